@@ -1,0 +1,26 @@
+# tivra_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT s])
+# One GoogleTest program per unit. GUI tests run with the offscreen platform.
+function(tivra_add_test)
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TIVRA_TEST_BIN_DIR})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tivra_testsupport GTest::gtest GTest::gmock)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env "TIVRA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+  if(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen" "TIVRA_GUI_TEST=1")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# tivra_add_bench(NAME name SOURCES ... LIBS ...): a benchmark program under bench/,
+# built with the rest but never run by ctest.
+function(tivra_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+endfunction()

@@ -1,0 +1,32 @@
+// The back office.
+#include "core/base/Config.h"
+#include "platform/base/FirebirdEnv.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tivra"));
+    EnsureEmbeddedFirebird();
+    ReadIniConfig();
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral(".:: Tivra ::."));
+    window.resize(1024, 700);
+    window.show();
+
+    const int autoQuit = qEnvironmentVariableIntValue("TIVRA_AUTOQUIT_MS");
+    if (autoQuit > 0) {
+        QTimer::singleShot(autoQuit, &app, [&] {
+            std::printf("ready: %s\n", window.windowTitle().toUtf8().constData());
+            std::fflush(stdout);
+            app.quit();
+        });
+    }
+    return app.exec();
+}

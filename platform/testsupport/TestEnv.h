@@ -1,0 +1,21 @@
+#pragma once
+// Per-test-program scratch space: TIVRA_HOME (the program folder the code under test
+// sees) is a fresh folder under the build's testtmp, removed when the run passes.
+// Scratch databases are embedded Firebird files created through the client library.
+
+#include <QString>
+
+class TestEnv final
+{
+public:
+    static void init(const char* argv0);
+    // The program folder of this test run.
+    static QString home();
+    // A new empty folder below home().
+    static QString newDir(const QString& hint);
+    // A path for a database file that does not exist yet.
+    static QString newDatabasePath(const QString& hint);
+    // Creates an empty UTF8 database (dialect 3, page size 16384) and returns its
+    // path; fails the calling test on error.
+    static QString createDatabase(const QString& hint);
+};

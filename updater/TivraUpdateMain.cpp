@@ -1,0 +1,28 @@
+// The point of sale: TivraUpdate -updserver host -updport n -softcode c -sdoc d -curver v -path p -exename e -runexe r.
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TivraUpdate"));
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("TivraUpdate"));
+    window.resize(1024, 700);
+    window.show();
+
+    const int autoQuit = qEnvironmentVariableIntValue("TIVRA_AUTOQUIT_MS");
+    if (autoQuit > 0) {
+        QTimer::singleShot(autoQuit, &app, [&] {
+            std::printf("ready: %s\n", window.windowTitle().toUtf8().constData());
+            std::fflush(stdout);
+            app.quit();
+        });
+    }
+    return app.exec();
+}
