@@ -1,0 +1,35 @@
+#pragma once
+// "Stopping and starting the database service" around a schema upgrade or a backup,
+// so that no other program stays attached to the database meanwhile. There is no
+// service to stop on Linux: a database on a Firebird server is shut down through
+// the server's services manager (every attachment is ended after a short grace
+// time) and brought back on line; an embedded database has nothing to stop.
+// UI thread; block for a bounded time; never throw (failures are false and a line
+// in the day log).
+
+#include <QString>
+
+// The machine is the host of the services manager ("LocalHost": the work runs on
+// the server itself); the database is the text of the ini list. True when the
+// database ends shut down (or is embedded); false when an argument is empty or the
+// server refused or did not answer.
+bool ServiceStop(const QString& machine, const QString& serviceName, const QString& database);
+
+// Brings the database back on line; true when it ends on line (or is embedded).
+bool ServiceStart(const QString& machine, const QString& serviceName, const QString& database);
+
+// Splits "host:path", "host/port:path" into the host part (with the port) and the
+// path on that server; false for a plain path (embedded), a Windows drive path
+// ("C:\\dados\\loja.fdb") and an empty text.
+bool SplitServerDatabase(const QString& database, QString* host, QString* path);
+
+// Seconds the attachments get to end before the server ends them.
+inline constexpr int kServiceShutdownGraceSeconds = 5;
+
+// The services-manager calls behind them, for a manager address ("host:service_mgr",
+// or "service_mgr" for the embedded engine) and the database path it knows: a full
+// shut-down that ends every attachment after the grace time, and the return to
+// normal work. The user and password are those of the configuration record. False
+// with the server's message when the call failed or did not end in time.
+bool ShutdownDatabase(const QString& manager, const QString& path, QString* error = nullptr);
+bool BringDatabaseOnline(const QString& manager, const QString& path, QString* error = nullptr);

@@ -1,0 +1,209 @@
+#include "core/system/ServiceControl.h"
+
+#include "core/base/Config.h"
+#include "core/base/DayLog.h"
+#include "platform/testsupport/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <firebird/Interface.h>
+
+// Shutting a database down on a real server cannot run here (no server in the test
+// machine); these tests cover the arguments, the embedded case, a server that does
+// not answer, and the same services calls through the embedded engine's manager.
+
+namespace {
+
+// Attaches as SYSDBA and detaches at once; false with the engine's message.
+bool CanAttach(const QString& database, QString* error)
+{
+    using namespace Firebird;
+    IMaster* master = fb_get_master_interface();
+    IStatus* st = master->getStatus();
+    ThrowStatusWrapper status(st);
+    IProvider* provider = master->getDispatcher();
+    IXpbBuilder* dpb = nullptr;
+    bool ok = false;
+    try {
+        dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+        const QByteArray file = database.toUtf8();
+        IAttachment* att = provider->attachDatabase(&status, file.constData(), dpb->getBufferLength(&status),
+                                                    dpb->getBuffer(&status));
+        att->detach(&status);
+        ok = true;
+    } catch (const FbException& e) {
+        char buf[1024];
+        master->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
+        *error = QString::fromUtf8(buf);
+    }
+    if (dpb)
+        dpb->dispose();
+    provider->release();
+    st->dispose();
+    return ok;
+}
+
+TEST(ServiceControl, SplitsServerDatabases)
+{
+    const struct {
+        const char* name;
+        const char* database;
+        bool server;
+        const char* host;
+        const char* path;
+    } cases[] = {
+        {"host_and_path", "servidor:/dados/loja.fdb", true, "servidor", "/dados/loja.fdb"},
+        {"host_with_port", "10.0.0.5/3051:/dados/loja.fdb", true, "10.0.0.5/3051", "/dados/loja.fdb"},
+        {"windows_path_on_a_server", "LocalHost:C:\\Dados\\LOJA.FDB", true, "LocalHost", "C:\\Dados\\LOJA.FDB"},
+        {"alias_on_a_server", "servidor:loja", true, "servidor", "loja"},
+        {"plain_path_is_embedded", "/home/loja/Tivra.fdb", false, "", ""},
+        {"relative_path_is_embedded", "Tivra.fdb", false, "", ""},
+        {"drive_letter_is_embedded", "C:\\Dados\\LOJA.FDB", false, "", ""},
+        {"empty", "", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString host, path;
+        EXPECT_EQ(SplitServerDatabase(QString::fromUtf8(c.database), &host, &path), c.server);
+        if (c.server) {
+            EXPECT_EQ(host, QString::fromUtf8(c.host));
+            EXPECT_EQ(path, QString::fromUtf8(c.path));
+        }
+    }
+}
+
+class ServiceControlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDayLogFolder(TestEnv::newDir(QStringLiteral("servicelog")));
+        m_saved = Config();
+        Config().User_Name = QStringLiteral("SYSDBA");
+        Config().Password = QStringLiteral("segredo-do-banco");
+    }
+    void TearDown() override
+    {
+        Config() = m_saved;
+        SetDayLogFolder(QString());
+    }
+    static QByteArray dayLog()
+    {
+        QFile f(DayLogFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TConfig m_saved;
+};
+
+TEST_F(ServiceControlTest, ArgumentsAndTheEmbeddedCase)
+{
+    const QString machine = QStringLiteral("LocalHost");
+    const QString service = QStringLiteral("FirebirdServerDefaultInstance");
+    const QString embedded = TestEnv::createDatabase(QStringLiteral("service"));
+    const struct {
+        const char* name;
+        QString machine, service, database;
+        bool result;
+    } cases[] = {
+        {"embedded_has_nothing_to_stop", machine, service, embedded, true},
+        {"no_database_has_nothing_to_stop", machine, service, QString(), true},
+        {"no_machine", QString(), service, QStringLiteral("servidor:/dados/loja.fdb"), false},
+        {"no_service", machine, QStringLiteral("  "), QStringLiteral("servidor:/dados/loja.fdb"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ServiceStop(c.machine, c.service, c.database), c.result);
+        EXPECT_EQ(ServiceStart(c.machine, c.service, c.database), c.result);
+    }
+    EXPECT_TRUE(dayLog().isEmpty()) << dayLog().constData();
+}
+
+TEST_F(ServiceControlTest, ServerThatDoesNotAnswerIsFalseLoggedWithoutThePassword)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const QString database = QStringLiteral("127.0.0.1/%1:/dados/loja.fdb").arg(closedPort);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(ServiceStop(QStringLiteral("LocalHost"), QStringLiteral("FirebirdServerDefaultInstance"), database));
+    EXPECT_FALSE(ServiceStart(QStringLiteral("LocalHost"), QStringLiteral("FirebirdServerDefaultInstance"), database));
+    EXPECT_LT(clock.elapsed(), 30000);
+    const QByteArray log = dayLog();
+    EXPECT_TRUE(log.contains("Erro ao desligar o banco de dados " + database.toUtf8() + " em LocalHost: ")) << log.constData();
+    EXPECT_TRUE(log.contains("Erro ao religar o banco de dados " + database.toUtf8())) << log.constData();
+    EXPECT_FALSE(log.contains("segredo-do-banco"));
+}
+
+// The embedded engine's services manager runs the very calls ServiceStop and
+// ServiceStart send to a server: after the shut-down nobody can attach, after the
+// return to normal work everybody can.
+TEST_F(ServiceControlTest, ShutdownAndOnlineThroughTheServicesManager)
+{
+    const QString database = TestEnv::createDatabase(QStringLiteral("shutdown"));
+    const QString manager = QStringLiteral("service_mgr");
+    QString error;
+    ASSERT_TRUE(ShutdownDatabase(manager, database, &error)) << error.toStdString();
+    EXPECT_FALSE(CanAttach(database, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("shutdown"), Qt::CaseInsensitive)) << error.toStdString();
+    ASSERT_TRUE(BringDatabaseOnline(manager, database, &error)) << error.toStdString();
+    EXPECT_TRUE(CanAttach(database, &error)) << error.toStdString();
+}
+
+// What the shut-down is for: a program that stays attached (a point of sale) is
+// put off once the grace time is over.
+TEST_F(ServiceControlTest, ShutdownEndsAnAttachmentThatStays)
+{
+    using namespace Firebird;
+    const QString database = TestEnv::createDatabase(QStringLiteral("shutdown-held"));
+    IMaster* master = fb_get_master_interface();
+    IStatus* st = master->getStatus();
+    ThrowStatusWrapper status(st);
+    IProvider* provider = master->getDispatcher();
+    IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+    const QByteArray file = database.toUtf8();
+    IAttachment* held = provider->attachDatabase(&status, file.constData(), dpb->getBufferLength(&status),
+                                                 dpb->getBuffer(&status));
+    dpb->dispose();
+
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    EXPECT_TRUE(ShutdownDatabase(QStringLiteral("service_mgr"), database, &error)) << error.toStdString();
+    EXPECT_LT(clock.elapsed(), (kServiceShutdownGraceSeconds + 10) * 1000);
+    bool heldStillWorks = true;
+    try {
+        ITransaction* tra = held->startTransaction(&status, 0, nullptr);
+        tra->rollback(&status);
+    } catch (const FbException&) {
+        heldStillWorks = false;
+    }
+    EXPECT_FALSE(heldStillWorks);
+    try {
+        held->detach(&status);
+    } catch (const FbException&) {
+        held->release();
+    }
+    EXPECT_TRUE(BringDatabaseOnline(QStringLiteral("service_mgr"), database, &error)) << error.toStdString();
+    provider->release();
+    st->dispose();
+}
+
+TEST_F(ServiceControlTest, ShutdownOfAMissingDatabaseIsFalseWithTheReason)
+{
+    QString error;
+    EXPECT_FALSE(ShutdownDatabase(QStringLiteral("service_mgr"), TestEnv::newDatabasePath(QStringLiteral("none")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
