@@ -1,0 +1,101 @@
+#include "platform/db/DbTransaction.h"
+
+#include "platform/db/FbDetail.h"
+
+using namespace Firebird;
+using fbd::guarded;
+
+DbTransaction::Impl::~Impl()
+{
+    dropServerHandles();
+}
+
+void DbTransaction::Impl::dropServerHandles() noexcept
+{
+    if (!tra)
+        return;
+    tra->rollback(&conn->quiet);
+    if (fbd::failed(conn->quiet))
+        tra->release();
+    tra = nullptr;
+}
+
+void DbTransaction::Impl::requireActive(const QString& sql) const
+{
+    conn->requireOpen(sql);
+    if (!tra)
+        throw DbError::usage(QStringLiteral("the transaction is no longer active"), sql);
+}
+
+DbTransaction::DbTransaction() = default;
+DbTransaction::DbTransaction(std::shared_ptr<Impl> impl)
+    : d(std::move(impl))
+{
+}
+DbTransaction::~DbTransaction() = default;
+DbTransaction::DbTransaction(DbTransaction&&) noexcept = default;
+
+DbTransaction& DbTransaction::operator=(DbTransaction&& o) noexcept
+{
+    if (this != &o) {
+        rollback();
+        d = std::move(o.d);
+    }
+    return *this;
+}
+
+bool DbTransaction::isActive() const
+{
+    return d && d->tra && d->conn->att;
+}
+
+void DbTransaction::commit()
+{
+    if (!d)
+        throw DbError::usage(QStringLiteral("the transaction is no longer active"));
+    d->requireActive();
+    guarded(QString(), [&] {
+        d->tra->commit(&d->conn->st);  // releases the handle on success
+        d->tra = nullptr;
+    });
+}
+
+void DbTransaction::rollback() noexcept
+{
+    if (d)
+        d->dropServerHandles();
+}
+
+qint64 DbTransaction::execute(const QString& sql, const QVariantMap& params)
+{
+    if (!d)
+        throw DbError::usage(QStringLiteral("the transaction is no longer active"), sql);
+    d->requireActive(sql);
+    DbStatement::Impl s(d->conn);
+    s.prepare(sql, d->tra);
+    s.bind(params, d->tra);
+    return s.run(d->tra, d->lockTimeout);
+}
+
+DbResult DbTransaction::query(const QString& sql, const QVariantMap& params)
+{
+    if (!d)
+        throw DbError::usage(QStringLiteral("the transaction is no longer active"), sql);
+    d->requireActive(sql);
+    DbStatement::Impl s(d->conn);
+    s.prepare(sql, d->tra);
+    s.bind(params, d->tra);
+    return s.runQuery(d->tra, d->lockTimeout);
+}
+
+void DbTransaction::executeDirect(const QString& sql)
+{
+    if (!d)
+        throw DbError::usage(QStringLiteral("the transaction is no longer active"), sql);
+    d->requireActive(sql);
+    fbd::waiting(*d->conn, d->lockTimeout, [&] { guarded(sql, [&] {
+        const QByteArray text = sql.toUtf8();
+        d->conn->att->execute(&d->conn->st, d->tra, unsigned(text.size()), text.constData(), 3, nullptr, nullptr,
+                              nullptr, nullptr);
+    }); });
+}
