@@ -2,6 +2,17 @@
 # One GoogleTest program per unit. GUI tests run with the offscreen platform.
 function(tivra_add_test)
   cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  # While a test is being written its sources may not all exist yet; a development
+  # configure skips it, the strict one (scripts/test.sh, CI) fails.
+  foreach(src ${T_SOURCES})
+    if(NOT IS_ABSOLUTE ${src} AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      if(TIVRA_STRICT)
+        message(FATAL_ERROR "${T_NAME}: missing source ${src}")
+      endif()
+      message(WARNING "${T_NAME} skipped: missing source ${src}")
+      return()
+    endif()
+  endforeach()
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TIVRA_TEST_BIN_DIR})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tivra_testsupport GTest::gtest GTest::gmock)
