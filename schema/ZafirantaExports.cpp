@@ -1,29 +1,42 @@
 #include "schema/ZafirantaExports.h"
 
-// The exports are filled in by the schema engine; until then every action export
-// reports that it did nothing.
+#include "schema/SchemaLibrary.h"
+
+#include <QString>
+
+// The C face of the library: texts in, 0 or -1 out. The work never throws; these
+// wrappers only translate the caller's 8-bit text.
+
+namespace {
+
+QString text(const char* database)
+{
+    return database ? QString::fromLocal8Bit(database) : QString();
+}
+
+} // namespace
 
 const char* VersionDll()
 {
-    return "417";
+    return ZafirantaLib::kVersion;
 }
 
-int DropProcedure(const char*)
+int DropProcedure(const char* database)
 {
-    return -1;
+    return ZafirantaLib::DropProcedure(text(database));
 }
 
-int UpdateDataBaseZafiranta(const char*)
+int UpdateDataBaseZafiranta(const char* database)
 {
-    return -1;
+    return ZafirantaLib::UpdateDataBaseZafiranta(text(database));
 }
 
-int CreatedProcedure(const char*)
+int CreatedProcedure(const char* database)
 {
-    return -1;
+    return ZafirantaLib::CreatedProcedure(text(database));
 }
 
-int UpdateVersion(const char*)
+int UpdateVersion(const char* database)
 {
-    return -1;
+    return ZafirantaLib::UpdateVersion(text(database));
 }

@@ -1,0 +1,58 @@
+#include "schema/SchemaDataSteps.h"
+
+#include <exception>
+
+extern const SchemaDataStepEntry kCatalogueDataSteps[];
+extern const int kCatalogueDataStepCount;
+
+namespace {
+
+const SchemaDataStepEntry kEngineDataSteps[] = {
+    {"CreateStockAccountView", &CreateStockAccountView},
+};
+
+} // namespace
+
+SchemaDataStep FindDataStep(const QString& name)
+{
+    for (int i = 0; i < kCatalogueDataStepCount; ++i)
+        if (kCatalogueDataSteps[i].name && name == QLatin1String(kCatalogueDataSteps[i].name))
+            return kCatalogueDataSteps[i].step;
+    for (const SchemaDataStepEntry& e : kEngineDataSteps)
+        if (name == QLatin1String(e.name))
+            return e.step;
+    return nullptr;
+}
+
+void RunDataStep(SchemaContext& ctx, const QString& name)
+{
+    const SchemaDataStep step = FindDataStep(name);
+    if (!step) {
+        ctx.log(QStringLiteral("Passo de dados não disponível: %1").arg(name));
+        return;
+    }
+    try {
+        step(ctx);
+    } catch (const std::exception& e) {
+        ctx.log(QStringLiteral("Erro ao executar %1( %2)").arg(name, QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        ctx.log(QStringLiteral("Erro ao executar %1( )").arg(name));
+    }
+}
+
+void CreateStockAccountView(SchemaContext& ctx)
+{
+    bool ok = false;
+    const auto have = ctx.rows(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PRODUCTXSTOCKACCOUNT'"),
+                               {}, &ok);
+    if (!ok || !have.isEmpty())
+        return;
+    const auto ledger = ctx.rows(QStringLiteral(
+                                     "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'PRODUCTXSTOCK' "
+                                     "AND RDB$FIELD_NAME IN ('PRD_ID', 'PRS_QTDE', 'PRS_STATUS')"),
+                                 {}, &ok);
+    if (!ok || ledger.isEmpty() || ledger.first().value(0).toInt() != 3)
+        return;
+    ctx.run(QStringLiteral("CREATE VIEW PRODUCTXSTOCKACCOUNT (PRD_ID, STOK_ACCT) AS "
+                           "SELECT PRD_ID, PRS_QTDE FROM PRODUCTXSTOCK WHERE PRS_STATUS = 'A'"));
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Where a CALL line of the step list finds its code: the catalogue's data steps
+// (schema/catalogue/DataSteps*.cpp), then the few the engine keeps itself. Never
+// throws.
+
+#include "schema/SchemaContext.h"
+
+#include <QString>
+
+// The step of that name; nullptr when no table has it.
+SchemaDataStep FindDataStep(const QString& name);
+
+// Runs the named step on `ctx`; a name nobody provides, or a step that throws, is
+// written to the day log and the script goes on.
+void RunDataStep(SchemaContext& ctx, const QString& name);
+
+// The engine's own data step: PRODUCTXSTOCKACCOUNT as a view of the active stock
+// rows, so the product searches show the stock the ledger holds. A database that
+// already has the table or view keeps it.
+void CreateStockAccountView(SchemaContext& ctx);

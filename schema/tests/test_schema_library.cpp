@@ -1,0 +1,121 @@
+// The shared library as the back office loads it: by name from the program folder,
+// its five exports looked up with dlsym; and the command-line front over it.
+#include "schema/SchemaProcedures.h"
+#include "schema/tests/SchemaTestSupport.h"
+
+#include "platform/base/ProgramDir.h"
+#include "platform/testsupport/TestEnv.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+using Action = int (*)(const char*);
+
+class LoadedLibrary : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The back office finds the library beside itself, in the program folder.
+        const QString target = ProgramFile(QStringLiteral("libZafirantaDll.so"));
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TIVRA_BIN_DIR "/libZafirantaDll.so"), target));
+        handle = dlopen(QFile::encodeName(target).constData(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+    }
+    static void TearDownTestSuite()
+    {
+        if (handle)
+            dlclose(handle);
+        handle = nullptr;
+    }
+    void TearDown() override { WriteZafirantaIni(QString()); }
+
+    static Action action(const char* name)
+    {
+        auto f = reinterpret_cast<Action>(dlsym(handle, name));
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    }
+
+    static inline void* handle = nullptr;
+};
+
+TEST_F(LoadedLibrary, VersionIsAnsweredWithoutIniOrDatabase)
+{
+    WriteZafirantaIni(QString());
+    auto version = reinterpret_cast<const char* (*)()>(dlsym(handle, "VersionDll"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_STREQ(version(), "417");
+    EXPECT_EQ(version(), version());
+}
+
+TEST_F(LoadedLibrary, WithoutTheIniEveryActionWritesOneConnectionLineWithEmptyBracketsAndAnswersMinusOne)
+{
+    WriteZafirantaIni(QString());
+    ScratchDb db(QStringLiteral("noini"));
+    for (const char* name : {"DropProcedure", "UpdateDataBaseZafiranta", "CreatedProcedure", "UpdateVersion"}) {
+        DayLogMark mark;
+        EXPECT_EQ(action(name)(QFile::encodeName(db.path()).constData()), -1) << name;
+        const QStringList lines = mark.lines();
+        ASSERT_EQ(lines.size(), 1) << name << ": " << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Erro ao conectar DataBase[] "))) << lines[0].toStdString();
+    }
+}
+
+// The log-on's sequence on a shop database whose version row the library must write.
+TEST_F(LoadedLibrary, LogOnSequenceUpgradesRecreatesProceduresAndRecordsTheVersion)
+{
+    ScratchDb db(QStringLiteral("logon"));
+    db.exec(QStringLiteral("CREATE TABLE SOFTWAREVERSION (SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL, "
+                           "SFT_ID INTEGER NOT NULL PRIMARY KEY, SFT_MAJOR INTEGER, SFT_MINOR INTEGER, SFT_RELEASE INTEGER, "
+                           "SFT_BUILD INTEGER, SFT_NAME VARCHAR(30), SFT_VERSION VARCHAR(30))"));
+    db.exec(QStringLiteral("INSERT INTO SOFTWAREVERSION (SFT_ID, SFT_NAME, SFT_VERSION) VALUES (1, 'ZafirantaDll', '416')"));
+    db.db().close();
+    WriteZafirantaIni(db.path());
+    const QByteArray path = QFile::encodeName(db.path());
+    DayLogMark mark;
+    for (const char* name : {"DropProcedure", "UpdateDataBaseZafiranta", "CreatedProcedure"})
+        EXPECT_EQ(action(name)(path.constData()), 0) << name;
+    // A first upgrade leaves keys to later tables for the next one; the version waits
+    // for nothing of that.
+    EXPECT_EQ(action("UpdateVersion")(path.constData()), 0);
+    EXPECT_EQ(mark.grep(QStringLiteral("Erro ao Executar DROP PROCEDURE ")).size(), 18);
+    QStringList creators, progress;
+    for (const ProcedureCreator& c : ProcedureCreators())
+        creators << QLatin1String(c.creator);
+    for (const QString& l : mark.lines())
+        if (creators.contains(l))
+            progress << l;
+    EXPECT_EQ(progress, creators);
+    db.reopen();
+    EXPECT_EQ(db.value(QStringLiteral("SELECT SFT_ID || '/' || SFT_NAME || '/' || SFT_VERSION || '/' || SYS_DATE FROM SOFTWAREVERSION")),
+              QStringLiteral("1/ZafirantaDll/417/%1").arg(QDate::currentDate().toString(Qt::ISODate)));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'USERS'")), QStringLiteral("1"));
+}
+
+TEST_F(LoadedLibrary, CommandLineFrontAnswersAsTheExports)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(TIVRA_BIN_DIR "/ZafirantaTool"), {QStringLiteral("VersionDll")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    EXPECT_EQ(tool.readAllStandardOutput().trimmed(), QByteArray("417"));
+
+    WriteZafirantaIni(QString());
+    tool.start(QStringLiteral(TIVRA_BIN_DIR "/ZafirantaTool"),
+               {QStringLiteral("UpdateDataBaseZafiranta"), TestEnv::newDatabasePath(QStringLiteral("tool"))});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    tool.start(QStringLiteral(TIVRA_BIN_DIR "/ZafirantaTool"), {QStringLiteral("Upgrade")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 2);
+}
+
+} // namespace

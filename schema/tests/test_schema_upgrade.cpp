@@ -1,0 +1,306 @@
+// The upgrade script end to end: a new database brought up by a small step list, reruns
+// that change nothing, a database holding rows upgraded three times, an older layout
+// brought forward, an upgrade cut short completed, and the compiled-in list on an empty
+// database.
+#include "schema/SchemaLibrary.h"
+#include "schema/SchemaStepList.h"
+#include "schema/SchemaUpgrade.h"
+#include "schema/tests/SchemaTestSupport.h"
+
+#include "core/base/Config.h"
+#include "platform/base/ProgramDir.h"
+#include "platform/testsupport/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SchemaStepList smallList()
+{
+    const SchemaStepList list = SchemaStepList::load(SchemaStepList::stepFiles({FixtureDir(QStringLiteral("steps-small"))}));
+    EXPECT_TRUE(list.errors.isEmpty()) << list.errors.join(QLatin1Char('\n')).toStdString();
+    return list;
+}
+
+QStringList columnsInOrder(ScratchDb& db, const QString& table)
+{
+    const DbResult r = db.db().query(
+        QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T ORDER BY RDB$FIELD_POSITION"),
+        {{QStringLiteral("T"), table}});
+    QStringList out;
+    for (int i = 0; i < r.rowCount(); ++i)
+        out << r.value(i, 0).toString().trimmed();
+    return out;
+}
+
+bool hasConstraint(ScratchDb& db, const QString& name)
+{
+    return db.value(QStringLiteral("SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = '%1'").arg(name))
+        == QLatin1String("1");
+}
+
+void walk(ScratchDb& db, const SchemaStepList& list)
+{
+    ASSERT_TRUE(RunSchemaSteps(db.session(), list));
+}
+
+TEST(Upgrade, NewDatabaseIsBuiltInListOrderAndKeysToLaterTablesFollowOnTheSecondRun)
+{
+    ScratchDb db(QStringLiteral("new"));
+    const SchemaStepList list = smallList();
+    DayLogMark first;
+    walk(db, list);
+    EXPECT_EQ(columnsInOrder(db, QStringLiteral("SHOP")),
+              (QStringList{"SYS_DATE", "SHP_ID", "SHP_NAME", "SHP_STATUS", "SHP_PORT", "MDL_ID"}));
+    EXPECT_EQ(columnsInOrder(db, QStringLiteral("ITEM")),
+              (QStringList{"SYS_DATE", "ITM_ID", "SHP_ID", "ITM_QTDEOLD", "ITM_QTDE", "ITM_CODE", "ITM_NOTE"}));
+    EXPECT_FALSE(hasConstraint(db, QStringLiteral("FK_SHOP_MODEL")));
+    EXPECT_EQ(first.grep(QStringLiteral("ADD CONSTRAINT FK_SHOP_MODEL")).size(), 1);
+    // The expected failures of a first run leave nothing the version check looks for.
+    EXPECT_TRUE(MissingSchemaItems(db.session(), list).isEmpty());
+
+    walk(db, list);
+    EXPECT_TRUE(hasConstraint(db, QStringLiteral("FK_SHOP_MODEL")));
+    EXPECT_TRUE(hasConstraint(db, QStringLiteral("FK_ITEM_SHOP")));
+    EXPECT_TRUE(hasConstraint(db, QStringLiteral("PK_ITEM")));
+    EXPECT_FALSE(hasConstraint(db, QStringLiteral("PK_BALANCE")));
+    // The column the script made with its new type stays where the programs read it.
+    EXPECT_FALSE(columnsInOrder(db, QStringLiteral("ITEM")).contains(QStringLiteral("ITM_CODEOLD")));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT COALESCE(RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS "
+                                      "WHERE RDB$RELATION_NAME = 'ITEM' AND RDB$FIELD_NAME = 'ITM_QTDEOLD'")),
+              QStringLiteral("0"));
+}
+
+TEST(Upgrade, RerunOnAnUpToDateDatabaseChangesNothingAndSendsOnlyTheUnconditionalStatements)
+{
+    ScratchDb db(QStringLiteral("rerun"));
+    const SchemaStepList list = smallList();
+    walk(db, list);
+    walk(db, list);
+    const QStringList before = DatabasePicture(db.db());
+
+    Config().SQLLog = true;
+    DayLogMark mark;
+    walk(db, list);
+    Config().SQLLog = false;
+    QStringList sent;
+    for (const QString& l : mark.grep(QStringLiteral("Open Query demorou (")))
+        if (!l.section(QLatin1Char('\r'), 1).startsWith(QLatin1String("SELECT")))
+            sent << l.section(QLatin1Char('\r'), 1);
+    EXPECT_EQ(sent, (QStringList{"CREATE INDEX ITEM_IDX1 ON ITEM (ITM_CODE)",
+                                 "UPDATE ITEM SET ITM_QTDE = ITM_QTDEOLD WHERE ITM_QTDE IS NULL",
+                                 "ALTER TABLE BALANCE ADD CONSTRAINT PK_BALANCE PRIMARY KEY ( CBL_ID )"}));
+    db.reopen();
+    EXPECT_EQ(DatabasePicture(db.db()), before);
+}
+
+TEST(Upgrade, ThreeRunsOnADatabaseHoldingRowsKeepEveryRow)
+{
+    ScratchDb db(QStringLiteral("rows"));
+    const SchemaStepList list = smallList();
+    walk(db, list);
+    db.exec(QStringLiteral("INSERT INTO MODEL (MDL_ID, MDL_NAME) VALUES (1, 'Padrão')"));
+    db.exec(QStringLiteral("INSERT INTO SHOP (SHP_ID, SHP_NAME, SHP_PORT, MDL_ID) VALUES (1, 'Loja Centro', 'COM1', 1)"));
+    db.exec(QStringLiteral("INSERT INTO ITEM (ITM_ID, SHP_ID, ITM_QTDEOLD, ITM_CODE) VALUES (1, 1, 5, 'A1')"));
+    db.exec(QStringLiteral("INSERT INTO ITEM (ITM_ID, SHP_ID, ITM_QTDEOLD, ITM_QTDE, ITM_CODE) VALUES (2, 1, 3, 2.5, 'B2')"));
+    db.exec(QStringLiteral("INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDE) VALUES (1, 10, 4)"));
+    db.exec(QStringLiteral("INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDE) VALUES (2, 10, -1.5)"));
+    db.exec(QStringLiteral("INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDE, PRS_STATUS) VALUES (3, 10, 100, 'I')"));
+
+    walk(db, list);
+    const QStringList second = DatabasePicture(db.db());
+    EXPECT_TRUE(second.contains(QStringLiteral("row SHOP %1|1|Loja Centro|A|COM1|1").arg(QDate::currentDate().toString(Qt::ISODate))))
+        << second.filter(QStringLiteral("row SHOP")).join(QLatin1Char('\n')).toStdString();
+    // The back-fill of the list gave the older quantity to the row that had none.
+    EXPECT_EQ(db.value(QStringLiteral("SELECT ITM_QTDE FROM ITEM WHERE ITM_ID = 1")), QStringLiteral("5"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT ITM_QTDE FROM ITEM WHERE ITM_ID = 2")), QStringLiteral("2.5"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT SUM(STOK_ACCT) FROM PRODUCTXSTOCKACCOUNT WHERE PRD_ID = 10")),
+              QStringLiteral("2.5"));
+
+    walk(db, list);
+    db.reopen();
+    EXPECT_EQ(DatabasePicture(db.db()), second);
+}
+
+TEST(Upgrade, OlderLayoutIsBroughtForwardWithItsValues)
+{
+    ScratchDb db(QStringLiteral("older"));
+    db.exec(QStringLiteral("CREATE TABLE SHOP (SYS_DATE DATE, SHP_ID INTEGER NOT NULL PRIMARY KEY, SHP_NAME VARCHAR(60), "
+                           "SHP_PORT VARCHAR(12))"));
+    db.exec(QStringLiteral("CREATE TABLE ITEM (SYS_DATE DATE, ITM_ID INTEGER, SHP_ID INTEGER NOT NULL, "
+                           "ITM_QTDE INTEGER NOT NULL, ITM_CODE VARCHAR(12))"));
+    db.exec(QStringLiteral("INSERT INTO SHOP (SYS_DATE, SHP_ID, SHP_NAME, SHP_PORT) VALUES ('2014-03-01', 7, 'Antiga', 'COM3')"));
+    db.exec(QStringLiteral("INSERT INTO ITEM (SYS_DATE, ITM_ID, SHP_ID, ITM_QTDE, ITM_CODE) VALUES ('2014-03-01', 1, 7, 12, '789123')"));
+    const SchemaStepList list = smallList();
+    walk(db, list);
+    walk(db, list);
+
+    EXPECT_FALSE(hasConstraint(db, QStringLiteral("PK_SHOP")));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT SHP_PORT FROM SHOP")), QStringLiteral("COM3"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT RDB$CHARACTER_LENGTH FROM RDB$FIELDS F JOIN RDB$RELATION_FIELDS RF ON "
+                                      "RF.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME WHERE RF.RDB$RELATION_NAME = 'SHOP' "
+                                      "AND RF.RDB$FIELD_NAME = 'SHP_PORT'")),
+              QStringLiteral("500"));
+    EXPECT_TRUE(hasConstraint(db, QStringLiteral("PK_ITEM")));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT ITM_QTDEOLD FROM ITEM")), QStringLiteral("12"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT ITM_QTDE FROM ITEM")), QStringLiteral("12"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT ITM_CODEOLD || '/' || COALESCE(ITM_CODE, '-') FROM ITEM")),
+              QStringLiteral("789123/-"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT SYS_DATE FROM ITEM")), QStringLiteral("2014-03-01"));
+    EXPECT_TRUE(MissingSchemaItems(db.session(), list).isEmpty());
+
+    const QStringList before = DatabasePicture(db.db());
+    walk(db, list);
+    db.reopen();
+    EXPECT_EQ(DatabasePicture(db.db()), before);
+}
+
+TEST(Upgrade, AnUpgradeCutShortIsCompletedByTheNextRunToTheSameSchema)
+{
+    const SchemaStepList list = smallList();
+    SchemaStepList half = list;
+    half.steps = list.steps.mid(0, list.steps.size() / 2);
+
+    ScratchDb cut(QStringLiteral("cut"));
+    walk(cut, half);
+    EXPECT_FALSE(MissingSchemaItems(cut.session(), list).isEmpty());
+    walk(cut, list);
+    walk(cut, list);
+
+    ScratchDb whole(QStringLiteral("whole"));
+    walk(whole, list);
+    walk(whole, list);
+    EXPECT_EQ(MetadataPicture(cut.db()), MetadataPicture(whole.db()));
+}
+
+TEST(Upgrade, VersionCheckNamesWhatTheListMadeButTheDatabaseLacks)
+{
+    ScratchDb db(QStringLiteral("check"));
+    SchemaStepList list = smallList();
+    list.append(SchemaStepList::parse(QStringLiteral("FIELD\tSHOP\tSHP_BAD\tNOSUCHTYPE(3)\n"
+                                                     "TABLE\tGONE\nSQL\tDROP TABLE GONE\n"
+                                                     "FIELD\tMODEL\tMDL_TMP\tINTEGER\nSQL\tALTER TABLE MODEL DROP MDL_TMP\n"),
+                                      QStringLiteral("extra.steps")));
+    walk(db, list);
+    EXPECT_EQ(MissingSchemaItems(db.session(), list), QStringList{QStringLiteral("FIELD SHOP.SHP_BAD")});
+    db.exec(QStringLiteral("DROP TABLE BALANCE"));
+    db.exec(QStringLiteral("ALTER TABLE ITEM DROP CONSTRAINT FK_ITEM_SHOP"));
+    db.exec(QStringLiteral("ALTER TABLE SHOP DROP CONSTRAINT PK_SHOP"));
+    EXPECT_EQ(MissingSchemaItems(db.session(), list),
+              (QStringList{"TABLE BALANCE", "FIELD BALANCE.CBL_ID", "FIELD SHOP.SHP_BAD", "PK SHOP"}));
+}
+
+TEST(Upgrade, ACallNobodyProvidesIsLoggedAndTheWalkGoesOn)
+{
+    ScratchDb db(QStringLiteral("call"));
+    DayLogMark mark;
+    walk(db, SchemaStepList::parse(QStringLiteral("CALL\tNoSuchStep\nTABLE\tAFTERWARDS\n"), QStringLiteral("c.steps")));
+    EXPECT_EQ(mark.lines(), QStringList{QStringLiteral("Passo de dados não disponível: NoSuchStep")});
+    EXPECT_EQ(columnsInOrder(db, QStringLiteral("AFTERWARDS")), QStringList{QStringLiteral("SYS_DATE")});
+}
+
+// The exports' frames, run in process on the fixture list.
+class LibraryFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        list = smallList();
+        list.append(SchemaStepList::parse(QStringLiteral("TABLE\tSOFTWAREVERSION\n"
+                                                         "FIELD\tSOFTWAREVERSION\tSFT_ID\tINTEGER NOT NULL\n"
+                                                         "FIELD\tSOFTWAREVERSION\tSFT_MAJOR\tINTEGER\n"
+                                                         "FIELD\tSOFTWAREVERSION\tSFT_MINOR\tINTEGER\n"
+                                                         "FIELD\tSOFTWAREVERSION\tSFT_RELEASE\tINTEGER\n"
+                                                         "FIELD\tSOFTWAREVERSION\tSFT_BUILD\tINTEGER\n"
+                                                         "FIELD\tSOFTWAREVERSION\tSFT_NAME\tVARCHAR(30)\n"
+                                                         "FIELD\tSOFTWAREVERSION\tSFT_VERSION\tVARCHAR(30)\n"
+                                                         "PK\tSOFTWAREVERSION\tSFT_ID\n"),
+                                          QStringLiteral("version.steps")));
+        WriteZafirantaIni(db.path());
+    }
+    void TearDown() override { WriteZafirantaIni(QString()); }
+
+    QString versionRows()
+    {
+        return db.value(QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(MAX(SFT_VERSION), '-') FROM SOFTWAREVERSION"));
+    }
+
+    ScratchDb db{QStringLiteral("frame")};
+    SchemaStepList list;
+};
+
+TEST_F(LibraryFrame, VersionIsRecordedOnlyOverACompleteSchemaAndAnUpgradeDeletesIt)
+{
+    SchemaStepList broken = list;
+    broken.append(SchemaStepList::parse(QStringLiteral("FIELD\tSHOP\tSHP_BAD\tNOSUCHTYPE(3)\n"), QStringLiteral("x.steps")));
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), broken), 0);
+    DayLogMark mark;
+    EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path(), broken), -1);
+    EXPECT_EQ(mark.grep(QStringLiteral("Versão 417 não gravada: esquema incompleto, 1 item(ns) ausente(s): FIELD SHOP.SHP_BAD")).size(), 1);
+    db.reopen();
+    EXPECT_EQ(versionRows(), QStringLiteral("0/-"));
+
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), 0);
+    EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path(), list), 0);
+    db.reopen();
+    EXPECT_EQ(versionRows(), QStringLiteral("1/417"));
+
+    // Run twice without the script between: the second insert meets the key, is
+    // logged, and still counts as done.
+    DayLogMark again;
+    EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path(), list), 0);
+    EXPECT_EQ(again.grep(QStringLiteral("Erro na função OpenQuery - \r INSERT INTO SOFTWAREVERSION")).size(), 1);
+
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), 0);
+    db.reopen();
+    EXPECT_EQ(versionRows(), QStringLiteral("0/-"));
+}
+
+TEST_F(LibraryFrame, BackupFolderIsEmptiedOfTheCopysFilesEvenWhenTheDatabaseCannotBeOpened)
+{
+    const QString backup = ProgramFile(QStringLiteral("Backup"));
+    QDir().mkpath(backup);
+    const QStringList gone = {"a.xml", "b.PDF", "c.TXT", "d.txt", "e.zip", "f.fbk"};
+    const QStringList kept = {"g.fdb", "notes.doc"};
+    for (const QString& n : gone + kept) {
+        QFile f(backup + QLatin1Char('/') + n);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(backup + QStringLiteral("/a.xml"), QFileDevice::ReadOwner);
+
+    DayLogMark mark;
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(TestEnv::newDatabasePath(QStringLiteral("absent")), list), -1);
+    EXPECT_EQ(QDir(backup).entryList(QDir::Files, QDir::Name), kept);
+    // The bracket holds the ini's database list, not the argument.
+    EXPECT_EQ(mark.grep(QStringLiteral("Erro ao conectar DataBase[%1] ").arg(db.path())).size(), 1);
+}
+
+// The schema a shop database gets from the library itself.
+TEST(CompiledInList, EmptyDatabaseBecomesAShopDatabaseAndARerunChangesNothing)
+{
+    ScratchDb db(QStringLiteral("shop"));
+    WriteZafirantaIni(db.path());
+    const SchemaStepList& list = SchemaStepList::builtIn();
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path()), 0);
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path()), 0);
+    db.reopen();
+    EXPECT_EQ(MissingSchemaItems(db.session(), list), QStringList());
+    for (const char* key : {"PK_USERS", "PK_COMPANY", "PK_USERSXPOINTSALE", "PK_SESSIONPRODUCT", "PK_GROUPPRODUCT",
+                            "PK_SUBGROUP", "PK_PRODUCTGENERO"})
+        EXPECT_TRUE(hasConstraint(db, QLatin1String(key))) << key;
+    EXPECT_EQ(db.value(QStringLiteral("SELECT RDB$CHARACTER_LENGTH FROM RDB$FIELDS F JOIN RDB$RELATION_FIELDS RF ON "
+                                      "RF.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME WHERE RF.RDB$RELATION_NAME = 'USERS' "
+                                      "AND RF.RDB$FIELD_NAME = 'USU_PASSWORD'")),
+              QStringLiteral("200"));
+
+    const QStringList before = DatabasePicture(db.db());
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path()), 0);
+    db.reopen();
+    EXPECT_EQ(DatabasePicture(db.db()), before);
+    WriteZafirantaIni(QString());
+}
+
+} // namespace
