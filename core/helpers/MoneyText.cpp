@@ -1,6 +1,6 @@
 #include "core/helpers/MoneyText.h"
 
-#include "core/helpers/ScaledMath.h"
+#include "platform/base/ScaledMath.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "core/helpers/NumberWords.h"
 
 #include "core/helpers/HelperError.h"
-#include "core/helpers/ScaledMath.h"
+#include "platform/base/ScaledMath.h"
 
 namespace {
 

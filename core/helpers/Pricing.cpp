@@ -2,7 +2,7 @@
 
 #include "core/base/DayLog.h"
 #include "core/helpers/HelperError.h"
-#include "core/helpers/ScaledMath.h"
+#include "platform/base/ScaledMath.h"
 
 namespace {
 

@@ -1,42 +1,16 @@
 #include "platform/base/Money.h"
 
+#include "platform/base/ScaledMath.h"
+
 #include <cmath>
 
 namespace {
 
-// Divides n by d (d > 0) with the named rounding.
+using scaled::pow10;
+
 std::int64_t divRound(__int128 n, __int128 d, Rounding r)
 {
-    const bool neg = n < 0;
-    const __int128 an = neg ? -n : n;
-    __int128 q = an / d;
-    const __int128 rem = an % d;
-    if (rem != 0) {
-        switch (r) {
-        case Rounding::Truncate:
-            break;
-        case Rounding::Up:
-            ++q;
-            break;
-        case Rounding::HalfUp:
-            if (rem * 2 >= d)
-                ++q;
-            break;
-        case Rounding::HalfEven:
-            if (rem * 2 > d || (rem * 2 == d && (q % 2) == 1))
-                ++q;
-            break;
-        }
-    }
-    return std::int64_t(neg ? -q : q);
-}
-
-__int128 pow10(int n)
-{
-    __int128 p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
+    return std::int64_t(scaled::divRound(n, d, r));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Exact arithmetic on scaled integers for the money helpers: products of two amounts
 // need more than 64 bits before they are rounded back, and every rounding has to be
-// the one the rule names. Internal to core/helpers.
+// the one the rule names. Shared by the money type and the money helpers.
 
 #include "platform/base/Money.h"
 

@@ -1,4 +1,4 @@
-#include "core/helpers/ScaledMath.h"
+#include "platform/base/ScaledMath.h"
 
 #include <limits>
 
