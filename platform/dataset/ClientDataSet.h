@@ -1,0 +1,373 @@
+#pragma once
+// In-memory table that every form and data module reads and writes through. Opening
+// asks the provider for the whole result (all rows fetched); the cursor browses it,
+// edits, inserts and deletes records locally, and keeps a change log (old and new
+// values per record) until ApplyUpdates sends it to the provider in one transaction
+// or CancelUpdates drops it. Nested detail datasets hang off each master record,
+// linked by parameters (master field -> detail parameter), and are applied with the
+// master. Filters, local indexes, locate, aggregates, calculated fields, bookmarks
+// and cloned cursors work on the data in memory.
+//
+// Rows are compact vectors of QVariant (no object per row); records are shared by
+// clones of a cursor. A QObject owned by its parent; UI thread only. Errors (wrong
+// state, unknown field, bad filter, provider failures) throw DataSetError; a record
+// that the database refuses during ApplyUpdates is reported through the reconcile
+// callback and the returned error count instead.
+//
+// Notifications, for data-aware widgets and the item model (DataSetModel):
+// - stateChanged(state): Open/Close, Edit/Insert, Post/Cancel.
+// - dataChanged(): the visible records were rebuilt (open, close, filter, index,
+//   insert, delete, apply, cancel, a clone or the master changed them). Re-read all.
+// - recordChanged(row): the values of one visible row changed in place (an edit was
+//   posted and the row kept its position).
+// - scrolled(row): the current record moved; row is 0-based in the visible order,
+//   -1 when there is none.
+// - fieldChanged(field): a field of the active record got a new value (the edit
+//   buffer, or a calculated field recomputed with it).
+// Navigation while editing posts the record first, as Post would.
+
+#include "platform/dataset/DataField.h"
+#include "platform/dataset/DataSetProvider.h"
+#include "platform/dataset/FieldDef.h"
+#include "platform/dataset/RecordChange.h"
+
+#include <QFlags>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct DataStore;
+struct DataRecord;
+struct DataLayout;
+class FilterExpression;
+
+enum class DataSetState {
+    Inactive,
+    Browse,
+    Edit,
+    Insert,
+    CalcFields, // inside the calculation callback
+};
+
+enum class UpdateStatus {
+    Unmodified,
+    Modified,
+    Inserted,
+    Deleted,
+};
+
+enum class LocateOption {
+    CaseInsensitive = 0x1,
+    PartialKey = 0x2, // text fields match when they begin with the value
+};
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
+
+enum class FilterOption {
+    CaseInsensitive = 0x1,
+};
+Q_DECLARE_FLAGS(FilterOptions, FilterOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(FilterOptions)
+
+enum class IndexOption {
+    Descending = 0x1,
+    CaseInsensitive = 0x2,
+};
+Q_DECLARE_FLAGS(IndexOptions, IndexOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(IndexOptions)
+
+// What to do with a record the database refused.
+enum class ReconcileAction {
+    Skip,   // keep the change in the log, go on with the next error
+    Cancel, // drop this record's change (back to its old values), go on
+    Abort,  // keep this and every remaining failed change, stop reconciling
+};
+
+struct ReconcileError {
+    QString message;
+    int code = 0;
+    const RecordChange* change = nullptr; // the refused record (its dataset, kind, values)
+};
+
+class ClientDataSet final : public QObject
+{
+    Q_OBJECT
+public:
+    using Bookmark = quint64;
+    using CalcFieldsHandler = std::function<void(ClientDataSet& dataSet)>;
+    using ReconcileHandler = std::function<ReconcileAction(ClientDataSet& dataSet, const ReconcileError& error)>;
+    // Master field name -> detail parameter name (the detail field of that name gets
+    // the master's value in new detail records).
+    using MasterLink = QList<QPair<QString, QString>>;
+
+    explicit ClientDataSet(QObject* parent = nullptr);
+    ~ClientDataSet() override;
+
+    // --- source ---
+    void SetProvider(DataSetProvider* provider);
+    DataSetProvider* Provider() const;
+    // Statement sent to the provider; empty uses the provider's own.
+    void SetCommandText(const QString& sql) { m_commandText = sql; }
+    const QString& CommandText() const { return m_commandText; }
+    void SetParam(const QString& name, const QVariant& value);
+    QVariant Param(const QString& name) const { return m_params.value(name.toUpper()); }
+    const QVariantMap& Params() const { return m_params; }
+    void ClearParams() { m_params.clear(); }
+    // Table written by ApplyUpdates; by default the one the provider reported.
+    void SetUpdateTable(const QString& table) { m_updateTable = table; }
+    QString UpdateTable() const;
+
+    // --- nested details ---
+    // Makes this dataset a detail of `master`, opened and applied with it. Set before
+    // the master opens.
+    void SetMasterLink(ClientDataSet* master, const MasterLink& link);
+    ClientDataSet* Master() const { return m_master; }
+    const QList<ClientDataSet*>& Details() const { return m_details; }
+    // Deleting a master record deletes its detail records too.
+    void SetCascadeDeletes(bool on) { m_cascadeDeletes = on; }
+    // Changing a master link field changes the detail records' field to match.
+    void SetCascadeUpdates(bool on) { m_cascadeUpdates = on; }
+
+    // --- life cycle ---
+    void Open();
+    void Close();
+    bool Active() const { return m_state != DataSetState::Inactive; }
+    // Opens an empty dataset with these fields and no provider (in-memory tables).
+    void CreateDataSet(const std::vector<FieldDef>& fields);
+    DataSetState State() const { return m_state; }
+
+    // --- fields ---
+    int FieldCount() const { return int(m_fields.size()); }
+    DataField* Fields(int i) const { return m_fields[size_t(i)]; }
+    // Throws DataSetError "Campo 'X' não encontrado" when absent.
+    DataField* FieldByName(const QString& name) const;
+    DataField* FindField(const QString& name) const;
+    QStringList FieldNames() const;
+    // A field object whose settings survive opening (what a data module declares
+    // before the first Open); bound to the column of that name when the data comes.
+    DataField* DeclareField(const QString& name);
+    // A field computed by the calculation callback and kept in each record. Declare
+    // before Open.
+    DataField* AddCalculatedField(const QString& name, FieldType type, int size = 0, int scale = 0);
+    void SetOnCalcFields(CalcFieldsHandler handler) { m_onCalc = std::move(handler); }
+    // A read-only field holding SUM/COUNT/MIN/MAX/AVG of an expression over the
+    // visible records, e.g. "SUM(IOS_QUANTIDY * IOS_VALUEUNIT)"; null on no records.
+    DataField* AddAggregateField(const QString& name, const QString& expression);
+    void SetAggregatesActive(bool on);
+    bool AggregatesActive() const { return m_aggregatesActive; }
+    void ClearAggregates();
+
+    // --- navigation ---
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    void MoveBy(int distance);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecNo() const; // 1-based; 0 when there is no current record
+    void SetRecNo(int recNo);
+
+    // --- editing ---
+    void Append();
+    void Insert();
+    void Edit(); // on an empty dataset, inserts
+    void Post();
+    void Cancel();
+    void Delete();
+    UpdateStatus RecordUpdateStatus() const;
+    // Row (0-based, visible order) of the record being inserted or of the current one.
+    int ActiveRow() const;
+
+    // --- change log ---
+    // Changed records of this dataset and of its details (for a detail: under the
+    // current master record).
+    int ChangeCount() const;
+    // Posts a pending edit and sends the change log (the master's, for a detail) to
+    // the provider; returns the number of refused records. maxErrors as in
+    // DataSetProvider::Apply: 0 applies all or nothing, -1 keeps what went through.
+    int ApplyUpdates(int maxErrors);
+    // Drops every unapplied change (the master's whole log, for a detail or a clone)
+    // and any pending edit.
+    void CancelUpdates();
+    void SetOnReconcileError(ReconcileHandler handler) { m_onReconcile = std::move(handler); }
+
+    // --- filter, locate, indexes ---
+    // "COP_ID=1", "PRD_STATUS = 'A' AND PRD_ID > 10", "NAME LIKE 'JO%'", "X IS NULL".
+    void SetFilter(const QString& filter);
+    const QString& Filter() const { return m_filterText; }
+    void SetFiltered(bool on);
+    bool Filtered() const { return m_filtered; }
+    void SetFilterOptions(FilterOptions options);
+    // Moves to the first visible record whose fields ("A;B") equal the values (one
+    // value, or a QVariantList for several fields); false and no move when none does.
+    bool Locate(const QString& keyFields, const QVariant& keyValues, LocateOptions options = {});
+    // Sort by fields "A;B" ascending; empty for the natural order.
+    void SetIndexFieldNames(const QString& fields);
+    const QString& IndexFieldNames() const { return m_indexFieldNames; }
+    // A named index; `descFields` lists the fields sorted descending when the whole
+    // index is not (empty: Descending in options applies to all).
+    void AddIndex(const QString& name, const QString& fields, IndexOptions options = {},
+                  const QString& descFields = QString());
+    void DeleteIndex(const QString& name);
+    void SetIndexName(const QString& name);
+    const QString& IndexName() const { return m_indexName; }
+    QStringList IndexNames() const;
+
+    // --- bookmarks and clones ---
+    Bookmark GetBookmark() const; // 0 when there is no current record
+    bool BookmarkValid(Bookmark bookmark) const;
+    // Throws DataSetError when the record is gone or not visible.
+    void GotoBookmark(Bookmark bookmark);
+    // Makes this dataset a second cursor over `source`'s records: edits through one
+    // show in the other. The clone starts at its first record, with no filter or
+    // index of its own; fields keep the source's settings.
+    void CloneCursor(ClientDataSet* source);
+
+    // --- reading without moving (grids) ---
+    // Rows as a grid shows them: the visible records, plus the record being inserted
+    // at its place while inserting; the row being edited shows the edit buffer.
+    int VisibleRowCount() const;
+    QVariant ValueAt(int row, int fieldIndex) const;
+    QString DisplayTextAt(int row, int fieldIndex) const;
+
+signals:
+    void stateChanged(DataSetState state);
+    void dataChanged();
+    void recordChanged(int row);
+    void scrolled(int row);
+    void fieldChanged(DataField* field);
+
+private:
+    friend class DataField;
+    struct IndexDef {
+        QString name;
+        QString fields;
+        IndexOptions options;
+        QString descFields;
+    };
+    struct SortKey {
+        int field;
+        bool descending;
+        bool caseInsensitive;
+    };
+    struct PendingChange;
+
+    // values the fields read and write now; nullptr when there is no record
+    const std::vector<QVariant>* activeValues() const;
+    std::vector<QVariant>* writableValues();
+    QVariant fieldValue(int index) const;
+    void setFieldValue(DataField* field, const QVariant& value);
+    QVariant fieldOldValue(int index) const;
+
+    DataSetProvider* rootProvider() const;
+    void checkActive() const;
+    void checkBrowse();
+    void requireEditable() const;
+    void buildLayout(const FetchResult& result, std::shared_ptr<DataLayout> layout);
+    void bindFields();
+    void fetchDetails(DataStore& masterStore);
+    void fetchDetailStore(DataRecord& masterRecord, const std::vector<QVariant>& masterValues);
+    std::shared_ptr<DataStore> fillStore(FetchResult&& result);
+    std::shared_ptr<DataStore> emptyDetailStore() const;
+    void attach(std::shared_ptr<DataStore> store, DataRecord* owner);
+    void detach();
+    void closeInternal();
+    void calcRecord(std::vector<QVariant>& values);
+    void calcAll(DataStore& store);
+    void rebuildView(quint64 keepId, int fallbackRow);
+    void refreshView(bool toFirst);
+    void placeInView(DataRecord* rec, bool wasVisible, int oldRow, DataRecord* before);
+    const std::vector<QVariant>* rowValues(int row) const;
+    void rebuildFilter();
+    std::vector<SortKey> sortKeys() const;
+    bool passesFilter(const DataRecord& r) const;
+    void setCurrent(int row);
+    void syncDetails();
+    void notifyStore();
+    void storeChanged();
+    void touchOwners();
+    void markAggregatesDirty();
+    QVariant aggregateValue(const DataField* field) const;
+    int rowOf(const DataRecord* r) const;
+    void initNewRecord(DataRecord& rec);
+    void cascadeLinkChanges(DataRecord& rec, const std::vector<QVariant>& before);
+    void cascadeDelete(DataRecord& rec);
+    void deleteStoreRecords(DataStore& store);
+    void collectChanges(DataStore& store, int level, std::vector<RecordChange>& changes,
+                        std::vector<PendingChange>& refs);
+    void revertRecord(DataStore& store, DataRecord* rec);
+    void cancelStore(DataStore& store);
+    bool clearAppliedSeqs(DataStore& store);
+    void refreshTree();
+    void postDetails();
+    void cancelDetails();
+    ClientDataSet* changeLogOwner();
+    std::shared_ptr<const std::vector<FieldDef>> effectiveDataDefs() const;
+    int countChanges(const DataStore& store) const;
+    void emitData();
+
+    DataSetProvider* m_provider = nullptr;
+    QString m_commandText;
+    QVariantMap m_params;
+    QString m_updateTable;
+
+    ClientDataSet* m_master = nullptr;
+    MasterLink m_link;
+    int m_linkIndex = -1; // position among the master's details
+    QList<ClientDataSet*> m_details;
+    bool m_cascadeDeletes = false;
+    bool m_cascadeUpdates = false;
+
+    DataSetState m_state = DataSetState::Inactive;
+    std::shared_ptr<DataLayout> m_layout;
+    std::shared_ptr<DataStore> m_store;
+    DataRecord* m_owner = nullptr; // master record owning m_store (details)
+    std::shared_ptr<DataStore> m_emptyDetailStore;
+    std::vector<DataRecord*> m_view;
+    int m_cur = -1;
+    quint64 m_curId = 0;
+    mutable const std::vector<QVariant>* m_peek = nullptr;
+    QPointer<ClientDataSet> m_cloneOf;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    std::vector<QVariant> m_buffer;         // edit buffer (Edit)
+    std::unique_ptr<DataRecord> m_pending;  // record being inserted (Insert)
+    DataRecord* m_insertBefore = nullptr;   // Insert: the record it goes before
+    std::vector<QVariant>* m_calcTarget = nullptr;
+
+    std::vector<DataField*> m_fields;        // bound, in record order
+    std::vector<DataField*> m_aggFields;
+    std::vector<std::unique_ptr<DataField>> m_allFields; // every field object ever made
+    QHash<QString, DataField*> m_byName;     // upper-case name -> field (bound or declared)
+    struct CalcDecl { QString name; FieldType type; int size; int scale; };
+    std::vector<CalcDecl> m_calcDecls;
+    CalcFieldsHandler m_onCalc;
+    ReconcileHandler m_onReconcile;
+
+    struct AggDecl;
+    std::vector<std::unique_ptr<AggDecl>> m_aggs;
+    bool m_aggregatesActive = true;
+
+    QString m_filterText;
+    bool m_filtered = false;
+    FilterOptions m_filterOptions;
+    std::unique_ptr<FilterExpression> m_filter;
+
+    QString m_indexFieldNames;
+    QString m_indexName;
+    QList<IndexDef> m_indexes;
+};

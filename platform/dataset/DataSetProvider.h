@@ -1,0 +1,82 @@
+#pragma once
+// What a client dataset reads from and writes through. A provider opens a statement
+// (its own, or the command text the dataset sends) with parameters and hands back the
+// field definitions and every row; and it applies a list of record changes in one
+// transaction, record by record, reporting per record whether it went through.
+// Subclasses supply the database work (Fetch, the transaction verbs, ApplyChange);
+// this base class runs the apply loop: the before-update hook, the error tolerance,
+// commit or rollback. Owned by its QObject parent; UI thread only. Fetch and
+// ApplyChange throw DataSetError.
+
+#include "platform/dataset/FieldDef.h"
+#include "platform/dataset/RecordChange.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+struct FetchResult {
+    std::vector<FieldDef> fields;
+    std::vector<std::vector<QVariant>> rows;
+    // The table that inserts, updates and deletes go to (the first table after FROM);
+    // empty when the statement reads no table.
+    QString updateTable;
+};
+
+struct ApplyResult {
+    struct Error {
+        int index = -1; // into the list of changes
+        QString message;
+        int code = 0;
+    };
+    // One entry per change: true when it reached the database (or the hook took it).
+    std::vector<bool> applied;
+    std::vector<Error> errors;
+    // More errors than tolerated: the transaction was rolled back and nothing counts
+    // as applied.
+    bool aborted = false;
+    int errorCount() const { return int(errors.size()); }
+};
+
+class DataSetProvider : public QObject
+{
+    Q_OBJECT
+public:
+    // Called for every change before it is written. Setting `applied` to true tells
+    // the provider the record is dealt with: it sends nothing for it and counts it as
+    // applied. May throw DataSetError to fail that record.
+    using BeforeUpdateRecord = std::function<void(const RecordChange& change, bool& applied)>;
+
+    explicit DataSetProvider(QObject* parent = nullptr);
+    ~DataSetProvider() override;
+
+    // Opens `commandText` (the provider's own statement when empty) with `params`
+    // (":NAME" in the text) and fetches every row.
+    virtual FetchResult Fetch(const QString& commandText, const QVariantMap& params) = 0;
+    // The provider's own statement, used when the dataset sends no command text.
+    virtual QString CommandText() const { return QString(); }
+
+    // Applies `changes` in order inside one transaction. maxErrors < 0 tolerates any
+    // number of failed records (the others are committed); otherwise the first error
+    // beyond maxErrors stops the loop and rolls everything back. Errors of starting or
+    // committing the transaction are thrown.
+    ApplyResult Apply(const std::vector<RecordChange>& changes, int maxErrors);
+
+    void SetBeforeUpdateRecord(BeforeUpdateRecord hook) { m_beforeUpdate = std::move(hook); }
+    const BeforeUpdateRecord& BeforeUpdate() const { return m_beforeUpdate; }
+
+protected:
+    virtual void StartTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() noexcept = 0;
+    // Writes one change; throws DataSetError when the database refuses it or the row
+    // to update or delete is not found.
+    virtual void ApplyChange(const RecordChange& change) = 0;
+
+private:
+    BeforeUpdateRecord m_beforeUpdate;
+};

@@ -1,0 +1,212 @@
+#include "platform/dataset/SqlProvider.h"
+
+#include "platform/dataset/DataSetError.h"
+#include "platform/dataset/SqlQuery.h"
+#include "platform/dataset/UpdateSql.h"
+
+namespace {
+
+DataSetError fromDb(const DbError& e)
+{
+    return DataSetError(e.message(), int(e.code()));
+}
+
+FieldType fieldTypeOf(const DbColumn& c)
+{
+    switch (c.type) {
+    case DbType::SmallInt: return FieldType::SmallInt;
+    case DbType::Integer: return FieldType::Integer;
+    case DbType::BigInt: return FieldType::LargeInt;
+    case DbType::Decimal: return FieldType::Money;
+    case DbType::Float:
+    case DbType::Double: return FieldType::Float;
+    case DbType::Char: return FieldType::FixedChar;
+    case DbType::VarChar: return FieldType::String;
+    case DbType::TextBlob: return FieldType::Memo;
+    case DbType::Blob: return FieldType::Blob;
+    case DbType::Date: return FieldType::Date;
+    case DbType::Time: return FieldType::Time;
+    case DbType::Timestamp: return FieldType::DateTime;
+    case DbType::Boolean: return FieldType::Boolean;
+    case DbType::Unknown: break;
+    }
+    return FieldType::Unknown;
+}
+
+// Trailing blanks of a CHAR name from the system tables.
+QString trimmedName(const QVariant& v)
+{
+    return v.toString().trimmed();
+}
+
+} // namespace
+
+SqlProvider::SqlProvider(QObject* parent) : DataSetProvider(parent) {}
+
+SqlProvider::~SqlProvider()
+{
+    if (m_tx)
+        m_tx->rollback();
+    m_tx.reset();
+    m_statements.clear();
+}
+
+void SqlProvider::SetDataSet(SqlQuery* query)
+{
+    m_query = query;
+    m_statements.clear();
+    m_tables.clear();
+}
+
+QString SqlProvider::CommandText() const
+{
+    return m_query ? m_query->SQL() : QString();
+}
+
+DbConnection& SqlProvider::connection() const
+{
+    if (!m_query || !m_query->Connection())
+        throw DataSetError(QStringLiteral("O provedor '%1' não tem consulta ou conexão").arg(objectName()));
+    return *m_query->Connection();
+}
+
+DbStatement& SqlProvider::statement(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end() && (*it)->isValid())
+        return **it;
+    auto st = std::make_shared<DbStatement>(connection().prepare(sql));
+    // Shapes of one dataset repeat; a handful of texts per provider is the norm.
+    if (m_statements.size() > 64)
+        m_statements.clear();
+    m_statements.insert(sql, st);
+    return *st;
+}
+
+const SqlProvider::TableInfo& SqlProvider::tableInfo(const QString& table)
+{
+    auto it = m_tables.find(table);
+    if (it != m_tables.end())
+        return *it;
+    TableInfo info;
+    DbConnection& db = connection();
+    const DbResult key = db.query(QStringLiteral(
+                                      "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
+                                      "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                                      "WHERE C.RDB$RELATION_NAME = :T AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                                      "ORDER BY S.RDB$FIELD_POSITION"),
+                                  {{QStringLiteral("T"), table}});
+    for (int r = 0; r < key.rowCount(); ++r)
+        info.key << trimmedName(key.value(r, 0));
+    const DbResult cols = db.query(QStringLiteral(
+                                       "SELECT RF.RDB$FIELD_NAME, "
+                                       "CASE WHEN RF.RDB$DEFAULT_SOURCE IS NOT NULL OR F.RDB$DEFAULT_SOURCE IS NOT NULL "
+                                       "  OR RF.RDB$IDENTITY_TYPE IS NOT NULL THEN 1 ELSE 0 END, "
+                                       "CASE WHEN F.RDB$COMPUTED_BLR IS NOT NULL THEN 1 ELSE 0 END "
+                                       "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                       "WHERE RF.RDB$RELATION_NAME = :T"),
+                                   {{QStringLiteral("T"), table}});
+    for (int r = 0; r < cols.rowCount(); ++r) {
+        const QString name = trimmedName(cols.value(r, 0));
+        info.hasDefault.insert(name, cols.value(r, 1).toInt() != 0);
+        info.computed.insert(name, cols.value(r, 2).toInt() != 0);
+    }
+    return *m_tables.insert(table, info);
+}
+
+FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& params)
+{
+    const QString sql = commandText.isEmpty() ? CommandText() : commandText;
+    if (sql.trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("O provedor '%1' não tem instrução SQL").arg(objectName()));
+    FetchResult result;
+    try {
+        DbStatement& st = statement(sql);
+        // Parameters the caller left unset go as NULL, as they always did.
+        QVariantMap bound;
+        for (const QString& name : st.parameterNames()) {
+            const auto it = params.constFind(name);
+            bound.insert(name, it == params.constEnd() ? QVariant() : *it);
+        }
+        DbCursor cursor = st.open(bound);
+        const QList<DbColumn>& columns = cursor.columns();
+        result.updateTable = UpdateTableOf(sql);
+        const TableInfo* info = nullptr;
+        if (m_fetchMetadata && !result.updateTable.isEmpty())
+            info = &tableInfo(result.updateTable);
+        result.fields.reserve(size_t(columns.size()));
+        for (const DbColumn& c : columns) {
+            FieldDef f;
+            f.name = c.name;
+            f.type = fieldTypeOf(c);
+            f.size = (c.type == DbType::Char || c.type == DbType::VarChar) ? c.length : 0;
+            f.scale = c.scale;
+            f.originTable = c.relation;
+            f.originColumn = c.field;
+            const bool own = !c.field.isEmpty() && c.relation.compare(result.updateTable, Qt::CaseInsensitive) == 0;
+            if (own && !(info && info->computed.value(c.field))) {
+                f.providerFlags = ProviderFlag::InUpdate;
+                if (info && info->key.contains(c.field))
+                    f.providerFlags |= ProviderFlag::InWhere | ProviderFlag::InKey;
+                f.required = info && !c.nullable && !info->hasDefault.value(c.field);
+            }
+            result.fields.push_back(f);
+        }
+        const int n = int(columns.size());
+        result.rows.reserve(256);
+        while (cursor.next()) {
+            std::vector<QVariant> row(static_cast<size_t>(n));
+            cursor.readRow(row.data());
+            result.rows.push_back(std::move(row));
+        }
+    } catch (const DbError& e) {
+        throw fromDb(e);
+    }
+    return result;
+}
+
+void SqlProvider::StartTransaction()
+{
+    try {
+        m_tx.emplace(connection().begin());
+    } catch (const DbError& e) {
+        throw fromDb(e);
+    }
+}
+
+void SqlProvider::Commit()
+{
+    if (!m_tx)
+        return;
+    try {
+        m_tx->commit();
+    } catch (const DbError& e) {
+        m_tx.reset();
+        throw fromDb(e);
+    }
+    m_tx.reset();
+}
+
+void SqlProvider::Rollback() noexcept
+{
+    if (m_tx)
+        m_tx->rollback();
+    m_tx.reset();
+}
+
+void SqlProvider::ApplyChange(const RecordChange& change)
+{
+    const UpdateStatement us = BuildUpdateStatement(change);
+    if (us.sql.isEmpty())
+        return;
+    try {
+        DbStatement& st = statement(us.sql);
+        // The statement lists its names upper-cased in first-appearance order, which
+        // is the order the builder produced them in.
+        const qint64 rows = st.execute(*m_tx, us.values);
+        if (change.kind != UpdateKind::Insert && rows != 1)
+            throw DataSetError(QStringLiteral("Registro não encontrado ou alterado por outro usuário"));
+    } catch (const DbError& e) {
+        throw fromDb(e);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The dataset provider over Firebird (the "dsp" of a data module): opens its query's
+// statement, or the command text its client dataset sends, and fetches every row;
+// applies a change log in one transaction of the query's connection with the
+// statements of UpdateSql.h, prepared once per shape and reused.
+// Field flags come from the statement's metadata and the system tables: columns of
+// the first table after FROM are written (computed columns are not), its primary key
+// finds the row, a NOT NULL column without a default is required; columns of joined
+// tables and expressions are never written. With metadata fetching off (the named
+// ad-hoc queries) nothing is looked up in the system tables: no field is required or
+// a key, so such a dataset is for reading unless the caller flags its fields.
+// An UPDATE or DELETE that touches no row fails its record ("Registro não encontrado
+// ou alterado por outro usuário"), so a row changed by another user meanwhile is not
+// overwritten where the WHERE clause compares it. Database errors become DataSetError
+// with the server's code. Owned by its QObject parent; UI thread only.
+
+#include "platform/dataset/DataSetProvider.h"
+#include "platform/db/DbConnection.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class SqlQuery;
+
+class SqlProvider final : public DataSetProvider
+{
+    Q_OBJECT
+public:
+    explicit SqlProvider(QObject* parent = nullptr);
+    ~SqlProvider() override;
+
+    void SetDataSet(SqlQuery* query);
+    SqlQuery* DataSet() const { return m_query; }
+    void SetFetchMetadata(bool on) { m_fetchMetadata = on; }
+    bool FetchMetadata() const { return m_fetchMetadata; }
+
+    FetchResult Fetch(const QString& commandText, const QVariantMap& params) override;
+    QString CommandText() const override;
+
+protected:
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() noexcept override;
+    void ApplyChange(const RecordChange& change) override;
+
+private:
+    struct TableInfo {
+        QStringList key;
+        QHash<QString, bool> hasDefault; // column -> a default applies when left null
+        QHash<QString, bool> computed;
+    };
+
+    DbConnection& connection() const;
+    DbStatement& statement(const QString& sql);
+    const TableInfo& tableInfo(const QString& table);
+
+    QPointer<SqlQuery> m_query;
+    bool m_fetchMetadata = true;
+    QHash<QString, std::shared_ptr<DbStatement>> m_statements;
+    QHash<QString, TableInfo> m_tables;
+    std::optional<DbTransaction> m_tx;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The statements that apply one change-log record to its table, with every value
+// bound as a parameter:
+//   INSERT INTO T (A, B) VALUES (:A, :B)                  fields written and not null
+//   UPDATE T SET B = :B WHERE K IS NOT DISTINCT FROM :OLD_K   fields written and changed
+//   DELETE FROM T WHERE K IS NOT DISTINCT FROM :OLD_K
+// The WHERE clause holds the key fields and the fields flagged for it, compared with
+// their old values in the null-safe form (a NULL old value finds a NULL column).
+// Leaving null fields out of an INSERT lets column defaults apply. Pure functions;
+// BuildUpdateStatement throws DataSetError when a record cannot be found (no key, no
+// field for the WHERE clause) or no table is set.
+
+#include "platform/dataset/RecordChange.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+struct UpdateStatement {
+    QString sql;        // empty: nothing to send (an update that changes no written field)
+    QStringList names;  // parameter names in order of first appearance
+    QVariantList values; // one per name
+};
+
+UpdateStatement BuildUpdateStatement(const RecordChange& change);
+
+// The first table after the top-level FROM of a SELECT ("SELECT ... FROM PRODUCT P
+// LEFT JOIN ..." -> "PRODUCT"); empty when there is none (or it is a derived table).
+// Unquoted names come back upper-cased, quoted ones as written.
+QString UpdateTableOf(const QString& selectSql);

@@ -1,0 +1,244 @@
+// The client dataset over Firebird: metadata, flags, and applying change logs to a
+// scratch embedded database.
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetError.h"
+#include "platform/dataset/SqlProvider.h"
+#include "platform/dataset/SqlQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/testsupport/TestEnv.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kProducts = QStringLiteral(
+    "SELECT P.PRD_ID, P.PRD_DESCRIPTION, P.PRD_STATUS, P.PRD_PRICE, P.SSP_ID, P.SYS_DATE, P.PRD_OBS, P.PRD_CODE, "
+    "P.PRD_QTY * 2 AS DOUBLE_QTY, S.SSP_DESCRIPTION FROM PRODUCT P "
+    "LEFT JOIN SESSIONPRODUCT S ON S.SSP_ID = P.SSP_ID ORDER BY P.PRD_ID");
+
+class SqlProviderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DbConnectionParams p;
+        p.database = TestEnv::createDatabase(QStringLiteral("provider"));
+        p.user = QStringLiteral("SYSDBA");
+        p.lockTimeoutSeconds = 0;
+        db.open(p);
+        other.open(p);
+        for (const char* ddl : {
+                 "CREATE TABLE SESSIONPRODUCT (SSP_ID INTEGER NOT NULL PRIMARY KEY, SSP_DESCRIPTION VARCHAR(40))",
+                 "CREATE TABLE PRODUCT (PRD_ID INTEGER NOT NULL PRIMARY KEY, PRD_DESCRIPTION VARCHAR(50), "
+                 "PRD_STATUS CHAR(1) DEFAULT 'A' NOT NULL, PRD_PRICE DECIMAL(15,2), SSP_ID INTEGER, "
+                 "SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL, PRD_OBS BLOB SUB_TYPE 1, PRD_QTY DOUBLE PRECISION, "
+                 "PRD_CODE VARCHAR(10) NOT NULL)",
+                 "CREATE TABLE ORDERSALE (ODS_ID INTEGER NOT NULL PRIMARY KEY, ODS_TOTAL DECIMAL(15,2))",
+                 "CREATE TABLE ITEMORDERSALE (IOS_ID INTEGER NOT NULL, ODS_ID INTEGER NOT NULL, PRD_ID INTEGER, "
+                 "IOS_QUANTIDY DOUBLE PRECISION, PRIMARY KEY (IOS_ID, ODS_ID), "
+                 "CONSTRAINT FK_ITEMORDERSALE_ORDER FOREIGN KEY (ODS_ID) REFERENCES ORDERSALE (ODS_ID))",
+             })
+            db.executeDirect(QString::fromLatin1(ddl));
+        db.execute("INSERT INTO SESSIONPRODUCT VALUES (1, 'Mercearia')");
+        db.execute("INSERT INTO PRODUCT (PRD_ID, PRD_DESCRIPTION, PRD_PRICE, SSP_ID, PRD_OBS, PRD_QTY, PRD_CODE) "
+                   "VALUES (1, 'Arroz', 10.5, 1, 'grão longo', 2, 'A1')");
+        db.execute("INSERT INTO PRODUCT (PRD_ID, PRD_DESCRIPTION, PRD_PRICE, SSP_ID, PRD_CODE) VALUES (2, NULL, 4.25, 1, 'B2')");
+        db.execute("INSERT INTO ORDERSALE VALUES (10, 30)");
+        db.execute("INSERT INTO ITEMORDERSALE VALUES (1, 10, 1, 2)");
+        query.SetConnection(&db);
+        provider.SetDataSet(&query);
+        cds.SetProvider(&provider);
+    }
+
+    void openProducts()
+    {
+        query.SetSQL(kProducts);
+        cds.Open();
+    }
+
+    QVariant value(const QString& sql) { return other.queryValue(sql); }
+
+    DbConnection db;
+    DbConnection other; // a second user of the same database
+    SqlQuery query;
+    SqlProvider provider;
+    ClientDataSet cds;
+};
+
+} // namespace
+
+TEST_F(SqlProviderTest, FieldsComeFromTheStatementsMetadataAndTheSystemTables)
+{
+    openProducts();
+    EXPECT_EQ(cds.UpdateTable(), "PRODUCT");
+    struct Case {
+        const char* field;
+        FieldType type;
+        ProviderFlags flags;
+        bool required;
+    };
+    const ProviderFlags key = ProviderFlag::InUpdate | ProviderFlag::InWhere | ProviderFlag::InKey;
+    const Case cases[] = {
+        {"PRD_ID", FieldType::Integer, key, true},
+        {"PRD_DESCRIPTION", FieldType::String, ProviderFlag::InUpdate, false},
+        {"PRD_STATUS", FieldType::FixedChar, ProviderFlag::InUpdate, false}, // NOT NULL with a default
+        {"PRD_CODE", FieldType::String, ProviderFlag::InUpdate, true},       // NOT NULL without one
+        {"PRD_PRICE", FieldType::Money, ProviderFlag::InUpdate, false},
+        {"SYS_DATE", FieldType::Date, ProviderFlag::InUpdate, false},
+        {"PRD_OBS", FieldType::Memo, ProviderFlag::InUpdate, false},
+        {"DOUBLE_QTY", FieldType::Float, {}, false},      // an expression
+        {"SSP_DESCRIPTION", FieldType::String, {}, false}, // a joined table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const DataField* f = cds.FieldByName(c.field);
+        EXPECT_EQ(f->type(), c.type);
+        EXPECT_EQ(f->providerFlags(), c.flags);
+        EXPECT_EQ(f->required(), c.required);
+    }
+    EXPECT_EQ(cds.FieldByName("PRD_DESCRIPTION")->size(), 50);
+    EXPECT_EQ(cds.FieldByName("PRD_PRICE")->scale(), 2);
+    EXPECT_EQ(cds.FieldByName("PRD_PRICE")->asMoney(), *Money::parse("10.50"));
+    EXPECT_EQ(cds.FieldByName("PRD_OBS")->asString(), "grão longo");
+    EXPECT_EQ(cds.FieldByName("SSP_DESCRIPTION")->asString(), "Mercearia");
+}
+
+TEST_F(SqlProviderTest, InsertsUpdatesAndDeletesReachTheTable)
+{
+    openProducts();
+    cds.Edit();
+    cds.FieldByName("PRD_PRICE")->setAsMoney(*Money::parse("11.99"));
+    cds.FieldByName("PRD_OBS")->setAsString("integral");
+    cds.Post();
+    cds.Next();
+    cds.Delete();
+    cds.Append();
+    cds.FieldByName("PRD_ID")->setAsInteger(3);
+    cds.FieldByName("PRD_CODE")->setAsString("C3");
+    cds.FieldByName("PRD_DESCRIPTION")->setAsString("Óleo");
+    cds.Post();
+    ASSERT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(value("SELECT PRD_PRICE FROM PRODUCT WHERE PRD_ID = 1").value<Money>(), *Money::parse("11.99"));
+    EXPECT_EQ(value("SELECT PRD_OBS FROM PRODUCT WHERE PRD_ID = 1").toString(), "integral");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PRODUCT WHERE PRD_ID = 2").toInt(), 0);
+    // Fields left empty get the column defaults.
+    EXPECT_EQ(value("SELECT PRD_STATUS FROM PRODUCT WHERE PRD_ID = 3").toString(), "A");
+    EXPECT_EQ(value("SELECT SYS_DATE FROM PRODUCT WHERE PRD_ID = 3").toDate(), QDate::currentDate());
+    EXPECT_EQ(cds.ChangeCount(), 0);
+
+    // The same shapes again go through the statements prepared the first time.
+    cds.Locate("PRD_ID", 3);
+    cds.Edit();
+    cds.FieldByName("PRD_DESCRIPTION")->setAsString("Óleo de soja");
+    cds.Post();
+    ASSERT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(value("SELECT PRD_DESCRIPTION FROM PRODUCT WHERE PRD_ID = 3").toString(), "Óleo de soja");
+}
+
+TEST_F(SqlProviderTest, JoinedColumnsAreNeverWritten)
+{
+    openProducts();
+    cds.Edit();
+    cds.FieldByName("SSP_DESCRIPTION")->setAsString("Limpeza");
+    cds.FieldByName("PRD_DESCRIPTION")->setAsString("Arroz tipo 1");
+    cds.Post();
+    ASSERT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(value("SELECT SSP_DESCRIPTION FROM SESSIONPRODUCT WHERE SSP_ID = 1").toString(), "Mercearia");
+    EXPECT_EQ(value("SELECT PRD_DESCRIPTION FROM PRODUCT WHERE PRD_ID = 1").toString(), "Arroz tipo 1");
+    // The dataset keeps what the form wrote into the joined column.
+    EXPECT_EQ(cds.FieldByName("SSP_DESCRIPTION")->asString(), "Limpeza");
+}
+
+TEST_F(SqlProviderTest, WhereClauseColumnsRefuseARowAnotherUserChanged)
+{
+    cds.DeclareField("PRD_DESCRIPTION")->setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere);
+    openProducts();
+    other.execute("UPDATE PRODUCT SET PRD_DESCRIPTION = 'Arroz agulhinha' WHERE PRD_ID = 1");
+    cds.Edit();
+    cds.FieldByName("PRD_PRICE")->setAsInteger(1);
+    cds.Post();
+    // Row 2 was read with a NULL description: the null-safe comparison still finds it.
+    cds.Next();
+    cds.Edit();
+    cds.FieldByName("PRD_PRICE")->setAsInteger(2);
+    cds.Post();
+    QStringList errors;
+    cds.SetOnReconcileError([&](ClientDataSet&, const ReconcileError& e) {
+        errors << e.message;
+        return ReconcileAction::Skip;
+    });
+    EXPECT_EQ(cds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(errors, QStringList({"Registro não encontrado ou alterado por outro usuário"}));
+    EXPECT_EQ(value("SELECT PRD_PRICE FROM PRODUCT WHERE PRD_ID = 1").value<Money>(), *Money::parse("10.50"));
+    EXPECT_EQ(value("SELECT PRD_PRICE FROM PRODUCT WHERE PRD_ID = 2").value<Money>(), Money::fromInt(2));
+    EXPECT_EQ(cds.ChangeCount(), 1);
+}
+
+TEST_F(SqlProviderTest, DatabaseRefusalCarriesTheServersCode)
+{
+    openProducts();
+    cds.Append();
+    cds.FieldByName("PRD_ID")->setAsInteger(1);
+    cds.FieldByName("PRD_CODE")->setAsString("X");
+    cds.Post();
+    int code = 0;
+    cds.SetOnReconcileError([&](ClientDataSet&, const ReconcileError& e) {
+        code = e.code;
+        return ReconcileAction::Cancel;
+    });
+    EXPECT_EQ(cds.ApplyUpdates(0), 1);
+    EXPECT_EQ(code, 335544665); // unique key violation
+    EXPECT_EQ(cds.RecordCount(), 2);
+    EXPECT_EQ(cds.ChangeCount(), 0);
+}
+
+TEST_F(SqlProviderTest, FailedDetailRollsTheMasterBackToo)
+{
+    SqlQuery itemsQuery;
+    ClientDataSet items;
+    items.SetCommandText("SELECT IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID");
+    items.SetMasterLink(&cds, {{"ODS_ID", "ODS_ID"}});
+    cds.SetCascadeUpdates(true);
+    query.SetSQL("SELECT ODS_ID, ODS_TOTAL FROM ORDERSALE WHERE ODS_ID = :ODS_ID");
+    cds.SetParam("ODS_ID", 0);
+    cds.Open();
+    EXPECT_EQ(items.UpdateTable(), "ITEMORDERSALE");
+
+    cds.Append();
+    cds.FieldByName("ODS_ID")->setAsInteger(99999);
+    cds.FieldByName("ODS_TOTAL")->setAsInteger(15);
+    for (int id : {1, 2, 2}) { // the second item 2 breaks the key
+        items.Append();
+        items.FieldByName("IOS_ID")->setAsInteger(id);
+        items.FieldByName("IOS_QUANTIDY")->setAsFloat(1.5);
+        items.Post();
+    }
+    cds.FieldByName("ODS_ID")->setAsInteger(11);
+    cds.Post();
+    EXPECT_EQ(cds.ApplyUpdates(0), 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ORDERSALE WHERE ODS_ID = 11").toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ITEMORDERSALE WHERE ODS_ID = 11").toInt(), 0);
+    EXPECT_EQ(cds.ChangeCount(), 4);
+
+    // Without the bad item the same order goes in whole, in one transaction.
+    items.Last();
+    items.Delete();
+    ASSERT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(value("SELECT ODS_TOTAL FROM ORDERSALE WHERE ODS_ID = 11").value<Money>(), Money::fromInt(15));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ITEMORDERSALE WHERE ODS_ID = 11").toInt(), 2);
+}
+
+TEST_F(SqlProviderTest, BadStatementFailsTheOpenWithTheServersMessage)
+{
+    query.SetSQL("SELECT NO_SUCH FROM PRODUCT");
+    try {
+        cds.Open();
+        FAIL() << "opened";
+    } catch (const DataSetError& e) {
+        EXPECT_TRUE(e.message().contains("NO_SUCH")) << e.what();
+        EXPECT_NE(e.code(), 0);
+    }
+    EXPECT_FALSE(cds.Active());
+}
