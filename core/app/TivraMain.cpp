@@ -1,29 +1,47 @@
-// The back office.
-#include "core/base/Config.h"
+// The back office: one copy per program folder, the Qt message boxes, the embedded
+// Firebird root, the connection module (which reads the ini file), then the main
+// window and its loop.
+#include "core/conexao/TDmConexao.h"
+#include "core/forms/QtMessageBoxes.h"
+#include "core/shell/ShellServices.h"
+#include "core/shell/SingleInstanceLock.h"
+#include "core/shell/TFrmMenu.h"
 #include "platform/base/FirebirdEnv.h"
+#include "platform/ui/QtMessageBox.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
+
+namespace {
+const char* const ApplicationTitle = ".:: Tivra ::.";
+}
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tivra"));
-    EnsureEmbeddedFirebird();
-    ReadIniConfig();
+    UseQtMessageBoxes();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral(".:: Tivra ::."));
-    window.resize(1024, 700);
-    window.show();
+    SingleInstanceLock lock(QStringLiteral("Tivra"));
+    if (!CheckSingleInstance(lock))
+        return 0;
+
+    EnsureEmbeddedFirebird();
+    // First of the data modules: it reads Zafiranta.ini into Config().
+    TDmConexao dmConexao;
+
+    // The log-on dialog and the counter-sales catch-ups plug in here as their modules
+    // arrive; until then the window runs without a log-on.
+    TFrmMenu menu(DefaultMenuServices());
+    SetMessageBoxOwner(&menu);
+    menu.show();
 
     const int autoQuit = qEnvironmentVariableIntValue("TIVRA_AUTOQUIT_MS");
     if (autoQuit > 0) {
         QTimer::singleShot(autoQuit, &app, [&] {
-            std::printf("ready: %s\n", window.windowTitle().toUtf8().constData());
+            std::printf("ready: %s\n", ApplicationTitle);
             std::fflush(stdout);
             app.quit();
         });

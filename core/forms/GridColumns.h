@@ -1,0 +1,24 @@
+#pragma once
+// Per-user hidden columns of the large browser grids, kept in COLUMNGRID as one row
+// (CGR_NAME grid name, CGR_COLUMN title caption, USU_ID user) per hidden column.
+// Columns match by their title caption exactly, case included. In the check list a
+// ticked item is a hidden column, and the list runs from the grid's last column to
+// its first. Failures show nothing: a failed read finds no rows (every column
+// shows), a failed write logs "Erro ao Executar SaveGrid " and the next goes on.
+// The grid name and the user id travel as bound values. UI thread only.
+
+#include "platform/db/DbConnection.h"
+
+#include <QString>
+
+class DBGrid;
+class QListWidget;
+
+// Fills `checkList` with the grid's titles, last column first, ticking the hidden ones.
+QListWidget* LoadGridColumns(DbConnection& connection, DBGrid* grid, QListWidget* checkList,
+                             const QString& gridName, const QString& userId);
+// Replaces the user's rows of the grid by the ticked items.
+void SaveGrid(DbConnection& connection, DBGrid* grid, QListWidget* checkList, const QString& gridName,
+              const QString& userId);
+// Hides the stored columns of the grid and shows all the others.
+DBGrid* ApplyGridColumns(DbConnection& connection, DBGrid* grid, const QString& gridName, const QString& userId);

@@ -1,0 +1,219 @@
+#include "core/logon/TDmLogon.h"
+
+#include "core/base/DayLog.h"
+#include "core/base/MessageBox.h"
+#include "core/logon/UpdateCheck.h"
+#include "core/logon/ZafirantaLibrary.h"
+#include "core/params/SystemParameters.h"
+#include "core/sql/SqlConnections.h"
+#include "core/sql/SqlRoutines.h"
+#include "core/system/ServiceControl.h"
+#include "core/system/SystemInfo.h"
+#include "platform/db/DbConnection.h"
+
+#include <QDate>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kServiceMachine = QStringLiteral("LocalHost");
+const QString kServiceName = QStringLiteral("FirebirdServerDefaultInstance");
+
+bool tableExists(DbConnection& db, const QString& table)
+{
+    return db.queryValue(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"),
+                         {{QStringLiteral("NAME"), table}})
+               .toInt()
+        > 0;
+}
+
+int versionNumber(const QString& text, const char* what)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(std::string(what) + " não numérica: " + text.toStdString());
+    return n;
+}
+
+} // namespace
+
+TDmLogon::TDmLogon(Services services, ZafirantaLibrary* library)
+    : m_services(std::move(services))
+    , m_library(library)
+{
+    if (!m_library)
+        m_library = m_ownLibrary = new ZafirantaLibrary();
+}
+
+TDmLogon::~TDmLogon()
+{
+    delete m_ownLibrary;
+}
+
+QStringList TDmLogon::DatabaseEntries(const QString& databaseList)
+{
+    if (!databaseList.contains(QLatin1Char(';')))
+        return {databaseList};
+    return databaseList.split(QLatin1Char(';'));
+}
+
+LogonOutcome TDmLogon::Logon(const std::optional<QString>& database, const QString& login, const QString& password)
+{
+    if (!database) {
+        MsgWarning(QStringLiteral("Selecione o Data Base para Conectar!"));
+        return LogonOutcome::Stay;
+    }
+    if (!ConnectDataBase(*database))
+        return LogonOutcome::Stay;
+    if (CheckSoftwareUpdate())
+        return LogonOutcome::EndProgram;
+    SeedSystemParameters(SqlConection());
+    try {
+        if (CheckDataBaseVersion(database))
+            return LogonOutcome::Stay;
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao verificar a versão do Data Base[") + *database + QStringLiteral("] ")
+                 + QString::fromUtf8(e.what()));
+        return LogonOutcome::EndProgram;
+    }
+    // An upgrade that stopped half-way closed the connection for the library's sake.
+    if (!SqlConection().isOpen() && !ConnectDataBase(*database))
+        return LogonOutcome::Stay;
+    if (m_services.reopenCompanies) {
+        try {
+            m_services.reopenCompanies();
+        } catch (...) {
+        }
+    }
+    m_database = *database;
+    if (NeedsFirstAdministrator(SqlConection()))
+        return createFirstAdministrator();
+    return checkUser(login, password);
+}
+
+LogonOutcome TDmLogon::checkUser(const QString& login, const QString& password)
+{
+    const QString trimmed = login.trimmed();
+    if (trimmed.isEmpty()) {
+        MsgError(QStringLiteral("Login ou senha inválido"));
+        return LogonOutcome::ClearFields;
+    }
+    const UserPasswordMatch user = CheckUserPassword(SqlConection(), {trimmed, false}, password);
+    if (!user.found) {
+        MsgWarning(QStringLiteral("Usuário ou senha inválido!"));
+        return LogonOutcome::Stay;
+    }
+    if (user.userType == kUserTypeOperator) {
+        MsgWarning(QStringLiteral("Usuário cadastrado como Operador de PDV!"));
+        return LogonOutcome::Stay;
+    }
+    m_user = user;
+    m_loggedOn = true;
+    return LogonOutcome::LoggedOn;
+}
+
+LogonOutcome TDmLogon::createFirstAdministrator()
+{
+    if (!m_services.askFirstAdministrator)
+        return LogonOutcome::Stay;
+    for (;;) {
+        QString login;
+        QString password;
+        if (!m_services.askFirstAdministrator(login, password))
+            return LogonOutcome::Stay;
+        QString error;
+        if (CreateFirstAdministrator(SqlConection(), login, password, &error))
+            return checkUser(login.trimmed().toUpper(), password);
+        MsgWarning(error);
+        if (!NeedsFirstAdministrator(SqlConection()))
+            return LogonOutcome::Stay;
+    }
+}
+
+bool TDmLogon::CheckSoftwareUpdate()
+{
+    UpdateCheckServices s;
+    s.shopDocument = [this] {
+        if (m_services.reopenCompanies)
+            m_services.reopenCompanies();
+        return m_services.shopDocument ? m_services.shopDocument() : QString();
+    };
+    s.startProgram = m_services.startProgram;
+    s.runningVersion = m_services.runningVersion.isEmpty() ? GetExeVersion() : m_services.runningVersion;
+    return ::CheckSoftwareUpdate(s);
+}
+
+bool TDmLogon::CheckDataBaseVersion(const std::optional<QString>& database)
+{
+    if (!m_library->exists())
+        return false;
+    QString loadError;
+    QString missing;
+    if (!m_library->load(&loadError, &missing)) {
+        if (!missing.isEmpty())
+            throw std::runtime_error("biblioteca sem a exportação " + missing.toStdString());
+        WriteLog(QStringLiteral("Erro ao carregar ") + m_library->path() + QStringLiteral(" ") + loadError);
+        return false;
+    }
+    DbConnection& db = SqlConection();
+    QString stored;
+    try {
+        stored = StoredSchemaVersion(db);
+    } catch (const DbError& e) {
+        throw std::runtime_error(e.message().toStdString());
+    }
+    if (versionNumber(stored, "versão gravada") >= versionNumber(m_library->VersionDll(), "versão da biblioteca"))
+        return false;
+
+    MsgWarning(QStringLiteral("A Atualização deve ser realizada somente no servidor, \re reiniciará todo serviço de banco de dados!!"));
+    if (tableExists(db, QStringLiteral("SOFTWAREVERSION")))
+        OpenQuery(db, QStringLiteral("DELETE FROM SOFTWAREVERSION"));
+    if (!database)
+        return false;
+    // The library works on attachments of its own; ours would only stand in the way
+    // of the shutdown and of the procedures it drops.
+    db.close();
+    if (ServiceStop(kServiceMachine, kServiceName, *database)) {
+        QThread::msleep(100);
+        ServiceStart(kServiceMachine, kServiceName, *database);
+    }
+    if (m_services.showSplash)
+        m_services.showSplash();
+    const bool upgraded = m_library->DropProcedure(*database) != -1 && m_library->UpdateDataBaseZafiranta(*database) != -1
+        && m_library->CreatedProcedure(*database) != -1 && m_library->UpdateVersion(*database) != -1;
+    if (m_services.hideSplash)
+        m_services.hideSplash();
+    return upgraded;
+}
+
+QString StoredSchemaVersion(DbConnection& db)
+{
+    // A database that was never upgraded has no version table at all.
+    if (!tableExists(db, QStringLiteral("SOFTWAREVERSION")))
+        return QStringLiteral("0");
+    const DbResult r = db.query(QStringLiteral("SELECT SFT_ID, SFT_MAJOR, SFT_MINOR, SFT_RELEASE, SFT_BUILD, SFT_VERSION "
+                                               "FROM SOFTWAREVERSION WHERE SFT_NAME = 'ZafirantaDll'"));
+    const QString v = r.isEmpty() ? QString() : r.value(0, 5).toString().trimmed();
+    return v.isEmpty() ? QStringLiteral("0") : v;
+}
+
+bool CertificateExpiresSoon(DbConnection& db)
+{
+    try {
+        const DbResult r = db.query(QStringLiteral("SELECT CET_VALIDATE FROM CERTIFYELETRONIC WHERE CET_STATUS = 'A'"));
+        if (r.isEmpty() || r.isNull(0, 0))
+            return false;
+        QVariant v = r.value(0, 0);
+        const QDate validUntil = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+        const QDate today = QDate::fromString(DateTimeServer(db, QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+        if (!validUntil.isValid() || !today.isValid())
+            return false;
+        return today.daysTo(validUntil) <= 10;
+    } catch (const DbError& e) {
+        WriteLog(QStringLiteral("Erro ao executar: ") + e.message());
+        return false;
+    }
+}

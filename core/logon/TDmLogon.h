@@ -1,0 +1,92 @@
+#pragma once
+// The log-on walk behind the log-on dialog: connect to the chosen database, ask the
+// update database which version the shop must run (and hand over to the updater),
+// seed the system parameters, upgrade the schema through the schema library when it
+// is newer than the database, and check the user. The dialog gathers the input and
+// shows the outcome; the messages of the walk are shown from here through the core's
+// message boxes. What belongs to other windows and modules (the company dataset, the
+// splash, starting programs, the first administrator's dialog) comes in as Services.
+// Works on the process-wide SqlConection(). UI thread only; never throws.
+
+#include "core/logon/UserPasswords.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class ZafirantaLibrary;
+
+enum class LogonOutcome {
+    Stay,        // the dialog stays open
+    ClearFields, // stays open with login and password emptied
+    LoggedOn,
+    EndProgram,
+};
+
+class TDmLogon final
+{
+public:
+    struct Services {
+        // Closes and reopens the company dataset; errors are its own to swallow.
+        std::function<void()> reopenCompanies;
+        // The shop's document: COP_DOC of the first active company, read afresh.
+        std::function<QString()> shopDocument;
+        // Starts ProgramFile(name) with the arguments; false when it did not start.
+        std::function<bool(const QString& name, const QStringList& args)> startProgram;
+        // Around the schema upgrade (the splash and the wait cursor).
+        std::function<void()> showSplash;
+        std::function<void()> hideSplash;
+        // Asks for the first administrator's login and password (typed twice);
+        // false when the user gave up.
+        std::function<bool(QString& login, QString& password)> askFirstAdministrator;
+        // The running program's version; empty uses GetExeVersion().
+        QString runningVersion;
+    };
+
+    // `library` may be null: the library file of the program folder is used.
+    explicit TDmLogon(Services services, ZafirantaLibrary* library = nullptr);
+    ~TDmLogon();
+    TDmLogon(const TDmLogon&) = delete;
+    TDmLogon& operator=(const TDmLogon&) = delete;
+
+    // The entries of the ini's database list, split at ";"; a list without one is a
+    // single entry, even when empty.
+    static QStringList DatabaseEntries(const QString& databaseList);
+
+    // One press of "Entrar". `database` is the selected entry (nullopt: none). Each
+    // press reconnects and runs every step again.
+    LogonOutcome Logon(const std::optional<QString>& database, const QString& login, const QString& password);
+
+    // True when the updater was started and the program must end.
+    bool CheckSoftwareUpdate();
+    // True when a schema upgrade ran through all four library steps. Throws
+    // std::runtime_error for what must end the program (a stored version that is not a
+    // number, a query that fails, a library without its exports).
+    bool CheckDataBaseVersion(const std::optional<QString>& database);
+
+    bool LoggedOn() const { return m_loggedOn; }
+    const UserPasswordMatch& User() const { return m_user; }
+    const QString& Database() const { return m_database; }
+
+private:
+    LogonOutcome checkUser(const QString& login, const QString& password);
+    LogonOutcome createFirstAdministrator();
+
+    Services m_services;
+    ZafirantaLibrary* m_library;
+    ZafirantaLibrary* m_ownLibrary = nullptr;
+    bool m_loggedOn = false;
+    UserPasswordMatch m_user;
+    QString m_database;
+};
+
+// The schema version stored in the shop database ("0" when there is no version row
+// or no SOFTWAREVERSION table yet). Throws DbError when the query fails.
+QString StoredSchemaVersion(DbConnection& db);
+
+// True when the first active certificate expires within 10 days of the server's
+// date (an expired one included). A failure writes "Erro ao executar: " + the error
+// to the day log and answers false.
+bool CertificateExpiresSoon(DbConnection& db);

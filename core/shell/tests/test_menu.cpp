@@ -1,0 +1,438 @@
+// The main window: the menu and its wiring, opening registered forms by item name
+// (bring-forward, exclusions, unknown names, the button Tag and window-state rules),
+// the program items, the per-user menu, the connection timer and the close query.
+#include "core/base/Config.h"
+#include "core/base/DayLog.h"
+#include "core/base/MessageRecorder.h"
+#include "core/forms/TFrmPadraoCad1.h"
+#include "core/shell/ProgramStarter.h"
+#include "core/shell/ShellServices.h"
+#include "core/shell/TFrmMenu.h"
+#include "platform/base/ProgramDir.h"
+#include "platform/testsupport/TestEnv.h"
+#include "platform/ui/FormRegistry.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+class TFrmCity final : public TFrmPadraoCad1
+{
+public:
+    TFrmCity() { setWindowTitle("Cidade"); }
+};
+class TFrmOrderSale final : public TFrmPadrao
+{
+};
+class TFrmPreSale final : public TFrmPadrao
+{
+};
+class TfrmBackup final : public TFrmPadrao
+{
+};
+class TFrmTransport final : public TFrmPadrao
+{
+public:
+    TFrmTransport() { setBorderIcons(biSystemMenu); }
+};
+class TFrmVehicle final : public TFrmPadrao
+{
+public:
+    TFrmVehicle()
+    {
+        btnPrint = new BitButton("Imprimir", pnDados);
+        btnHidden = new BitButton("Oculto", pnDados, 0);
+    }
+    BitButton* btnPrint;
+    BitButton* btnHidden;
+};
+} // namespace
+
+TIVRA_REGISTER_FORM(TFrmCity);
+TIVRA_REGISTER_FORM(TFrmOrderSale);
+TIVRA_REGISTER_FORM(TFrmPreSale);
+TIVRA_REGISTER_FORM(TfrmBackup);
+TIVRA_REGISTER_FORM(TFrmTransport);
+TIVRA_REGISTER_FORM(TFrmVehicle);
+
+namespace {
+struct Started {
+    QString path;
+    QStringList args;
+};
+
+class MenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config() = TConfig();
+        m_previousStarter = SetProgramStarter([this](const QString& path, const QStringList& args, const QString&) {
+            started.append({path, args});
+            return true;
+        });
+        logFolder = TestEnv::newDir("log");
+        SetDayLogFolder(logFolder);
+    }
+    void TearDown() override
+    {
+        SetProgramStarter(std::move(m_previousStarter));
+        SetDayLogFolder(QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void show(TFrmMenu& menu)
+    {
+        menu.show();
+        menu.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    }
+    QStringList logLines() const
+    {
+        QFile f(DayLogFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            out << line.mid(22); // past "dd-mm-yyyy hh:nn:ss : "
+        return out;
+    }
+    static QStringList openNames(TFrmMenu& menu)
+    {
+        QStringList out;
+        for (QMdiSubWindow* s : menu.mdiArea->subWindowList())
+            out << s->widget()->objectName();
+        return out;
+    }
+
+    MessageRecorder boxes;
+    QList<Started> started;
+    QString logFolder;
+
+private:
+    ProgramStarterFn m_previousStarter;
+};
+} // namespace
+
+TEST_F(MenuTest, TopMenusSubmenusAndTheWiringOfTags)
+{
+    TFrmMenu menu;
+    EXPECT_EQ(menu.windowTitle(), ".:: Tivra - Soluções ::.");
+    QStringList tops;
+    for (QAction* a : menu.MainMenu1->actions())
+        tops << a->objectName() + "=" + a->text();
+    EXPECT_EQ(tops, QStringList({"Cadastro=Cadastros", "Entrada1=Entrada", "Estoque1=Estoque", "Sada1=Saída",
+                                 "Relatrios1=Financeiro", "EscritaFiscal1=Fiscal", "Relatorios1=Relatório",
+                                 "Configuraes1=Configurações", "Utilitrios1=Utilitários", "Sair1=Sair"}));
+
+    for (const char* parent : {"GrupodeReceitas", "Departamentos", "RptVendas", "RptEstoque", "RptEntrada", "RptFinanceiro"}) {
+        QAction* a = menu.menuItem(parent);
+        ASSERT_NE(a, nullptr) << parent;
+        ASSERT_NE(a->menu(), nullptr) << parent;
+        EXPECT_TRUE(a->isVisible()) << parent;
+    }
+    EXPECT_EQ(menu.menuItem("RptVendas")->menu()->actions().size(), 6);
+    EXPECT_EQ(menu.menuItem("FrmReportSales")->text(), "Por:  Cliente / Vendedor / Tipo de Operação");
+    EXPECT_EQ(menu.menuItem("FrenteCaixa")->text(), "Frente de Caixa             -> NFC-e / SAT");
+
+    // Tag 0 hides the separators under a top menu; the hidden item inside a submenu
+    // is left as it was.
+    for (const char* sep : {"N1", "N2", "N3", "N4", "N6"}) {
+        ASSERT_NE(menu.menuItem(sep), nullptr) << sep;
+        EXPECT_TRUE(menu.menuItem(sep)->isSeparator()) << sep;
+        EXPECT_FALSE(menu.menuItem(sep)->isVisible()) << sep;
+    }
+    EXPECT_FALSE(menu.menuItem("ContasReceber1")->isVisible());
+    int visible = 0;
+    for (QAction* a : menu.topLevelItems())
+        visible += a->isVisible();
+    EXPECT_EQ(visible, int(menu.topLevelItems().size()) - 5);
+    EXPECT_EQ(menu.StatusBar1->panelCount(), 4);
+    EXPECT_EQ(menu.tAlert->interval(), 60000);
+}
+
+TEST_F(MenuTest, AnOpenFormIsBroughtForwardNotOpenedTwiceAndReopensAfterClosing)
+{
+    TFrmMenu menu;
+    show(menu);
+    menu.menuItem("frmCity")->trigger();
+    ASSERT_EQ(openNames(menu), QStringList({"FrmCity"}));
+    QPointer<QWidget> city = menu.mdiArea->subWindowList().first()->widget();
+    EXPECT_EQ(static_cast<TFrmCity*>(city.data())->lblForm->text(), "Cidade");
+
+    menu.OpenMenuItem("FrmVehicle");
+    EXPECT_EQ(menu.mdiArea->activeSubWindow()->widget()->objectName(), "FrmVehicle");
+    menu.OpenMenuItem("FRMCITY");
+    EXPECT_EQ(openNames(menu), QStringList({"FrmCity", "FrmVehicle"}));
+    EXPECT_EQ(menu.mdiArea->activeSubWindow()->widget(), city.data()) << "brought forward";
+
+    static_cast<TFrmPadrao*>(city.data())->btnSair->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(city);
+    EXPECT_EQ(openNames(menu), QStringList({"FrmVehicle"}));
+    menu.OpenMenuItem("frmCity");
+    EXPECT_EQ(openNames(menu), QStringList({"FrmVehicle", "FrmCity"}));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(MenuTest, OrderSaleAndPreSaleExcludeEachOther)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        const char* warning;
+    } cases[] = {
+        {"FrmPreSale", "FrmOrderSale", "Para abrir a tela de [ Pedido de Venda ] a tela de Pre Venda precisa ser fechada!"},
+        {"FrmOrderSale", "FrmPreSale", "Para abrir a tela de [ Pré Venda ] a tela de Pedido / Orçamento precisa ser fechada!"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        TFrmMenu menu;
+        show(menu);
+        menu.menuItem(c.first)->trigger();
+        menu.menuItem(c.second)->trigger();
+        EXPECT_EQ(openNames(menu), QStringList({c.first})) << c.second;
+        ASSERT_EQ(boxes.count(), 1) << c.second;
+        EXPECT_EQ(boxes.last().caption, "AVISO");
+        EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.warning));
+    }
+}
+
+TEST_F(MenuTest, AnItemWithoutRegisteredFormOrProgramDoesNothing)
+{
+    TFrmMenu menu;
+    show(menu);
+    menu.menuItem("FrmNcm")->trigger();
+    menu.OpenMenuItem("NoSuchItem");
+    EXPECT_TRUE(menu.mdiArea->subWindowList().isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(MenuTest, OpenedFormsFollowTheirButtonTagsAndTheWindowStateSetting)
+{
+    for (bool maximise : {false, true}) {
+        Config().WindowState = maximise;
+        TFrmMenu menu;
+        show(menu);
+        menu.OpenMenuItem("FrmVehicle");
+        auto* vehicle = qobject_cast<QMdiSubWindow*>(menu.findOpenForm("frmvehicle")->parentWidget());
+        ASSERT_NE(vehicle, nullptr);
+        EXPECT_EQ(vehicle->isMaximized(), maximise) << "all three border icons follow WindowState";
+        menu.OpenMenuItem("FrmTransport");
+        auto* transport = qobject_cast<QMdiSubWindow*>(menu.findOpenForm("FrmTransport")->parentWidget());
+        ASSERT_NE(transport, nullptr);
+        EXPECT_FALSE(transport->isMaximized()) << "a close-only window keeps its designed size";
+        EXPECT_FALSE(transport->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+        auto* form = static_cast<TFrmVehicle*>(vehicle->widget());
+        EXPECT_TRUE(form->btnPrint->isVisibleTo(form));
+        EXPECT_FALSE(form->btnHidden->isVisibleTo(form));
+        EXPECT_TRUE(form->btnSair->isVisibleTo(form));
+    }
+}
+
+TEST_F(MenuTest, ProgramItemsStartTheSiblingProgramsFromTheProgramFolder)
+{
+    TFrmMenu menu;
+    menu.UserId = 7;
+    menu.DataBaseName = "/srv/lojas/Tivra.fdb";
+    Config().BACKUP = true;
+
+    menu.menuItem("FrenteCaixa")->trigger();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].path, ProgramFile("TivraPdv"));
+    EXPECT_EQ(started[0].args, QStringList({"7", "/srv/lojas/Tivra.fdb"}));
+
+    menu.menuItem("AtualizaVersao")->trigger();
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[1].path, ProgramFile("TivraUpdate"));
+    EXPECT_EQ(started[1].args, QStringList({"Tivra"}));
+    EXPECT_FALSE(Config().BACKUP) << "no backup is offered after the updater starts";
+}
+
+TEST_F(MenuTest, TheReportProgramStartsAfterTheCatchUpsWhateverTheyAnswer)
+{
+    const struct {
+        const char* name;
+        std::function<bool()> stock, financial;
+        QStringList log;
+    } cases[] = {
+        {"both succeed", [] { return true; }, [] { return true; }, {}},
+        {"both fail", [] { return false; }, [] { return false; },
+         {"Erro ao sincronizar Stock PointSale com Zafiranta...", "Erro ao sincronizar Financeiro PointSale com Zafiranta..."}},
+        {"the first throws", []() -> bool { throw std::runtime_error("tabela bloqueada"); }, [] { return true; },
+         {"Erro ao Executar GeradordeRelatrio: tabela bloqueada"}},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(DayLogFile());
+        started.clear();
+        TFrmMenu::Services services;
+        services.updatePointSaleStock = c.stock;
+        services.updateFinancialPointSale = c.financial;
+        TFrmMenu menu(services);
+        menu.UserId = 3;
+        menu.menuItem("GeradordeRelatrio")->trigger();
+        EXPECT_EQ(logLines(), c.log) << c.name;
+        ASSERT_EQ(started.size(), 1) << c.name;
+        EXPECT_EQ(started[0].path, ProgramFile("ZafirantaRpt")) << c.name;
+        EXPECT_EQ(started[0].args, QStringList({"3"})) << c.name;
+    }
+}
+
+TEST_F(MenuTest, TheUserMenuShowsExactlyTheNamedItemsUnderTheTopMenus)
+{
+    TFrmMenu::Services services;
+    int askedFor = -1;
+    services.menuOptions = [&](int userId) {
+        askedFor = userId;
+        return QStringList({"frmCity", "FRMPRODUCT", "Departamentos", "N1", "FrmGroupProduct"});
+    };
+    TFrmMenu menu(services);
+    const bool subItemBefore = menu.menuItem("FrmSessionProduct")->isVisible();
+    menu.MontaMenu(12);
+    EXPECT_EQ(askedFor, 12);
+    QStringList shown;
+    for (QAction* a : menu.topLevelItems())
+        if (a->isVisible())
+            shown << a->objectName();
+    EXPECT_EQ(shown, QStringList({"frmCity", "N1", "Departamentos"})) << "names match in their exact case";
+    EXPECT_EQ(menu.menuItem("FrmSessionProduct")->isVisible(), subItemBefore) << "submenu items are not touched";
+
+    menu.ApplyMenuOptions({});
+    for (QAction* a : menu.topLevelItems())
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    EXPECT_TRUE(menu.menuItem("Cadastro")->isVisible()) << "the top menus stay";
+}
+
+TEST_F(MenuTest, TheTimerShowsTheServerTimeAndReconnectsADroppedConnection)
+{
+    bool connected = true;
+    bool fail = false;
+    QStringList reconnects;
+    TFrmMenu::Services services;
+    services.isConnected = [&] { return connected; };
+    services.serverTime = [&]() -> QString {
+        if (fail)
+            throw std::runtime_error("connection lost");
+        return "10:42:07";
+    };
+    services.connectDataBase = [&](const QString& db) {
+        reconnects << db;
+        return false;
+    };
+    TFrmMenu menu(services);
+
+    menu.tAlertTimer();
+    EXPECT_TRUE(menu.lblDate->text().isEmpty()) << "nothing to watch before the log-on";
+
+    menu.DataBaseName = "/srv/Tivra.fdb";
+    menu.tAlertTimer();
+    EXPECT_EQ(menu.lblDate->text(), "10:42:07");
+    EXPECT_TRUE(reconnects.isEmpty());
+
+    fail = true;
+    menu.tAlertTimer();
+    connected = false;
+    menu.tAlertTimer();
+    EXPECT_EQ(reconnects, QStringList({"/srv/Tivra.fdb", "/srv/Tivra.fdb"})) << "a failed reconnection retries next tick";
+    ASSERT_EQ(logLines().size(), 2);
+    EXPECT_EQ(logLines()[0], "Reconectando DataBase[/srv/Tivra.fdb] connection lost");
+    EXPECT_TRUE(logLines()[1].startsWith("Reconectando DataBase[/srv/Tivra.fdb] "));
+    EXPECT_EQ(menu.lblDate->text(), "10:42:07");
+}
+
+TEST_F(MenuTest, TheFirstShowRunsTheLogOnOnceAndStartsTheTimer)
+{
+    int logons = 0;
+    TFrmMenu::Services services;
+    services.logon = [&](TFrmMenu& m) {
+        ++logons;
+        m.DataBaseName = "db";
+        return true;
+    };
+    TFrmMenu menu(services);
+    EXPECT_FALSE(menu.tAlert->isActive());
+    show(menu);
+    QTest::qWait(20);
+    menu.hide();
+    menu.show();
+    QTest::qWait(20);
+    EXPECT_EQ(logons, 1);
+    EXPECT_EQ(menu.DataBaseName, "db");
+    EXPECT_TRUE(menu.tAlert->isActive());
+}
+
+TEST_F(MenuTest, ClosingAsksForTheBackupOnlyWhenTheIniSaysSo)
+{
+    const struct {
+        const char* name;
+        bool backup;
+        int answer;
+        bool closes;
+        int questions;
+    } cases[] = {
+        {"BACKUP NO closes at once", false, mrYes, true, 0},
+        {"BACKUP YES answered No closes", true, mrNo, true, 1},
+        {"BACKUP YES answered Yes opens the backup", true, mrYes, false, 1},
+    };
+    for (const auto& c : cases) {
+        MessageRecorder boxes;
+        Config().BACKUP = c.backup;
+        boxes.answer(c.answer);
+        TFrmMenu menu;
+        show(menu);
+        EXPECT_EQ(menu.close(), c.closes) << c.name;
+        EXPECT_EQ(boxes.count(), c.questions) << c.name;
+        if (c.questions) {
+            EXPECT_EQ(boxes.last().text, "Deseja fazer backup do Sistema agora ?") << c.name;
+            EXPECT_EQ(boxes.last().caption, "CONFIRMA") << c.name;
+        }
+        EXPECT_EQ(openNames(menu), c.closes ? QStringList() : QStringList({"frmBackup"})) << c.name;
+    }
+}
+
+TEST_F(MenuTest, AnOpenEditKeepsTheMainWindowOpen)
+{
+    TFrmMenu menu;
+    show(menu);
+    menu.OpenMenuItem("frmCity");
+    auto* city = static_cast<TFrmCity*>(menu.findOpenForm("FrmCity"));
+    city->btnInsertClick();
+    EXPECT_FALSE(menu.close());
+    EXPECT_EQ(boxes.texts(), QStringList({"A operação deve ser encerrada!"}));
+    city->btnCancelClick();
+    EXPECT_TRUE(menu.close());
+}
+
+TEST(LogonStatus, PanelTextsAfterTheLogOn)
+{
+    EXPECT_EQ(LogonUserText("  maria "), "Usuário: maria");
+    EXPECT_EQ(LogonDateText(QDate(2024, 3, 4)), "segunda-feira ,  04  de  março  de  2024");
+    EXPECT_EQ(LogonServerText("/srv/loja/tivra.fdb"), "Server: /SRV/LOJA/TIVRA.FDB");
+    EXPECT_EQ(LogonVersionText("1.4.5.00"), " Version: 1.4.5.00");
+}
+
+TEST(UserMenuOptions, RowsOfTheUserInTheirOrder)
+{
+    DbConnectionParams p;
+    p.database = TestEnv::createDatabase("menu");
+    p.user = "SYSDBA";
+    DbConnection db(p);
+    db.execute("CREATE TABLE USERSXOPTIONS (USO_ID INTEGER, USU_ID INTEGER, USO_LONGDESC VARCHAR(60), "
+               "SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL)");
+    db.execute("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (2, 5, 'frmProduct')");
+    db.execute("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (1, 5, 'frmCity')");
+    db.execute("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (3, 6, 'frmUsers')");
+    EXPECT_EQ(UserMenuOptions(db, 5), QStringList({"frmCity", "frmProduct"}));
+    EXPECT_TRUE(UserMenuOptions(db, 9).isEmpty());
+}

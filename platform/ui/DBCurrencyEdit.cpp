@@ -1,0 +1,52 @@
+#include "platform/ui/DBCurrencyEdit.h"
+
+#include "platform/ui/ProgramLocale.h"
+
+#include <QRegularExpressionValidator>
+
+DBCurrencyEdit::DBCurrencyEdit(QWidget* parent)
+    : QLineEdit(parent)
+    , m_link(new FieldDataLink(this, [this] { showField(); }))
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9.,]*")), this));
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_showing)
+            return;
+        if (text.trimmed().isEmpty()) {
+            m_link->write(QVariant(), false);
+            return;
+        }
+        // A half-typed amount ("-", "12,") writes nothing until it reads as a number.
+        if (const auto m = ParseCurrency(text)) {
+            const int cursor = cursorPosition();
+            if (m_link->write(QVariant::fromValue(m->rounded(m_decimals)), false))
+                setCursorPosition(cursor);
+        }
+    });
+    showField();
+}
+
+void DBCurrencyEdit::setDecimals(int decimals)
+{
+    m_decimals = qBound(0, decimals, 4);
+    showField();
+}
+
+void DBCurrencyEdit::showField()
+{
+    setReadOnly(!m_link->canModify());
+    DataField* f = m_link->field();
+    const QString text = f && !f->isNull() ? FormatAmount(f->asMoney(), m_decimals) : QString();
+    if (text == QLineEdit::text())
+        return;
+    m_showing = true;
+    setText(text);
+    m_showing = false;
+}
+
+void DBCurrencyEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    showField();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Date field editor "dd/mm/yyyy" with a calendar drop-down. A null date shows an
+// empty mask; clearing the text (Delete or Backspace over everything) nulls the
+// field. Owned by its parent.
+
+#include "platform/ui/FieldDataLink.h"
+
+#include <QDateEdit>
+
+class DBDateEdit : public QDateEdit
+{
+    Q_OBJECT
+
+public:
+    explicit DBDateEdit(QWidget* parent = nullptr);
+
+    void setDataSource(DataSource* source) { m_link->setDataSource(source); }
+    void setDataField(const QString& name) { m_link->setFieldName(name); }
+    DataField* field() const { return m_link->field(); }
+    FieldDataLink* dataLink() const { return m_link; }
+    // The date shown; invalid when empty.
+    QDate value() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void showField();
+
+    FieldDataLink* m_link;
+    bool m_showing = false;
+};

@@ -1,0 +1,81 @@
+#include "platform/ui/DBEdit.h"
+
+#include <QValidator>
+
+namespace {
+class CaseValidator final : public QValidator
+{
+public:
+    CaseValidator(DBEdit::CharCase c, QObject* parent)
+        : QValidator(parent)
+        , m_case(c)
+    {
+    }
+    State validate(QString& input, int&) const override
+    {
+        input = m_case == DBEdit::CharCase::Upper ? input.toUpper() : input.toLower();
+        return Acceptable;
+    }
+
+private:
+    DBEdit::CharCase m_case;
+};
+} // namespace
+
+DBEdit::DBEdit(QWidget* parent)
+    : QLineEdit(parent)
+    , m_link(new FieldDataLink(this, [this] { showField(); }))
+{
+    connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
+    showField();
+}
+
+void DBEdit::setEditMask(const QString& mask)
+{
+    m_mask = EditMask(mask);
+    setInputMask(m_mask.inputMask());
+    showField();
+}
+
+void DBEdit::setCharCase(CharCase c)
+{
+    m_case = c;
+    delete validator();
+    setValidator(c == CharCase::Normal ? nullptr : new CaseValidator(c, this));
+}
+
+void DBEdit::showField()
+{
+    DataField* f = m_link->field();
+    setReadOnly(!m_link->canModify());
+    if (f && (f->type() == FieldType::String || f->type() == FieldType::FixedChar) && f->size() > 0 && m_mask.isEmpty())
+        setMaxLength(f->size());
+    QString text;
+    if (f) {
+        // The text as typed while editing; the formatted one while browsing.
+        text = m_link->editing() || f->displayFormat().isEmpty() ? f->asString() : f->displayText();
+        if (f->type() == FieldType::FixedChar)
+            text = text.trimmed();
+    }
+    if (text == QLineEdit::text())
+        return;
+    m_showing = true;
+    setText(text);
+    m_showing = false;
+}
+
+void DBEdit::userEdited(const QString& text)
+{
+    if (m_showing)
+        return;
+    const QString value = m_mask.isEmpty() ? text : m_mask.valueFromDisplay(displayText());
+    const int cursor = cursorPosition();
+    if (m_link->write(value, false))
+        setCursorPosition(cursor);
+}
+
+void DBEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    showField();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The one locale of the back office: Brazilian Portuguese with the currency "R$"
+// written before the amount without a blank, negative amounts in parentheses with a
+// blank after the symbol, "." for thousands, "," for decimals, two currency
+// decimals, dates "dd/mm/yyyy" and times "hh:mm" (24-hour). Amounts are formatted
+// from the exact Money units, never through double. Pure functions; never throw.
+
+#include "platform/base/Money.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+
+#include <optional>
+
+inline constexpr const char* ShortDateFormat = "dd/MM/yyyy";
+inline constexpr const char* ShortTimeFormat = "HH:mm";
+inline constexpr const char* CurrencySymbol = "R$";
+
+// Makes pt-BR the default locale of the process (QLocale(), widgets, validators).
+void ApplyProgramLocale();
+QLocale ProgramLocale();
+
+// "1.234,56" with `decimals` (0..4) decimals, rounded half up; "-1.234,56" below zero.
+QString FormatAmount(Money value, int decimals = 2);
+// "R$1.234,56"; negative "(R$ 1.234,56)".
+QString FormatCurrency(Money value);
+// Reads what FormatCurrency and FormatAmount write, and plain numbers with either
+// separator ("1234.5", "1.234,50", "R$ 3", "(R$ 2,00)", "-2"); nullopt otherwise.
+std::optional<Money> ParseCurrency(const QString& text);
+
+QString FormatShortDate(const QDate& date);
+QString FormatShortTime(const QTime& time);
