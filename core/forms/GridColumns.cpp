@@ -16,7 +16,7 @@ QVariantMap keyOf(const QString& gridName, const QString& userId)
 {
     bool isNumber = false;
     const qlonglong id = userId.trimmed().toLongLong(&isNumber);
-    // A user id that is no number matches no row, as it matched none as SQL text.
+    // A user id that is no number matches no row.
     return {{QStringLiteral("CGR_NAME"), gridName}, {QStringLiteral("USU_ID"), isNumber ? QVariant(id) : QVariant()}};
 }
 

@@ -702,8 +702,8 @@ void TFrmMenu::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    // The schema library is loaded in process, never a process of its own: nothing
-    // matches, as nothing did where it was a .dll.
+    // Ends any stray process of the schema library's name. The library is loaded in
+    // process, so in practice nothing matches.
     KillProcess(QStringLiteral("libZafirantaDll.so"));
     QCoreApplication::quit();
 }

@@ -37,7 +37,7 @@ EditMask::EditMask(const QString& mask)
         QChar command;
         switch (c.unicode()) {
         case '!':
-            continue; // the original's leading-blank switch; nothing to show
+            continue; // leading-blank switch of the mask notation; nothing to show here
         case '>':
         case '<':
             if (c == QLatin1Char('<') && i + 1 < body.size() && body[i + 1] == QLatin1Char('>')) {

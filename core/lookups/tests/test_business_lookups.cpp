@@ -19,19 +19,22 @@ protected:
     void stock(int id, int product, const char* quantity, const char* status = "A")
     {
         exec(QStringLiteral("INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDEOLD, PRS_QTDE, PRS_STATUS, PRS_DC) "
-                            "VALUES (:ID, :PRD, 0, :Q, :S, IIF(:Q < 0, 'D', 'C'))"),
-             {{"ID", id}, {"PRD", product}, {"Q", QString::fromLatin1(quantity).toDouble()}, {"S", status}});
+                            "VALUES (:ID, :PRD, 0, :Q, :S, :DC)"),
+             {{"ID", id}, {"PRD", product}, {"Q", QString::fromLatin1(quantity).toDouble()}, {"S", status},
+              {"DC", quantity[0] == '-' ? "D" : "C"}});
     }
 
     // A receivable of customer `customer` due `dueInDays` from today (negative: late).
     void title(int id, int customer, const char* value, int dueInDays, const char* status = "O", bool paid = false)
     {
         exec(QStringLiteral("INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, PEO_ID, COP_ID, ACR_VALUE, ACR_STATUS, "
-                            "ACR_DATEVENCTO, ACR_DATEPAYMENT) VALUES (:ID, :PEO, 1, :V, :S, CURRENT_DATE + :DAYS, "
-                            "IIF(:PAID = 1, CURRENT_DATE, NULL))"),
-             {{"ID", id}, {"PEO", customer}, {"V", QVariant::fromValue(M(value))}, {"S", status}, {"DAYS", dueInDays},
-              {"PAID", paid ? 1 : 0}});
+                            "ACR_DATEVENCTO, ACR_DATEPAYMENT) VALUES (:ID, :PEO, 1, :V, :S, :DUE, :PAID)"),
+             {{"ID", id}, {"PEO", customer}, {"V", QVariant::fromValue(M(value))}, {"S", status},
+              {"DUE", today().addDays(dueInDays)}, {"PAID", paid ? QVariant(today()) : QVariant()}});
     }
+
+    // The server's date, which the lookups compare with.
+    QDate today() { return value(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate(); }
 
     void riseDay(const char* value)
     {
@@ -59,9 +62,14 @@ TEST_F(Lookups, ProductStockSumsTheActiveLedgerRowsOnly)
 struct PriceSource {
     const char* name;
     std::function<Money(DbConnection&, int, int)> lookup;
-    const char* document; // INSERT of a document: :ID, :PEO, :DAYS (date offset), :S
+    const char* document; // INSERT of a document: :ID, :PEO, :DATE, :S
     const char* item;     // INSERT of an item: :DOC, :ITEM, :PRD, :PRICE
 };
+
+void PrintTo(const PriceSource& s, std::ostream* os)
+{
+    *os << s.name;
+}
 
 class LastPrice : public Lookups, public ::testing::WithParamInterface<PriceSource>
 {
@@ -69,7 +77,7 @@ protected:
     void document(int id, int customer, int daysAgo, const char* status)
     {
         exec(QString::fromLatin1(GetParam().document),
-             {{"ID", id}, {"PEO", customer}, {"DAYS", -daysAgo}, {"S", QString::fromLatin1(status)}});
+             {{"ID", id}, {"PEO", customer}, {"DATE", today().addDays(-daysAgo)}, {"S", QString::fromLatin1(status)}});
     }
     void item(int doc, int item, int product, double price)
     {
@@ -107,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PriceSource{"SalesInvoice", LastPriceDriveSale,
                     "INSERT INTO DRIVESALE (DVS_ID, PEO_ID, USU_ID, DVS_DATE, DVS_STATUS, COP_ID, TPT_ID) "
-                    "VALUES (:ID, :PEO, 1, CURRENT_DATE + :DAYS, :S, 1, 1)",
+                    "VALUES (:ID, :PEO, 1, CAST(:DATE AS DATE), :S, 1, 1)",
                     "INSERT INTO ITEMDRIVESALE (DVS_ID, IDS_ID, PRD_ID, IDS_QUANTIDYOLD, IDS_QUANTIDY, IDS_VALUEUNIT) "
                     "VALUES (:DOC, :ITEM, :PRD, 1, 1, :PRICE)"},
         PriceSource{"SalesOrder", LastPriceOrderSale,
                     "INSERT INTO ORDERSALE (ODS_ID, PEO_ID, PAY_ID, USU_ID, ODS_DATE, ODS_DATEDELIVERY, ODS_STATUS, "
-                    "COP_ID, TPT_ID) VALUES (:ID, :PEO, 1, 1, CURRENT_DATE + :DAYS, CURRENT_DATE, :S, 1, 1)",
+                    "COP_ID, TPT_ID) VALUES (:ID, :PEO, 1, 1, CAST(:DATE AS DATE), CURRENT_DATE, :S, 1, 1)",
                     "INSERT INTO ITEMORDERSALE (ODS_ID, IOS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT) "
                     "VALUES (:DOC, :ITEM, :PRD, 1, :PRICE)"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,236 @@
+// One press of "Entrar" after another: the database list, the connection, the schema
+// version check with the library loaded from its file, the user check with its
+// messages, and the first administrator of a database nobody can log on to.
+#include "core/base/MessageRecorder.h"
+#include "core/logon/TDmLogon.h"
+#include "core/logon/ZafirantaLibrary.h"
+#include "core/logon/tests/LogonFixture.h"
+
+namespace {
+
+const QString kLibrary = QStringLiteral(TIVRA_BIN_DIR "/libZafirantaDll.so");
+const QString kUpgradeWarning =
+    QStringLiteral("A Atualização deve ser realizada somente no servidor, \re reiniciará todo serviço de banco de dados!!");
+
+TEST(LogonDatabaseList, EntriesAreThePiecesBetweenSemicolons)
+{
+    EXPECT_EQ(TDmLogon::DatabaseEntries(QStringLiteral("/a/x.fdb;srv:/b/y.fdb;/c/z.fdb")),
+              (QStringList{QStringLiteral("/a/x.fdb"), QStringLiteral("srv:/b/y.fdb"), QStringLiteral("/c/z.fdb")}));
+    EXPECT_EQ(TDmLogon::DatabaseEntries(QStringLiteral("/a/x.fdb")), QStringList{QStringLiteral("/a/x.fdb")});
+    EXPECT_EQ(TDmLogon::DatabaseEntries(QString()), QStringList{QString()});
+}
+
+class LogonWalk : public LogonFixture
+{
+protected:
+    void SetUp() override
+    {
+        LogonFixture::SetUp();
+        database = createShopDatabase(QStringLiteral("walk"));
+        DbConnection db(paramsFor(database));
+        addUser(db, 1, "MARIA", HashPassword(QStringLiteral("ABC123"), 1000), 0);
+        addUser(db, 2, "CAIXA", HashPassword(QStringLiteral("CX"), 1000), 2);
+        db.execute(QStringLiteral("INSERT INTO SOFTWAREVERSION (SFT_ID, SFT_NAME, SFT_VERSION) VALUES (1, 'ZafirantaDll', '0417')"));
+    }
+
+    TDmLogon::Services services()
+    {
+        TDmLogon::Services s;
+        s.reopenCompanies = [this] { ++companyReopens; };
+        s.showSplash = [this] { events << QStringLiteral("splash"); };
+        s.hideSplash = [this] { events << QStringLiteral("hide"); };
+        s.askFirstAdministrator = [this](QString& login, QString& password) {
+            events << QStringLiteral("first administrator");
+            if (firstAdministrator.first.isEmpty())
+                return false;
+            login = firstAdministrator.first;
+            password = firstAdministrator.second;
+            return true;
+        };
+        return s;
+    }
+
+    // The library file that the program folder would hold; absent by default.
+    ZafirantaLibrary noLibrary{ProgramFile(QStringLiteral("libZafirantaDll.so"))};
+    QString database;
+    int companyReopens = 0;
+    QStringList events;
+    QPair<QString, QString> firstAdministrator;
+};
+
+TEST_F(LogonWalk, UserCheckAnswersEachPressWithItsMessage)
+{
+    struct Case {
+        const char* name;
+        const char* login;
+        const char* password;
+        LogonOutcome outcome;
+        int kind;        // of the one box shown, 0 for none
+        const char* text;
+    } cases[] = {
+        {"right user", "MARIA", "ABC123", LogonOutcome::LoggedOn, 0, ""},
+        {"password typed in lower case", "MARIA", "abc123", LogonOutcome::LoggedOn, 0, ""},
+        {"empty login", "   ", "ABC123", LogonOutcome::ClearFields, mkError, "Login ou senha inválido"},
+        {"wrong password", "MARIA", "ABC12", LogonOutcome::Stay, mkWarning, "Usuário ou senha inválido!"},
+        {"unknown login", "JOAO", "ABC123", LogonOutcome::Stay, mkWarning, "Usuário ou senha inválido!"},
+        {"operator of the point of sale", "CAIXA", "CX", LogonOutcome::Stay, mkWarning, "Usuário cadastrado como Operador de PDV!"},
+    };
+    for (const Case& c : cases) {
+        MessageRecorder boxes;
+        TDmLogon logon(services(), &noLibrary);
+        EXPECT_EQ(logon.Logon(database, QString::fromUtf8(c.login), QString::fromUtf8(c.password)), c.outcome) << c.name;
+        EXPECT_EQ(logon.LoggedOn(), c.outcome == LogonOutcome::LoggedOn) << c.name;
+        if (c.kind == 0) {
+            EXPECT_TRUE(boxes.isEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(boxes.count(), 1) << c.name;
+        EXPECT_EQ(boxes.last().kind, c.kind) << c.name;
+        EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.text)) << c.name;
+    }
+}
+
+TEST_F(LogonWalk, SuccessRecordsTheUserAndTheDatabase)
+{
+    TDmLogon logon(services(), &noLibrary);
+    ASSERT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::LoggedOn);
+    EXPECT_EQ(logon.User().userId, 1);
+    EXPECT_EQ(logon.User().login, QStringLiteral("MARIA"));
+    EXPECT_EQ(logon.Database(), database);
+    EXPECT_EQ(companyReopens, 1);
+    EXPECT_TRUE(SqlConection().isOpen());
+}
+
+TEST_F(LogonWalk, NoDatabaseSelectedOrNoConnectionKeepsTheDialogOpen)
+{
+    MessageRecorder boxes;
+    TDmLogon logon(services(), &noLibrary);
+    EXPECT_EQ(logon.Logon(std::nullopt, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::Stay);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Selecione o Data Base para Conectar!"));
+
+    boxes.clear();
+    const QString missing = TestEnv::newDatabasePath(QStringLiteral("absent"));
+    EXPECT_EQ(logon.Logon(missing, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::Stay);
+    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_FALSE(logLines().isEmpty());
+    EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("Erro ao conectar DataBase[") + missing + QStringLiteral("] ")));
+    EXPECT_EQ(companyReopens, 0);
+}
+
+TEST_F(LogonWalk, FirstAdministratorIsAskedForWhileNobodyCanLogOn)
+{
+    DbConnection db(paramsFor(database));
+    db.execute(QStringLiteral("DELETE FROM USERS"));
+    MessageRecorder boxes;
+    {
+        TDmLogon logon(services(), &noLibrary);
+        EXPECT_EQ(logon.Logon(database, QString(), QString()), LogonOutcome::Stay);
+        EXPECT_EQ(events, QStringList{QStringLiteral("first administrator")});
+        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERS")).toInt(), 0);
+    }
+    firstAdministrator = {QStringLiteral("admin"), QStringLiteral("novo1")};
+    TDmLogon logon(services(), &noLibrary);
+    EXPECT_EQ(logon.Logon(database, QString(), QString()), LogonOutcome::LoggedOn);
+    EXPECT_EQ(logon.User().login, QStringLiteral("ADMIN"));
+    EXPECT_EQ(logon.User().userType, kUserTypeSupervisor);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(IsPasswordHash(db.queryValue(QStringLiteral("SELECT USU_PASSWORD FROM USERS")).toString()));
+
+    // From now on the ordinary check.
+    events.clear();
+    TDmLogon next(services(), &noLibrary);
+    EXPECT_EQ(next.Logon(database, QStringLiteral("ADMIN"), QStringLiteral("NOVO1")), LogonOutcome::LoggedOn);
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(LogonWalk, StoredVersionComparesAsANumber)
+{
+    ZafirantaLibrary library(kLibrary);
+    MessageRecorder boxes;
+    TDmLogon logon(services(), &library);
+    // "0417" is the library's 417.
+    EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::LoggedOn);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(LogonWalk, StoredVersionThatIsNoNumberEndsTheProgram)
+{
+    DbConnection db(paramsFor(database));
+    db.execute(QStringLiteral("UPDATE SOFTWAREVERSION SET SFT_VERSION = '41A'"));
+    ZafirantaLibrary library(kLibrary);
+    MessageRecorder boxes;
+    TDmLogon logon(services(), &library);
+    EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::EndProgram);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(logon.LoggedOn());
+    ASSERT_FALSE(logLines().isEmpty());
+    EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("Erro ao verificar a versão do Data Base["))) << logLines().last().toStdString();
+}
+
+TEST_F(LogonWalk, EmptyDatabaseIsUpgradedAtTheFirstPressAndTheSecondLogsOn)
+{
+    const QString fresh = TestEnv::createDatabase(QStringLiteral("fresh"));
+    // The library reads the shop's ini file of the program folder for its credentials.
+    IniFile ini(ProgramFile(QStringLiteral("Zafiranta.ini")));
+    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));
+    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), fresh);
+    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")));
+    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Password"), EncodePassword(QStringLiteral("x")));
+
+    ZafirantaLibrary library(kLibrary);
+    MessageRecorder boxes;
+    TDmLogon logon(services(), &library);
+    EXPECT_EQ(logon.Logon(fresh, QString(), QString()), LogonOutcome::Stay);
+    EXPECT_EQ(boxes.texts(), QStringList{kUpgradeWarning});
+    EXPECT_EQ(events, (QStringList{QStringLiteral("splash"), QStringLiteral("hide")}));
+    EXPECT_FALSE(logon.LoggedOn());
+    {
+        DbConnection db(paramsFor(fresh));
+        EXPECT_EQ(StoredSchemaVersion(db), library.VersionDll());
+    }
+
+    events.clear();
+    boxes.clear();
+    firstAdministrator = {QStringLiteral("GERENTE"), QStringLiteral("G1")};
+    EXPECT_EQ(logon.Logon(fresh, QString(), QString()), LogonOutcome::LoggedOn);
+    EXPECT_EQ(events, QStringList{QStringLiteral("first administrator")});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(logon.User().login, QStringLiteral("GERENTE"));
+}
+
+class Certificate : public LogonFixture
+{
+};
+
+TEST_F(Certificate, WarnedWhenTheFirstActiveOneEndsWithinTenDays)
+{
+    DbConnection db(paramsFor(createShopDatabase(QStringLiteral("cert"))));
+    const QDate today = QDate::fromString(db.queryValue(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate().toString(Qt::ISODate), Qt::ISODate);
+    struct Case {
+        const char* name;
+        int days;       // validity from today; INT_MIN for no row
+        const char* status;
+        bool warn;
+    } cases[] = {
+        {"ten days left", 10, "A", true},
+        {"eleven days left", 11, "A", false},
+        {"expired", -3, "A", true},
+        {"only an inactive one", 2, "I", false},
+        {"none", INT_MIN, "A", false},
+    };
+    for (const Case& c : cases) {
+        db.execute(QStringLiteral("DELETE FROM CERTIFYELETRONIC"));
+        if (c.days != INT_MIN)
+            db.execute(QStringLiteral("INSERT INTO CERTIFYELETRONIC (CET_ID, CET_STATUS, CET_VALIDATE) VALUES (1, :S, :D)"),
+                       {{QStringLiteral("S"), QString::fromLatin1(c.status)}, {QStringLiteral("D"), today.addDays(c.days)}});
+        EXPECT_EQ(CertificateExpiresSoon(db), c.warn) << c.name;
+    }
+    db.executeDirect(QStringLiteral("DROP TABLE CERTIFYELETRONIC"));
+    EXPECT_FALSE(CertificateExpiresSoon(db));
+    ASSERT_EQ(logLines().size(), 1);
+    EXPECT_TRUE(logLines()[0].startsWith(QStringLiteral("Erro ao executar: ")));
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// Menu rights switched item by item, and the rows the main window reads.
+#include "core/logon/UserRights.h"
+#include "core/logon/tests/LogonFixture.h"
+
+namespace {
+
+class UserRights : public LogonFixture
+{
+protected:
+    void SetUp() override
+    {
+        LogonFixture::SetUp();
+        db.open(paramsFor(createShopDatabase(QStringLiteral("rights"))));
+        addUser(db, 1, "MARIA", QString(), 0, "A", "MARIA SILVA");
+        addUser(db, 2, "JOSE", QString(), 0, "I", "JOSE");
+        addUser(db, 3, "MARIA2", QString(), 0, "A", "MARIA SILVA");
+        addUser(db, 888888, "RES", QString(), 1, "A", "RESERVADO");
+    }
+    DbConnection db;
+};
+
+TEST_F(UserRights, UserListHoldsTheActiveUsersButTheReservedOne)
+{
+    EXPECT_EQ(ActiveUserNames(db), (QStringList{QStringLiteral("MARIA SILVA"), QStringLiteral("MARIA SILVA")}));
+    EXPECT_EQ(ActiveUserIdByName(db, QStringLiteral("MARIA SILVA")), 1);
+    EXPECT_EQ(ActiveUserIdByName(db, QStringLiteral("JOSE")), 0);
+    EXPECT_EQ(ActiveUserIdByName(db, QStringLiteral("X' OR 'A'='A")), 0);
+}
+
+TEST_F(UserRights, DoubleClickGrantsThenRemovesAndGrantsAgainUnderANewKey)
+{
+    ASSERT_TRUE(ToggleUserOption(db, 1, QStringLiteral("frmProduct")));
+    ASSERT_TRUE(ToggleUserOption(db, 1, QStringLiteral("frmCity")));
+    EXPECT_EQ(UserMenuOptions(db, 1), (QStringList{QStringLiteral("frmProduct"), QStringLiteral("frmCity")}));
+    const int firstKey = db.queryValue(QStringLiteral("SELECT USO_ID FROM USERSXOPTIONS WHERE USO_LONGDESC = 'frmProduct'")).toInt();
+
+    ASSERT_TRUE(ToggleUserOption(db, 1, QStringLiteral("frmProduct")));
+    EXPECT_EQ(UserMenuOptions(db, 1), QStringList{QStringLiteral("frmCity")});
+    ASSERT_TRUE(ToggleUserOption(db, 1, QStringLiteral("frmProduct")));
+    EXPECT_EQ(UserMenuOptions(db, 1), (QStringList{QStringLiteral("frmCity"), QStringLiteral("frmProduct")}));
+    EXPECT_NE(db.queryValue(QStringLiteral("SELECT USO_ID FROM USERSXOPTIONS WHERE USO_LONGDESC = 'frmProduct'")).toInt(), firstKey);
+    EXPECT_TRUE(UserMenuOptions(db, 3).isEmpty());
+}
+
+TEST_F(UserRights, DuplicateRowsAreAllRemovedByOneSwitch)
+{
+    db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (50, 1, 'frmBank')"));
+    db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (51, 1, 'frmBank')"));
+    db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (52, 3, 'frmBank')"));
+    ASSERT_TRUE(ToggleUserOption(db, 1, QStringLiteral("frmBank")));
+    EXPECT_TRUE(UserMenuOptions(db, 1).isEmpty());
+    EXPECT_EQ(UserMenuOptions(db, 3), QStringList{QStringLiteral("frmBank")});
+}
+
+TEST_F(UserRights, FailuresGoToTheDayLog)
+{
+    db.executeDirect(QStringLiteral("DROP TABLE USERSXOPTIONS"));
+    EXPECT_TRUE(UserMenuOptions(db, 1).isEmpty());
+    EXPECT_FALSE(ToggleUserOption(db, 1, QStringLiteral("frmBank")));
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Erro ao executar query SELECT USO_ID, USU_ID, USO_LONGDESC")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Erro - ")));
+}
+
+} // namespace

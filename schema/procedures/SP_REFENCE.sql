@@ -1,0 +1,30 @@
+CREATE OR ALTER PROCEDURE SP_REFENCE (
+    P_SUP_ID INTEGER)
+AS
+/* Gives every active product with a bar code and no active supplier reference a
+   reference at supplier P_SUP_ID, the product's own id, when that supplier is the
+   one the system parameter DOCREFERENC names by its document (of any company). */
+DECLARE V_PRD_ID INTEGER;
+DECLARE V_PDS_ID INTEGER;
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM SUPPLIER SUP
+                  JOIN SYSTEMPARAMETERSXCOMP PAR ON PAR.SP_CODE = 'DOCREFERENC'
+                   AND TRIM(PAR.SP_VALUE) = TRIM(SUP.SUP_DOC)
+                  WHERE SUP.SUP_ID = :P_SUP_ID AND TRIM(SUP.SUP_DOC) <> '')) THEN
+    EXIT;
+
+  FOR SELECT PRD.PRD_ID
+      FROM PRODUCT PRD
+      WHERE PRD.PRD_STATUS = 'A' AND TRIM(COALESCE(PRD.PRD_BARCODE, '')) <> ''
+        AND NOT EXISTS (SELECT 1 FROM PRODUCTXSUPPLIER PDS
+                        JOIN SUPPLIER SUP ON SUP.SUP_ID = PDS.SUP_ID
+                        WHERE PDS.PRD_ID = PRD.PRD_ID AND PDS.PDS_STATUS = 'A')
+      ORDER BY PRD.PRD_ID
+      INTO :V_PRD_ID
+  DO
+  BEGIN
+    EXECUTE PROCEDURE SP_SEQUENCES('PDS_ID') RETURNING_VALUES :V_PDS_ID;
+    INSERT INTO PRODUCTXSUPPLIER (PDS_ID, PRD_ID, PDS_IDSUP, SUP_ID, PDS_STATUS)
+    VALUES (:V_PDS_ID, :V_PRD_ID, CAST(:V_PRD_ID AS VARCHAR(30)), :P_SUP_ID, 'A');
+  END
+END

@@ -1,0 +1,104 @@
+CREATE OR ALTER PROCEDURE SP_UPDATEFINANORDERSALE (
+    P_COP_ID INTEGER)
+AS
+/* Maintenance of a company's sales orders: an active order whose operation type
+   makes receivables (TPT_GERFINAN 'S') and that has no receivable at all gets one
+   per instalment of each payment row, as the order posting writes them. The orders
+   are chosen before any receivable is written, so every payment row of a chosen
+   order is posted, and the cents an instalment division leaves go to the last
+   instalment. Then, over all companies, receivables voided beside active ones of
+   the same order are made open again. */
+DECLARE V_ODS_ID INTEGER;
+DECLARE V_DATE DATE;
+DECLARE V_FIRSTDUE DATE;
+DECLARE V_TPT_ID INTEGER;
+DECLARE V_USU_ID INTEGER;
+DECLARE V_PEO_ID INTEGER;
+DECLARE V_SLM_ID INTEGER;
+DECLARE V_PAY_ID INTEGER;
+DECLARE V_TOTAL NUMERIC(15, 2);
+DECLARE V_PARCELS INTEGER;
+DECLARE V_INTERVAL INTEGER;
+DECLARE V_INTEREST INTEGER;
+DECLARE V_CARD CHAR(1);
+DECLARE V_RATE NUMERIC(15, 4);
+DECLARE V_SHARE NUMERIC(15, 2);
+DECLARE V_VALUE NUMERIC(15, 2);
+DECLARE V_FEE NUMERIC(15, 2);
+DECLARE V_DUE DATE;
+DECLARE V_PAID NUMERIC(15, 2);
+DECLARE V_PAYDATE DATE;
+DECLARE V_K INTEGER;
+DECLARE V_KEY INTEGER;
+BEGIN
+  FOR SELECT ODS.ODS_ID, ODS.ODS_DATE, ODS.ODS_ONEVENCTO, ODS.TPT_ID, ODS.USU_ID, ODS.PEO_ID, ODS.SLM_ID,
+             (SELECT SUM(CASE WHEN COALESCE(PAY.PAY_QTDEPARCEL, 0) > 0 THEN PAY.PAY_QTDEPARCEL ELSE 1 END)
+              FROM ORDERSALEXPAYMENT OSP JOIN PAYMENT PAY ON PAY.PAY_ID = OSP.PAY_ID
+              WHERE OSP.ODS_ID = ODS.ODS_ID)
+      FROM ORDERSALE ODS
+      JOIN TYPEOPERATION TPT ON TPT.TPT_ID = ODS.TPT_ID
+      WHERE ODS.COP_ID = :P_COP_ID AND ODS.ODS_STATUS IS DISTINCT FROM 'I' AND TPT.TPT_GERFINAN = 'S'
+        AND EXISTS (SELECT 1 FROM ORDERSALEXPAYMENT OSP WHERE OSP.ODS_ID = ODS.ODS_ID)
+        AND NOT EXISTS (SELECT 1 FROM ACCOUNTRECEIVABLE ACR WHERE ACR.ODS_ID = ODS.ODS_ID)
+      ORDER BY ODS.ODS_ID
+      INTO :V_ODS_ID, :V_DATE, :V_FIRSTDUE, :V_TPT_ID, :V_USU_ID, :V_PEO_ID, :V_SLM_ID, :V_KEY
+  DO
+  BEGIN
+    EXECUTE PROCEDURE SP_SEQUENCES('ACR_ID', :V_KEY) RETURNING_VALUES :V_KEY;
+    FOR SELECT OSP.PAY_ID, OSP.OSP_VALUEBUY,
+               CASE WHEN COALESCE(PAY.PAY_QTDEPARCEL, 0) > 0 THEN PAY.PAY_QTDEPARCEL ELSE 1 END,
+               COALESCE(PAY.PAY_INTBILLET, 0), COALESCE(PAY.PAY_PERCJROS, 0),
+               PAY.PAY_CREDITDEBIT, COALESCE(PAY.PAY_TAXCREDITDEBIT, 0)
+        FROM ORDERSALEXPAYMENT OSP
+        JOIN PAYMENT PAY ON PAY.PAY_ID = OSP.PAY_ID
+        WHERE OSP.ODS_ID = :V_ODS_ID
+        ORDER BY OSP.OSP_ID
+        INTO :V_PAY_ID, :V_TOTAL, :V_PARCELS, :V_INTERVAL, :V_INTEREST, :V_CARD, :V_RATE
+    DO
+    BEGIN
+      V_TOTAL = COALESCE(V_TOTAL, 0);
+      V_SHARE = V_TOTAL / V_PARCELS;
+      V_K = 1;
+      WHILE (V_K <= V_PARCELS) DO
+      BEGIN
+        V_VALUE = CASE WHEN V_K = V_PARCELS THEN V_TOTAL - V_SHARE * (V_PARCELS - 1) ELSE V_SHARE END;
+        IF (V_K = 1) THEN
+          V_DUE = COALESCE(V_FIRSTDUE, V_DATE + V_INTERVAL);
+        ELSE
+          V_DUE = V_DUE + V_INTERVAL;
+        V_FEE = CASE WHEN V_CARD = 'S' THEN ROUND(V_VALUE * V_RATE / 100, 2) ELSE 0 END;
+        IF (V_DUE = V_DATE) THEN
+        BEGIN
+          V_PAID = V_VALUE - V_FEE;
+          V_PAYDATE = V_DATE;
+        END
+        ELSE
+        BEGIN
+          V_PAID = 0;
+          V_PAYDATE = NULL;
+        END
+        /* Interest is charged on the instalment; the fee and the settled value stay
+           on the value before it. */
+        IF (V_INTEREST > 0) THEN
+          V_VALUE = V_VALUE + ROUND(V_VALUE * V_INTEREST / 100.00, 2);
+        INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, ACR_GROUPED, COP_ID, TPT_ID, ACR_VALUE, ACR_VALUEDOWNLOADED, PAY_ID,
+                                       ACR_SYSDATE, USU_ID, ACR_DATEVENCTO, ACR_DATEPAYMENT, ACR_NUMBERPARC,
+                                       ACR_STATUS, PEO_ID, ACR_VALUEJURO, ACR_VALUEMULTA, ACR_VALUEACRESCIMO,
+                                       ACR_VALUEDISCOUNT, SLM_ID, ACR_DATEREDUCTION, ODS_ID)
+        VALUES (:V_KEY, :V_KEY, :P_COP_ID, :V_TPT_ID, :V_VALUE, :V_PAID, :V_PAY_ID,
+                :V_DATE, :V_USU_ID, :V_DUE, :V_PAYDATE, :V_K || '/' || :V_PARCELS,
+                'O', :V_PEO_ID, 0, 0, 0,
+                :V_FEE, :V_SLM_ID, :V_PAYDATE, :V_ODS_ID);
+        V_KEY = V_KEY + 1;
+        V_K = V_K + 1;
+      END
+    END
+  END
+
+  /* Only the voided receivables come back: the settled and closed ones keep their
+     status. */
+  UPDATE ACCOUNTRECEIVABLE ACR SET ACR_STATUS = 'O'
+  WHERE ACR.ACR_STATUS = 'I' AND ACR.ODS_ID IS NOT NULL
+    AND EXISTS (SELECT 1 FROM ACCOUNTRECEIVABLE OTHER
+                WHERE OTHER.ODS_ID = ACR.ODS_ID AND OTHER.ACR_STATUS IS DISTINCT FROM 'I');
+END
