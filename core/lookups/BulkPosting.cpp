@@ -55,7 +55,7 @@ bool UpdatePointSaleStock(DbConnection& connection)
     // The per-sale SP_UPDATEPOINTSALESTOCK takes a sale's keys; the catch-up over past
     // days is a procedure of its own.
     try {
-        connection.executeDirect(QStringLiteral("EXECUTE PROCEDURE SP_UPDATEPOINTSALESTOCKDAYS(CURRENT_DATE - 1)"));
+        connection.executeDirect(QStringLiteral("EXECUTE PROCEDURE SP_UPDATEPOINTSALESTOCKDATE(CURRENT_DATE - 1)"));
         return true;
     } catch (const DbError&) {
         return false;

@@ -136,7 +136,7 @@ Money GetCustomerBalance(DbConnection& connection, int customerId)
                       "- COALESCE(ACR.ACR_VALUEDISCOUNT, 0) "
                       "+ CASE WHEN ACR.ACR_DATEVENCTO < CURRENT_DATE THEN "
                       "COALESCE((SELECT FIRST 1 CAST(SP.SP_VALUE AS DECIMAL(10, 3)) FROM SYSTEMPARAMETERS SP "
-                      "WHERE SP.SP_CODE = 'RISEDAY'), NULL) * COALESCE(ACR.ACR_VALUE, 0) / 100 "
+                      "WHERE SP.SP_CODE = 'RISEDAY'), 0) * COALESCE(ACR.ACR_VALUE, 0) / 100 "
                       "* (CURRENT_DATE - ACR.ACR_DATEVENCTO) ELSE 0 END) "
                       "FROM ACCOUNTRECEIVABLE ACR WHERE ACR.PEO_ID = :PEO_ID AND ACR.ACR_STATUS <> 'I' "
                       "AND ACR.ACR_DATEPAYMENT IS NULL) END "
@@ -154,7 +154,7 @@ int GetProductByBarcode(DbConnection& connection, const QString& barcode)
         return 0;
     // A 12-digit UPC is stored as its EAN-13 with a leading zero; both tries go in one
     // statement, the padded form ranked first.
-    const QString first = barcode;
+    const QString first = barcode.size() == 12 ? QStringLiteral("0") + barcode : barcode;
     LookupQuery q(connection, QStringLiteral("sBarCode"),
                   QStringLiteral("SELECT FIRST 1 PRD_ID FROM PRODUCT "
                                  "WHERE PRD_STATUS = 'A' AND PRD_BARCODE IN (CAST(:FIRST AS VARCHAR(255)), "

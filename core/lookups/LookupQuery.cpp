@@ -65,13 +65,3 @@ Money LookupQuery::money(int column, Money fallback)
 {
     return read(column, fallback, [](const DataField& f) { return f.asMoney(); });
 }
-
-QString LookupQuery::text(int column)
-{
-    return read(column, QString(), [](const DataField& f) { return f.asString(); });
-}
-
-bool LookupQuery::isNull(int column)
-{
-    return read(column, true, [](const DataField&) { return false; });
-}

@@ -31,8 +31,6 @@ public:
     // NULL or the query failed.
     int integer(int column, int fallback = 0);
     Money money(int column, Money fallback = Money());
-    QString text(int column);
-    bool isNull(int column);
 
 private:
     template <typename T, typename Read>

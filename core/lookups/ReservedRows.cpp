@@ -9,6 +9,8 @@ namespace {
 
 const QString kAdjustName = QStringLiteral("AJUSTE DE ESTOQUE");
 const QString kCouponName = QStringLiteral("EMISSOR CUPOM FISCAL");
+const QString kTypeOperationFailure = QStringLiteral("Erro ao atualizar TypeOperation Ajuste de Saida");
+const QString kPaymentFailure = QStringLiteral("Erro ao atualizar Payment Ajuste de Saida");
 
 enum class Presence { Present, Missing, Unknown };
 
@@ -42,9 +44,6 @@ bool ensureFixedRow(DbConnection& connection, const QString& queryName, const QS
     return true;
 }
 
-const QString kTypeOperationFailure = QStringLiteral("Erro ao atualizar TypeOperation Ajuste de Saida");
-const QString kPaymentFailure = QStringLiteral("Erro ao atualizar Payment Ajuste de Saida");
-
 // The highest active counter-sale operation type, 0 when there is none, -1 when the
 // query failed.
 int counterSaleType(DbConnection& connection)
@@ -65,6 +64,14 @@ int paymentByDescription(DbConnection& connection, const QString& description)
                   {{QStringLiteral("DESCRIPTION"), description}});
     const int id = q.integer(0);
     return q.ok() ? id : -1;
+}
+
+// A key looked up by content: a failed lookup (-1) logs the routine's line and gives 0.
+int foundKey(int found, const QString& failureLine)
+{
+    if (found < 0)
+        WriteLog(failureLine);
+    return found < 0 ? 0 : found;
 }
 
 // A row with a drawn key: the key only counts when the row is really there
@@ -122,11 +129,8 @@ int EnsureAdjustTypeOperation(DbConnection& connection, const QString& kind)
 {
     if (kind == QLatin1String("E")) {
         const int existing = counterSaleType(connection);
-        if (existing != 0) {
-            if (existing < 0)
-                WriteLog(kTypeOperationFailure);
-            return existing < 0 ? 0 : existing;
-        }
+        if (existing != 0)
+            return foundKey(existing, kTypeOperationFailure);
         return createWithDrawnKey(
             connection, QStringLiteral("TPT_ID"),
             QStringLiteral("INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_GERFINAN, TPT_GERCONT, TPT_GERSINTEG, "
@@ -169,11 +173,8 @@ int EnsureAdjustPayment(DbConnection& connection, const QString& description)
     }
 
     const int existing = paymentByDescription(connection, description);
-    if (existing != 0) {
-        if (existing < 0)
-            WriteLog(kPaymentFailure);
-        return existing < 0 ? 0 : existing;
-    }
+    if (existing != 0)
+        return foundKey(existing, kPaymentFailure);
     return createWithDrawnKey(
         connection, QStringLiteral("PAY_ID"),
         QStringLiteral("INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, "
