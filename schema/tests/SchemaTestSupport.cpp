@@ -3,6 +3,7 @@
 #include "core/base/DayLog.h"
 #include "core/base/Scramble.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/Money.h"
 #include "platform/testsupport/TestEnv.h"
 
 #include <QDate>
@@ -29,6 +30,8 @@ QString text(const QVariant& v)
         return QStringLiteral("<null>");
     if (v.typeId() == QMetaType::QByteArray)
         return QString::fromLatin1(v.toByteArray().toHex());
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>().toPlain(4);
     return v.toString();
 }
 
