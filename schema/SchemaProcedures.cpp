@@ -2,6 +2,8 @@
 
 #include "schema/SchemaSession.h"
 
+#include "platform/db/DbConnection.h"
+
 #include <QFile>
 
 namespace {
@@ -16,6 +18,25 @@ QString cleanText(QString text)
     while (e > b && text.at(e - 1).unicode() <= 0x20)
         --e;
     return text.mid(b, e - b);
+}
+
+// Every refresh of the procedures merges the products that share a bar code; the
+// procedure answers one line per merge, which goes to the day log.
+void mergeProducts(SchemaSession& s)
+{
+    QString error;
+    try {
+        const DbResult r = s.connection().query(QStringLiteral("EXECUTE PROCEDURE SP_AGRUPAPRODUTO"));
+        const QString lines = r.isEmpty() || r.columnCount() < 2 ? QString() : r.value(0, 1).toString();
+        for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            s.log(QStringLiteral("AddSp_AgrupaProduto: ") + line);
+        return;
+    } catch (const DbError& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    s.log(QStringLiteral("ERRO AO EXECUTAR AddSp_AgrupaProduto( %1)").arg(error));
 }
 
 } // namespace
@@ -39,6 +60,14 @@ const QList<ProcedureCreator>& ProcedureCreators()
         {"AddSp_SpStageSales", "SP_STAGESALES", "ERRO AO CRIAR SP_STAGESALES( "},
         {"AddSp_DeleteStageSale", "SP_DELETESTAGESALES", "ERRO AO EXECUTAR AddSp_DeleteStageSale( "},
         {"AddSp_FigureClone", "SP_FIGURECLONE", "ERRO AO CRIAR AddSp_FigureClone( "},
+        // Kept by the library too, so that every upgrade and backup leaves them: the
+        // one-date stock catch-up the back office runs, and the record-60 procedures
+        // the Sintegra run reads.
+        {"AddSp_UpdatePointSaleStockDate", "SP_UPDATEPOINTSALESTOCKDATE", "ERRO AO CRIAR AddSp_UpdatePointSaleStockDate( "},
+        {"AddSp_Record60", "SP_RECORD60", "ERRO AO CRIAR SP_RECORD60( "},
+        {"AddSp_Record60Alqta", "SP_RECORD60ALQTA", "ERRO AO CRIAR SP_RECORD60ALQTA( "},
+        {"AddSp_Record60Outros", "SP_RECORD60OUTROS", "ERRO AO CRIAR SP_RECORD60OUTROS( "},
+        {"AddSp_UpdateSerieMfa", "SP_UPDATESERIEMFA", "ERRO AO CRIAR SP_UPDATESERIEMFA( "},
     };
     return list;
 }
@@ -90,11 +119,8 @@ void CreateProcedures(SchemaSession& s, const ProcedureTextSource& texts)
             created = s.exec(text, &error);
         if (!created)
             s.log(QLatin1String(c.failureLine) + error + QLatin1Char(')'));
-        if (created && procedure == QLatin1String("SP_AGRUPAPRODUTO")) {
-            // Every refresh of the procedures merges the products that share a bar code.
-            if (!s.exec(QStringLiteral("EXECUTE PROCEDURE SP_AGRUPAPRODUTO"), &error))
-                s.log(QStringLiteral("ERRO AO EXECUTAR AddSp_AgrupaProduto( %1)").arg(error));
-        }
+        if (created && procedure == QLatin1String("SP_AGRUPAPRODUTO"))
+            mergeProducts(s);
         s.log(QLatin1String(c.creator));
     }
     const QString realign = QStringLiteral("EXECUTE PROCEDURE SP_UPDSEQUENCE");

@@ -17,7 +17,7 @@ struct ProcedureCreator {
     const char* failureLine; // "ERRO AO CRIAR SP_SEQUENCES( ", followed by the message and ")"
 };
 
-// The sixteen creators, each after every procedure it calls.
+// The creators, each after every procedure it calls.
 const QList<ProcedureCreator>& ProcedureCreators();
 // The eighteen procedures dropped before an upgrade, in their order.
 const QStringList& DroppedProcedures();

@@ -12,9 +12,6 @@
 
 class DbConnection;
 
-// Reserved row of USERS that never logs on and never authorises.
-inline constexpr int kReservedUserId = 888888;
-
 // User types (USU_TYPEUSER).
 inline constexpr int kUserTypeUser = 0;
 inline constexpr int kUserTypeSupervisor = 1;

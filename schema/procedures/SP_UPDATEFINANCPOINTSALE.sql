@@ -16,7 +16,9 @@ AS
    - A pre-sale (POS_PRESALE 1) paid here becomes the customer's credit: one
      movement per instalment, as the back office's own posting records it.
    - A cancelled sale voids its receivables and credit movements; the stock step
-     voids its stock rows. */
+     voids its stock rows.
+   The sale's row is locked first: a second posting of the same sale waits for this
+   one and then fails on the conflict rather than write the receivables again. */
 DECLARE V_DATE DATE;
 DECLARE V_PEO_ID INTEGER;
 DECLARE V_UPS_ID INTEGER;
@@ -51,6 +53,7 @@ BEGIN
          POS_PRESALE
   FROM POINTSALE
   WHERE POS_ID = :P_POS_ID AND PST_ID = :P_PST_ID AND COP_ID = :P_COP_ID
+  WITH LOCK
   INTO :V_DATE, :V_PEO_ID, :V_UPS_ID, :V_STATUS, :V_CANCEL, :V_CHANGE, :V_ODS_ID, :V_PRESALE;
   IF (ROW_COUNT = 0) THEN
     EXIT;

@@ -6,7 +6,8 @@ AS
 /* Writes the stock debits of one counter sale, once: the sale's POS_SYNCSTOCK
    flag says they are written. A cancelled sale's stock rows are voided on every
    run. A cancelled item (IPS_CANCEL 'S') and its reversal row, which carries the
-   same positive quantity, take nothing from stock. */
+   same positive quantity, take nothing from stock. The sale's row is locked before
+   the flag is read, so two postings of one sale never both write its debits. */
 DECLARE V_SYNC CHAR(1);
 DECLARE V_STATUS CHAR(1);
 DECLARE V_CANCEL CHAR(1);
@@ -20,6 +21,7 @@ BEGIN
   SELECT POS_SYNCSTOCK, POS_STATUS, POS_CANCEL, SYS_DATE
   FROM POINTSALE
   WHERE POS_ID = :P_POS_ID AND PST_ID = :P_PST_ID AND COP_ID = :P_COP_ID
+  WITH LOCK
   INTO :V_SYNC, :V_STATUS, :V_CANCEL, :V_DATE;
   IF (ROW_COUNT = 0) THEN
     EXIT;

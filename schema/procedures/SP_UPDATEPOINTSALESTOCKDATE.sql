@@ -16,5 +16,11 @@ BEGIN
       ORDER BY SYS_DATE, PST_ID, POS_ID
       INTO :V_COP_ID, :V_POS_ID, :V_PST_ID
   DO
+  BEGIN
     EXECUTE PROCEDURE SP_UPDATEPOINTSALESTOCK(:V_COP_ID, :V_POS_ID, :V_PST_ID);
+    /* A sale a terminal is posting right now is that terminal's to finish. */
+    WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict, GDSCODE lock_timeout DO
+    BEGIN
+    END
+  END
 END

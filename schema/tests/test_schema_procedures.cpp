@@ -57,11 +57,11 @@ TEST(Procedures, CreatorsWithoutTextsStillWriteEveryProgressLineInOrder)
         if (creatorNames().contains(l))
             progress << l;
     EXPECT_EQ(progress, creatorNames());
-    ASSERT_EQ(lines.size(), 33);
+    ASSERT_EQ(lines.size(), 2 * creatorNames().size() + 1);
     // Each failure line comes right before its creator's progress line.
     EXPECT_EQ(lines[0], QStringLiteral("ERRO AO CRIAR SP_SEQUENCES( texto de SP_SEQUENCES não encontrado na biblioteca)"));
     EXPECT_EQ(lines[28], QStringLiteral("ERRO AO EXECUTAR AddSp_DeleteStageSale( texto de SP_DELETESTAGESALES não encontrado na biblioteca)"));
-    EXPECT_TRUE(lines[32].startsWith(QStringLiteral("Erro ao Executar EXECUTE PROCEDURE SP_UPDSEQUENCE ( ")));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Erro ao Executar EXECUTE PROCEDURE SP_UPDSEQUENCE ( ")));
 }
 
 TEST(Procedures, CreatedProceduresAreRunAndReplacedInPlaceWhileOthersStillCallThem)

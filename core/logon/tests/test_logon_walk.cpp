@@ -207,7 +207,7 @@ class Certificate : public LogonFixture
 TEST_F(Certificate, WarnedWhenTheFirstActiveOneEndsWithinTenDays)
 {
     DbConnection db(paramsFor(createShopDatabase(QStringLiteral("cert"))));
-    const QDate today = QDate::fromString(db.queryValue(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate().toString(Qt::ISODate), Qt::ISODate);
+    const QDate today = db.queryValue(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate();
     struct Case {
         const char* name;
         int days;       // validity from today; INT_MIN for no row

@@ -16,6 +16,15 @@ protected:
         addUser(db, 3, "MARIA2", QString(), 0, "A", "MARIA SILVA");
         addUser(db, 888888, "RES", QString(), 1, "A", "RESERVADO");
     }
+    QStringList rights(int userId)
+    {
+        QStringList out;
+        const DbResult r = db.query(QStringLiteral("SELECT USO_LONGDESC FROM USERSXOPTIONS WHERE USU_ID = :ID ORDER BY USO_ID"),
+                                    {{QStringLiteral("ID"), userId}});
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.value(i, 0).toString();
+        return out;
+    }
     DbConnection db;
 };
 
@@ -31,15 +40,15 @@ TEST_F(UserRights, DoubleClickGrantsThenRemovesAndGrantsAgainUnderANewKey)
 {
     ASSERT_TRUE(ToggleUserOption(db, 1, QStringLiteral("frmProduct")));
     ASSERT_TRUE(ToggleUserOption(db, 1, QStringLiteral("frmCity")));
-    EXPECT_EQ(UserMenuOptions(db, 1), (QStringList{QStringLiteral("frmProduct"), QStringLiteral("frmCity")}));
+    EXPECT_EQ(rights(1), (QStringList{QStringLiteral("frmProduct"), QStringLiteral("frmCity")}));
     const int firstKey = db.queryValue(QStringLiteral("SELECT USO_ID FROM USERSXOPTIONS WHERE USO_LONGDESC = 'frmProduct'")).toInt();
 
     ASSERT_TRUE(ToggleUserOption(db, 1, QStringLiteral("frmProduct")));
-    EXPECT_EQ(UserMenuOptions(db, 1), QStringList{QStringLiteral("frmCity")});
+    EXPECT_EQ(rights(1), QStringList{QStringLiteral("frmCity")});
     ASSERT_TRUE(ToggleUserOption(db, 1, QStringLiteral("frmProduct")));
-    EXPECT_EQ(UserMenuOptions(db, 1), (QStringList{QStringLiteral("frmCity"), QStringLiteral("frmProduct")}));
+    EXPECT_EQ(rights(1), (QStringList{QStringLiteral("frmCity"), QStringLiteral("frmProduct")}));
     EXPECT_NE(db.queryValue(QStringLiteral("SELECT USO_ID FROM USERSXOPTIONS WHERE USO_LONGDESC = 'frmProduct'")).toInt(), firstKey);
-    EXPECT_TRUE(UserMenuOptions(db, 3).isEmpty());
+    EXPECT_TRUE(rights(3).isEmpty());
 }
 
 TEST_F(UserRights, DuplicateRowsAreAllRemovedByOneSwitch)
@@ -48,18 +57,19 @@ TEST_F(UserRights, DuplicateRowsAreAllRemovedByOneSwitch)
     db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (51, 1, 'frmBank')"));
     db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (52, 3, 'frmBank')"));
     ASSERT_TRUE(ToggleUserOption(db, 1, QStringLiteral("frmBank")));
-    EXPECT_TRUE(UserMenuOptions(db, 1).isEmpty());
-    EXPECT_EQ(UserMenuOptions(db, 3), QStringList{QStringLiteral("frmBank")});
+    EXPECT_TRUE(rights(1).isEmpty());
+    EXPECT_EQ(rights(3), QStringList{QStringLiteral("frmBank")});
 }
 
 TEST_F(UserRights, FailuresGoToTheDayLog)
 {
     db.executeDirect(QStringLiteral("DROP TABLE USERSXOPTIONS"));
-    EXPECT_TRUE(UserMenuOptions(db, 1).isEmpty());
     EXPECT_FALSE(ToggleUserOption(db, 1, QStringLiteral("frmBank")));
+    db.executeDirect(QStringLiteral("DROP TABLE USERS"));
+    EXPECT_TRUE(ActiveUserNames(db).isEmpty());
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Erro ao executar query SELECT USO_ID, USU_ID, USO_LONGDESC")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Erro - ")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Erro - ")));
 }
 

@@ -68,7 +68,7 @@ class Handler:
             "html": html,
             "attachments": attachments,
             "tls": server.transport.get_extra_info("ssl_object") is not None,
-            "login": session.login_data.decode() if isinstance(session.login_data, bytes) else None,
+            "login": session.auth_data.decode() if isinstance(session.auth_data, bytes) else None,
         }
         with open(os.path.join(args.out, "%03d.json" % self.count), "w", encoding="utf-8") as f:
             json.dump(record, f, ensure_ascii=False)

@@ -1,0 +1,197 @@
+#include "core/logonforms/TFrmPermitionUsers.h"
+
+#include "core/base/DayLog.h"
+#include "core/base/MessageBox.h"
+#include "core/logon/UserRights.h"
+#include "core/shell/ShellServices.h"
+#include "core/shell/TFrmMenu.h"
+#include "core/sql/SqlConnections.h"
+#include "platform/ui/FormRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+TIVRA_REGISTER_FORM(TFrmPermitionUsers);
+
+namespace {
+
+QString cleanCaption(QString caption)
+{
+    return caption.remove(QLatin1Char('&')).remove(QLatin1Char('-'));
+}
+
+// The top menus of the main window, in order (the menu bar's own "Sair" has none).
+QList<QMenu*> topMenus()
+{
+    QList<QMenu*> out;
+    if (!FrmMenu)
+        return out;
+    for (QAction* a : FrmMenu->MainMenu1->actions())
+        if (a->menu())
+            out << a->menu();
+    return out;
+}
+
+bool isSeparator(const QAction* a)
+{
+    return a->isSeparator() || a->text() == QLatin1String("-");
+}
+
+} // namespace
+
+TFrmPermitionUsers::TFrmPermitionUsers(QWidget* parent)
+    : TFrmPadrao(parent)
+{
+    setWindowTitle(QStringLiteral("Perfil de usuário"));
+    lblForm->setText(windowTitle());
+
+    tvPermissao = new QTreeWidget(pnDados);
+    tvPermissao->setObjectName(QStringLiteral("tvPermissao"));
+    tvPermissao->setHeaderHidden(true);
+    tvPermissao->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lblUsuario = new QListWidget(pnDados);
+    lblUsuario->setObjectName(QStringLiteral("lblUsuario"));
+    edtUsuarioSelec = new QLineEdit(pnDados);
+    edtUsuarioSelec->setObjectName(QStringLiteral("edtUsuarioSelec"));
+    edtUsuarioSelec->setReadOnly(true);
+    acTreeview = new QAction(this);
+    acTreeview->setObjectName(QStringLiteral("acTreeview"));
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Usuário(s) do sistema"), pnDados));
+    right->addWidget(lblUsuario, 1);
+    right->addWidget(new QLabel(QStringLiteral("Usuário Selecionado"), pnDados));
+    right->addWidget(edtUsuarioSelec);
+    auto* layout = new QHBoxLayout(pnDados);
+    layout->addWidget(tvPermissao, 3);
+    layout->addLayout(right, 2);
+    btnSair->setText(QStringLiteral("&Sair"));
+    resize(720, 480);
+
+    connect(acTreeview, &QAction::triggered, this, &TFrmPermitionUsers::acTreeviewExecute);
+    connect(lblUsuario, &QListWidget::itemClicked, this, [this] { lblUsuarioClick(); });
+    connect(tvPermissao, &QTreeWidget::itemDoubleClicked, this, [this] { tvPermissaoDblClick(); });
+    // The root cannot be folded away.
+    connect(tvPermissao, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        if (!item->parent())
+            tvPermissao->expandItem(item);
+    });
+    connect(tvPermissao, &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+        for (QTreeWidgetItem* node : {before, now}) {
+            if (!node || !node->parent() || node->parent()->parent())
+                continue;
+            const bool selected = node == now;
+            node->setData(0, PictureRole, selected ? TopMenuSelected : TopMenu);
+            node->setIcon(0, QApplication::style()->standardIcon(selected ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
+        }
+    });
+    FormCreate();
+}
+
+void TFrmPermitionUsers::FormCreate()
+{
+    TFrmPadrao::FormCreate();
+    if (!lblUsuario)
+        return; // the base class's constructor, before the controls exist
+    lblUsuario->clear();
+    lblUsuario->addItems(ActiveUserNames(SqlConection()));
+    if (lblUsuario->count() > 0) {
+        lblUsuario->setCurrentRow(0);
+        edtUsuarioSelec->setText(lblUsuario->item(0)->text());
+    }
+    acTreeviewExecute();
+    lblUsuario->setFocus();
+}
+
+void TFrmPermitionUsers::acTreeviewExecute()
+{
+    if (edtUsuarioSelec->text().isEmpty())
+        return;
+    try {
+        m_userId = ActiveUserIdByName(SqlConection(), edtUsuarioSelec->text());
+        const QStringList rights = UserMenuOptions(SqlConection(), m_userId);
+        tvPermissao->clear();
+        auto* root = new QTreeWidgetItem(tvPermissao, {QStringLiteral("Opções")});
+        QStyle* style = QApplication::style();
+        const QList<QMenu*> menus = topMenus();
+        for (int m = 0; m < menus.size(); ++m) {
+            auto* top = new QTreeWidgetItem(root, {cleanCaption(menus[m]->title())});
+            top->setData(0, IndexRole, m);
+            top->setData(0, PictureRole, TopMenu);
+            top->setIcon(0, style->standardIcon(QStyle::SP_DirClosedIcon));
+            const QList<QAction*> items = menus[m]->actions();
+            for (int i = 0; i < items.size(); ++i) {
+                if (isSeparator(items[i]))
+                    continue;
+                auto* node = new QTreeWidgetItem(top, {cleanCaption(items[i]->text())});
+                const bool allowed = rights.contains(items[i]->objectName());
+                node->setData(0, IndexRole, i);
+                node->setData(0, PictureRole, allowed ? ItemAllowed : ItemDenied);
+                node->setIcon(0, style->standardIcon(allowed ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
+            }
+        }
+        tvPermissao->expandItem(root);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro - ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmPermitionUsers::selectNodeByText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const QList<QTreeWidgetItem*> found = tvPermissao->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty())
+        tvPermissao->setCurrentItem(found.first());
+}
+
+void TFrmPermitionUsers::lblUsuarioClick()
+{
+    QListWidgetItem* item = lblUsuario->currentItem();
+    if (!item)
+        return;
+    const QString selected = tvPermissao->currentItem() ? tvPermissao->currentItem()->text(0) : QString();
+    edtUsuarioSelec->setText(item->text());
+    acTreeviewExecute();
+    selectNodeByText(selected);
+}
+
+QAction* TFrmPermitionUsers::itemAction(const QTreeWidgetItem* node) const
+{
+    if (!node || !node->parent() || !node->parent()->parent())
+        return nullptr; // the root and the top menus switch nothing
+    const QList<QMenu*> menus = topMenus();
+    const int m = node->parent()->data(0, IndexRole).toInt();
+    const int i = node->data(0, IndexRole).toInt();
+    if (m < 0 || m >= menus.size() || i < 0 || i >= menus[m]->actions().size())
+        return nullptr;
+    return menus[m]->actions()[i];
+}
+
+void TFrmPermitionUsers::tvPermissaoDblClick()
+{
+    if (edtUsuarioSelec->text().isEmpty() || m_userId == 0) {
+        MsgWarning(QStringLiteral("Selecione um usuário(a) do sistema!"));
+        return;
+    }
+    QTreeWidgetItem* node = tvPermissao->currentItem();
+    const QString text = node ? node->text(0) : QString();
+    if (QAction* item = itemAction(node)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ToggleUserOption(SqlConection(), m_userId, item->objectName());
+        QApplication::restoreOverrideCursor();
+    }
+    acTreeviewExecute();
+    selectNodeByText(text);
+}

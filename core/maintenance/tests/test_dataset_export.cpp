@@ -1,0 +1,71 @@
+// The SQL tool's copy and spreadsheet export of a query's rows.
+#include "core/maintenance/DataSetExport.h"
+#include "core/maintenance/tests/MaintenanceFixture.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/net/ZipArchive.h"
+#include "platform/testsupport/TestEnv.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void fill(ClientDataSet& ds)
+{
+    FieldDef id;
+    id.name = QStringLiteral("PRD_ID");
+    id.type = FieldType::Integer;
+    FieldDef name;
+    name.name = QStringLiteral("PRD_NAME");
+    name.type = FieldType::String;
+    name.size = 40;
+    name.displayLabel = QStringLiteral("Descrição");
+    ds.CreateDataSet({id, name});
+    for (const auto& [i, n] : {std::pair{7, "Café"}, std::pair{9, "Açúcar & Cia"}}) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("PRD_ID"))->setValue(i);
+        ds.FieldByName(QStringLiteral("PRD_NAME"))->setValue(QString::fromUtf8(n));
+        ds.Post();
+    }
+}
+
+TEST(DataSetExport, CopyJoinsTheShownColumnsWithTabsAndLeavesTheCursor)
+{
+    ClientDataSet ds;
+    fill(ds);
+    ds.Last();
+    EXPECT_EQ(DataSetRowsText(ds, {QStringLiteral("PRD_NAME"), QStringLiteral("PRD_ID")}),
+              QStringLiteral("Café\t7\r\nAçúcar & Cia\t9"));
+    EXPECT_EQ(ds.RecNo(), 2);
+    ClientDataSet closed;
+    EXPECT_EQ(DataSetRowsText(closed, {QStringLiteral("PRD_ID")}), QString());
+}
+
+TEST(DataSetExport, SpreadsheetHasTheLabelsThenOneRowPerRecord)
+{
+    ClientDataSet ds;
+    fill(ds);
+    const QString dir = TestEnv::newDir(QStringLiteral("xlsx"));
+    const QString path = dir + QStringLiteral("/consulta.xlsx");
+    QString error;
+    ASSERT_TRUE(ExportDataSetToXlsx(ds, path, &error)) << error.toStdString();
+    // An xlsx is a zip; the texts sit in the shared strings in order of appearance.
+    ASSERT_TRUE(UnzipEntry(path, QStringLiteral("xl/sharedStrings.xml"), dir + QStringLiteral("/s.xml"), &error))
+        << error.toStdString();
+    QFile f(dir + QStringLiteral("/s.xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+    const QStringList expected = {QStringLiteral("PRD_ID"), QStringLiteral("Descrição"), QStringLiteral("7"),
+                                  QStringLiteral("Café"), QStringLiteral("9"), QStringLiteral("Açúcar &amp; Cia")};
+    qsizetype at = 0;
+    for (const QString& text : expected) {
+        const qsizetype found = xml.indexOf(QStringLiteral("<t>") + text + QStringLiteral("</t>"), at);
+        EXPECT_GE(found, 0) << text.toStdString();
+        at = found < 0 ? at : found;
+    }
+    EXPECT_FALSE(ExportDataSetToXlsx(ds, dir + QStringLiteral("/no/such/dir/x.xlsx"), &error));
+}
+
+} // namespace

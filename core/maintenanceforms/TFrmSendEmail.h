@@ -1,0 +1,51 @@
+#pragma once
+// "Send Email": the back office's dialog for mailing documents. The caller loads
+// the company's mail settings (DmConexao->LoadCompanyMail), puts the files in a
+// folder, fills the recipient, subject and kind, and shows it modally; "Enviar"
+// sends one message per address with the ticked files through the connection
+// module's mail settings (EmailComposer has the rules). Owned by its caller. UI
+// thread; the send blocks it with the wait cursor.
+
+#include "platform/ui/BitButton.h"
+#include "platform/ui/PanelStatusBar.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QTextEdit;
+
+class TFrmSendEmail final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmSendEmail(QWidget* owner = nullptr);
+
+    // Set by the caller before showing: the kind (TEmailKind), the folder of the
+    // files offered (no trailing separator) and the NF-e access key of kind 3.
+    int TypeEmail = 0;
+    QString PathAttach;
+    QString KeyAccess;
+
+    QGroupBox* gbDados;
+    QTextEdit* reSendTo;
+    QTextEdit* reCopia;
+    QLineEdit* edtSubject;
+    QListWidget* cbAnexo;
+    QCheckBox* cbList;
+    BitButton* btnSendEmail;
+    BitButton* btnSair;
+    PanelStatusBar* StatusBar1;
+
+public slots:
+    void FormShow();
+    void btnSendEmailClick();
+    void cbListClick();
+    void btnSairClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};

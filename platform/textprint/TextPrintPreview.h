@@ -1,0 +1,37 @@
+#pragma once
+// The preview of a text list ("Visualização"): the pages as they will print, with
+// buttons to print (through the printer dialog), to save a PDF file and to close.
+// Modal; lives on the caller's stack and keeps its own copy of the document.
+
+#include "platform/textprint/TextDocument.h"
+
+#include <QDialog>
+
+class QPrinter;
+class QPrintPreviewWidget;
+
+class TextPrintPreview final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TextPrintPreview(TextDocument doc, QWidget* parent = nullptr);
+    ~TextPrintPreview() override;
+
+    const TextDocument& document() const { return m_doc; }
+
+public slots:
+    void printDocument();
+    // Asks for a file name and writes the PDF; false when none was given or it failed.
+    bool savePdf();
+    // The same without asking (tests, and the file dialog's answer).
+    bool savePdfTo(const QString& path);
+
+private:
+    TextDocument m_doc;
+    QPrinter* m_printer;
+    QPrintPreviewWidget* m_view;
+};
+
+// Shows the preview of `doc` modally over `parent`.
+void PreviewTextDocument(const TextDocument& doc, QWidget* parent);

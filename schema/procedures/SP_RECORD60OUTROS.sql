@@ -1,0 +1,25 @@
+CREATE OR ALTER PROCEDURE SP_RECORD60OUTROS (
+    P_COP_ID INTEGER,
+    P_RDZ_ID INTEGER,
+    P_PST_ID INTEGER)
+RETURNS (
+    RDZ_CANCICMS NUMERIC(15, 2),
+    RDZ_DSCTICMS NUMERIC(15, 2),
+    RDZ_STICMS NUMERIC(15, 2),
+    RDZ_ISEICMS NUMERIC(15, 2))
+AS
+/* The cancellation, discount, substitution and exempt totals of one Z reduction,
+   for the Sintegra records 60A: always one row, of zeros when the reduction is not
+   the company's. */
+BEGIN
+  RDZ_CANCICMS = 0;
+  RDZ_DSCTICMS = 0;
+  RDZ_STICMS = 0;
+  RDZ_ISEICMS = 0;
+  SELECT FIRST 1 COALESCE(RDZ_CANCICMS, 0), COALESCE(RDZ_DSCTICMS, 0), COALESCE(RDZ_STICMS, 0),
+                 COALESCE(RDZ_ISEICMS, 0)
+  FROM READZDAY
+  WHERE RDZ_ID = :P_RDZ_ID AND PST_ID = :P_PST_ID AND COP_ID = :P_COP_ID
+  INTO :RDZ_CANCICMS, :RDZ_DSCTICMS, :RDZ_STICMS, :RDZ_ISEICMS;
+  SUSPEND;
+END
