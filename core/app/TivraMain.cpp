@@ -3,6 +3,7 @@
 // window and its loop.
 #include "core/conexao/TDmConexao.h"
 #include "core/forms/QtMessageBoxes.h"
+#include "core/logonforms/LogonFlow.h"
 #include "core/shell/ShellServices.h"
 #include "core/shell/SingleInstanceLock.h"
 #include "core/shell/TFrmMenu.h"
@@ -32,9 +33,10 @@ int main(int argc, char** argv)
     // First of the data modules: it reads Zafiranta.ini into Config().
     TDmConexao dmConexao;
 
-    // The log-on dialog and the counter-sales catch-ups plug in here as their modules
-    // arrive; until then the window runs without a log-on.
-    TFrmMenu menu(DefaultMenuServices());
+    // The counter-sales catch-ups plug in here as their module arrives.
+    TFrmMenu::Services services = DefaultMenuServices();
+    services.logon = RunLogon;
+    TFrmMenu menu(services);
     SetMessageBoxOwner(&menu);
     menu.show();
 

@@ -4,6 +4,20 @@
 #include "core/sql/Sequences.h"
 #include "platform/db/DbConnection.h"
 
+QStringList UserMenuOptions(DbConnection& db, int userId)
+{
+    const QString sql = QStringLiteral("SELECT USO_ID, USU_ID, USO_LONGDESC FROM USERSXOPTIONS WHERE USU_ID = :USU_ID ORDER BY USO_ID");
+    QStringList out;
+    try {
+        const DbResult r = db.query(sql, {{QStringLiteral("USU_ID"), userId}});
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.value(i, 2).toString();
+    } catch (const DbError& e) {
+        WriteLog(QStringLiteral("Erro ao executar query ") + sql + QStringLiteral(" - ") + e.message());
+    }
+    return out;
+}
+
 QStringList ActiveUserNames(DbConnection& db)
 {
     QStringList out;

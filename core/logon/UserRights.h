@@ -1,14 +1,18 @@
 #pragma once
 // The users' menu rights as the rights form keeps them: rows of USERSXOPTIONS (USO_ID,
 // USU_ID, USO_LONGDESC, the component name of an allowed menu item), switched one by
-// one; the main window reads them at log-on (UserMenuOptions of core/shell). Values go
-// bound, never into the statement text. UI thread; never throws: failures are the
-// day-log lines below and empty answers.
+// one; the main window reads them at log-on to show only those items. Values go bound,
+// never into the statement text. UI thread; never throws: failures are the day-log
+// lines below and empty answers.
 
 #include <QString>
 #include <QStringList>
 
 class DbConnection;
+
+// USO_LONGDESC of the user's rows ordered by USO_ID (the main window's MontaMenu).
+// A failed query logs "Erro ao executar query <sql> - <error>" and gives none.
+QStringList UserMenuOptions(DbConnection& db, int userId);
 
 // Names of the active users but the reserved one, in the order the query returns
 // them. A failure logs "Erro - <error>".

@@ -93,6 +93,7 @@ TFrmLogin::TFrmLogin(QWidget* parent, std::optional<TDmLogon::Services> services
     connect(btnLogon, &QPushButton::clicked, this, &TFrmLogin::btnLogonClick);
     connect(btnSair, &QPushButton::clicked, this, &TFrmLogin::btnSairClick);
     new KeyPreview(this, [this](QKeyEvent* key) { return FormKeyDown(key); });
+    QCoreApplication::instance()->installEventFilter(this);
 
     m_logon = std::make_unique<TDmLogon>(services ? std::move(*services) : DefaultServices(), library);
     FormCreate();
@@ -197,6 +198,17 @@ void TFrmLogin::closeEvent(QCloseEvent* event)
         QDialog::closeEvent(event);
     else
         event->ignore();
+}
+
+bool TFrmLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    // The application is quitting (end of the session, a quit asked by the program):
+    // that closes the dialog as "Sair" would.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        m_endProgram = true;
+        m_closing = true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool TFrmLogin::FormKeyDown(QKeyEvent* key)

@@ -2,7 +2,8 @@
 // The log-on dialog ("Login"), run modally at the main window's first show: the
 // database of the ini list ("Empresa"), login and password. "Entrar" runs the log-on
 // walk (TDmLogon) and closes with OK once the user is checked; "Sair" ends the
-// program. Nothing else closes it. The walk's services default to the running back
+// program. Nothing else closes it but the application quitting, which ends the
+// program too. The walk's services default to the running back
 // office's (the connection module's companies, the program starter, the splash and
 // the first administrator's dialog); tests hand in their own. UI thread only.
 
@@ -53,6 +54,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool FormKeyDown(QKeyEvent* key);

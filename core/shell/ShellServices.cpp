@@ -1,6 +1,7 @@
 #include "core/shell/ShellServices.h"
 
 #include "core/base/Config.h"
+#include "core/lookups/BulkPosting.h"
 #include "core/query/NamedQuery.h"
 #include "core/sql/SqlConnections.h"
 #include "core/sql/SqlRoutines.h"
@@ -10,26 +11,6 @@
 #include <QObject>
 
 #include <stdexcept>
-
-QStringList UserMenuOptions(DbConnection& connection, int userId)
-{
-    QStringList options;
-    QObject owner;
-    try {
-        ClientDataSet* rows = OpenNamedQuery(&owner, connection, QStringLiteral("sqqUsers"),
-                                             QStringLiteral("SELECT USO_ID, USU_ID, USO_LONGDESC FROM USERSXOPTIONS "
-                                                            "WHERE USU_ID = :USU_ID ORDER BY USO_ID"),
-                                             {{QStringLiteral("USU_ID"), userId}});
-        if (rows) {
-            for (rows->First(); !rows->Eof(); rows->Next())
-                options << rows->FieldByName(QStringLiteral("USO_LONGDESC"))->asString();
-        }
-    } catch (const DataSetError&) {
-        options.clear();
-    }
-    FreeNamedQuery(&owner, QStringLiteral("sqqUsers"));
-    return options;
-}
 
 TFrmMenu::Services DefaultMenuServices()
 {
@@ -43,6 +24,9 @@ TFrmMenu::Services DefaultMenuServices()
     };
     s.connectDataBase = [](const QString& database) { return ConnectDataBase(database); };
     s.menuOptions = [](int userId) { return UserMenuOptions(SqlConection(), userId); };
+    // Counter sales of past days whose stock is not posted yet are posted before the
+    // report program reads the stock.
+    s.updatePointSaleStock = [] { return UpdatePointSaleStock(SqlConection()); };
     s.webServerStatusUrl = IniFile(IniConfigPath()).readString(QStringLiteral("SETTING"), QStringLiteral("NFESTATUSURL"));
     return s;
 }

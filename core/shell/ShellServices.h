@@ -4,11 +4,8 @@
 // user's menu rows of USERSXOPTIONS. The log-on and the counter-sales catch-ups are
 // left empty for their modules to fill in.
 
+#include "core/logon/UserRights.h" // UserMenuOptions, the user's menu rows
 #include "core/shell/TFrmMenu.h"
 #include "platform/db/DbConnection.h"
 
 TFrmMenu::Services DefaultMenuServices();
-
-// USO_LONGDESC of the user's USERSXOPTIONS rows ordered by USO_ID, through the named
-// query "sqqUsers"; empty when the read fails.
-QStringList UserMenuOptions(DbConnection& connection, int userId);

@@ -1,28 +1,18 @@
 #include "schema/tests/SchemaTestSupport.h"
 
-#include "core/base/DayLog.h"
-#include "core/base/Scramble.h"
-#include "platform/base/IniFile.h"
+#include "core/base/testsupport/IniDatabaseSection.h"
 #include "platform/base/Money.h"
+#include "platform/testsupport/ScratchDbParams.h"
 #include "platform/testsupport/TestEnv.h"
 
 #include <QDate>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace {
-
-DbConnectionParams paramsFor(const QString& path)
-{
-    DbConnectionParams p;
-    p.database = path;
-    p.user = QStringLiteral("SYSDBA");
-    return p;
-}
 
 QString text(const QVariant& v)
 {
@@ -53,7 +43,7 @@ QStringList rowsOf(DbConnection& db, const QString& sql, const QString& prefix)
 ScratchDb::ScratchDb(const QString& hint)
     : m_path(TestEnv::createDatabase(hint))
 {
-    m_db = std::make_unique<DbConnection>(paramsFor(m_path));
+    m_db = std::make_unique<DbConnection>(ScratchDbParams(m_path));
     m_session = std::make_unique<SchemaSession>(*m_db);
 }
 
@@ -83,37 +73,8 @@ void ScratchDb::reopen()
 {
     m_session.reset();
     m_db->close();
-    m_db->open(paramsFor(m_path));
+    m_db->open(ScratchDbParams(m_path));
     m_session = std::make_unique<SchemaSession>(*m_db);
-}
-
-DayLogMark::DayLogMark()
-{
-    m_offset = QFileInfo(DayLogFile()).size();
-}
-
-QStringList DayLogMark::lines() const
-{
-    QFile f(DayLogFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    f.seek(m_offset);
-    const QString all = QString::fromUtf8(f.readAll());
-    QStringList out;
-    for (const QString& line : all.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const int sep = line.indexOf(QStringLiteral(" : "));
-        out << (sep >= 0 ? line.mid(sep + 3) : line);
-    }
-    return out;
-}
-
-QStringList DayLogMark::grep(const QString& part) const
-{
-    QStringList out;
-    for (const QString& l : lines())
-        if (l.contains(part))
-            out << l;
-    return out;
 }
 
 QStringList MetadataPicture(DbConnection& db)
@@ -163,11 +124,7 @@ void WriteZafirantaIni(const QString& database)
     QFile::remove(path);
     if (database.isEmpty())
         return;
-    IniFile ini(path);
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), database);
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Password"), EncodePassword(QStringLiteral("masterkey")));
+    WriteIniDatabaseSection(path, database, QStringLiteral("masterkey"));
 }
 
 QString FixtureDir(const QString& name)

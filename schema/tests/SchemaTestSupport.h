@@ -6,6 +6,7 @@
 
 #include "schema/SchemaSession.h"
 
+#include "core/base/testsupport/DayLogMark.h"
 #include "platform/db/DbConnection.h"
 
 #include <QString>
@@ -39,20 +40,6 @@ private:
     QString m_path;
     std::unique_ptr<DbConnection> m_db;
     std::unique_ptr<SchemaSession> m_session;
-};
-
-// Lines written to today's day log after the mark was taken (each without its time
-// stamp: the text after " : ").
-class DayLogMark final
-{
-public:
-    DayLogMark();
-    QStringList lines() const;
-    // Lines that contain `part`.
-    QStringList grep(const QString& part) const;
-
-private:
-    qint64 m_offset = 0;
 };
 
 // Every column (position, type, nullability, default), constraint, index and

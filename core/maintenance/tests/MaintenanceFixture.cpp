@@ -1,8 +1,7 @@
 #include "core/maintenance/tests/MaintenanceFixture.h"
 
 #include "core/base/Config.h"
-#include "core/base/DayLog.h"
-#include "core/base/Scramble.h"
+#include "core/base/testsupport/IniDatabaseSection.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/ProgramDir.h"
 
@@ -15,13 +14,9 @@ void WriteShopIni(const QString& database, bool withSettingSection)
     Config() = TConfig();
     if (database.isEmpty())
         return;
-    IniFile ini(path);
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), database);
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Password"), EncodePassword(QStringLiteral("masterkey")));
+    WriteIniDatabaseSection(path, database, QStringLiteral("masterkey"));
     if (withSettingSection)
-        ini.writeString(QStringLiteral("SETTING"), QStringLiteral("BACKUP"), QStringLiteral("YES"));
+        IniFile(path).writeString(QStringLiteral("SETTING"), QStringLiteral("BACKUP"), QStringLiteral("YES"));
     ReadIniConfig();
 }
 
@@ -31,21 +26,4 @@ QString InstallSchemaLibrary()
     if (!QFile::exists(target))
         QFile::copy(QStringLiteral(TIVRA_BIN_DIR "/libZafirantaDll.so"), target);
     return target;
-}
-
-DayLogMark::DayLogMark()
-{
-    m_size = QFile(DayLogFile()).size();
-}
-
-QStringList DayLogMark::lines() const
-{
-    QFile f(DayLogFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    f.seek(m_size);
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        out << line.mid(line.indexOf(QStringLiteral(" : ")) + 3);
-    return out;
 }

@@ -6,6 +6,8 @@
 
 #include "core/maintenance/BackupJob.h"
 
+#include "core/base/testsupport/DayLogMark.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,16 +24,6 @@ void WriteShopIni(const QString& database, bool withSettingSection = true);
 
 // Copies the built schema library into the program folder; its path there.
 QString InstallSchemaLibrary();
-
-class DayLogMark final
-{
-public:
-    DayLogMark();
-    QStringList lines() const;
-
-private:
-    qint64 m_size = 0;
-};
 
 class RecordingView final : public BackupView
 {

@@ -1,14 +1,14 @@
 // Named ad-hoc queries and the before-update test, on a scratch database.
 #include "core/base/Config.h"
-#include "core/base/DayLog.h"
+#include "core/base/testsupport/FixedClockDayLog.h"
 #include "core/query/NamedQuery.h"
 #include "platform/dataset/DataSetError.h"
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
 #include "platform/db/DbConnection.h"
+#include "platform/testsupport/ScratchDbParams.h"
 #include "platform/testsupport/TestEnv.h"
 
-#include <QFile>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -42,42 +42,19 @@ protected:
         return p;
     }
 
-    static DbConnectionParams params()
-    {
-        DbConnectionParams p;
-        p.database = path();
-        p.user = QStringLiteral("SYSDBA");
-        return p;
-    }
+    static DbConnectionParams params() { return ScratchDbParams(path()); }
 
     void SetUp() override
     {
-        logFolder = TestEnv::newDir(QStringLiteral("log"));
-        SetDayLogFolder(logFolder);
-        SetDayLogClock([] { return QDateTime(QDate(2026, 3, 9), QTime(10, 0, 0)); });
-        Config().SQLLog = false;
+        dayLog.start();
         db.open(params());
     }
 
-    void TearDown() override
-    {
-        SetDayLogFolder(QString());
-        SetDayLogClock(nullptr);
-        Config().SQLLog = false;
-    }
+    void TearDown() override { dayLog.stop(); }
 
-    QStringList logLines() const
-    {
-        QFile f(logFolder + QStringLiteral("/20260309.log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        for (QString& l : lines)
-            l = l.mid(22); // "09-03-2026 10:00:00 : "
-        return lines;
-    }
+    QStringList logLines() const { return dayLog.lines(); }
 
-    QString logFolder;
+    FixedClockDayLog dayLog;
     DbConnection db;
     QObject owner;
 };

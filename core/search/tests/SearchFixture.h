@@ -5,10 +5,11 @@
 
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
-#include "core/base/Scramble.h"
-#include "platform/base/IniFile.h"
+#include "core/base/testsupport/FixedClockDayLog.h"
+#include "core/base/testsupport/IniDatabaseSection.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/db/DbConnection.h"
+#include "platform/testsupport/ScratchDbParams.h"
 #include "platform/testsupport/TestEnv.h"
 #include "schema/SchemaLibrary.h"
 
@@ -109,28 +110,18 @@ public:
         static const QString p = create();
         return p;
     }
-    static DbConnectionParams params()
-    {
-        DbConnectionParams p;
-        p.database = path();
-        p.user = QStringLiteral("SYSDBA");
-        return p;
-    }
+    static DbConnectionParams params() { return ScratchDbParams(path()); }
 
 private:
     static QString create()
     {
         const QString db = TestEnv::createDatabase(QStringLiteral("search"));
-        IniFile ini(ProgramFile(QStringLiteral("Zafiranta.ini")));
-        ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));
-        ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), db);
-        ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")));
-        ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Password"), EncodePassword(QStringLiteral("x")));
+        WriteIniDatabaseSection(ProgramFile(QStringLiteral("Zafiranta.ini")), db, QStringLiteral("x"));
         // The upgrade's own day-log lines stay out of the tests' logs.
         SetDayLogFolder(TestEnv::newDir(QStringLiteral("upgrade-log")));
         ZafirantaLib::UpdateDataBaseZafiranta(db);
         SetDayLogFolder(QString());
-        DbConnection c(DbConnectionParams{db, QStringLiteral("SYSDBA")});
+        DbConnection c(ScratchDbParams(db));
         for (const char* sql : kSearchSeed) {
             try {
                 c.execute(QString::fromUtf8(sql));
@@ -148,28 +139,11 @@ protected:
     void SetUp() override
     {
         db.open(SearchDatabase::params());
-        logFolder = TestEnv::newDir(QStringLiteral("log"));
-        SetDayLogFolder(logFolder);
-        SetDayLogClock([] { return QDateTime(QDate(2026, 3, 9), QTime(10, 0, 0)); });
-        Config().SQLLog = false;
+        dayLog.start();
     }
-    void TearDown() override
-    {
-        SetDayLogFolder(QString());
-        SetDayLogClock(nullptr);
-        Config().SQLLog = false;
-    }
-    QStringList logLines() const
-    {
-        QFile f(logFolder + QStringLiteral("/20260309.log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        for (QString& l : lines)
-            l = l.mid(22);
-        return lines;
-    }
+    void TearDown() override { dayLog.stop(); }
+    QStringList logLines() const { return dayLog.lines(); }
 
     DbConnection db;
-    QString logFolder;
+    FixedClockDayLog dayLog;
 };

@@ -3,11 +3,11 @@
 // and the day log redirected to a scratch folder with a fixed clock.
 
 #include "core/base/Config.h"
-#include "core/base/DayLog.h"
+#include "core/base/testsupport/FixedClockDayLog.h"
 #include "platform/db/DbConnection.h"
+#include "platform/testsupport/ScratchDbParams.h"
 #include "platform/testsupport/TestEnv.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -41,38 +41,20 @@ protected:
         return p;
     }
 
-    static DbConnectionParams params(int lockTimeout = 30)
-    {
-        DbConnectionParams p;
-        p.database = path();
-        p.user = QStringLiteral("SYSDBA");
-        p.lockTimeoutSeconds = lockTimeout;
-        return p;
-    }
+    static DbConnectionParams params(int lockTimeout = 30) { return ScratchDbParams(path(), lockTimeout); }
 
     void SetUp() override
     {
-        logFolder = TestEnv::newDir(QStringLiteral("log"));
-        SetDayLogFolder(logFolder);
-        SetDayLogClock([] { return QDateTime(QDate(2026, 3, 9), QTime(10, 0, 0)); });
-        Config().SQLLog = false;
+        dayLog.start();
         db.open(params());
     }
 
-    void TearDown() override
-    {
-        SetDayLogFolder(QString());
-        SetDayLogClock(nullptr);
-        Config().SQLLog = false;
-    }
+    void TearDown() override { dayLog.stop(); }
 
     // The texts of today's day-log lines, stamps cut off.
     QStringList logLines() const
     {
-        QFile f(logFolder + QStringLiteral("/20260309.log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QStringList lines = dayLog.stampedLines();
         for (QString& l : lines) {
             EXPECT_TRUE(l.startsWith(QStringLiteral("09-03-2026 10:00:00 : "))) << l.toStdString();
             l = l.mid(22);
@@ -80,6 +62,6 @@ protected:
         return lines;
     }
 
-    QString logFolder;
+    FixedClockDayLog dayLog;
     DbConnection db;
 };

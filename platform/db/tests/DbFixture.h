@@ -2,6 +2,7 @@
 // A scratch embedded database per test suite and a connection to it as SYSDBA.
 
 #include "platform/db/DbConnection.h"
+#include "platform/testsupport/ScratchDbParams.h"
 #include "platform/testsupport/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,7 @@ protected:
         return p;
     }
 
-    static DbConnectionParams params(int lockTimeout = 30)
-    {
-        DbConnectionParams p;
-        p.database = path();
-        p.user = QStringLiteral("SYSDBA");
-        p.lockTimeoutSeconds = lockTimeout;
-        return p;
-    }
+    static DbConnectionParams params(int lockTimeout = 30) { return ScratchDbParams(path(), lockTimeout); }
 
     void SetUp() override { db.open(params()); }
 

@@ -1,0 +1,229 @@
+// The users' registration and the menu-rights form on a scratch shop database.
+#include "core/base/MessageRecorder.h"
+#include "core/logon/tests/LogonFixture.h"
+#include "core/logonforms/TFrmPermitionUsers.h"
+#include "core/logonforms/TFrmUsers.h"
+#include "core/shell/TFrmMenu.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBRadioGroup.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/ModalDriver.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+class UsersForms : public LogonFixture
+{
+protected:
+    void SetUp() override
+    {
+        LogonFixture::SetUp();
+        const QString path = createShopDatabase(QStringLiteral("forms"));
+        db.open(paramsFor(path));
+        addUser(db, 1, "MARIA", EncodePassword(QStringLiteral("ABC")), 0, "A", "MARIA SILVA");
+        addUser(db, 2, "JOSE", HashPassword(QStringLiteral("J1"), 1000), 1, "A", "JOSE SOUZA");
+        addUser(db, 888888, "RES", QString(), 1, "A", "RESERVADO");
+        db.execute(QStringLiteral("INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('USU_ID', 2, 'A')"));
+        ASSERT_TRUE(ConnectDataBase(path));
+    }
+    void TearDown() override
+    {
+        db.close();
+        LogonFixture::TearDown();
+    }
+    static void type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    DbConnection db;
+};
+
+TEST_F(UsersForms, NewUserIsSavedWithAHashedPasswordAndItsKeyFromTheCounter)
+{
+    MessageRecorder boxes;
+    TFrmUsers form;
+    form.show();
+    form.btnInsertClick();
+    EXPECT_EQ(form.dbrTypeUser->itemIndex(), 0);
+    form.btnPostClick();
+    type(form.dbeName, QStringLiteral("ana lima"));
+    form.btnPostClick();
+    type(form.dbeUsers, QStringLiteral("ana"));
+    form.btnPostClick();
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("O Campo nome deve ser preenchido!"), QStringLiteral("O Campo login deve ser preenchido!"),
+                                         QStringLiteral("O campo senha deve ser preenchido!")}));
+    EXPECT_TRUE(form.isEditing());
+    form.dbrTypeUser->button(1)->click();
+    type(form.dbePassword, QStringLiteral("abc"));
+    form.btnPostClick();
+    EXPECT_FALSE(form.isEditing());
+    EXPECT_EQ(boxes.count(), 3);
+    const DbResult r = db.query(QStringLiteral("SELECT USU_ID, USU_NAME, USU_LOGIN, USU_PASSWORD, USU_STATUS, USU_TYPEUSER, SYS_DATE "
+                                               "FROM USERS WHERE USU_LOGIN = 'ANA'"));
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.value(0, "USU_ID").toInt(), 3);
+    EXPECT_EQ(r.value(0, "USU_NAME").toString(), QStringLiteral("ANA LIMA"));
+    EXPECT_EQ(r.value(0, "USU_STATUS").toString(), QStringLiteral("A"));
+    EXPECT_EQ(r.value(0, "USU_TYPEUSER").toInt(), 1);
+    EXPECT_TRUE(r.value(0, "SYS_DATE").toDate().isValid());
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("ABC"), r.value(0, "USU_PASSWORD").toString()));
+    EXPECT_FALSE(r.value(0, "USU_PASSWORD").toString().contains(EncodePassword(QStringLiteral("ABC"))));
+}
+
+TEST_F(UsersForms, EditingNeverShowsTheStoredPasswordAndKeepsItWhenNoneIsTyped)
+{
+    const QString before = storedPassword(db, 2);
+    TFrmUsers form;
+    form.show();
+    ASSERT_TRUE(form.LoadUser(2));
+    EXPECT_EQ(form.dbeName->text(), QStringLiteral("JOSE SOUZA"));
+    EXPECT_TRUE(form.dbePassword->text().isEmpty());
+    form.btnEditClick();
+    EXPECT_TRUE(form.dbePassword->text().isEmpty());
+    type(form.dbeName, QStringLiteral("jose de souza"));
+    form.btnPostClick();
+    EXPECT_FALSE(form.isEditing());
+    EXPECT_EQ(storedPassword(db, 2), before);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT USU_NAME FROM USERS WHERE USU_ID = 2")).toString(), QStringLiteral("JOSE DE SOUZA"));
+
+    // A new text replaces it, as a hash.
+    ASSERT_TRUE(form.LoadUser(1));
+    form.btnEditClick();
+    type(form.dbePassword, QStringLiteral("nova"));
+    form.btnPostClick();
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("NOVA"), storedPassword(db, 1)));
+    EXPECT_FALSE(VerifyPassword(QStringLiteral("ABC"), storedPassword(db, 1)));
+}
+
+TEST_F(UsersForms, InactiveUserCanNoLongerBeLoaded)
+{
+    TFrmUsers form;
+    form.show();
+    ASSERT_TRUE(form.LoadUser(1));
+    form.btnEditClick();
+    form.cbInativo->click();
+    form.btnPostClick();
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT USU_STATUS FROM USERS WHERE USU_ID = 1")).toString(), QStringLiteral("I"));
+    EXPECT_FALSE(form.LoadUser(1));
+    EXPECT_FALSE(form.LoadUser(888888));
+}
+
+TEST_F(UsersForms, CodeFieldLoadsOnEnterAndDeleteAsksFirst)
+{
+    MessageRecorder boxes;
+    TFrmUsers form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.edtCodigo->setFocus();
+    QTest::keyClicks(form.edtCodigo, QStringLiteral("2"));
+    QTest::keyClick(form.edtCodigo, Qt::Key_Return);
+    EXPECT_EQ(form.dbeUsers->text(), QStringLiteral("JOSE"));
+    form.edtCodigo->setText(QStringLiteral("77"));
+    form.edtCodigo->setFocus();
+    QTest::keyClick(form.edtCodigo, Qt::Key_Return);
+    EXPECT_TRUE(form.edtCodigo->hasFocus()) << "nothing found: back to the code";
+
+    ASSERT_TRUE(form.LoadUser(2));
+    boxes.answer(mrNo);
+    form.btnDeleteClick();
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USU_ID = 2")).toInt(), 1);
+    boxes.answer(mrYes);
+    form.btnDeleteClick();
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USU_ID = 2")).toInt(), 0);
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Deseja excluir este Registro? "), QStringLiteral("Deseja excluir este Registro? ")}));
+    EXPECT_FALSE(form.cdsUsers->Active());
+}
+
+TEST_F(UsersForms, MenuOpensBothFormsByTheirItemNames)
+{
+    EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmUsers")), QStringLiteral("TFrmUsers"));
+    EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmPermitionUsers")), QStringLiteral("TFrmPermitionUsers"));
+}
+
+class RightsForm : public UsersForms
+{
+protected:
+    QTreeWidgetItem* node(TFrmPermitionUsers& f, const QString& text)
+    {
+        const auto found = f.tvPermissao->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void doubleClick(TFrmPermitionUsers& f, const QString& text)
+    {
+        f.tvPermissao->setCurrentItem(node(f, text));
+        f.tvPermissaoDblClick();
+    }
+};
+
+TEST_F(RightsForm, TreeShowsTheMenuWithoutSeparatorsAndTheUsersRights)
+{
+    db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (1, 1, 'frmCity')"));
+    TFrmMenu menu;
+    TFrmPermitionUsers f;
+    EXPECT_EQ(f.lblUsuario->count(), 2);
+    EXPECT_EQ(f.edtUsuarioSelec->text(), QStringLiteral("MARIA SILVA"));
+    QTreeWidgetItem* root = f.tvPermissao->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), QStringLiteral("Opções"));
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_GE(root->childCount(), 8);
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("Cadastros"));
+    EXPECT_EQ(root->child(0)->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::TopMenu);
+    EXPECT_EQ(node(f, QStringLiteral("Cidade"))->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemAllowed);
+    EXPECT_EQ(node(f, QStringLiteral("Produto"))->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemDenied);
+    EXPECT_EQ(node(f, QStringLiteral("Entrada NFe")), nullptr);
+    for (int i = 0; i < root->child(0)->childCount(); ++i)
+        EXPECT_FALSE(root->child(0)->child(i)->text(0).isEmpty());
+    // Items inside a submenu do not appear; the submenu's own item does.
+    EXPECT_NE(node(f, QStringLiteral("Centro de Custo")), nullptr);
+    EXPECT_EQ(node(f, QStringLiteral("Sub Conta")), nullptr);
+    f.tvPermissao->collapseItem(root);
+    EXPECT_TRUE(root->isExpanded());
+}
+
+TEST_F(RightsForm, DoubleClickRemovesTheRightAndASecondGrantsItAgain)
+{
+    db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (1, 1, 'frmCity')"));
+    TFrmMenu menu;
+    TFrmPermitionUsers f;
+    doubleClick(f, QStringLiteral("Cidade"));
+    EXPECT_EQ(node(f, QStringLiteral("Cidade"))->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemDenied);
+    EXPECT_EQ(f.tvPermissao->currentItem()->text(0), QStringLiteral("Cidade"));
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERSXOPTIONS WHERE USU_ID = 1")).toInt(), 0);
+    doubleClick(f, QStringLiteral("Cidade"));
+    EXPECT_EQ(node(f, QStringLiteral("Cidade"))->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemAllowed);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT USO_LONGDESC FROM USERSXOPTIONS WHERE USU_ID = 1")).toString(), QStringLiteral("frmCity"));
+    // A top menu switches nothing.
+    doubleClick(f, QStringLiteral("Cadastros"));
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERSXOPTIONS")).toInt(), 1);
+
+    // Another user, picked in the list, has rights of his own.
+    f.lblUsuario->setCurrentRow(1);
+    f.lblUsuarioClick();
+    EXPECT_EQ(f.edtUsuarioSelec->text(), QStringLiteral("JOSE SOUZA"));
+    EXPECT_EQ(f.SelectedUserId(), 2);
+    EXPECT_EQ(node(f, QStringLiteral("Cidade"))->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemDenied);
+}
+
+TEST_F(RightsForm, WithoutAUserTheDoubleClickOnlyWarns)
+{
+    db.execute(QStringLiteral("UPDATE USERS SET USU_STATUS = 'I'"));
+    MessageRecorder boxes;
+    TFrmMenu menu;
+    TFrmPermitionUsers f;
+    EXPECT_EQ(f.lblUsuario->count(), 0);
+    f.tvPermissaoDblClick();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Selecione um usuário(a) do sistema!")});
+}
+
+} // namespace
