@@ -34,8 +34,44 @@ bool RunSchemaSteps(SchemaSession& s, const SchemaStepList& list)
 {
     for (const QString& e : list.errors)
         s.log(QStringLiteral("Passo inválido na lista da atualização: %1").arg(e));
+    // A foreign key to a table (or a table's key) that comes later in the list cannot
+    // be made in its own block. It is made once the walk is over, so a new database
+    // gets all its keys on the first run instead of waiting for the next upgrade.
+    QSet<QString> tables, keyed;
+    DbResult existing;
+    QString error;
+    if (s.catalogue(QStringLiteral("SELECT TRIM(R.RDB$RELATION_NAME), "
+                                   "(SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS C "
+                                   " WHERE C.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
+                                   " AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY') "
+                                   "FROM RDB$RELATIONS R WHERE R.RDB$SYSTEM_FLAG = 0"),
+                    {}, existing, &error))
+        for (int i = 0; i < existing.rowCount(); ++i) {
+            const QString name = existing.value(i, 0).toString().trimmed();
+            tables.insert(name);
+            if (existing.value(i, 1).toInt() > 0)
+                keyed.insert(name);
+        }
+    QList<const SchemaStep*> deferred;
     for (const SchemaStep& step : list.steps) {
+        const QString table = step.args.value(0).trimmed().toUpper();
+        if (step.kind == SchemaStepKind::Table)
+            tables.insert(table);
+        if (step.kind == SchemaStepKind::Pk)
+            keyed.insert(table);
+        if (step.kind == SchemaStepKind::Fk) {
+            const QString referenced = step.args.value(2).trimmed().toUpper();
+            if (!tables.contains(referenced) || !keyed.contains(referenced)) {
+                deferred << &step;
+                continue;
+            }
+        }
         RunSchemaStep(s, step);
+        if (s.connectionLost())
+            return false;
+    }
+    for (const SchemaStep* step : deferred) {
+        RunSchemaStep(s, *step);
         if (s.connectionLost())
             return false;
     }

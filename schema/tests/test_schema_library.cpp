@@ -83,8 +83,7 @@ TEST_F(LoadedLibrary, LogOnSequenceUpgradesRecreatesProceduresAndRecordsTheVersi
     DayLogMark mark;
     for (const char* name : {"DropProcedure", "UpdateDataBaseZafiranta", "CreatedProcedure"})
         EXPECT_EQ(action(name)(path.constData()), 0) << name;
-    // A first upgrade leaves keys to later tables for the next one; the version waits
-    // for nothing of that.
+    // A first upgrade is complete, keys to later tables included.
     EXPECT_EQ(action("UpdateVersion")(path.constData()), 0);
     EXPECT_EQ(mark.grep(QStringLiteral("Erro ao Executar DROP PROCEDURE ")).size(), 18);
     QStringList creators, progress;

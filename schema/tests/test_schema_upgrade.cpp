@@ -47,7 +47,7 @@ void walk(ScratchDb& db, const SchemaStepList& list)
     ASSERT_TRUE(RunSchemaSteps(db.session(), list));
 }
 
-TEST(Upgrade, NewDatabaseIsBuiltInListOrderAndKeysToLaterTablesFollowOnTheSecondRun)
+TEST(Upgrade, NewDatabaseIsBuiltInListOrderAndKeysToLaterTablesAreMadeAtTheEndOfTheFirstRun)
 {
     ScratchDb db(QStringLiteral("new"));
     const SchemaStepList list = smallList();
@@ -57,9 +57,10 @@ TEST(Upgrade, NewDatabaseIsBuiltInListOrderAndKeysToLaterTablesFollowOnTheSecond
               (QStringList{"SYS_DATE", "SHP_ID", "SHP_NAME", "SHP_STATUS", "SHP_PORT", "MDL_ID"}));
     EXPECT_EQ(columnsInOrder(db, QStringLiteral("ITEM")),
               (QStringList{"SYS_DATE", "ITM_ID", "SHP_ID", "ITM_QTDEOLD", "ITM_QTDE", "ITM_CODE", "ITM_NOTE"}));
-    EXPECT_FALSE(hasConstraint(db, QStringLiteral("FK_SHOP_MODEL")));
-    EXPECT_EQ(first.grep(QStringLiteral("ADD CONSTRAINT FK_SHOP_MODEL")).size(), 1);
-    // The expected failures of a first run leave nothing the version check looks for.
+    // The key to a table further on in the list is made once the walk is over, with
+    // no failure on the way.
+    EXPECT_TRUE(hasConstraint(db, QStringLiteral("FK_SHOP_MODEL")));
+    EXPECT_TRUE(first.grep(QStringLiteral("ADD CONSTRAINT FK_SHOP_MODEL")).isEmpty());
     EXPECT_TRUE(MissingSchemaItems(db.session(), list).isEmpty());
 
     walk(db, list);
