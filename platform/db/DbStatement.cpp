@@ -668,6 +668,18 @@ const QStringList& DbStatement::parameterNames() const
     return d ? d->named.names : none;
 }
 
+namespace {
+
+// Every use of a statement checks that it is still prepared on a live attachment.
+void requireLive(const std::shared_ptr<DbStatement::Impl>& d)
+{
+    if (!d)
+        throw DbError::usage(QStringLiteral("the statement is no longer prepared"));
+    d->requireValid();
+}
+
+} // namespace
+
 const QList<DbColumn>& DbStatement::columns() const
 {
     static const QList<DbColumn> none;
@@ -681,17 +693,13 @@ bool DbStatement::isSelect() const
 
 qint64 DbStatement::execute(const QVariantMap& params)
 {
-    if (!d)
-        throw DbError::usage(QStringLiteral("the statement is no longer prepared"));
-    d->requireValid();
+    requireLive(d);
     return inAutoTransaction(*d, [&](DbTransaction& tx) { return execute(tx, params); });
 }
 
 qint64 DbStatement::execute(DbTransaction& tx, const QVariantMap& params)
 {
-    if (!d)
-        throw DbError::usage(QStringLiteral("the statement is no longer prepared"));
-    d->requireValid();
+    requireLive(d);
     DbTransaction::Impl& t = txOf(*d, tx);
     d->bind(params, t.tra);
     return d->run(t.tra, t.lockTimeout);
@@ -699,9 +707,7 @@ qint64 DbStatement::execute(DbTransaction& tx, const QVariantMap& params)
 
 qint64 DbStatement::execute(DbTransaction& tx, const QVariantList& values)
 {
-    if (!d)
-        throw DbError::usage(QStringLiteral("the statement is no longer prepared"));
-    d->requireValid();
+    requireLive(d);
     DbTransaction::Impl& t = txOf(*d, tx);
     d->bind(values, t.tra);
     return d->run(t.tra, t.lockTimeout);
@@ -709,17 +715,13 @@ qint64 DbStatement::execute(DbTransaction& tx, const QVariantList& values)
 
 DbResult DbStatement::query(const QVariantMap& params)
 {
-    if (!d)
-        throw DbError::usage(QStringLiteral("the statement is no longer prepared"));
-    d->requireValid();
+    requireLive(d);
     return inAutoTransaction(*d, [&](DbTransaction& tx) { return query(tx, params); });
 }
 
 DbResult DbStatement::query(DbTransaction& tx, const QVariantMap& params)
 {
-    if (!d)
-        throw DbError::usage(QStringLiteral("the statement is no longer prepared"));
-    d->requireValid();
+    requireLive(d);
     DbTransaction::Impl& t = txOf(*d, tx);
     d->bind(params, t.tra);
     return d->runQuery(t.tra, t.lockTimeout);
@@ -727,9 +729,7 @@ DbResult DbStatement::query(DbTransaction& tx, const QVariantMap& params)
 
 DbResult DbStatement::query(DbTransaction& tx, const QVariantList& values)
 {
-    if (!d)
-        throw DbError::usage(QStringLiteral("the statement is no longer prepared"));
-    d->requireValid();
+    requireLive(d);
     DbTransaction::Impl& t = txOf(*d, tx);
     d->bind(values, t.tra);
     return d->runQuery(t.tra, t.lockTimeout);
@@ -737,9 +737,7 @@ DbResult DbStatement::query(DbTransaction& tx, const QVariantList& values)
 
 DbCursor DbStatement::open(const QVariantMap& params)
 {
-    if (!d)
-        throw DbError::usage(QStringLiteral("the statement is no longer prepared"));
-    d->requireValid();
+    requireLive(d);
     auto c = std::make_unique<DbCursor::Impl>(d->conn);
     c->statement = d;
     c->ownTra = d->conn->startTransaction(nullptr);
@@ -752,9 +750,7 @@ DbCursor DbStatement::open(const QVariantMap& params)
 
 DbCursor DbStatement::open(DbTransaction& tx, const QVariantMap& params)
 {
-    if (!d)
-        throw DbError::usage(QStringLiteral("the statement is no longer prepared"));
-    d->requireValid();
+    requireLive(d);
     ITransaction* tra = txOf(*d, tx).tra;
     auto c = std::make_unique<DbCursor::Impl>(d->conn);
     c->statement = d;
