@@ -95,9 +95,11 @@ TEST(StepList, CompiledInListReadsWithoutErrorsAndEveryCallHasItsStep)
     EXPECT_GT(list.steps.size(), 200);
     EXPECT_EQ(list.steps.first().origin, QStringLiteral("00-base.steps:7"));
     EXPECT_TRUE(list.steps.last().origin.startsWith(QStringLiteral("99-base.steps:")));
-    for (const SchemaStep& s : list.steps)
-        if (s.kind == SchemaStepKind::Call)
+    for (const SchemaStep& s : list.steps) {
+        if (s.kind == SchemaStepKind::Call) {
             EXPECT_NE(FindDataStep(s.args[0]), nullptr) << s.origin.toStdString() << " " << s.args[0].toStdString();
+        }
+    }
 }
 
 TEST(TypeText, CanonicalFormIgnoresClausesAndSynonyms)

@@ -100,8 +100,9 @@ TEST_F(SearchKindsTest, EveryKindRunsAndHandsBackItsKeyWithTheColumnsItsReadersU
             EXPECT_TRUE(fields.contains(amount)) << "kind " << c.kind << " amount " << amount.toStdString();
         for (const SearchPrintColumn& p : s.Kind()->layout.columns)
             EXPECT_TRUE(fields.contains(p.title)) << "kind " << c.kind << " printed " << p.title.toStdString();
-        if (QList<int>{9, 11, 30, 36, 37, 46, 48}.contains(c.kind))
+        if (QList<int>{9, 11, 30, 36, 37, 46, 48}.contains(c.kind)) {
             EXPECT_TRUE(fields.contains(QStringLiteral("Empresa"))) << "kind " << c.kind;
+        }
     }
     for (int kind = 1; kind <= 51; ++kind)
         EXPECT_TRUE(covered.contains(kind) || kind == skReference) << "kind " << kind << " has no case";

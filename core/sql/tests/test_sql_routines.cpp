@@ -63,8 +63,9 @@ TEST_F(SqlRoutines, OpenQueryCountsOnlyAKeyViolationAsDone)
         expectedLines += c.logLines;
         const QStringList lines = logLines();
         ASSERT_EQ(lines.size(), expectedLines);
-        if (c.logLines)
+        if (c.logLines) {
             EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Erro na função OpenQuery - \r") + QString::fromLatin1(c.sql) + "\r"));
+        }
     }
     EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('OQ_NEW', 'OQ_LOWER')")).toInt(), 2);
     EXPECT_TRUE(OpenQuery(db, QStringLiteral("DELETE FROM PEOPLE WHERE PEO_ID = :ID"), {{"ID", 10}}));

@@ -103,7 +103,7 @@ TEST_F(Smtp, EveryModeLogsInAndDeliversSubjectBodyAndAttachmentsIntact)
     const QByteArray xmlBytes = QStringLiteral("<nfe>ação</nfe>\n.\n..linha com ponto\n").toUtf8();
     const QString xml = writeFile(files, QStringLiteral("nota fiscal nº 1.xml"), xmlBytes);
 
-    for (const QString mode : {QStringLiteral("plain"), QStringLiteral("starttls"), QStringLiteral("ssl")}) {
+    for (const QString& mode : {QStringLiteral("plain"), QStringLiteral("starttls"), QStringLiteral("ssl")}) {
         SCOPED_TRACE(mode.toStdString());
         auto server = start(mode);
         ASSERT_TRUE(server->started());

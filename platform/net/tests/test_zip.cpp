@@ -74,8 +74,9 @@ TEST(Zip, FailuresAreFalseWithAMessage)
         QString error;
         EXPECT_FALSE(c.run(&error)) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
-        if (!c.leftOver.isEmpty())
+        if (!c.leftOver.isEmpty()) {
             EXPECT_FALSE(QFile::exists(c.leftOver)) << c.name;
+        }
     }
     EXPECT_TRUE(ZipEntryNames(notZip).isEmpty());
 }
