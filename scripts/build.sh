@@ -5,4 +5,4 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/setup.sh"
 build="${TIVRA_BUILD_DIR:-$here/build}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${TIVRA_BUILD_TYPE:-RelWithDebInfo}" -DTIVRA_STRICT=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${TIVRA_JOBS:-$(nproc)}"
