@@ -1,0 +1,104 @@
+#pragma once
+// The registrations' shared data module: the catalogue of parameterised queries, one
+// per simple registration, to which the registration forms (and their modules) bind
+// a provider and a client dataset of their own; the customer chain with its nested
+// details; the Z-reduction chain; the cash row of a customer credit; and the conduit
+// query of the back office's counter-sale list. Every registration query selects one
+// row by a parameter named after its key column; the key 0 yields an empty result.
+//
+// Created once on the shop connection at start-up (DmBasic() makes it on first use
+// otherwise) and kept until the program ends; the connection must outlive it. UI
+// thread only. Opening and applying the chains throw DataSetError.
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+class ClientDataSet;
+class DbConnection;
+class SqlProvider;
+class SqlQuery;
+
+class TDmBasic final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDmBasic(DbConnection& connection, QObject* parent = nullptr);
+    ~TDmBasic() override;
+
+    DbConnection& connection() const { return m_connection; }
+
+    // Registration queries (parameter: the key column).
+    SqlQuery* sqqCity;
+    SqlQuery* sqqBank;
+    SqlQuery* sqqAgencyBank;
+    SqlQuery* sqqSessionProduct;
+    SqlQuery* sqqGroupProduct;
+    SqlQuery* sqqSubGroup;
+    SqlQuery* sqqGenero;
+    SqlQuery* sqqTransport;
+    SqlQuery* sqqVehicle;
+    SqlQuery* sqqConductor;
+    SqlQuery* sqqUsers;
+    SqlQuery* sqqSalesMan;
+    SqlQuery* sqqGroupCostCenter;
+    SqlQuery* sqqSubGroupCostCenter;
+    SqlQuery* sqqOperationCostCenter;
+    SqlQuery* sqqAliquot;
+    SqlQuery* sqqCFOP;
+    SqlQuery* sqqModeloNF;
+    SqlQuery* sqqCertifyEletronic;
+    SqlQuery* sqqNCM;
+
+    // The back office's counter-sale list: its form's provider replaces the text.
+    SqlQuery* sqqSaleEcf;
+
+    // Z reduction of one day and terminal (SYS_DATE, PST_ID) with its rates.
+    SqlQuery* sqqReadAdZ;
+    SqlQuery* sqqReadZAlqta;
+    SqlProvider* dspReadAdZ;
+    ClientDataSet* cdsReadAdZ;
+    ClientDataSet* cdsReadAdZAlqta;
+
+    // One active customer (PEO_ID) with its nested access list, commercial
+    // references, delivery addresses, credit statement and credit rows; the details
+    // read through the customer's provider with the text of their query.
+    SqlQuery* sqqPeople;
+    SqlProvider* dspPeople;
+    ClientDataSet* cdsPeople;
+    SqlQuery* sqqAcesso;
+    ClientDataSet* cdsAcesso;
+    SqlQuery* sqqPeopleReference;
+    ClientDataSet* cdsPeopleReference;
+    SqlQuery* sqqPeopleDelivery;
+    ClientDataSet* cdsDeliveryPeople;
+    SqlQuery* sqqPeopleCredit;
+    ClientDataSet* cdsPeopleCredit;
+    SqlQuery* sqqAddCreditPeople;
+    ClientDataSet* cdsAddCreditPeople;
+
+    // The cash row written with a manual customer credit (ODX_ID).
+    SqlQuery* sqqClosingClash;
+    SqlProvider* dspClosingClash;
+    ClientDataSet* cdsClosingClash;
+
+    // Fields besides the key that a query compares when it finds the row to update
+    // or delete, so a row another user changed meanwhile is not overwritten.
+    QStringList WhereFields(const SqlQuery* query) const;
+    // Binds a form's provider and client dataset to a catalogue query, with the
+    // query's comparison fields flagged on the dataset.
+    void BindDataSet(SqlQuery* query, SqlProvider* provider, ClientDataSet* dataSet) const;
+
+private:
+    SqlQuery* query(const char* name, const QString& sql);
+    ClientDataSet* detail(SqlQuery* query, const char* name, ClientDataSet* master, const char* linkField);
+    void buildPeople();
+    void buildReadZ();
+
+    DbConnection& m_connection;
+    QHash<const SqlQuery*, QStringList> m_whereFields;
+};
+
+// The program's registration data module on the shop connection (SqlConection()).
+TDmBasic& DmBasic();

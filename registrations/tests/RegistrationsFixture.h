@@ -1,0 +1,44 @@
+#pragma once
+// A shop database for the registration tests: the schema upgrade runs once per test
+// program into a template file, and every test gets a fresh copy, opened as the
+// program's shop connection (SqlConection) and once more as `db`, the test's own
+// eyes on what was written. The day log goes to a scratch folder under a fixed clock.
+
+#include "platform/db/DbConnection.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+class RegistrationsFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    void exec(const QString& sql, const QVariantMap& params = {});
+    QVariant value(const QString& sql, const QVariantMap& params = {});
+    int count(const QString& table, const QString& where = QStringLiteral("1 = 1"));
+    // The SEQUENCES row of a key set to `value` (created when missing).
+    void setSequence(const QString& name, int value);
+
+    // Today's day-log lines without their stamps.
+    QStringList logLines() const;
+
+    DbConnection db;
+    QString path;
+
+private:
+    QString m_logFolder;
+};
