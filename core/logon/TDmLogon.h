@@ -62,7 +62,7 @@ public:
     // True when the updater was started and the program must end.
     bool CheckSoftwareUpdate();
     // True when a schema upgrade ran through all four library steps. Throws
-    // std::runtime_error for what must end the program (a stored version that is not a
+    // TivraError for what must end the program (a stored version that is not a
     // number, a query that fails, a library without its exports).
     bool CheckDataBaseVersion(const std::optional<QString>& database);
 

@@ -2,6 +2,7 @@
 
 #include "core/base/Config.h"
 #include "core/conexao/TDmConexao.h"
+#include "core/forms/FormGuard.h"
 #include "core/logonforms/LogonEdits.h"
 #include "core/logonforms/LogonPictures.h"
 #include "core/logonforms/TFrmFirstAdministrator.h"
@@ -90,9 +91,13 @@ TFrmLogin::TFrmLogin(QWidget* parent, std::optional<TDmLogon::Services> services
     layout->addLayout(fields, 1);
     resize(560, 320);
 
-    connect(btnLogon, &QPushButton::clicked, this, &TFrmLogin::btnLogonClick);
-    connect(btnSair, &QPushButton::clicked, this, &TFrmLogin::btnSairClick);
-    new KeyPreview(this, [this](QKeyEvent* key) { return FormKeyDown(key); });
+    ConnectGuarded(btnLogon, &QPushButton::clicked, this, &TFrmLogin::btnLogonClick);
+    ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmLogin::btnSairClick);
+    new KeyPreview(this, [this](QKeyEvent* key) {
+        bool used = true;
+        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { used = FormKeyDown(key); });
+        return used;
+    });
     QCoreApplication::instance()->installEventFilter(this);
 
     m_logon = std::make_unique<TDmLogon>(services ? std::move(*services) : DefaultServices(), library);

@@ -2,6 +2,7 @@
 
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
 #include "core/logon/UserRights.h"
 #include "core/shell/ShellServices.h"
 #include "core/shell/TFrmMenu.h"
@@ -79,9 +80,9 @@ TFrmPermitionUsers::TFrmPermitionUsers(QWidget* parent)
     btnSair->setText(QStringLiteral("&Sair"));
     resize(720, 480);
 
-    connect(acTreeview, &QAction::triggered, this, &TFrmPermitionUsers::acTreeviewExecute);
-    connect(lblUsuario, &QListWidget::itemClicked, this, [this] { lblUsuarioClick(); });
-    connect(tvPermissao, &QTreeWidget::itemDoubleClicked, this, [this] { tvPermissaoDblClick(); });
+    ConnectGuarded(acTreeview, &QAction::triggered, this, &TFrmPermitionUsers::acTreeviewExecute);
+    ConnectGuarded(lblUsuario, &QListWidget::itemClicked, this, [this] { lblUsuarioClick(); });
+    ConnectGuarded(tvPermissao, &QTreeWidget::itemDoubleClicked, this, [this] { tvPermissaoDblClick(); });
     // The root cannot be folded away.
     connect(tvPermissao, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
         if (!item->parent())

@@ -1,6 +1,7 @@
 #include "core/maintenanceforms/TFrmExecuteScript.h"
 
 #include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/maintenance/DataSetExport.h"
 #include "core/maintenance/SqlScript.h"
@@ -99,13 +100,13 @@ TFrmExecuteScript::TFrmExecuteScript(QWidget* parent) : TFrmPadrao(parent)
     dsExecuteScript->setObjectName(QStringLiteral("dsExecuteScript"));
     DBGrid1->setDataSource(dsExecuteScript);
 
-    connect(Executar1, &QAction::triggered, this, &TFrmExecuteScript::Executar1Click);
-    connect(CONSULTAR1, &QAction::triggered, this, &TFrmExecuteScript::CONSULTAR1Click);
-    connect(ATUALIZASEQUENCE1, &QAction::triggered, this, &TFrmExecuteScript::ATUALIZASEQUENCE1Click);
-    connect(Copiar1, &QAction::triggered, this, &TFrmExecuteScript::Copiar1Click);
-    connect(DBGrid1, &DBGrid::titleClicked, this, &TFrmExecuteScript::DBGrid1TitleClick);
-    connect(btnExportExcel, &QPushButton::clicked, this, &TFrmExecuteScript::btnExportExcelClick);
-    connect(btnActiveProcedure, &QPushButton::clicked, this, &TFrmExecuteScript::btnActiveProcedureClick);
+    ConnectGuarded(Executar1, &QAction::triggered, this, &TFrmExecuteScript::Executar1Click);
+    ConnectGuarded(CONSULTAR1, &QAction::triggered, this, &TFrmExecuteScript::CONSULTAR1Click);
+    ConnectGuarded(ATUALIZASEQUENCE1, &QAction::triggered, this, &TFrmExecuteScript::ATUALIZASEQUENCE1Click);
+    ConnectGuarded(Copiar1, &QAction::triggered, this, &TFrmExecuteScript::Copiar1Click);
+    ConnectGuarded(DBGrid1, &DBGrid::titleClicked, this, &TFrmExecuteScript::DBGrid1TitleClick);
+    ConnectGuarded(btnExportExcel, &QPushButton::clicked, this, &TFrmExecuteScript::btnExportExcelClick);
+    ConnectGuarded(btnActiveProcedure, &QPushButton::clicked, this, &TFrmExecuteScript::btnActiveProcedureClick);
 }
 
 TFrmExecuteScript::~TFrmExecuteScript()

@@ -2,6 +2,7 @@
 
 #include "core/base/Config.h"
 #include "core/conexao/TDmConexao.h"
+#include "core/forms/FormGuard.h"
 #include "core/maintenanceforms/ProgramEnd.h"
 #include "core/params/SystemParameters.h"
 #include "core/shell/TFrmMenu.h"
@@ -88,7 +89,7 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TFrmPadrao(parent)
     status->addWidget(ProgressBar1);
     pgBackup->addTab(TabSheet3, QStringLiteral("Status"));
 
-    connect(btnBackup, &QPushButton::clicked, this, &TfrmBackup::btnBackupClick);
+    ConnectGuarded(btnBackup, &QPushButton::clicked, this, &TfrmBackup::btnBackupClick);
 }
 
 TfrmBackup::~TfrmBackup()

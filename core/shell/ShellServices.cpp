@@ -6,11 +6,10 @@
 #include "core/sql/SqlConnections.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/TivraError.h"
 #include "platform/dataset/DataSetError.h"
 
 #include <QObject>
-
-#include <stdexcept>
 
 TFrmMenu::Services DefaultMenuServices()
 {
@@ -19,7 +18,7 @@ TFrmMenu::Services DefaultMenuServices()
     s.serverTime = [] {
         const QString time = DateTimeServer(SqlConection(), QStringLiteral("H"));
         if (time.isEmpty())
-            throw std::runtime_error("sem resposta do servidor");
+            throw TivraError(QStringLiteral("sem resposta do servidor"));
         return time;
     };
     s.connectDataBase = [](const QString& database) { return ConnectDataBase(database); };

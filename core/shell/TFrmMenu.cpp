@@ -3,6 +3,7 @@
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
 #include "core/forms/TFrmPadrao.h"
 #include "core/shell/KillProcess.h"
 #include "core/shell/ProgramStarter.h"
@@ -287,7 +288,7 @@ TFrmMenu::TFrmMenu(Services services, QWidget* parent)
         tAlert = new QTimer(this);
         tAlert->setObjectName(QStringLiteral("tAlert"));
         tAlert->setInterval(60000);
-        connect(tAlert, &QTimer::timeout, this, &TFrmMenu::tAlertTimer);
+        ConnectGuarded(tAlert, &QTimer::timeout, this, &TFrmMenu::tAlertTimer);
 
         wireMenu();
         resize(1024, 700);
@@ -370,7 +371,7 @@ void TFrmMenu::buildToolBar()
         drawWindow(p, QRectF(2, 13, 20, 9));
     }), QStringLiteral("Lado a lado horizontal"));
     horizontal->setObjectName(QStringLiteral("Horizontal"));
-    connect(horizontal, &QAction::triggered, this, &TFrmMenu::tileHorizontal);
+    ConnectGuarded(horizontal, &QAction::triggered, this, &TFrmMenu::tileHorizontal);
 
     QAction* none = tbFavoritos->addAction(drawIcon([](QPainter& p) {
         p.setBrush(QColor(0xf3, 0xc6, 0x3f));
@@ -392,7 +393,7 @@ void TFrmMenu::buildToolBar()
     }), QStringLiteral("Calculadora"));
     calculator->setObjectName(QStringLiteral("ToolButton3"));
     calculator->setToolTip(QStringLiteral("Calculadora"));
-    connect(calculator, &QAction::triggered, this, [] {
+    ConnectGuarded(calculator, &QAction::triggered, this, [] {
         for (const char* name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
             const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
             if (!path.isEmpty()) {
@@ -407,7 +408,7 @@ void TFrmMenu::buildToolBar()
         drawWindow(p, QRectF(13, 2, 9, 20));
     }), QStringLiteral("Lado a lado vertical"));
     vertical->setObjectName(QStringLiteral("Vertical"));
-    connect(vertical, &QAction::triggered, this, &TFrmMenu::tileVertical);
+    ConnectGuarded(vertical, &QAction::triggered, this, &TFrmMenu::tileVertical);
 
     auto* spacer = new QWidget(tbFavoritos);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -444,14 +445,14 @@ void TFrmMenu::wireMenu()
         }
         item->setVisible(true);
         if (!isSubmenuParent(item->objectName())) {
-            connect(item, &QAction::triggered, this, [this, item] { OpenMenuItem(item->objectName()); });
+            ConnectGuarded(item, &QAction::triggered, this, [this, item] { OpenMenuItem(item->objectName()); });
             continue;
         }
         for (QAction* inner : item->menu()->actions()) {
             if (tagOf(inner) != 1)
                 continue;
             inner->setVisible(true);
-            connect(inner, &QAction::triggered, this, [this, inner] { OpenMenuItem(inner->objectName()); });
+            ConnectGuarded(inner, &QAction::triggered, this, [this, inner] { OpenMenuItem(inner->objectName()); });
         }
     }
 }
@@ -689,7 +690,8 @@ void TFrmMenu::closeEvent(QCloseEvent* event)
     for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
         if (auto* form = qobject_cast<TFrmPadrao*>(sub->widget())) {
             bool canClose = true;
-            form->FormCloseQuery(canClose);
+            if (!RunGuarded(form, QStringLiteral("FormCloseQuery"), [&] { form->FormCloseQuery(canClose); }))
+                canClose = false;
             if (!canClose) {
                 event->ignore();
                 return;
@@ -698,7 +700,7 @@ void TFrmMenu::closeEvent(QCloseEvent* event)
     }
     if (Config().BACKUP && MsgConfirm(QStringLiteral("Deseja fazer backup do Sistema agora ?"))) {
         event->ignore();
-        OpenMenuItem(QStringLiteral("frmBackup"));
+        RunGuarded(this, QStringLiteral("FormCloseQuery"), [this] { OpenMenuItem(QStringLiteral("frmBackup")); });
         return;
     }
     event->accept();
@@ -716,7 +718,11 @@ bool TFrmMenu::event(QEvent* event)
             m_shown = true;
             // After the first paint, as the log-on dialog belongs over a drawn window.
             QTimer::singleShot(0, this, [this] {
-                if (m_services.logon && !m_services.logon(*this))
+                bool loggedOn = false;
+                // A log-on that failed unforeseen has logged nobody on: the program ends.
+                RunGuarded(this, QStringLiteral("FormShow"),
+                           [&] { loggedOn = !m_services.logon || m_services.logon(*this); });
+                if (!loggedOn)
                     QCoreApplication::exit(0);
             });
         }
@@ -736,7 +742,7 @@ bool TFrmMenu::event(QEvent* event)
 bool TFrmMenu::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
-        openWebServerStatus();
+        RunGuarded(this, QStringLiteral("Label1Click"), [this] { openWebServerStatus(); });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
