@@ -9,6 +9,8 @@
 #include "core/shell/TFrmMenu.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/QtMessageBox.h"
+#include "registrations/TDmBasic.h"
+#include "registrations/forms/RegistrationForms.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -32,6 +34,9 @@ int main(int argc, char** argv)
     EnsureEmbeddedFirebird();
     // First of the data modules: it reads Zafiranta.ini into Config().
     TDmConexao dmConexao;
+    // Then the registrations' shared queries, on the shop connection.
+    DmBasic();
+    RegisterRegistrationForms();
 
     // The counter-sales catch-ups plug in here as their module arrives.
     TFrmMenu::Services services = DefaultMenuServices();

@@ -1,0 +1,9 @@
+#pragma once
+// What a person's type changes on a registration form: a natural person (0) shows
+// "CPF" and "R.G" with the CPF mask, a legal person (1) "CNPJ" and "I.E" with the
+// CNPJ mask. Carriers, vehicle owners and salesmen share it.
+
+class DBEdit;
+class QLabel;
+
+void ShowPersonType(bool legalPerson, QLabel* documentLabel, DBEdit* document, QLabel* registrationLabel);
