@@ -9,6 +9,7 @@
 #include "core/base/MessageRecorder.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
+#include "core/session/Session.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/db/DbConnection.h"
 #include "platform/fbservice/FbBackup.h"
@@ -34,6 +35,7 @@ protected:
     void SetUp() override
     {
         ConnectShop();
+        CurrentSession().logOn(ShopDatabase(), {1, QStringLiteral("ADMIN"), QStringLiteral("Administrador"), 0}, {1, {}});
         previousEnd = SetProgramEndHandler([this] { ++ended; });
         QDir(BackupFolder()).removeRecursively();
     }
@@ -41,13 +43,13 @@ protected:
     {
         SetProgramEndHandler(previousEnd);
         delete form.data();
+        CurrentSession().clear();
         ConnectShop();
     }
     void open()
     {
         form = qobject_cast<TfrmBackup*>(FormRegistry::create(QStringLiteral("TfrmBackup")));
         ASSERT_TRUE(form);
-        form->DataBaseName = ShopDatabase();
         form->show();
     }
 

@@ -8,6 +8,7 @@
 #include "core/base/MessageRecorder.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
+#include "core/session/Session.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -41,16 +42,15 @@ protected:
     void SetUp() override
     {
         ConnectShop();
+        CurrentSession().logOn(ShopDatabase(), {1, QStringLiteral("ADMIN"), QStringLiteral("Administrador"), 0}, {1, {}});
         form = new TFrmExecuteScript;
-        form->UserId = 1;
-        form->UserLogin = QStringLiteral("ADMIN");
-        form->DataBaseName = ShopDatabase();
         previousEnd = SetProgramEndHandler([this] { ++ended; });
     }
     void TearDown() override
     {
         SetProgramEndHandler(previousEnd);
         delete form.data();
+        CurrentSession().clear();
     }
 
     int n() { return SqlConection().queryValue(QStringLiteral("SELECT N FROM T_TOOL WHERE ID = 1")).toInt(); }
@@ -113,7 +113,7 @@ TEST_F(ExecuteScript, StatementsRunOnceAndSayHowTheyWent)
 
 TEST_F(ExecuteScript, AUserWithoutTheRightRunsNothing)
 {
-    form->UserId = 2;
+    CurrentSession().logOn(ShopDatabase(), {2, QStringLiteral("CAIXA"), QStringLiteral("Caixa"), 0}, {1, {}});
     const int before = n();
     form->mScript->setPlainText(QStringLiteral("UPDATE T_TOOL SET N = N + 1 WHERE ID = 1"));
     form->Executar1->trigger();
