@@ -1,9 +1,24 @@
 #include "core/app/BackOffice.h"
 
+#include "core/forms/BaseForms.h"
 #include "core/logon/UserRights.h"
 #include "core/logonforms/LogonFlow.h"
+#include "core/logonforms/LogonForms.h"
+#include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
+
+void RegisterCoreForms()
+{
+    RegisterBaseForms();
+    RegisterLogonForms();
+    RegisterMaintenanceForms();
+}
+
+void RegisterBackOfficeForms()
+{
+    RegisterCoreForms();
+}
 
 TFrmMenu::Services BackOfficeMenuServices()
 {

@@ -1,6 +1,6 @@
 // The back office: one copy per program folder, the Qt message boxes, the embedded
-// Firebird root, the connection module (which reads the ini file), then the main
-// window and its loop.
+// Firebird root, the connection module (which reads the ini file), its forms, then
+// the main window and its loop.
 #include "core/app/BackOffice.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/forms/QtMessageBoxes.h"
@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     // First of the data modules: it reads Zafiranta.ini into Config().
     TDmConexao dmConexao;
 
+    RegisterBackOfficeForms();
     TFrmMenu menu(BackOfficeMenuServices());
     SetMessageBoxOwner(&menu);
     menu.show();

@@ -6,7 +6,6 @@
 #include "core/logon/UserRights.h"
 #include "core/menu/MainMenu.h"
 #include "core/session/Session.h"
-#include "platform/ui/FormRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,15 +19,12 @@
 
 #include <exception>
 
-TIVRA_REGISTER_FORM(TFrmPermitionUsers);
-
 namespace {
 
 QString cleanCaption(QString caption)
 {
     return caption.remove(QLatin1Char('&')).remove(QLatin1Char('-'));
 }
-
 
 } // namespace
 

@@ -13,7 +13,6 @@
 #include "platform/dataset/SqlQuery.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSource.h"
-#include "platform/ui/FormRegistry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,8 +22,6 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QVBoxLayout>
-
-TIVRA_REGISTER_FORM(TFrmExecuteScript);
 
 QPointer<TFrmExecuteScript> FrmExecuteScript;
 

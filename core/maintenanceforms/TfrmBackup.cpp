@@ -8,7 +8,6 @@
 #include "core/session/Session.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/ui/FormRegistry.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -20,8 +19,6 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-TIVRA_REGISTER_FORM(TfrmBackup);
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The users' registration and the menu-rights form on a scratch shop database.
 #include "core/base/MessageRecorder.h"
 #include "core/logon/tests/LogonFixture.h"
+#include "core/logonforms/LogonForms.h"
 #include "core/logonforms/TFrmPermitionUsers.h"
 #include "core/logonforms/TFrmUsers.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -145,6 +146,7 @@ TEST_F(UsersForms, CodeFieldLoadsOnEnterAndDeleteAsksFirst)
 
 TEST_F(UsersForms, MenuOpensBothFormsByTheirItemNames)
 {
+    RegisterLogonForms();
     EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmUsers")), QStringLiteral("TFrmUsers"));
     EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmPermitionUsers")), QStringLiteral("TFrmPermitionUsers"));
 }

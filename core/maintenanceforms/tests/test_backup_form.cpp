@@ -1,6 +1,7 @@
 // The backup form on the shop database the schema library made: a press of
 // "Backup" gives a zip whose restore equals the shop, and the form's own wiring
 // (what it shows, the parameter it reads, the program it ends).
+#include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/maintenanceforms/ProgramEnd.h"
 #include "core/maintenanceforms/TfrmBackup.h"
 #include "core/maintenanceforms/tests/ShopFixture.h"
@@ -48,6 +49,7 @@ protected:
     }
     void open()
     {
+        RegisterMaintenanceForms();
         form = qobject_cast<TfrmBackup*>(FormRegistry::create(QStringLiteral("TfrmBackup")));
         ASSERT_TRUE(form);
         form->show();

@@ -1,6 +1,7 @@
 // The SQL tool's window on the shop database: statements and queries as the user
 // runs them from the pop-up menus, the grid's sort, copy and export, the rights,
 // and the procedure refresh through the schema library that ends the program.
+#include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/maintenanceforms/ProgramEnd.h"
 #include "core/maintenanceforms/TFrmExecuteScript.h"
 #include "core/maintenanceforms/tests/ShopFixture.h"
@@ -79,6 +80,7 @@ protected:
 
 TEST_F(ExecuteScript, TheRegistryOpensItByItsClassName)
 {
+    RegisterMaintenanceForms();
     EXPECT_EQ(FormRegistry::find(QStringLiteral("tfrmexecutescript")), QStringLiteral("TFrmExecuteScript"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Manutençao de Tabelas"));
 }

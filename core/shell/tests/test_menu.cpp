@@ -29,25 +29,34 @@
 namespace {
 class TFrmCity final : public TFrmPadraoCad1
 {
+    Q_OBJECT
+
 public:
     TFrmCity() { setWindowTitle("Cidade"); }
 };
 class TFrmOrderSale final : public TFrmPadrao
 {
+    Q_OBJECT
 };
 class TFrmPreSale final : public TFrmPadrao
 {
+    Q_OBJECT
 };
 class TfrmBackup final : public TFrmPadrao
 {
+    Q_OBJECT
 };
 class TFrmTransport final : public TFrmPadrao
 {
+    Q_OBJECT
+
 public:
     TFrmTransport() { setBorderIcons(biSystemMenu); }
 };
 class TFrmVehicle final : public TFrmPadrao
 {
+    Q_OBJECT
+
 public:
     TFrmVehicle()
     {
@@ -57,14 +66,18 @@ public:
     BitButton* btnPrint;
     BitButton* btnHidden;
 };
-} // namespace
 
-TIVRA_REGISTER_FORM(TFrmCity);
-TIVRA_REGISTER_FORM(TFrmOrderSale);
-TIVRA_REGISTER_FORM(TFrmPreSale);
-TIVRA_REGISTER_FORM(TfrmBackup);
-TIVRA_REGISTER_FORM(TFrmTransport);
-TIVRA_REGISTER_FORM(TFrmVehicle);
+// The forms a program of these tests would register: stand-ins named as the menu's.
+void RegisterTestForms()
+{
+    FormRegistry::add<TFrmCity>();
+    FormRegistry::add<TFrmOrderSale>();
+    FormRegistry::add<TFrmPreSale>();
+    FormRegistry::add<TfrmBackup>();
+    FormRegistry::add<TFrmTransport>();
+    FormRegistry::add<TFrmVehicle>();
+}
+} // namespace
 
 namespace {
 struct Started {
@@ -79,6 +92,7 @@ protected:
     {
         Config() = TConfig();
         CurrentSession().clear();
+        RegisterTestForms();
         m_previousStarter = SetProgramStarter([this](const QString& path, const QStringList& args, const QString&) {
             started.append({path, args});
             return true;
@@ -477,3 +491,5 @@ TEST(LogonStatus, PanelTextsAfterTheLogOn)
     EXPECT_EQ(LogonServerText("/srv/loja/tivra.fdb"), "Server: /SRV/LOJA/TIVRA.FDB");
     EXPECT_EQ(LogonVersionText("1.4.5.00"), " Version: 1.4.5.00");
 }
+
+#include "test_menu.moc"
