@@ -144,6 +144,23 @@ TEST_F(Layout, PagesBreakBetweenRowsWithPageAndRunningTotals)
     EXPECT_DOUBLE_EQ(recorder.find(2, "16,00")->rect.top(), 282);
 }
 
+TEST_F(Layout, LandscapeTurnsThePage)
+{
+    MemoryPipeline rows({QStringLiteral("N")});
+    for (int i = 1; i <= 36; ++i)
+        rows.appendRow({i});
+    Report r;
+    frame(r);
+    r.page().orientation = PageOrientation::Landscape;
+    r.setPipeline(&rows);
+    r.detail().setHeight(5).addField({0, 0, 20, 5}, QStringLiteral("N"));
+    // 210 mm less margins, header and footer leave 175 mm: 35 rows.
+    ASSERT_EQ(run(r), 2);
+    EXPECT_EQ(recorder.pages[0].size, QSizeF(297, 210));
+    EXPECT_EQ(recorder.texts(0).last(), "35");
+    EXPECT_EQ(recorder.texts(1), QStringList{"36"});
+}
+
 // Groups of the given sizes: a 6 mm header "G<n>", 5 mm rows, a 6 mm footer "F<n>".
 struct GroupedRows {
     explicit GroupedRows(std::initializer_list<int> sizes)

@@ -101,6 +101,16 @@ PdfText ReadPdfText(const QString& pdfPath)
     return out;
 }
 
+QSizeF PdfPageSize(const QString& pdfPath, int page, QString* error)
+{
+    const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                                              QString::number(page), pdfPath},
+                                                   error));
+    static const QRegularExpression size(QStringLiteral("Page\\s+\\d+\\s+size:\\s+([\\d.]+)\\s+x\\s+([\\d.]+)"));
+    const QRegularExpressionMatch m = size.match(info);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
 std::vector<PdfImage> ListPdfImages(const QString& pdfPath, QString* error)
 {
     std::vector<PdfImage> out;

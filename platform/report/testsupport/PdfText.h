@@ -7,6 +7,7 @@
 // leaves its message in `error` and an empty result.
 
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,9 @@ struct PdfText {
 };
 
 PdfText ReadPdfText(const QString& pdfPath);
+
+// The size of a page in points (A4 portrait is about 595 x 842).
+QSizeF PdfPageSize(const QString& pdfPath, int page = 1, QString* error = nullptr);
 
 struct PdfImage {
     int page = 0;

@@ -123,7 +123,7 @@ TEST(ReportOutput, EmptyDataPrintsHeaderAndSummaryWithZeroTotals)
     EXPECT_FALSE(pdf.allLines().join(QLatin1Char('\n')).contains(QStringLiteral("Vendedor:")));
 }
 
-TEST(ReportOutput, PicturesFromBlobsOfEachFormatAndFromAFile)
+TEST(ReportOutput, PicturesFromBlobsOfEachFormatAndFromAFileOnALandscapePage)
 {
     const QString dir = TestEnv::newDir(QStringLiteral("pictures"));
     const QString file = dir + QStringLiteral("/logo.bmp");
@@ -137,6 +137,7 @@ TEST(ReportOutput, PicturesFromBlobsOfEachFormatAndFromAFile)
         pictures.appendRow({QString::fromLatin1(format), SampleReport::logo(format)});
     pictures.appendRow({QStringLiteral("broken"), QByteArray("not a picture")});
     Report r(QStringLiteral("ppPictures"));
+    r.page().orientation = PageOrientation::Landscape;
     r.setPipeline(&pictures);
     r.title().setHeight(20).addImageFile({0, 0, 60, 20}, file);
     r.detail().setHeight(22).addImage({0, 0, 60, 20}, QString(), QStringLiteral("PICTURE"));
@@ -149,6 +150,9 @@ TEST(ReportOutput, PicturesFromBlobsOfEachFormatAndFromAFile)
     for (const PdfImage& i : images)
         EXPECT_EQ(i.size, QSize(120, 40));
     EXPECT_TRUE(ReadPdfText(path).inOrder({"PNG", "JPEG", "BMP", "broken"}));
+    const QSizeF page = PdfPageSize(path);
+    EXPECT_NEAR(page.width(), 841.9, 0.5);
+    EXPECT_NEAR(page.height(), 595.3, 0.5);
 }
 
 // What a failed PDF leaves: the error for the caller, nothing new in the folder, an
