@@ -5,6 +5,7 @@
 // at most 1.5), then the memory each run adds over the rows it reads, for 1,000 and
 // for 10,000 rows, measured in child processes (aim: flat, a ratio near 1).
 //     build/bench/bench_report_render
+#include "bench/support/FetchBench.h"
 #include "platform/base/Money.h"
 #include "platform/dataset/DisplayFormat.h"
 #include "platform/report/MemoryPipeline.h"
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 #include <sys/resource.h>
 
@@ -214,18 +214,6 @@ void renderBare(const QString& path, int count, int pages)
     BareLoop(pdf, p).run(rows, pages);
 }
 
-double bestOf3(const std::function<void()>& run)
-{
-    double best = 1e18;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 long peakKb()
 {
     struct rusage u;
@@ -281,9 +269,9 @@ int main(int argc, char** argv)
     const int rows = 10000;
     const QString enginePdf = dir.filePath(QStringLiteral("engine.pdf"));
     const QString barePdf = dir.filePath(QStringLiteral("bare.pdf"));
-    const double engine = bestOf3([&] { renderEngine(enginePdf, rows); });
+    const double engine = FetchBench::BestOf3([&] { renderEngine(enginePdf, rows); });
     int pages = pageCountOf(enginePdf);
-    const double bare = bestOf3([&] { renderBare(barePdf, rows, pages); });
+    const double bare = FetchBench::BestOf3([&] { renderBare(barePdf, rows, pages); });
     std::printf("grouped list of %d rows, %d pages (bare loop: %d pages)\n", rows, pages, pageCountOf(barePdf));
     std::printf("  band engine to PDF      %8.1f ms\n", engine);
     std::printf("  bare QPainter loop      %8.1f ms\n", bare);

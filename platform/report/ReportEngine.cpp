@@ -2,6 +2,7 @@
 
 #include "platform/dataset/DisplayFormat.h"
 #include "platform/dataset/EditMask.h"
+#include "platform/dataset/ValueOps.h"
 #include "platform/report/BarcodeSymbol.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportContext.h"
@@ -27,14 +28,12 @@ bool isNull(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
+// Group breaks: two nulls are the same group.
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     if (isNull(a) || isNull(b))
         return isNull(a) == isNull(b);
-    const int money = qMetaTypeId<Money>();
-    if (a.userType() == money && b.userType() == money)
-        return a.value<Money>() == b.value<Money>();
-    return a == b;
+    return ValueOps::Equal(a, b, false);
 }
 
 // A data element bound to its pipeline; the field index is found on first use, so a

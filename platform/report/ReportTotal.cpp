@@ -1,5 +1,7 @@
 #include "platform/report/ReportTotal.h"
 
+#include "platform/dataset/ValueOps.h"
+
 void TotalAccumulator::reset()
 {
     *this = TotalAccumulator();
@@ -7,27 +9,19 @@ void TotalAccumulator::reset()
 
 void TotalAccumulator::add(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
-        return;
-    if (value.userType() == qMetaTypeId<Money>()) {
+    using ValueOps::Kind;
+    switch (ValueOps::KindOf(value)) {
+    case Kind::Money:
         m_money += value.value<Money>();
         return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    case Kind::Int:
         m_money += Money::fromInt(value.toLongLong());
         return;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case Kind::Float:
         m_double += value.toDouble();
         m_hasDouble = true;
         return;
-    case QMetaType::QString:
+    case Kind::Text:
         if (const auto m = Money::parse(value.toString().trimmed()))
             m_money += *m;
         return;
