@@ -129,7 +129,6 @@ public:
 
     // Sub-reports: the report laid out in the band's flow, over its own pipeline.
     Report* subReport() const { return m_subReport.get(); }
-    void setSubReport(std::unique_ptr<Report> report);
     // Only the detail rows whose field equals the master row's field (for pipelines
     // that do not follow their master by themselves).
     const QList<QPair<QString, QString>>& masterLink() const { return m_masterLink; }
@@ -139,6 +138,9 @@ public:
     ReportElement& setPrintWhenEmpty(bool on);
 
 private:
+    friend class ReportBand;
+    void setSubReport(std::unique_ptr<Report> report);
+
     ElementKind m_kind;
     QRectF m_rect;
     QString m_name;
