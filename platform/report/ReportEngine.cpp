@@ -594,7 +594,8 @@ void Run::printSubReport(const ReportElement& e)
         return;
     const Report& sub = *e.subReport();
     Frame* parent = m_frame;
-    const int parentRow = parent->pipe && parent->pipe != sub.pipeline() ? parent->pipe->currentRow() : -1;
+    // A sub-report may walk its parent's own pipeline; the parent's row comes back.
+    const int parentRow = parent->pipe ? parent->pipe->currentRow() : -1;
     Frame f = makeFrame(sub, parent, parent->left + e.rect().left(), &e);
     if (f.rows.empty() && !e.printWhenEmpty())
         return;
@@ -764,7 +765,7 @@ double Run::measureSubReport(const ReportElement& e)
         return 0;
     const Report& sub = *e.subReport();
     Frame* parent = m_frame;
-    const int parentRow = parent->pipe && parent->pipe != sub.pipeline() ? parent->pipe->currentRow() : -1;
+    const int parentRow = parent->pipe ? parent->pipe->currentRow() : -1;
     Frame f = makeFrame(sub, parent, parent->left + e.rect().left(), &e);
     double h = 0;
     if (!f.rows.empty() || e.printWhenEmpty()) {

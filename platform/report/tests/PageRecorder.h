@@ -6,6 +6,7 @@
 #include "platform/report/ReportPage.h"
 #include "platform/report/ReportPageSink.h"
 #include "platform/report/TextMeasurer.h"
+#include "platform/testsupport/QtTestPrinters.h"
 
 #include <QStringList>
 

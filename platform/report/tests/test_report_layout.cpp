@@ -416,6 +416,27 @@ TEST_F(Layout, SubReportRunsOnAcrossPagesUnderTheParentsPageHeader)
     EXPECT_EQ(recorder.texts(1).last(), "60");
 }
 
+TEST_F(Layout, SubReportOverTheParentsOwnPipelineLeavesTheParentOnItsRow)
+{
+    MemoryPipeline names({QStringLiteral("NAME")});
+    names.appendRow({QStringLiteral("A")});
+    names.appendRow({QStringLiteral("B")});
+    Report r;
+    frame(r);
+    r.setPipeline(&names);
+    r.detail().setHeight(10).addField({0, 0, 20, 4}, QStringLiteral("NAME"));
+    Report& copy = r.detail().addSubReport({0, 4, 100, 1}, QStringLiteral("ppCopy"));
+    copy.setPipeline(&names, QStringLiteral("copy"));
+    copy.detail().setHeight(4).addLabel({10, 0, 30, 4}, QString()).setTextRule([](const ReportContext& c) {
+        return QStringLiteral("via ") + c.text(QStringLiteral("NAME"));
+    });
+    r.detail().addLabel({0, 6, 30, 4}, QString()).setTextRule([](const ReportContext& c) {
+        return QStringLiteral("fim ") + c.text(QStringLiteral("NAME"));
+    });
+    run(r);
+    EXPECT_EQ(recorder.texts(0), (QStringList{"A", "via A", "via B", "fim A", "B", "via A", "via B", "fim B"}));
+}
+
 TEST_F(Layout, ElementsAndBandsHiddenByRulesAndByDevice)
 {
     MemoryPipeline items({QStringLiteral("PRD"), QStringLiteral("DESCONTO")});

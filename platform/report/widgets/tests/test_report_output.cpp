@@ -8,6 +8,7 @@
 #include "platform/report/widgets/ReportOutput.h"
 #include "platform/report/widgets/ReportPreview.h"
 #include "platform/report/widgets/tests/SampleReport.h"
+#include "platform/testsupport/QtTestPrinters.h"
 #include "platform/testsupport/TestEnv.h"
 #include "platform/ui/ModalDriver.h"
 
