@@ -1,7 +1,7 @@
 #include "registrations/TDmBasic.h"
 
 #include "core/helpers/StateRegistration.h"
-#include "core/sql/SqlConnections.h"
+#include "core/session/Session.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
@@ -293,6 +293,6 @@ TDmBasic& DmBasic()
 {
     static QPointer<TDmBasic> instance;
     if (!instance)
-        instance = new TDmBasic(SqlConection(), QCoreApplication::instance());
+        instance = new TDmBasic(CurrentSession().connection(), QCoreApplication::instance());
     return *instance;
 }

@@ -6,8 +6,8 @@
 // query of the back office's counter-sale list. Every registration query selects one
 // row by a parameter named after its key column; the key 0 yields an empty result.
 //
-// Created once on the shop connection at start-up (DmBasic() makes it on first use
-// otherwise) and kept until the program ends; the connection must outlive it. UI
+// Created once on the session's shop connection at start-up (DmBasic() makes it on
+// first use otherwise) and kept until the program ends; the connection must outlive it. UI
 // thread only. Opening and applying the chains throw DataSetError.
 
 #include <QHash>
@@ -100,5 +100,5 @@ private:
     QHash<const SqlQuery*, QStringList> m_whereFields;
 };
 
-// The program's registration data module on the shop connection (SqlConection()).
+// The program's registration data module on the session's shop connection.
 TDmBasic& DmBasic();

@@ -1,7 +1,7 @@
 #include "registrations/forms/PersonTypeView.h"
 
 #include "platform/ui/DBEdit.h"
-#include "platform/ui/EditMask.h"
+#include "platform/dataset/EditMask.h"
 
 #include <QLabel>
 

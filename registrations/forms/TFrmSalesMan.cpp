@@ -12,7 +12,7 @@
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBRadioGroup.h"
-#include "platform/ui/EditMask.h"
+#include "platform/dataset/EditMask.h"
 
 #include <QLabel>
 

@@ -8,7 +8,7 @@
 #include "core/forms/FormGuard.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBRadioGroup.h"
-#include "platform/ui/EditMask.h"
+#include "platform/dataset/EditMask.h"
 
 TFrmTransport::TFrmTransport(QWidget* parent)
     : TFrmRegistration(new RegistrationModule(TransportRegistration(DmBasic())), parent)

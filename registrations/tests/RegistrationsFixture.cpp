@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 
 namespace {
 
@@ -19,6 +20,13 @@ QString& templatePath()
 {
     static QString p;
     return p;
+}
+
+// The copy each sharing suite works on, by suite name.
+QHash<QString, QString>& sharedCopies()
+{
+    static QHash<QString, QString> copies;
+    return copies;
 }
 
 } // namespace
@@ -42,9 +50,17 @@ void RegistrationsFixture::SetUpTestSuite()
 
 void RegistrationsFixture::SetUp()
 {
-    path = TestEnv::newDatabasePath(QStringLiteral("shop"));
-    ASSERT_TRUE(QFile::copy(templatePath(), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString suite = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_suite()->name());
+    m_fresh = !sharesDatabase() || !sharedCopies().contains(suite);
+    if (m_fresh) {
+        path = TestEnv::newDatabasePath(QStringLiteral("shop"));
+        ASSERT_TRUE(QFile::copy(templatePath(), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (sharesDatabase())
+            sharedCopies().insert(suite, path);
+    } else {
+        path = sharedCopies().value(suite);
+    }
     m_logFolder = TestEnv::newDir(QStringLiteral("log"));
     SetDayLogFolder(m_logFolder);
     SetDayLogClock([] { return QDateTime(QDate(2026, 3, 9), QTime(10, 0, 0)); });
@@ -61,7 +77,8 @@ void RegistrationsFixture::TearDown()
     SetDayLogFolder(QString());
     SetDayLogClock(nullptr);
     Config() = TConfig();
-    QFile::remove(path);
+    if (!sharesDatabase())
+        QFile::remove(path);
 }
 
 void RegistrationsFixture::exec(const QString& sql, const QVariantMap& params)

@@ -3,6 +3,8 @@
 // program into a template file, and every test gets a fresh copy, opened as the
 // program's shop connection (SqlConection) and once more as `db`, the test's own
 // eyes on what was written. The day log goes to a scratch folder under a fixed clock.
+// Long tables of cases that each add at most a row may share one copy per suite
+// (sharesDatabase), which spares the disk a copy per case.
 
 #include "platform/db/DbConnection.h"
 
@@ -27,6 +29,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // True: the tests of the suite work on one copy, made for the first of them.
+    virtual bool sharesDatabase() const { return false; }
+    // The copy was made for this test (always, unless the suite shares one).
+    bool freshDatabase() const { return m_fresh; }
+
     void exec(const QString& sql, const QVariantMap& params = {});
     QVariant value(const QString& sql, const QVariantMap& params = {});
     int count(const QString& table, const QString& where = QStringLiteral("1 = 1"));
@@ -41,4 +48,5 @@ protected:
 
 private:
     QString m_logFolder;
+    bool m_fresh = true;
 };

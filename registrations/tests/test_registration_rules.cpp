@@ -199,6 +199,8 @@ protected:
     void SetUp() override
     {
         RegistrationsFixture::SetUp();
+        if (!freshDatabase())
+            return;
         for (const char* sql : {
                  "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'BEBIDAS')",
                  "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (2, 'LIMPEZA')",
@@ -237,6 +239,8 @@ protected:
 
 class Checks : public RulesFixture, public ::testing::WithParamInterface<CheckCase>
 {
+protected:
+    bool sharesDatabase() const override { return true; }
 };
 
 TEST_P(Checks, WarnInTheirOrderOrSave)
