@@ -38,6 +38,34 @@ RegistrationCheck RequireLookup(const QString& field)
             }};
 }
 
+RegistrationCheck RequireLookup(const QString& field, const QString& invalidMessage)
+{
+    return {field, [field, invalidMessage](RegistrationModule& m) {
+                const RegistrationResult r = m.CheckLookup(field);
+                if (r.kind == RegistrationResult::Done)
+                    return QString();
+                return r.kind == RegistrationResult::Refused && !m.IsBlank(field) ? invalidMessage : r.text();
+            }};
+}
+
+RegistrationCheck CheckCep(const QString& field, const QString& requiredMessage, const QString& invalidMessage)
+{
+    return {field, [field, requiredMessage, invalidMessage](RegistrationModule& m) {
+                const QString cep = m.IsBlank(field) ? QString() : m.Text(field).trimmed();
+                if (cep.isEmpty())
+                    return requiredMessage;
+                return cep.size() != 8 ? invalidMessage : QString();
+            }};
+}
+
+RegistrationCheck CheckEmail(const QString& field)
+{
+    return {field, [field](RegistrationModule& m) {
+                const QString mail = m.IsBlank(field) ? QString() : m.Text(field).trimmed();
+                return !mail.isEmpty() && !mail.contains(QLatin1Char('@')) ? QStringLiteral("O campo e-mail é inválido") : QString();
+            }};
+}
+
 RegistrationCheck Rule(const QString& field, std::function<QString(RegistrationModule& module)> test)
 {
     return {field, std::move(test)};
@@ -64,4 +92,12 @@ RegistrationCheck CheckStateRegistration(const QString& field, const QString& ty
                 return ValidateStateRegistration(ie, m.Text(stateField).trimmed()) ? QString()
                                                                                     : QStringLiteral("Insc. Estadual inválida");
             }};
+}
+
+RegistrationCheck AskInstead(RegistrationCheck check, const QString& question)
+{
+    auto test = std::move(check.test);
+    check.test = [test = std::move(test), question](RegistrationModule& m) { return test(m).isEmpty() ? QString() : question; };
+    check.question = true;
+    return check;
 }

@@ -11,6 +11,13 @@ RegistrationCheck RequireNonZero(const QString& field, const QString& message);
 // The lookup of that field: empty gives its required message, a code with no row its
 // invalid message; found, its display fields are refreshed.
 RegistrationCheck RequireLookup(const QString& field);
+// The same, with its own text for a code that has no row (a save that words it
+// otherwise than Enter in the field).
+RegistrationCheck RequireLookup(const QString& field, const QString& invalidMessage);
+// A CEP: required, and of eight characters (the digits its edit mask keeps).
+RegistrationCheck CheckCep(const QString& field, const QString& requiredMessage, const QString& invalidMessage);
+// An e-mail address, when one was typed, holds an "@" ("O campo e-mail é inválido").
+RegistrationCheck CheckEmail(const QString& field);
 // Any other rule.
 RegistrationCheck Rule(const QString& field, std::function<QString(RegistrationModule& module)> test);
 
@@ -22,3 +29,7 @@ RegistrationCheck CheckDocument(const QString& field, const QString& typeField);
 // state in `stateField` ("Insc. Estadual inválida"); a natural person's identity card
 // is not checked.
 RegistrationCheck CheckStateRegistration(const QString& field, const QString& typeField, const QString& stateField);
+
+// `check` turned into a question: where it fails, the form asks `question` and a yes
+// lets the save go on (an invalid state registration a supplier may keep).
+RegistrationCheck AskInstead(RegistrationCheck check, const QString& question);

@@ -40,25 +40,54 @@ bool parseCode(const QString& text, int& value)
 RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
     : QObject(parent)
     , m_decl(std::move(declaration))
-    , m_provider(new SqlProvider(this))
-    , m_dataSet(new ClientDataSet(this))
 {
     setObjectName(QStringLiteral("dm") + m_decl.name);
+    if (m_decl.dataSet) {
+        // A data module's chain: its settings are the data module's own.
+        m_dataSet = m_decl.dataSet;
+        m_provider = qobject_cast<SqlProvider*>(m_dataSet->Provider());
+        if (!m_decl.query && m_provider)
+            m_decl.query = m_provider->DataSet();
+        return;
+    }
+    m_ownsChain = true;
+    m_provider = new SqlProvider(this);
     m_provider->setObjectName(QStringLiteral("dsp") + m_decl.name);
     m_provider->SetDataSet(m_decl.query);
+    m_dataSet = new ClientDataSet(this);
     m_dataSet->setObjectName(QStringLiteral("cds") + m_decl.name);
     m_dataSet->SetProvider(m_provider);
     for (const QString& name : std::as_const(m_decl.whereFields))
         m_dataSet->DeclareField(name)->setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere);
-    m_dataSet->SetOnReconcileError([this](ClientDataSet&, const ReconcileError& e) {
+    m_dataSet->SetOnReconcileError(reconcileRecorder());
+    if (m_decl.declareFields)
+        m_decl.declareFields(*m_dataSet);
+}
+
+ClientDataSet::ReconcileHandler RegistrationModule::reconcileRecorder()
+{
+    return [this](ClientDataSet&, const ReconcileError& e) {
         if (m_lastApplyError.isEmpty()) {
             m_lastApplyError = e.message;
             m_lastApplyCode = e.code;
         }
         return ReconcileAction::Skip;
-    });
-    if (m_decl.declareFields)
-        m_decl.declareFields(*m_dataSet);
+    };
+}
+
+int RegistrationModule::apply()
+{
+    m_lastApplyError.clear();
+    m_lastApplyCode = 0;
+    if (m_ownsChain)
+        return m_dataSet->ApplyUpdates(0);
+    // A shared chain hears from this module only while it applies for it.
+    struct Restore {
+        ClientDataSet* dataSet;
+        ~Restore() { dataSet->SetOnReconcileError(nullptr); }
+    } restore{m_dataSet};
+    m_dataSet->SetOnReconcileError(reconcileRecorder());
+    return m_dataSet->ApplyUpdates(0);
 }
 
 RegistrationModule::~RegistrationModule() = default;
@@ -156,7 +185,9 @@ RegistrationResult RegistrationModule::LoadByCode(const QString& code)
 
 void RegistrationModule::StartInsert()
 {
-    reopen(0);
+    m_acceptedQuestions.clear();
+    if (!m_decl.nested)
+        reopen(0);
     m_dataSet->Append();
     if (m_decl.placeholderKey != 0)
         SetValue(m_decl.keyField, m_decl.placeholderKey);
@@ -169,12 +200,20 @@ bool RegistrationModule::StartEdit()
 {
     if (!m_dataSet->Active() || m_dataSet->IsEmpty())
         return false;
+    m_acceptedQuestions.clear();
     m_dataSet->Edit();
     return true;
 }
 
 void RegistrationModule::Cancel()
 {
+    m_acceptedQuestions.clear();
+    if (m_decl.nested) {
+        if (m_dataSet->Active() && IsEditing())
+            m_dataSet->Cancel();
+        emit recordShown();
+        return;
+    }
     if (m_dataSet->Active()) {
         if (IsEditing())
             m_dataSet->Cancel();
@@ -240,8 +279,11 @@ bool RegistrationModule::drawKeys(QString& reason)
         return true;
     };
     // A new record draws its key on every try: a try that failed on a key clash with a
-    // lagging counter then succeeds with the next one.
-    if (IsNew() && !draw(m_decl.sequence, Field(m_decl.keyField)))
+    // lagging counter then succeeds with the next one. A nested row is written with its
+    // parent, so a row keyed at an earlier post keeps its key.
+    DataField* key = Field(m_decl.keyField);
+    const bool unkeyed = key->isNull() || key->asInteger() == 0 || key->asInteger() == m_decl.placeholderKey;
+    if (IsNew() && (!m_decl.nested || unkeyed) && !draw(m_decl.sequence, key))
         return false;
     for (const RegistrationDetail& d : m_decl.details) {
         ClientDataSet* cds = d.dataSet;
@@ -266,6 +308,55 @@ bool RegistrationModule::drawKeys(QString& reason)
     return true;
 }
 
+RegistrationResult RegistrationModule::runChecks(bool saving)
+{
+    RegistrationResult r;
+    for (const RegistrationCheck& check : std::as_const(m_decl.checks)) {
+        if (check.saveOnly && !saving)
+            continue;
+        QString message;
+        try {
+            message = check.test(*this);
+        } catch (const DbError& e) {
+            return failure(m_decl.saveErrorText, reasonOf(int(e.code()), e.message()), m_decl.saveErrorText);
+        }
+        if (message.isEmpty())
+            continue;
+        if (check.question) {
+            // Asked once per value: the same value the user accepted passes.
+            const QString value = check.field.isEmpty() ? QString() : Text(check.field);
+            const auto accepted = m_acceptedQuestions.constFind(message);
+            if (accepted != m_acceptedQuestions.constEnd() && *accepted == value)
+                continue;
+            m_pendingQuestion = {message, value};
+            r.kind = RegistrationResult::Question;
+        } else {
+            r.kind = RegistrationResult::Refused;
+        }
+        r.field = check.field;
+        r.message = message;
+        return r;
+    }
+    return r;
+}
+
+void RegistrationModule::AcceptQuestion()
+{
+    if (!m_pendingQuestion.first.isEmpty())
+        m_acceptedQuestions.insert(m_pendingQuestion.first, m_pendingQuestion.second);
+    m_pendingQuestion = {};
+}
+
+RegistrationResult RegistrationModule::Check()
+{
+    if (!IsEditing()) {
+        RegistrationResult r;
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    return runChecks(false);
+}
+
 RegistrationResult RegistrationModule::Save()
 {
     RegistrationResult r;
@@ -273,30 +364,19 @@ RegistrationResult RegistrationModule::Save()
         r.kind = RegistrationResult::Nothing;
         return r;
     }
-    for (const RegistrationCheck& check : std::as_const(m_decl.checks)) {
-        QString message;
-        try {
-            message = check.test(*this);
-        } catch (const DbError& e) {
-            return failure(m_decl.saveErrorText, reasonOf(int(e.code()), e.message()), m_decl.saveErrorText);
-        }
-        if (!message.isEmpty()) {
-            r.kind = RegistrationResult::Refused;
-            r.field = check.field;
-            r.message = message;
-            return r;
-        }
-    }
+    r = runChecks(true);
+    if (!r.ok())
+        return r;
     QString reason;
     try {
         if (m_decl.beforeWrite)
             m_decl.beforeWrite(*this);
         if (!stampServerDate(reason) || !drawKeys(reason))
             return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
-        m_lastApplyError.clear();
-        m_lastApplyCode = 0;
         m_dataSet->Post();
-        if (m_dataSet->ApplyUpdates(0) == 0) {
+        if (m_decl.nested || apply() == 0) {
+            m_acceptedQuestions.clear();
+            afterWrite();
             emit recordShown();
             return r;
         }
@@ -309,11 +389,23 @@ RegistrationResult RegistrationModule::Save()
     // Nothing was written (all or nothing); the record goes back to editing with
     // what the user typed, for another try or a cancel.
     try {
-        if (m_dataSet->Active() && !IsEditing() && !m_dataSet->IsEmpty())
+        if (m_dataSet->Active() && !IsEditing() && !m_dataSet->IsEmpty() && !m_decl.nested)
             m_dataSet->Edit();
     } catch (const DataSetError&) {
     }
     return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
+}
+
+void RegistrationModule::afterWrite()
+{
+    if (!m_decl.afterWrite)
+        return;
+    try {
+        m_decl.afterWrite(*this);
+    } catch (const std::exception& e) {
+        // The record is written; what follows it only leaves its trace.
+        WriteLog(QStringLiteral("Erro após gravar %1: %2").arg(m_decl.name, QString::fromUtf8(e.what())));
+    }
 }
 
 RegistrationResult RegistrationModule::Delete()
@@ -323,10 +415,13 @@ RegistrationResult RegistrationModule::Delete()
         r.kind = RegistrationResult::Nothing;
         return r;
     }
+    if (m_decl.nested) {
+        m_dataSet->Delete();
+        emit recordShown();
+        return r;
+    }
     QString reason;
     try {
-        m_lastApplyError.clear();
-        m_lastApplyCode = 0;
         if (m_decl.inactiveField.isEmpty()) {
             m_dataSet->Delete();
         } else {
@@ -334,7 +429,7 @@ RegistrationResult RegistrationModule::Delete()
             SetValue(m_decl.inactiveField, QStringLiteral("I"));
             m_dataSet->Post();
         }
-        if (m_dataSet->ApplyUpdates(0) != 0)
+        if (apply() != 0)
             reason = reasonOf(m_lastApplyCode, m_lastApplyError, true);
     } catch (const DataSetError& e) {
         reason = reasonOf(e.code(), e.message(), true);

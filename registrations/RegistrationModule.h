@@ -1,7 +1,9 @@
 #pragma once
 // The rules of one registration, without a window: it runs a RegistrationDeclaration
 // over a provider and client dataset of its own bound to the declaration's catalogue
-// query. Load by code, new, edit, save (the checks in order, the server date, a key
+// query, or over a data module's chain the declaration names (suppliers, customers),
+// or over one nested row of another record (a supplier's account, a customer's
+// delivery address), which a save only posts. Load by code, new, edit, save (the checks in order, the server date, a key
 // from the sequence for a new record, one all-or-nothing apply), cancel, delete, the
 // look-ups of other tables' codes and the search requests. The form on top only
 // shows what the answers say; tests drive the module directly.
@@ -14,13 +16,16 @@
 
 #include "registrations/RegistrationDeclaration.h"
 
+#include "platform/dataset/ClientDataSet.h"
+
 #include "core/search/SearchStatement.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
-class ClientDataSet;
 class DataField;
 class DbConnection;
 class SqlProvider;
@@ -34,6 +39,7 @@ struct RegistrationResult {
         Nothing, // nothing to do (empty code, not editing, no record)
         NotFound,
         Refused, // a check failed or a code is invalid: warn, keep the focus
+        Question, // a check asks whether to go on: AcceptQuestion and save again
         Failed,  // the database refused or failed: error box
     };
     Kind kind = Done;
@@ -82,6 +88,12 @@ public:
     // The shown record goes into Edit; false when there is none.
     bool StartEdit();
     RegistrationResult Save();
+    // The checks a save runs first, without saving (those marked saveOnly left out):
+    // Done when all pass, else the first refusal. Nothing when not editing.
+    RegistrationResult Check();
+    // The user answered yes to the Question the last save asked: the next save passes
+    // that check while its field keeps the value it had.
+    void AcceptQuestion();
     // Drops the record being edited or inserted and every unapplied change, and closes.
     void Cancel();
     // Deletes the shown record (the caller asked first); the dataset is closed after.
@@ -113,6 +125,10 @@ signals:
     void recordShown();
 
 private:
+    ClientDataSet::ReconcileHandler reconcileRecorder();
+    int apply();
+    void afterWrite();
+    RegistrationResult runChecks(bool saving);
     RegistrationResult failure(const QString& message, const QString& reason, const QString& what);
     QString reasonOf(int code, const QString& message, bool deleting = false) const;
     bool stampServerDate(QString& reason);
@@ -122,8 +138,11 @@ private:
     void reopen(const QVariant& key);
 
     RegistrationDeclaration m_decl;
-    SqlProvider* m_provider;
-    ClientDataSet* m_dataSet;
+    SqlProvider* m_provider = nullptr;
+    ClientDataSet* m_dataSet = nullptr;
+    bool m_ownsChain = false;
+    QPair<QString, QString> m_pendingQuestion; // message, field value
+    QHash<QString, QString> m_acceptedQuestions;
     QString m_lastApplyError;
     int m_lastApplyCode = 0;
 };
