@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlschemas.h>
 
@@ -191,6 +192,22 @@ void OnValidationError(void* user, xmlErrorPtr error)
     c->failures << f;
 }
 
+// Validation while reading, with no tree built: the quick answer for the common
+// case of a valid document. Texts with a document type never take this path.
+bool ValidWithoutTree(xmlSchemaPtr schema, const QByteArray& xml)
+{
+    if (xml.contains("<!DOCTYPE") || xml.contains("<!ENTITY"))
+        return false;
+    xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema);
+    xmlSchemaSetValidStructuredErrors(vctxt, [](void*, xmlErrorPtr) {}, nullptr);
+    xmlParserInputBufferPtr input = xmlParserInputBufferCreateMem(xml.constData(), xml.size(), XML_CHAR_ENCODING_NONE);
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    const int rc = input ? xmlSchemaValidateStream(vctxt, input, XML_CHAR_ENCODING_NONE, &sax, nullptr) : -1;
+    xmlSchemaFreeValidCtxt(vctxt);
+    return rc == 0;
+}
+
 QString FirstEventType(xmlNode* root)
 {
     xmlNode* tp = FindElement(root, "tpEvento");
@@ -248,6 +265,9 @@ QString SchemaValidator::schemaFor(const QByteArray& xml)
 QList<SchemaFailure> SchemaValidator::validate(const QByteArray& xml, const QString& schemaFile)
 {
     xmlSchemaPtr schema = LoadSchema(schemaFile);
+    if (ValidWithoutTree(schema, xml))
+        return {};
+    // Failures are read on the tree, where each one has its element.
     XmlDocPtr doc = ParseXml(xml);
     Collector collector;
     xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema);
