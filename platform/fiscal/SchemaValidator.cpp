@@ -144,7 +144,6 @@ QString Describe(const QString& field, const QString& raw)
     static const QRegularExpression notValid(QStringLiteral("'([^']*)' is not a valid value"));
     static const QRegularExpression length(QStringLiteral("length of '(\\d+)'.*allowed (?:maximum|minimum) length of '(\\d+)'"));
     static const QRegularExpression attribute(QStringLiteral("The attribute '([^']*)' is required"));
-    static const QRegularExpression unexpected(QStringLiteral("Element '(?:\\{[^}]*\\})?([^']*)': This element is not expected"));
     const QString head = QStringLiteral("Campo %1: ").arg(field);
     if (raw.contains(QLatin1String("[facet 'maxLength']")) || raw.contains(QLatin1String("[facet 'minLength']"))) {
         const auto m = length.match(raw);
@@ -169,7 +168,6 @@ QString Describe(const QString& field, const QString& raw)
         return head + QStringLiteral("falta o atributo %1").arg(m.captured(1));
     if (raw.contains(QLatin1String("No matching global declaration")))
         return head + QStringLiteral("elemento raiz não previsto no schema");
-    Q_UNUSED(unexpected);
     return head + QStringLiteral("valor inválido (%1)").arg(raw);
 }
 
@@ -187,6 +185,12 @@ void OnValidationError(void* user, xmlErrorPtr error)
     if (node && node->type == XML_ELEMENT_NODE) {
         f.path = ElementPath(node);
         f.field = FieldName(f.path);
+        // An attribute's failure is reported on its element; its name is in the text.
+        static const QRegularExpression attribute(QStringLiteral("^Element '[^']*', attribute '([^']+)'"));
+        if (const auto m = attribute.match(f.detail); m.hasMatch()) {
+            f.path += QStringLiteral("/@") + m.captured(1);
+            f.field += QStringLiteral("/@") + m.captured(1);
+        }
     }
     f.message = Describe(f.field.isEmpty() ? QStringLiteral("(documento)") : f.field, f.detail);
     c->failures << f;
