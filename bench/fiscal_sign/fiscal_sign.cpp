@@ -5,12 +5,11 @@
 // a burst of load on the shared machine weighs on neither alone. Prints the figures
 // and their ratio; the aim is at least 10 times faster. Asserts nothing.
 //     build/bench/bench_fiscal_sign [rounds]
-#include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/testsupport/TestDocuments.h"
-#include "platform/fiscal/testsupport/TestPki.h"
+#include "platform/fiscal/testsupport/TestSigner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,10 +51,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     QTemporaryDir dir;
-    TestPki pki(dir.path());
-    const QString pfx = pki.writePkcs12(pki.issue(QStringLiteral("bench")), QStringLiteral("1234"), QStringLiteral("bench.pfx"));
-    const SigningCertificate cert = CertificateStore::openPkcs12(pfx, QStringLiteral("1234"));
-    const XmlSigner signer(cert);
+    const TestSigner signing(dir.path());
+    const QString& pfx = signing.pfxPath;
+    const XmlSigner signer(signing.certificate);
     const NfeDocument doc = TestDocuments::nfe(kItems);
 
     // Warm-up: the schemas are compiled once per process.
