@@ -75,7 +75,9 @@ int main(int argc, char** argv)
                            QStringLiteral("1234"), QStringLiteral("--id-attr:Id"),
                            QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), QStringLiteral("--output"), out, in};
 
+    const QByteArray unsignedXml = NfeXmlWriter::write(doc);
     std::vector<double> ours;
+    std::vector<double> signOnly;
     std::vector<double> tool;
     qint64 bytes = 0;
     QElapsedTimer t;
@@ -92,6 +94,10 @@ int main(int argc, char** argv)
         }
         ours.push_back(double(t.nsecsElapsed()) / 1e6 / kDocumentsPerRound);
         t.start();
+        for (int i = 0; i < kDocumentsPerRound; ++i)
+            signer.sign(unsignedXml);
+        signOnly.push_back(double(t.nsecsElapsed()) / 1e6 / kDocumentsPerRound);
+        t.start();
         for (int i = 0; i < kToolRunsPerRound; ++i) {
             QProcess p;
             p.start(QStringLiteral("xmlsec1"), args);
@@ -103,6 +109,7 @@ int main(int argc, char** argv)
         tool.push_back(double(t.nsecsElapsed()) / 1e6 / kToolRunsPerRound);
     }
     const double oursMs = Median(ours);
+    const double signMs = Median(signOnly);
     const double toolMs = Median(tool);
 
     std::printf("NF-e with %d items, %lld bytes signed; %d rounds of %d documents and %d tool runs\n", kItems,
@@ -110,5 +117,7 @@ int main(int argc, char** argv)
     std::printf("build + sign + validate in process: %8.3f ms per document (median)\n", oursMs);
     std::printf("sign with the xmlsec1 tool:         %8.3f ms per document (median)\n", toolMs);
     std::printf("ratio xmlsec1 / ours: %.1f (aim: at least 10)\n", toolMs / oursMs);
+    std::printf("of which signing alone: %8.3f ms per document, ratio xmlsec1 / signing %.1f\n", signMs,
+                toolMs / signMs);
     return 0;
 }
