@@ -1,8 +1,9 @@
 // Builds, signs and validates an NF-e with 50 items, as an invoice is sent, and
 // times it per document beside signing the same XML with the xmlsec1 command-line
 // tool (a process per document, the way a shell script would sign). The two are
-// timed in alternating rounds and each figure is the median of its rounds, so that
-// a burst of load on the shared machine weighs on neither alone. Prints the figures
+// timed in alternating rounds and each figure is its fastest round, as the other
+// benchmarks take the best of their runs, so that load on the shared machine
+// weighs on neither alone. Prints the figures
 // and their ratio; the aim is at least 10 times faster. Asserts nothing.
 //     build/bench/bench_fiscal_sign [rounds]
 #include "platform/fiscal/NfeXmlWriter.h"
@@ -29,10 +30,9 @@ constexpr int kItems = 50;
 constexpr int kDocumentsPerRound = 40;
 constexpr int kToolRunsPerRound = 2;
 
-double Median(std::vector<double> v)
+double Fastest(const std::vector<double>& v)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return *std::min_element(v.begin(), v.end());
 }
 
 void Write(const QString& path, const QByteArray& data)
@@ -108,14 +108,14 @@ int main(int argc, char** argv)
         }
         tool.push_back(double(t.nsecsElapsed()) / 1e6 / kToolRunsPerRound);
     }
-    const double oursMs = Median(ours);
-    const double signMs = Median(signOnly);
-    const double toolMs = Median(tool);
+    const double oursMs = Fastest(ours);
+    const double signMs = Fastest(signOnly);
+    const double toolMs = Fastest(tool);
 
     std::printf("NF-e with %d items, %lld bytes signed; %d rounds of %d documents and %d tool runs\n", kItems,
                 static_cast<long long>(bytes), rounds, kDocumentsPerRound, kToolRunsPerRound);
-    std::printf("build + sign + validate in process: %8.3f ms per document (median)\n", oursMs);
-    std::printf("sign with the xmlsec1 tool:         %8.3f ms per document (median)\n", toolMs);
+    std::printf("build + sign + validate in process: %8.3f ms per document (fastest round)\n", oursMs);
+    std::printf("sign with the xmlsec1 tool:         %8.3f ms per document (fastest round)\n", toolMs);
     std::printf("ratio xmlsec1 / ours: %.1f (aim: at least 10)\n", toolMs / oursMs);
     std::printf("of which signing alone: %8.3f ms per document, ratio xmlsec1 / signing %.1f\n", signMs,
                 toolMs / signMs);
