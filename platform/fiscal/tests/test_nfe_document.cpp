@@ -134,6 +134,22 @@ TEST_F(NfeDocumentTest, ReadingBackGivesTheSameDocument)
     EXPECT_EQ(read.emitente.enderEmit.xMun, QStringLiteral("SAO PAULO"));
 }
 
+TEST_F(NfeDocumentTest, NumbersTakeTheirFieldsPlacesAndTextsLoseBlanksAndControls)
+{
+    NfeDocument d = TestDocuments::nfe(1);
+    auto& item = d.det[0];
+    item.imposto.ICMS.set(QStringLiteral("pICMS"), *Money::parse(QStringLiteral("4.6512")));
+    item.imposto.ICMS.set(QStringLiteral("vBC"), Money());
+    item.imposto.IPI.set(QStringLiteral("pIPI"), *Money::parse(QStringLiteral("0.125")));
+    item.prod.qCom = *Money::parse(QStringLiteral("0.5"));
+    item.prod.xProd = QStringLiteral("  LEITE\tINTEGRAL\n<1 L>  ");
+    d.transp.vol[0].pesoL = *Money::parse(QStringLiteral("0.001"));
+    const QByteArray xml = NfeXmlWriter::write(d);
+    for (const char* expected : {"<pICMS>4.6512</pICMS>", "<vBC>0.00</vBC>", "<pIPI>0.125</pIPI>", "<qCom>0.5000</qCom>",
+                                 "<pesoL>0.001</pesoL>", "<vICMS>1.80</vICMS>", "<xProd>LEITE INTEGRAL &lt;1 L&gt;</xProd>"})
+        EXPECT_TRUE(xml.contains(expected)) << expected;
+}
+
 TEST_F(NfeDocumentTest, SupplierNfeProcReadsWithItsProtocol)
 {
     const QByteArray nfe = XmlSigner(signing->certificate).sign(NfeXmlWriter::write(TestDocuments::nfe(3, QStringLiteral("99888777000166"), 4521)));
