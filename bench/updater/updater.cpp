@@ -1,0 +1,134 @@
+// Times one update of a 50 MB, 2,000-file package from the loopback update service
+// over HTTPS (query, download, signature check, unpack, staged copy over an
+// installed program of the same files) beside curl + unzip + cp -r of the same
+// package into the same folder. Prints the median of each and their ratio (aim: at
+// most 1.3); asserts nothing.
+//     build/bench/bench_updater [runs]
+#include "platform/base/FirebirdEnv.h"
+#include "updater/UpdateRun.h"
+#include "updater/UpdaterLog.h"
+#include "updater/tests/UpdaterFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kFiles = 2000;
+constexpr qint64 kTotalBytes = 50LL * 1024 * 1024;
+
+// Half of every file is noise (as compiled code is to deflate), half repeats.
+QList<PackageFile> packageFiles()
+{
+    QList<PackageFile> files;
+    QRandomGenerator gen(7);
+    const qint64 each = kTotalBytes / kFiles;
+    for (int i = 0; i < kFiles; ++i) {
+        QByteArray data(each / 2, Qt::Uninitialized);
+        for (char& c : data)
+            c = char(gen.generate());
+        data += QByteArray("registro ").append(QByteArray::number(i)).append('\n').repeated(int(each / 2 / 14) + 1);
+        data.truncate(each);
+        const QByteArray name = QStringLiteral("modulo%1/arquivo%2.bin").arg(i % 40).arg(i, 4, 10, QLatin1Char('0')).toUtf8();
+        files.append({name, data, 0644});
+    }
+    return files;
+}
+
+bool run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    QTemporaryDir dir;
+    QString error;
+    if (!PrepareFirebirdRoot(dir.filePath(QStringLiteral("firebird")), &error)) {
+        std::fprintf(stderr, "Firebird root: %s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("FIREBIRD", QFile::encodeName(dir.filePath(QStringLiteral("firebird"))));
+
+    UpdaterTestbed bed(dir.filePath(QStringLiteral("bed")));
+    const QString name = UpdateRun::PackageName(QStringLiteral("2.0.0.0"));
+    QElapsedTimer clock;
+    clock.start();
+    const QString package = bed.addPackage(name, packageFiles());
+    const QString url = bed.service().packageUrl(name);
+    bed.requireVersion(QStringLiteral("11222333000181"), 2, 0, 0, 0, url);
+    std::printf("package: %d files, %.1f MiB zipped, made and signed in %.1f s\n", kFiles,
+                QFileInfo(package).size() / 1048576.0, clock.elapsed() / 1000.0);
+
+    std::vector<double> ours, baseline;
+    for (int i = 0; i < runs; ++i) {
+        // Each run replaces an installed copy of the same files.
+        QDir(bed.programFolder()).removeRecursively();
+        QDir(bed.tempFolder()).removeRecursively();
+        QDir().mkpath(bed.tempFolder());
+        if (!run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), package, QStringLiteral("-d"),
+                                           bed.programFolder()}))
+            return 1;
+        UpdaterSwitches switches = bed.switches();
+        switches.runExe = false;
+        UpdaterLog log;
+        log.setFile(bed.tempFolder() + QStringLiteral("/TivraUpdater.log"));
+        RecordingView view;
+        UpdateRun update(switches, bed.config(), bed.tempFolder(), log, view);
+        update.setProgramWaitMs(0);
+        clock.restart();
+        update.DoUpdate();
+        ours.push_back(clock.nsecsElapsed() / 1e9);
+        if (update.errorUpdate()) {
+            std::fprintf(stderr, "update failed: %s\n", qPrintable(update.failure()));
+            return 1;
+        }
+
+        const QString work = dir.filePath(QStringLiteral("base%1").arg(i));
+        QDir().mkpath(work);
+        const QString zip = work + QStringLiteral("/pacote.zip");
+        clock.restart();
+        const bool ok = run(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--cacert"), bed.caFile(),
+                                                     QStringLiteral("-o"), zip, url})
+            && run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), zip, QStringLiteral("-d"),
+                                             work + QStringLiteral("/novo")})
+            && run(QStringLiteral("cp"), {QStringLiteral("-r"), work + QStringLiteral("/novo/."), bed.programFolder()});
+        baseline.push_back(clock.nsecsElapsed() / 1e9);
+        if (!ok)
+            return 1;
+        QDir(work).removeRecursively();
+    }
+    const double a = median(ours);
+    const double b = median(baseline);
+    std::printf("updater (query, download, signature, unpack, staged copy): %.3f s\n", a);
+    std::printf("curl + unzip + cp -r:                                      %.3f s\n", b);
+    std::printf("ratio: %.2f (aim: at most 1.30)\n", a / b);
+    return 0;
+}
