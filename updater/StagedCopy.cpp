@@ -4,9 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -17,6 +22,65 @@ bool renameOver(const QString& from, const QString& to, QString* error)
         return true;
     *error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
+}
+
+// The file's bytes and permission bits into a new file, inside the kernel where it
+// can (copy_file_range), as cp does; QFile::copy goes through small blocks and a
+// temporary file of its own.
+bool copyFile(const QString& from, const QString& to, QString* error)
+{
+    const auto failWith = [&](int source, int target) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (source >= 0)
+            ::close(source);
+        if (target >= 0)
+            ::close(target);
+        return false;
+    };
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return failWith(-1, -1);
+    struct stat st {};
+    if (::fstat(in, &st) != 0)
+        return failWith(in, -1);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0)
+        return failWith(in, -1);
+    off_t left = st.st_size;
+    bool kernel = true;
+    std::vector<char> buffer;
+    while (left > 0) {
+        ssize_t n = -1;
+        if (kernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernel = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty())
+                buffer.resize(1 << 20);
+            n = ::read(in, buffer.data(), buffer.size());
+            if (n > 0) {
+                for (ssize_t done = 0; done < n;) {
+                    const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+                    if (w < 0)
+                        return failWith(in, out);
+                    done += w;
+                }
+            }
+        }
+        if (n < 0)
+            return failWith(in, out);
+        if (n == 0)
+            break; // the file shrank while it was copied
+        left -= n;
+    }
+    ::fchmod(out, st.st_mode & 0777);
+    ::close(in);
+    if (::close(out) != 0)
+        return failWith(-1, -1);
+    return true;
 }
 
 } // namespace
@@ -73,10 +137,12 @@ bool StagedCopy::run(const Hooks& hooks, Entry* failed, QString* error)
                 hooks.beforeFile(e);
             const QString staged = e.target + QLatin1String(kNewSuffix);
             QFile::remove(staged);
-            QFile source(e.source);
-            if (!source.copy(staged)) {
+            QString why;
+            const bool moved = m_moveSources
+                && std::rename(QFile::encodeName(e.source).constData(), QFile::encodeName(staged).constData()) == 0;
+            if (!moved && !copyFile(e.source, staged, &why)) {
                 QFile::remove(staged);
-                return stop(e, source.errorString());
+                return stop(e, why);
             }
             m_staged.append(staged);
         }

@@ -39,6 +39,10 @@ public:
 
     const QList<Entry>& entries() const { return m_entries; }
 
+    // The source tree is scratch: a file on the same file system as its target is
+    // moved into its staged place rather than copied (the tree is used up).
+    void setMoveSources(bool move) { m_moveSources = move; }
+
     // True when every file is in place. False: the program folder is as it was, and
     // *failed and *error name the entry and the reason.
     bool run(const Hooks& hooks, Entry* failed, QString* error);
@@ -47,6 +51,7 @@ private:
     void list(const QString& folder);
     void rollBack(const Hooks& hooks);
 
+    bool m_moveSources = false;
     QString m_sourceRoot;
     QString m_targetRoot;
     QList<Entry> m_entries;

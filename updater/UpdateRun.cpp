@@ -314,6 +314,7 @@ bool UpdateRun::ExeUpdate(const QString& newVersionFolder, const QString& progra
                              + again);
 
     StagedCopy copy(newVersionFolder + QLatin1Char('/') + QLatin1String(kNewVersionFolder), programFolder);
+    copy.setMoveSources(true);
     const qint64 last = qMax<qint64>(0, copy.entries().size() - 1);
     StagedCopy::Hooks hooks;
     hooks.entryStarted = [&](const StagedCopy::Entry& e, int) {

@@ -5,22 +5,24 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
+UpdaterLog::~UpdaterLog() = default;
+
 void UpdaterLog::setFile(const QString& path)
 {
-    QList<UpdaterLogEntry> copy;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_file = path;
-        m_saving = true;
-        copy = m_entries;
-    }
-    writeEntries(path, copy);
+    QMutexLocker lock(&m_mutex);
+    m_file = path;
+    m_saving = true;
+    writeEntries(path, m_entries);
+    m_out = std::make_unique<QFile>(path);
+    if (!m_out->open(QIODevice::WriteOnly | QIODevice::Append))
+        m_out.reset();
 }
 
 void UpdaterLog::stopSaving()
 {
     QMutexLocker lock(&m_mutex);
     m_saving = false;
+    m_out.reset();
 }
 
 QString UpdaterLog::file() const
@@ -41,10 +43,9 @@ void UpdaterLog::add(LogSeverity severity, const QString& title, const QString& 
         // The file always holds the whole list; appending the new line keeps it so
         // without writing the list again for every entry. Under the lock, so that two
         // writers never interleave.
-        if (m_saving) {
-            QFile f(m_file);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-                f.write(formatLine(entry).toUtf8());
+        if (m_saving && m_out) {
+            m_out->write(formatLine(entry).toUtf8());
+            m_out->flush();
         }
         listener = m_listener;
     }

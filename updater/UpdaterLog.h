@@ -7,12 +7,14 @@
 // nothing in memory).
 
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 enum class LogSeverity { Error, Warning, Information };
 
@@ -26,6 +28,11 @@ struct UpdaterLogEntry {
 class UpdaterLog final
 {
 public:
+    UpdaterLog() = default;
+    ~UpdaterLog();
+    UpdaterLog(const UpdaterLog&) = delete;
+    UpdaterLog& operator=(const UpdaterLog&) = delete;
+
     static constexpr const char* kFileName = "TivraUpdater.log";
 
     // Starts saving to `path` (the entries so far included).
@@ -54,5 +61,6 @@ private:
     QStringList m_secrets;
     QString m_file;
     bool m_saving = false;
+    std::unique_ptr<QFile> m_out; // open while saving; every line goes out at once
     std::function<void(const UpdaterLogEntry&)> m_listener;
 };

@@ -87,15 +87,23 @@ int main(int argc, char** argv)
     std::printf("package: %d files, %.1f MiB zipped, made and signed in %.1f s\n", kFiles,
                 QFileInfo(package).size() / 1048576.0, clock.elapsed() / 1000.0);
 
-    std::vector<double> ours, baseline;
-    for (int i = 0; i < runs; ++i) {
-        // Each run replaces an installed copy of the same files.
+    const QString work = dir.filePath(QStringLiteral("base"));
+    // Both sides start alike: the installed copy of the same files, no work files,
+    // and the same deletions just made (a file system pays for creating files after
+    // deleting many).
+    const auto prepare = [&] {
         QDir(bed.programFolder()).removeRecursively();
         QDir(bed.tempFolder()).removeRecursively();
+        QDir(work).removeRecursively();
         QDir().mkpath(bed.tempFolder());
-        if (!run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), package, QStringLiteral("-d"),
-                                           bed.programFolder()}))
-            return 1;
+        QDir().mkpath(work);
+        return run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), package, QStringLiteral("-d"),
+                                             bed.programFolder()});
+    };
+    struct Steps {
+        double check = 0, download = 0, unpack = 0, copy = 0;
+    };
+    const auto updater = [&](Steps* steps) -> double {
         UpdaterSwitches switches = bed.switches();
         switches.runExe = false;
         UpdaterLog log;
@@ -103,28 +111,66 @@ int main(int argc, char** argv)
         RecordingView view;
         UpdateRun update(switches, bed.config(), bed.tempFolder(), log, view);
         update.setProgramWaitMs(0);
-        clock.restart();
-        update.DoUpdate();
-        ours.push_back(clock.nsecsElapsed() / 1e9);
-        if (update.errorUpdate()) {
-            std::fprintf(stderr, "update failed: %s\n", qPrintable(update.failure()));
-            return 1;
+        QElapsedTimer t;
+        t.start();
+        if (!steps) {
+            update.DoUpdate();
+        } else {
+            // The same steps one by one, to show where the time goes.
+            QElapsedTimer s;
+            s.start();
+            update.CheckUpdate();
+            steps->check = s.nsecsElapsed() / 1e9;
+            s.restart();
+            update.DownloadUpdate(url, bed.tempFolder() + QLatin1Char('/') + name);
+            steps->download = s.nsecsElapsed() / 1e9;
+            s.restart();
+            update.UnpackUpdate(bed.tempFolder(), name);
+            steps->unpack = s.nsecsElapsed() / 1e9;
+            s.restart();
+            update.ExeUpdate(bed.tempFolder(), bed.programFolder());
+            steps->copy = s.nsecsElapsed() / 1e9;
         }
-
-        const QString work = dir.filePath(QStringLiteral("base%1").arg(i));
-        QDir().mkpath(work);
+        const double seconds = t.nsecsElapsed() / 1e9;
+        if (update.errorUpdate() || update.step() < 3) {
+            std::fprintf(stderr, "update failed: %s\n", qPrintable(update.failure()));
+            std::exit(1);
+        }
+        return seconds;
+    };
+    const auto tools = [&]() -> double {
         const QString zip = work + QStringLiteral("/pacote.zip");
-        clock.restart();
+        QElapsedTimer t;
+        t.start();
         const bool ok = run(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--cacert"), bed.caFile(),
                                                      QStringLiteral("-o"), zip, url})
             && run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), zip, QStringLiteral("-d"),
                                              work + QStringLiteral("/novo")})
             && run(QStringLiteral("cp"), {QStringLiteral("-r"), work + QStringLiteral("/novo/."), bed.programFolder()});
-        baseline.push_back(clock.nsecsElapsed() / 1e9);
         if (!ok)
-            return 1;
-        QDir(work).removeRecursively();
+            std::exit(1);
+        return t.nsecsElapsed() / 1e9;
+    };
+
+    std::vector<double> ours, baseline;
+    for (int i = 0; i < runs; ++i) {
+        // Turns alternate, so neither side always follows the other.
+        for (int side = 0; side < 2; ++side) {
+            if (!prepare())
+                return 1;
+            if ((side == 0) == (i % 2 == 0))
+                ours.push_back(updater(nullptr));
+            else
+                baseline.push_back(tools());
+        }
+        std::printf("run %d: updater %.3f s, curl + unzip + cp -r %.3f s\n", i + 1, ours.back(), baseline.back());
     }
+    Steps steps;
+    if (!prepare())
+        return 1;
+    updater(&steps);
+    std::printf("steps: check %.3f s, download and signature %.3f s, unpack %.3f s, copy %.3f s\n", steps.check,
+                steps.download, steps.unpack, steps.copy);
     const double a = median(ours);
     const double b = median(baseline);
     std::printf("updater (query, download, signature, unpack, staged copy): %.3f s\n", a);

@@ -286,16 +286,21 @@ bool UnzipArchive(const QString& zipPath, const QString& folder, const UnzipProg
         fail(error, QStringLiteral("%1: não foi possível criar a pasta").arg(root));
         ok = false;
     }
+    QSet<QString> made;
     for (const PlannedEntry& e : plan) {
         if (!ok)
             break;
         const QString target = root + QLatin1Char('/') + e.relative;
         const QString parent = e.folder ? target : QFileInfo(target).path();
-        if (!QDir().mkpath(parent)) {
+        if (made.contains(parent)) {
+            ok = e.folder || writeEntry(za, e, target, progress, error);
+        } else if (!QDir().mkpath(parent)) {
             fail(error, QStringLiteral("%1: não foi possível criar a pasta").arg(parent));
             ok = false;
-        } else if (!e.folder) {
-            ok = writeEntry(za, e, target, progress, error);
+        } else {
+            made.insert(parent);
+            if (!e.folder)
+                ok = writeEntry(za, e, target, progress, error);
         }
     }
     zip_discard(za);
