@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -42,8 +43,13 @@ QWidget* header(const QString& title, const QString& subtitle, QWidget* parent)
 
 } // namespace
 
-TfrmMain::TfrmMain(const QStringList& arguments, const QString& configPath, QWidget* parent) : QWidget(parent)
+TfrmMain::TfrmMain(const QStringList& arguments, const QString& configPath, StartProgram startProgram, QWidget* parent)
+    : QWidget(parent), m_startProgram(std::move(startProgram))
 {
+    if (!m_startProgram)
+        m_startProgram = [](const QString& program, const QString& folder) {
+            return QProcess::startDetached(program, {}, folder);
+        };
     buildWindow();
     FormCreate(arguments, configPath);
 }
@@ -74,7 +80,13 @@ void TfrmMain::FormCreate(const QStringList& arguments, const QString& configPat
     }
     if (!m_switches.ok()) {
         // The work folder and its log stay for whoever looks into the failed start.
+        // The log-on ended itself for the update: the program it named comes back.
         m_startFailed = true;
+        if (m_switches.runExe && !m_switches.exePath.isEmpty() && !m_switches.exeName.isEmpty()) {
+            const QString program = m_switches.exePath + QLatin1Char('/') + m_switches.exeName;
+            if (!m_startProgram(program, m_switches.exePath))
+                m_log.add(LogSeverity::Error, title, QStringLiteral("Erro abrindo executável pricipal: ") + program);
+        }
         return;
     }
     m_log.add(LogSeverity::Information, title, QStringLiteral("Parâmetros definidos com sucesso"));
@@ -200,11 +212,6 @@ bool TfrmMain::errorUpdate() const
     return m_worker && m_worker->run().errorUpdate();
 }
 
-void TfrmMain::setStartProgram(std::function<bool(const QString&, const QString&)> start)
-{
-    m_startProgram = std::move(start);
-}
-
 void TfrmMain::UpdateLabelProgress(const QString& text)
 {
     m_lblProgress->setText(text);
@@ -231,8 +238,7 @@ void TfrmMain::enterUpdatePage()
 
     m_worker = std::make_unique<UpdateWorker>(m_switches, m_config, m_tempFolder, m_log);
     m_worker->run().setProgramWaitMs(m_programWaitMs);
-    if (m_startProgram)
-        m_worker->run().setStartProgram(m_startProgram);
+    m_worker->run().setStartProgram(m_startProgram);
     UpdateWorker* w = m_worker.get();
     connect(w, &UpdateWorker::progressTextChanged, this, &TfrmMain::UpdateLabelProgress);
     connect(w, &UpdateWorker::stepStateChanged, this, &TfrmMain::setStepState);

@@ -31,9 +31,13 @@ class TfrmMain final : public QWidget
 public:
     enum Page { WelcomePage = 0, UpdatePage = 1, FinishPage = 2 };
 
-    // `arguments` without the program's name; the settings from `configPath`.
+    // How the program is started again: true when it started.
+    using StartProgram = std::function<bool(const QString& program, const QString& folder)>;
+
+    // `arguments` without the program's name; the settings from `configPath`;
+    // `startProgram` empty: a detached process (tests record instead).
     explicit TfrmMain(const QStringList& arguments, const QString& configPath = UpdaterConfigPath(),
-                      QWidget* parent = nullptr);
+                      StartProgram startProgram = {}, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     bool startFailed() const { return m_startFailed; }
@@ -46,9 +50,7 @@ public:
     bool cancelUpdate() const;
     bool errorUpdate() const;
 
-    // Test hooks, before Next: how the program is started again, how long the copy
-    // waits by itself for the main program.
-    void setStartProgram(std::function<bool(const QString& program, const QString& folder)> start);
+    // Test hook, before Next: how long the copy waits by itself for the main program.
     void setProgramWaitMs(int ms) { m_programWaitMs = ms; }
 
     QPushButton* btnNext() const { return m_btnNext; }
@@ -96,7 +98,7 @@ private:
     bool m_closeWhenDone = false;
     bool m_cleanedUp = false;
     int m_programWaitMs = 10000;
-    std::function<bool(const QString&, const QString&)> m_startProgram;
+    StartProgram m_startProgram;
     std::unique_ptr<UpdateWorker> m_worker;
 
     QStackedWidget* m_pages = nullptr;

@@ -79,6 +79,14 @@ protected:
         EXPECT_FALSE(window.workerRunning());
     }
 
+    TfrmMain::StartProgram recorder()
+    {
+        return [this](const QString& program, const QString&) {
+            started << program;
+            return true;
+        };
+    }
+
     static UpdaterTestbed* bed;
     static QString configPath;
     QStringList started;
@@ -90,8 +98,9 @@ QString UpdaterWindow::configPath;
 TEST_F(UpdaterWindow, StartWithoutSwitchesShowsEachComplaintAndKeepsItsLog)
 {
     MessageRecorder boxes;
-    TfrmMain window({QStringLiteral("Tivra")}, configPath);
+    TfrmMain window({QStringLiteral("Tivra")}, configPath, recorder());
     EXPECT_TRUE(window.startFailed());
+    EXPECT_TRUE(started.isEmpty()) << "no program was named";
     EXPECT_EQ(boxes.count(), 7);
     for (const auto& box : boxes.boxes())
         EXPECT_EQ(box.kind, mkError);
@@ -104,12 +113,25 @@ TEST_F(UpdaterWindow, StartWithoutSwitchesShowsEachComplaintAndKeepsItsLog)
     QDir(window.tempFolder()).removeRecursively();
 }
 
+TEST_F(UpdaterWindow, MalformedSwitchFailsTheStartAndStartsTheProgramAgain)
+{
+    MessageRecorder boxes;
+    QStringList args = arguments(kDocument, QStringLiteral("1"));
+    args[3] = QStringLiteral("porta");
+    TfrmMain window(args, configPath, recorder());
+    EXPECT_TRUE(window.startFailed());
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral("Erro definindo servidor de atualização:\r'porta' não é uma porta válida")});
+    EXPECT_EQ(started, QStringList{bed->programFolder() + QStringLiteral("/Tivra")});
+    EXPECT_EQ(ReadTree(bed->programFolder()).value(QStringLiteral("Tivra")), QByteArray("#!/bin/sh\necho antiga\n"));
+    QDir(window.tempFolder()).removeRecursively();
+}
+
 TEST_F(UpdaterWindow, RunWithoutRestartEndsOnTheFinishPageAndFinishRemovesTheWorkFolder)
 {
     MessageRecorder boxes;
-    TfrmMain window(arguments(kDocument, QStringLiteral("0")), configPath);
+    TfrmMain window(arguments(kDocument, QStringLiteral("0")), configPath, recorder());
     ASSERT_FALSE(window.startFailed());
-    window.setStartProgram([this](const QString& p, const QString&) { started << p; return true; });
     window.show();
     EXPECT_EQ(window.lblVersion()->text(), QStringLiteral("Versão: 1.9.0.0"));
     EXPECT_TRUE(window.btnNext()->isVisible());
@@ -157,7 +179,7 @@ TEST_F(UpdaterWindow, RunWithoutRestartEndsOnTheFinishPageAndFinishRemovesTheWor
 TEST_F(UpdaterWindow, FailedRunNeverSaysItSucceeded)
 {
     MessageRecorder boxes;
-    TfrmMain window(arguments(QStringLiteral("desconhecido"), QStringLiteral("0")), configPath);
+    TfrmMain window(arguments(QStringLiteral("desconhecido"), QStringLiteral("0")), configPath, recorder());
     window.show();
     runToTheEnd(window);
     EXPECT_TRUE(window.errorUpdate());
@@ -175,8 +197,7 @@ TEST_F(UpdaterWindow, FailedRunNeverSaysItSucceeded)
 TEST_F(UpdaterWindow, RestartRequestedClosesTheWindowOnceTheProgramIsStarted)
 {
     MessageRecorder boxes;
-    TfrmMain window(arguments(QStringLiteral("desconhecido"), QStringLiteral("1")), configPath);
-    window.setStartProgram([this](const QString& p, const QString&) { started << p; return true; });
+    TfrmMain window(arguments(QStringLiteral("desconhecido"), QStringLiteral("1")), configPath, recorder());
     window.show();
     const QString folder = window.tempFolder();
     runToTheEnd(window);
@@ -190,7 +211,7 @@ TEST_F(UpdaterWindow, RestartRequestedClosesTheWindowOnceTheProgramIsStarted)
 
 TEST_F(UpdaterWindow, CancelOnTheWelcomePageClosesTheWindow)
 {
-    TfrmMain window(arguments(kDocument, QStringLiteral("0")), configPath);
+    TfrmMain window(arguments(kDocument, QStringLiteral("0")), configPath, recorder());
     window.show();
     const QString folder = window.tempFolder();
     window.btnCancel()->click();
