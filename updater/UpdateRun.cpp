@@ -75,6 +75,13 @@ QString UpdateRun::PackageName(const QString& requiredVersion)
     return QStringLiteral("version_") + name + QStringLiteral(".zip");
 }
 
+void UpdateRun::startStep(const QString& title, const QString& text, int step)
+{
+    m_log.add(LogSeverity::Information, title, text);
+    m_view.progressText(text);
+    m_view.stepState(step, UpdateStepState::Running);
+}
+
 void UpdateRun::fail(const QString& title, const QString& text)
 {
     m_log.add(LogSeverity::Error, title, text);
@@ -141,10 +148,7 @@ void UpdateRun::restartProgram()
 bool UpdateRun::CheckUpdate()
 {
     const QString title = QStringLiteral("CheckUpdate");
-    const QString text = QStringLiteral("Consultando servidor de atualização");
-    m_log.add(LogSeverity::Information, title, text);
-    m_view.progressText(text);
-    m_view.stepState(0, UpdateStepState::Running);
+    startStep(title, QStringLiteral("Consultando servidor de atualização"), 0);
     try {
         if (!m_config.problem.isEmpty())
             throw NetError(m_config.problem);
@@ -180,10 +184,7 @@ bool UpdateRun::CheckUpdate()
 bool UpdateRun::DownloadUpdate(const QString& url, const QString& fileName)
 {
     const QString title = QStringLiteral("DownloadUpdate");
-    const QString text = QStringLiteral("Iniciando download de versão");
-    m_log.add(LogSeverity::Information, title, text);
-    m_view.progressText(text);
-    m_view.stepState(1, UpdateStepState::Running);
+    startStep(title, QStringLiteral("Iniciando download de versão"), 1);
 
     HttpClientOptions options;
     options.caFile = m_config.caFile;
@@ -244,10 +245,7 @@ bool UpdateRun::DownloadUpdate(const QString& url, const QString& fileName)
 bool UpdateRun::UnpackUpdate(const QString& folder, const QString& fileName)
 {
     const QString title = QStringLiteral("UnpackUpdate");
-    const QString text = QStringLiteral("Iniciando descompressão de arquivos");
-    m_log.add(LogSeverity::Information, title, text);
-    m_view.progressText(text);
-    m_view.stepState(2, UpdateStepState::Running);
+    startStep(title, QStringLiteral("Iniciando descompressão de arquivos"), 2);
     m_view.progressBar(0, 0);
     m_view.stepCaption(2, QStringLiteral("Descompactando arquivo "));
     const QString package = folder + QLatin1Char('/') + fileName;
@@ -299,13 +297,10 @@ bool UpdateRun::waitWhileRunning(const QString& program, const QString& question
 bool UpdateRun::ExeUpdate(const QString& newVersionFolder, const QString& programFolder)
 {
     const QString title = QStringLiteral("ExeUpdate");
-    const QString text = QStringLiteral("Iniciando troca de versão");
     int expected = kRunning;
     if (!m_phase.compare_exchange_strong(expected, kCopying))
         return false; // stopped before the program folder was touched
-    m_log.add(LogSeverity::Information, title, text);
-    m_view.progressText(text);
-    m_view.stepState(3, UpdateStepState::Running);
+    startStep(title, QStringLiteral("Iniciando troca de versão"), 3);
 
     const QString again = kCrLf + QStringLiteral("Deseja tentar novamente?");
     if (!m_switches.exeName.isEmpty())

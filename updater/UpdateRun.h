@@ -58,6 +58,8 @@ public:
     void setProgramWaitMs(int ms) { m_programWaitMs = ms; }
 
 private:
+    // Logs the step's opening line, shows it and marks its step line as running.
+    void startStep(const QString& title, const QString& text, int step);
     void fail(const QString& title, const QString& text);
     bool waitWhileRunning(const QString& program, const QString& question);
     void restartProgram();

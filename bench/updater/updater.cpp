@@ -70,12 +70,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QTemporaryDir dir;
-    QString error;
-    if (!PrepareFirebirdRoot(dir.filePath(QStringLiteral("firebird")), &error)) {
+    // The program folder, and with it the embedded engine's root, is the scratch folder.
+    qputenv("TIVRA_HOME", QFile::encodeName(dir.path()));
+    if (QString error; !EnsureEmbeddedFirebird(&error)) {
         std::fprintf(stderr, "Firebird root: %s\n", qPrintable(error));
         return 1;
     }
-    qputenv("FIREBIRD", QFile::encodeName(dir.filePath(QStringLiteral("firebird"))));
 
     UpdaterTestbed bed(dir.filePath(QStringLiteral("bed")));
     const QString name = UpdateRun::PackageName(QStringLiteral("2.0.0.0"));

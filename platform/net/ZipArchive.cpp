@@ -24,6 +24,16 @@ void fail(QString* error, const QString& text)
         *error = text;
 }
 
+// libzip's text for the code zip_open left.
+QString openErrorText(int code)
+{
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return text;
+}
+
 } // namespace
 
 bool ZipFiles(const QString& zipPath, const QStringList& files, QString* error)
@@ -32,10 +42,7 @@ bool ZipFiles(const QString& zipPath, const QStringList& files, QString* error)
     int code = 0;
     zip_t* za = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        fail(error, QStringLiteral("%1: %2").arg(zipPath, QString::fromUtf8(zip_error_strerror(&e))));
-        zip_error_fini(&e);
+        fail(error, QStringLiteral("%1: %2").arg(zipPath, openErrorText(code)));
         return false;
     }
     for (const QString& file : files) {
@@ -273,10 +280,7 @@ bool UnzipArchive(const QString& zipPath, const QString& folder, const UnzipProg
     int code = 0;
     zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        fail(error, QStringLiteral("%1: não é um arquivo zip legível (%2)").arg(zipPath, QString::fromUtf8(zip_error_strerror(&e))));
-        zip_error_fini(&e);
+        fail(error, QStringLiteral("%1: não é um arquivo zip legível (%2)").arg(zipPath, openErrorText(code)));
         return false;
     }
     std::vector<PlannedEntry> plan;

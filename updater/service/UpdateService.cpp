@@ -96,6 +96,12 @@ public:
     QMap<QString, Fault> faults;
     QMap<QString, int> counts;
 
+    void addFault(const QString& path, const Fault& fault)
+    {
+        QMutexLocker lock(&mutex);
+        faults.insert(path, fault);
+    }
+
 protected:
     void run() override
     {
@@ -399,31 +405,27 @@ QString UpdateService::packageUrl(const QString& fileName) const
 
 void UpdateService::addRedirect(const QString& path, const QString& location, int status)
 {
-    QMutexLocker lock(&m_server->mutex);
     Fault f;
     f.kind = Fault::Redirect;
     f.status = status;
     f.location = location;
-    m_server->faults.insert(path, f);
+    m_server->addFault(path, f);
 }
 
 void UpdateService::addStatus(const QString& path, int status)
 {
-    QMutexLocker lock(&m_server->mutex);
     Fault f;
-    f.kind = Fault::Status;
     f.status = status;
-    m_server->faults.insert(path, f);
+    m_server->addFault(path, f);
 }
 
 void UpdateService::addTruncated(const QString& path, const QString& fileName, qint64 bytes)
 {
-    QMutexLocker lock(&m_server->mutex);
     Fault f;
     f.kind = Fault::Truncated;
     f.fileName = fileName;
     f.bytes = bytes;
-    m_server->faults.insert(path, f);
+    m_server->addFault(path, f);
 }
 
 int UpdateService::requests(const QString& path) const
