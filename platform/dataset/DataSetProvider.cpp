@@ -20,8 +20,11 @@ ApplyResult DataSetProvider::Apply(const std::vector<RecordChange>& changes, int
             bool applied = false;
             if (m_beforeUpdate)
                 m_beforeUpdate(changes[i], applied);
-            if (!applied)
-                ApplyChange(changes[i]);
+            if (!applied) {
+                StoredValues stored = ApplyChange(changes[i]);
+                if (!stored.empty())
+                    result.stored.emplace_back(int(i), std::move(stored));
+            }
             result.applied[i] = true;
             continue;
         } catch (const DataSetError& e) {
@@ -35,6 +38,7 @@ ApplyResult DataSetProvider::Apply(const std::vector<RecordChange>& changes, int
             Rollback();
             result.aborted = true;
             result.applied.assign(changes.size(), false);
+            result.stored.clear();
             return result;
         }
     }

@@ -194,19 +194,30 @@ void SqlProvider::Rollback() noexcept
     m_tx.reset();
 }
 
-void SqlProvider::ApplyChange(const RecordChange& change)
+StoredValues SqlProvider::ApplyChange(const RecordChange& change)
 {
     const UpdateStatement us = BuildUpdateStatement(change);
     if (us.sql.isEmpty())
-        return;
+        return {};
     try {
         DbStatement& st = statement(us.sql);
         // The statement lists its names upper-cased in first-appearance order, which
         // is the order the builder produced them in.
+        if (!us.returning.empty()) {
+            const DbResult row = st.query(*m_tx, us.values);
+            StoredValues stored;
+            if (row.rowCount() == 1 && row.columnCount() == int(us.returning.size())) {
+                stored.reserve(us.returning.size());
+                for (size_t k = 0; k < us.returning.size(); ++k)
+                    stored.emplace_back(us.returning[k], row.value(0, int(k)));
+            }
+            return stored;
+        }
         const qint64 rows = st.execute(*m_tx, us.values);
         if (change.kind != UpdateKind::Insert && rows != 1)
             throw DataSetError(QStringLiteral("Registro não encontrado ou alterado por outro usuário"));
     } catch (const DbError& e) {
         throw fromDb(e);
     }
+    return {};
 }

@@ -46,7 +46,7 @@ protected:
     void StartTransaction() override;
     void Commit() override;
     void Rollback() noexcept override;
-    void ApplyChange(const RecordChange& change) override;
+    StoredValues ApplyChange(const RecordChange& change) override;
 
 private:
     struct TableInfo {

@@ -82,20 +82,27 @@ UpdateStatement BuildUpdateStatement(const RecordChange& c)
     const QString table = quoted(c.table);
     switch (c.kind) {
     case UpdateKind::Insert: {
-        QStringList cols, vals;
+        QStringList cols, vals, returned;
         for (int i = 0; i < c.fieldCount(); ++i) {
             const FieldDef& f = c.field(i);
-            if (!f.providerFlags.testFlag(ProviderFlag::InUpdate) || !c.hasNewValue(i))
+            if (!f.providerFlags.testFlag(ProviderFlag::InUpdate))
                 continue;
-            const QString col = columnOf(f);
-            cols << quoted(col);
-            vals << b.param(Builder::paramName(col, i, false), c.newValue(i));
+            const QString col = quoted(columnOf(f));
+            if (!c.hasNewValue(i)) {
+                returned << col;
+                b.out.returning.push_back(i);
+                continue;
+            }
+            cols << col;
+            vals << b.param(Builder::paramName(columnOf(f), i, false), c.newValue(i));
         }
         if (cols.isEmpty())
             b.out.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
         else
             b.out.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
                         + QStringLiteral(") VALUES (") + vals.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (!returned.isEmpty())
+            b.out.sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
         break;
     }
     case UpdateKind::Modify: {
