@@ -4,9 +4,10 @@
 //   - a DataSetModel attached (what any grid sits on), nothing drawn;
 //   - a DBGrid over a DataSource on the offscreen platform, events processed after
 //     every post so the grid repaints what changed.
-// Each figure is the best of five batches of edits of one record in the middle,
-// per Edit + setValue + Post; the ratio is the 100,000-record figure to the 1,000-record
-// one (1.0 means the cost does not grow with the number of records).
+// and the same grid over the dataset sorted by a text field (the edit keeps the
+// record's place). Each figure is the best of nine batches of edits of one record in
+// the middle, per Edit + setValue + Post; the ratio is the 100,000-record figure to the
+// 1,000-record one (1.0 means the cost does not grow with the number of records).
 #include "platform/base/Money.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr int kEditsPerBatch = 200;
-constexpr int kBatches = 5;
+constexpr int kBatches = 9;
 
 FieldDef def(const char* name, FieldType type, int size = 0, int scale = 0)
 {
@@ -62,46 +63,64 @@ void fill(ClientDataSet& ds, int rows)
     }
 }
 
-// Microseconds per Edit + setValue + Post of the record in the middle, best batch.
-double editCost(ClientDataSet& ds, bool processEvents)
-{
-    ds.SetRecNo(ds.RecordCount() / 2);
-    DataField* price = ds.FieldByName(QStringLiteral("PRICE"));
-    double best = 1e18;
-    for (int b = 0; b < kBatches; ++b) {
+// One dataset with what shows it.
+struct Subject {
+    explicit Subject(int rows, bool grid, const QString& index)
+    {
+        fill(ds, rows);
+        if (!index.isEmpty())
+            ds.SetIndexFieldNames(index);
+        if (grid) {
+            source = std::make_unique<DataSource>(nullptr, &ds);
+            view = std::make_unique<DBGrid>();
+            view->setDataSource(source.get());
+            view->resize(800, 400);
+            view->show();
+            QCoreApplication::processEvents();
+        } else {
+            model = std::make_unique<DataSetModel>(&ds);
+        }
+        ds.SetRecNo(ds.RecordCount() / 2);
+        price = ds.FieldByName(QStringLiteral("PRICE"));
+    }
+
+    // Microseconds per Edit + setValue + Post of the current record, over one batch.
+    double batch()
+    {
         QElapsedTimer t;
         t.start();
         for (int k = 0; k < kEditsPerBatch; ++k) {
             ds.Edit();
             price->setAsMoney(Money::fromScaled(100 + (k % 7), 2));
             ds.Post();
-            if (processEvents)
+            if (view)
                 QCoreApplication::processEvents();
         }
-        best = std::min(best, double(t.nsecsElapsed()) / 1e3 / kEditsPerBatch);
+        return double(t.nsecsElapsed()) / 1e3 / kEditsPerBatch;
     }
-    return best;
-}
 
-double withModel(int rows)
-{
     ClientDataSet ds;
-    fill(ds, rows);
-    DataSetModel model(&ds);
-    return editCost(ds, false);
-}
+    std::unique_ptr<DataSetModel> model;
+    std::unique_ptr<DataSource> source;
+    std::unique_ptr<DBGrid> view;
+    DataField* price = nullptr;
+};
 
-double withGrid(int rows)
+// Batches of the two sizes alternate, so a load that comes and goes on the machine
+// weighs on both alike.
+void measure(const char* what, bool grid, const QString& index = QString())
 {
-    ClientDataSet ds;
-    fill(ds, rows);
-    DataSource source(nullptr, &ds);
-    DBGrid grid;
-    grid.setDataSource(&source);
-    grid.resize(800, 400);
-    grid.show();
-    QCoreApplication::processEvents();
-    return editCost(ds, true);
+    Subject small(1000, grid, index);
+    Subject large(100000, grid, index);
+    small.batch();
+    large.batch();
+    double bestSmall = 1e18, bestLarge = 1e18;
+    for (int b = 0; b < kBatches; ++b) {
+        bestSmall = std::min(bestSmall, small.batch());
+        bestLarge = std::min(bestLarge, large.batch());
+    }
+    std::printf("  %-34s   1,000 records %9.2f us   100,000 records %9.2f us   ratio %.2f\n", what, bestSmall, bestLarge,
+                bestLarge / bestSmall);
 }
 
 } // namespace
@@ -112,14 +131,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::printf("bench_dataset_edit: Edit + setValue + Post of one record, in-memory dataset of 10 fields; "
-                "best of %d batches of %d\n", kBatches, kEditsPerBatch);
-    const double model1k = withModel(1000);
-    const double model100k = withModel(100000);
-    std::printf("  DataSetModel attached,   1,000 records  %9.2f us\n", model1k);
-    std::printf("  DataSetModel attached, 100,000 records  %9.2f us  ratio %.2f\n", model100k, model100k / model1k);
-    const double grid1k = withGrid(1000);
-    const double grid100k = withGrid(100000);
-    std::printf("  DBGrid shown,            1,000 records  %9.2f us\n", grid1k);
-    std::printf("  DBGrid shown,          100,000 records  %9.2f us  ratio %.2f\n", grid100k, grid100k / grid1k);
+                "best of %d batches of %d\n",
+                kBatches, kEditsPerBatch);
+    measure("DataSetModel attached", false);
+    measure("DBGrid shown", true);
+    measure("DBGrid shown, sorted by NAME", true, QStringLiteral("NAME"));
     return 0;
 }

@@ -36,14 +36,15 @@ QString columnOf(const FieldDef& f)
 struct Builder {
     UpdateStatement out;
 
-    QString param(QString name, const QVariant& value)
+    QString param(QString name, const RecordChange& c, int field, bool old)
     {
         // Every value gets a name of its own, also when two fields share a column.
         const QString base = name;
         for (int n = 1; out.names.contains(name); ++n)
             name = QStringLiteral("%1_%2").arg(base).arg(n);
         out.names << name;
-        out.values << value;
+        out.values << (old ? c.oldValue(field) : c.newValue(field));
+        out.sources.push_back({field, old});
         return QLatin1Char(':') + name;
     }
 
@@ -64,7 +65,7 @@ struct Builder {
             if (!key && IsBlobType(f.type))
                 continue; // blobs do not compare
             const QString col = columnOf(f);
-            terms << quoted(col) + QStringLiteral(" IS NOT DISTINCT FROM ") + param(paramName(col, i, true), c.oldValue(i));
+            terms << quoted(col) + QStringLiteral(" IS NOT DISTINCT FROM ") + param(paramName(col, i, true), c, i, true);
         }
         if (terms.isEmpty())
             throw DataSetError(QStringLiteral("Não há chave para localizar o registro na tabela %1").arg(c.table));
@@ -94,7 +95,7 @@ UpdateStatement BuildUpdateStatement(const RecordChange& c)
                 continue;
             }
             cols << col;
-            vals << b.param(Builder::paramName(columnOf(f), i, false), c.newValue(i));
+            vals << b.param(Builder::paramName(columnOf(f), i, false), c, i, false);
         }
         if (cols.isEmpty())
             b.out.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
@@ -112,7 +113,7 @@ UpdateStatement BuildUpdateStatement(const RecordChange& c)
             if (!f.providerFlags.testFlag(ProviderFlag::InUpdate) || !c.hasNewValue(i))
                 continue;
             const QString col = columnOf(f);
-            sets << quoted(col) + QStringLiteral(" = ") + b.param(Builder::paramName(col, i, false), c.newValue(i));
+            sets << quoted(col) + QStringLiteral(" = ") + b.param(Builder::paramName(col, i, false), c, i, false);
         }
         if (sets.isEmpty())
             return {};

@@ -21,9 +21,17 @@
 #include <vector>
 
 struct UpdateStatement {
+    // Where a parameter's value comes from: a field's old or new value.
+    struct ValueSource {
+        int field;
+        bool old;
+    };
     QString sql;        // empty: nothing to send (an update that changes no written field)
     QStringList names;  // parameter names in order of first appearance
     QVariantList values; // one per name
+    // One per name: records of the same shape (kind, fields, fields with a new value)
+    // share the statement and take their values from here.
+    std::vector<ValueSource> sources;
     // Fields (by index of the change) whose stored values come back, in RETURNING order.
     std::vector<int> returning;
 };
