@@ -21,9 +21,10 @@ ApplyResult DataSetProvider::Apply(const std::vector<RecordChange>& changes, int
             if (m_beforeUpdate)
                 m_beforeUpdate(changes[i], applied);
             if (!applied) {
-                StoredValues stored = ApplyChange(changes[i]);
-                if (!stored.empty())
-                    result.stored.emplace_back(int(i), std::move(stored));
+                m_stored.clear();
+                ApplyChange(changes[i]);
+                if (!m_stored.empty())
+                    result.stored.emplace_back(int(i), std::move(m_stored));
             }
             result.applied[i] = true;
             continue;

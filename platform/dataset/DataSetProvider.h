@@ -77,11 +77,15 @@ protected:
     virtual void StartTransaction() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() noexcept = 0;
-    // Writes one change and answers what the database gave the record beyond what
-    // was sent (nothing, for most); throws DataSetError when the database refuses it
-    // or the row to update or delete is not found.
-    virtual StoredValues ApplyChange(const RecordChange& change) = 0;
+    // Writes one change; throws DataSetError when the database refuses it or the row
+    // to update or delete is not found.
+    virtual void ApplyChange(const RecordChange& change) = 0;
+    // For ApplyChange: what the database gave the record beyond what was sent (the
+    // defaults of the columns an insert left empty), handed to the dataset once the
+    // transaction commits.
+    void SetStoredValues(StoredValues values) { m_stored = std::move(values); }
 
 private:
     BeforeUpdateRecord m_beforeUpdate;
+    StoredValues m_stored; // of the change being applied
 };

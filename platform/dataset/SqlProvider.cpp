@@ -253,12 +253,12 @@ void SqlProvider::Rollback() noexcept
     m_tx.reset();
 }
 
-StoredValues SqlProvider::ApplyChange(const RecordChange& change)
+void SqlProvider::ApplyChange(const RecordChange& change)
 {
     ApplyShapes::Shape& shape = m_shapes->shapeOf(change);
     const UpdateStatement& us = shape.statement;
     if (us.sql.isEmpty())
-        return {};
+        return;
     QVariantList& values = m_shapes->values;
     values.clear();
     values.reserve(qsizetype(us.sources.size()));
@@ -278,7 +278,8 @@ StoredValues SqlProvider::ApplyChange(const RecordChange& change)
                 for (size_t k = 0; k < us.returning.size(); ++k)
                     stored.emplace_back(us.returning[k], row.value(0, int(k)));
             }
-            return stored;
+            SetStoredValues(std::move(stored));
+            return;
         }
         const qint64 rows = st.execute(*m_tx, values);
         if (change.kind != UpdateKind::Insert && rows != 1)
@@ -286,5 +287,4 @@ StoredValues SqlProvider::ApplyChange(const RecordChange& change)
     } catch (const DbError& e) {
         throw fromDb(e);
     }
-    return {};
 }

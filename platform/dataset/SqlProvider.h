@@ -49,7 +49,7 @@ protected:
     void StartTransaction() override;
     void Commit() override;
     void Rollback() noexcept override;
-    StoredValues ApplyChange(const RecordChange& change) override;
+    void ApplyChange(const RecordChange& change) override;
 
 private:
     struct TableInfo {

@@ -111,7 +111,7 @@ protected:
         journal << QStringLiteral("rollback");
     }
 
-    StoredValues ApplyChange(const RecordChange& c) override
+    void ApplyChange(const RecordChange& c) override
     {
         seen.push_back(c);
         static const char* names[] = {"INSERT", "UPDATE", "DELETE"};
@@ -139,7 +139,7 @@ protected:
                     throw DataSetError(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint on table %1").arg(c.table), 335544665);
             }
             t.rows.push_back(row);
-            return {};
+            return;
         }
         std::vector<size_t> hits;
         for (size_t r = 0; r < t.rows.size(); ++r) {
@@ -158,14 +158,13 @@ protected:
             throw DataSetError(QStringLiteral("Registro não encontrado ou alterado por outro usuário"));
         if (c.kind == UpdateKind::Delete) {
             t.rows.erase(t.rows.begin() + std::ptrdiff_t(hits[0]));
-            return {};
+            return;
         }
         for (int i = 0; i < c.fieldCount(); ++i) {
             const int col = t.column(c.field(i).name);
             if (col >= 0 && c.field(i).providerFlags.testFlag(ProviderFlag::InUpdate) && c.hasNewValue(i))
                 t.rows[hits[0]][size_t(col)] = c.newValue(i);
         }
-        return {};
     }
 
 private:
