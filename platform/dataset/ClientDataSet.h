@@ -46,7 +46,6 @@
 #include "platform/dataset/DataSetProvider.h"
 #include "platform/dataset/FieldDef.h"
 #include "platform/dataset/RecordChange.h"
-#include "platform/dataset/RecordOrder.h"
 
 #include <QFlags>
 #include <QHash>
@@ -66,6 +65,7 @@
 struct DataStore;
 struct DataRecord;
 struct DataLayout;
+struct SortKey;
 class FilterExpression;
 
 enum class DataSetState {

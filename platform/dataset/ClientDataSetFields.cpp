@@ -196,25 +196,8 @@ std::shared_ptr<const std::vector<FieldDef>> ClientDataSet::dataFieldDefs() cons
 
 // ---------------------------------------------------------------- values
 
-const std::vector<QVariant>* ClientDataSet::activeValues() const
-{
-    if (m_peekValues)
-        return m_peekValues;
-    switch (m_state) {
-    case DataSetState::CalcFields:
-        return m_calcTarget;
-    case DataSetState::Edit:
-        return &m_editBuffer;
-    case DataSetState::Insert:
-        return &m_insertRecord->values;
-    case DataSetState::Browse:
-        return m_currentRow >= 0 && m_currentRow < int(m_view.size()) ? &m_view[size_t(m_currentRow)]->values : nullptr;
-    case DataSetState::Inactive:
-        break;
-    }
-    return nullptr;
-}
-
+// The values being written: the edit buffer, the record being inserted or, inside
+// the calculation callback, the record being calculated.
 std::vector<QVariant>* ClientDataSet::writableValues()
 {
     switch (m_state) {
@@ -224,9 +207,20 @@ std::vector<QVariant>* ClientDataSet::writableValues()
         return &m_editBuffer;
     case DataSetState::Insert:
         return &m_insertRecord->values;
-    default:
-        return nullptr;
+    case DataSetState::Browse:
+    case DataSetState::Inactive:
+        break;
     }
+    return nullptr;
+}
+
+const std::vector<QVariant>* ClientDataSet::activeValues() const
+{
+    if (m_peekValues)
+        return m_peekValues;
+    if (m_state == DataSetState::Browse)
+        return m_currentRow >= 0 && m_currentRow < int(m_view.size()) ? &m_view[size_t(m_currentRow)]->values : nullptr;
+    return const_cast<ClientDataSet*>(this)->writableValues(); // it only points
 }
 
 QVariant ClientDataSet::fieldValue(int index) const

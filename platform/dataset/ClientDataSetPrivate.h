@@ -5,6 +5,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataStore.h"
 #include "platform/dataset/FilterExpression.h"
+#include "platform/dataset/RecordOrder.h"
 
 #include <QString>
 #include <QStringList>
