@@ -12,20 +12,15 @@
 // best of five rounds of 200 operations, per operation, and the ratios (aim: at
 // most 1.5; the search under 50 ms).
 //     build/bench/bench_registrations
+#include "bench/support/ShopBenchDatabase.h"
 #include "registrations/RegistrationModule.h"
 #include "registrations/TDmBasic.h"
 #include "registrations/TransportRegistrations.h"
-#include "schema/SchemaLibrary.h"
 
-#include "core/base/Config.h"
-#include "core/base/DayLog.h"
-#include "core/base/Scramble.h"
 #include "core/search/SearchKinds.h"
 #include "core/search/SearchSession.h"
 #include "core/search/SearchStatement.h"
 #include "core/sql/SqlConnections.h"
-#include "platform/base/FirebirdEnv.h"
-#include "platform/base/IniFile.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlQuery.h"
 #include "platform/db/DbConnection.h"
@@ -69,19 +64,7 @@ double perOperation(const std::function<void(int)>& operation)
 
 QString prepareDatabase(const QString& home)
 {
-    const QString path = home + QStringLiteral("/cadastros.fdb");
-    QString error;
-    if (!CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error))
-        fail(qPrintable(error));
-    IniFile ini(home + QStringLiteral("/Zafiranta.ini"));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), path);
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")));
-    std::printf("upgrading an empty database...\n");
-    std::fflush(stdout);
-    if (ZafirantaLib::UpdateDataBaseZafiranta(path) != 0)
-        fail("upgrade failed");
-
+    const QString path = CreateShopBenchDatabase(home, QStringLiteral("cadastros.fdb"));
     DbConnection db(DbConnectionParams{path, QStringLiteral("SYSDBA")});
     const QStringList states{QStringLiteral("SP"), QStringLiteral("MG"), QStringLiteral("RJ"), QStringLiteral("PR"), QStringLiteral("BA")};
     DbTransaction tx = db.begin();
@@ -123,14 +106,9 @@ int main(int argc, char** argv)
         fail("no scratch folder");
     qputenv("TIVRA_HOME", QFile::encodeName(home.path()));
     QCoreApplication app(argc, argv);
-    QString error;
-    if (!EnsureEmbeddedFirebird(&error))
-        fail(qPrintable(error));
-    SetDayLogFolder(home.path() + QStringLiteral("/Log"));
+    StartBenchEngine(home.path());
     const QString path = prepareDatabase(home.path());
-    Config().User_Name = QStringLiteral("SYSDBA");
-    if (!ConnectDataBase(path))
-        fail("cannot connect");
+    ConnectBenchShop(path);
     DbConnection& db = SqlConection();
     TDmBasic basic(db);
     const QString carrierSql = basic.sqqTransport->SQL();
