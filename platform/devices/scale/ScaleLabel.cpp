@@ -58,8 +58,15 @@ std::optional<ScaleLabel> DecodeScaleLabel(const QString& layoutText, const QStr
         default: break;
         }
     }
+    // Amounts beyond this many digits would not fit the money type.
+    constexpr qsizetype kMaxAmountDigits = 15;
+    if (weight.size() > kMaxAmountDigits || total.size() > kMaxAmountDigits)
+        return refuse(error, QStringLiteral("Codificação da etiqueta de balança inválida: \"%1\" (peso ou total com mais de 15 posições)").arg(layout));
     ScaleLabel label;
-    label.productCode = QString::number(product.toLongLong());
+    qsizetype zeros = 0;
+    while (zeros < product.size() - 1 && product.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    label.productCode = product.mid(zeros);
     if (!weight.isEmpty())
         label.weight = Money::fromScaled(weight.toLongLong(), 3);
     if (!total.isEmpty())

@@ -69,7 +69,12 @@ void ScaleEmulator::run()
     constexpr int kIdleWaitMs = 3600 * 1000;
     const int fd = m_pty.deviceDescriptor();
     char buf[256];
-    while (WaitForDevice(fd, POLLIN, kIdleWaitMs, m_stop.get()) == IoWait::Ready) {
+    for (;;) {
+        const IoWait w = WaitForDevice(fd, POLLIN, kIdleWaitMs, m_stop.get());
+        if (w == IoWait::TimedOut)
+            continue;
+        if (w != IoWait::Ready)
+            return;
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0)
             return;

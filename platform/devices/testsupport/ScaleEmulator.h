@@ -44,6 +44,8 @@ public:
 
     // The port name the scale is attached to.
     const QString& port() const { return m_pty.path(); }
+    // For stray bytes on the line and for the line settings; reading from it or
+    // unplugging it would take the line from under the answering thread.
     PseudoTerminal& terminal() { return m_pty; }
 
     // One answer per request from now on; the last repeats. Silent until set.

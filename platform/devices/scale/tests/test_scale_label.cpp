@@ -30,6 +30,7 @@ TEST(ScaleLabel, ReadsTheFieldsTheLayoutMarks)
         {"six_digit_code_leading_zeros_dropped", "2CCCCCCTTTTTX", "2000045019997", "45", none, exact(1999, 2)},
         {"weight_and_total_on_one_label", "2CCCCPPPTTTTX", "2123400101509", "1234", exact(1, 3), exact(150, 2)},
         {"all_zero_code_is_zero", "2CCCC0TTTTTTX", "2000000000008", "0", none, exact(0, 2)},
+        {"long_code_keeps_every_digit", "CCCCCCCCCCCCCCCCCCCX", "01234567890123456789", "123456789012345678", none, none},
         {"layout_letters_in_lower_case", "2cccc0ttttttx", "2012300015002", "123", none, exact(1500, 2)},
         {"blanks_around_layout_and_code", " 2CCCC0TTTTTTX  ", " 2012300015002 ", "123", none, exact(1500, 2)},
     };
@@ -72,6 +73,7 @@ TEST(ScaleLabel, RefusesWhatItCannotRead)
         {"code_with_a_letter", "2CCCC0TTTTTTX", "20123000150A2", "Código de barras inválido"},
         {"wrong_check_digit", "2CCCC0TTTTTTX", "2012300015003", "Dígito verificador do código de barras inválido"},
         {"code_shorter_than_layout", "2CCCC0TTTTTTXX", "2012300015002", "menor que a codificação"},
+        {"total_too_long_for_an_amount", "CTTTTTTTTTTTTTTTTX", "000000000000000000", "mais de 15 posições"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
