@@ -3,6 +3,7 @@
 #include "platform/devices/PrinterCapture.h"
 #include "platform/devices/PrinterPort.h"
 #include "platform/devices/PrinterPortAddress.h"
+#include "platform/devices/testsupport/PseudoTerminal.h"
 
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -197,43 +197,15 @@ TEST(PrinterPort, MissingDevicesAndFoldersAreErrors)
     }
 }
 
-// A pseudo terminal stands in for a serial printer: its slave side is a tty that
-// takes the line settings, and what is written there arrives at the master side.
+// A pseudo terminal stands in for a serial printer: its port side is a tty that
+// takes the line settings, and what is written there arrives at the device side.
 class SerialPortTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(m_master, 0);
-        ASSERT_EQ(::grantpt(m_master), 0);
-        ASSERT_EQ(::unlockpt(m_master), 0);
-        m_slave = QString::fromLocal8Bit(::ptsname(m_master));
-    }
-    void TearDown() override
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
+    QByteArray readMaster(qsizetype expected) { return m_line.read(expected); }
 
-    QByteArray readMaster(qsizetype expected)
-    {
-        QByteArray got;
-        char buf[512];
-        while (got.size() < expected) {
-            pollfd pfd{m_master, POLLIN, 0};
-            if (::poll(&pfd, 1, 3000) <= 0)
-                break;
-            const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            got.append(buf, n);
-        }
-        return got;
-    }
-
-    int m_master = -1;
-    QString m_slave;
+    PseudoTerminal m_line;
+    const QString m_slave = m_line.path();
 };
 
 TEST_F(SerialPortTest, LineTakesTheSettingsAndPassesBytesUnchanged)
