@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 SerialPort::SerialPort(const SerialSettings& settings)
@@ -38,6 +39,10 @@ SerialPort::SerialPort(const SerialSettings& settings)
 
 SerialPort::~SerialPort()
 {
+    // Closing waits for queued output to go out; on a line that stopped taking
+    // bytes that wait is the driver's (half a minute), so what is stuck is dropped.
+    if (m_stuck)
+        ::tcflush(m_fd, TCOFLUSH);
     ::close(m_fd);
 }
 
@@ -67,9 +72,11 @@ bool SerialPort::write(const QByteArray& bytes, int timeoutMs, const DeviceCance
     int error = 0;
     switch (WriteToDevice(m_fd, bytes, timeoutMs, cancel, &error)) {
     case IoWait::Ready:
+        m_stuck = false;
         return true;
     case IoWait::TimedOut:
     case IoWait::Cancelled:
+        m_stuck = true;
         return false;
     case IoWait::Failed:
         break;

@@ -47,4 +47,6 @@ private:
     QString m_device;
     QString m_displayName;
     int m_fd = -1;
+    // The last write gave up with bytes still queued.
+    bool m_stuck = false;
 };
