@@ -3,6 +3,8 @@
 #include "platform/devices/serial/DeviceCancel.h"
 #include "platform/devices/serial/DeviceIo.h"
 
+#include <cerrno>
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -76,6 +78,8 @@ void ScaleEmulator::run()
         if (w != IoWait::Ready)
             return;
         const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
         if (n <= 0)
             return;
         for (ssize_t i = 0; i < n; ++i) {
