@@ -3,19 +3,15 @@
 // that cannot be activated, a line that fails while reading. Its text is shown to
 // the operator as it is (the day log prefixes it, "Erro ao ativar Balança ...").
 
+#include "platform/base/TivraError.h"
+
 #include <QString>
 
-#include <stdexcept>
-
-class ScaleError final : public std::runtime_error
+class ScaleError final : public TivraError
 {
 public:
     explicit ScaleError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : TivraError(message)
     {
     }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
 };

@@ -3,19 +3,15 @@
 // that cannot be opened or refuses its settings, a line that fails while in use.
 // Its text is shown to the operator as it is.
 
+#include "platform/base/TivraError.h"
+
 #include <QString>
 
-#include <stdexcept>
-
-class SerialPortError final : public std::runtime_error
+class SerialPortError final : public TivraError
 {
 public:
     explicit SerialPortError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : TivraError(message)
     {
     }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
 };
