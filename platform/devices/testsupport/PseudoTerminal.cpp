@@ -3,11 +3,12 @@
 #include "platform/devices/serial/CustomBaudRate.h"
 #include "platform/devices/serial/DeviceIo.h"
 
+#include "platform/base/TivraError.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,12 +18,16 @@
 PseudoTerminal::PseudoTerminal()
 {
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-        throw std::runtime_error("no pseudo terminal");
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+        unplug();
+        throw TivraError(QStringLiteral("Nenhum pseudoterminal disponível"));
+    }
     m_path = QString::fromLocal8Bit(::ptsname(m_master));
     m_slave = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_slave < 0)
-        throw std::runtime_error("pseudo terminal cannot be opened");
+    if (m_slave < 0) {
+        unplug();
+        throw TivraError(QStringLiteral("O pseudoterminal %1 não abre").arg(m_path));
+    }
     // Raw until the code under test sets the line, so nothing either end writes is
     // echoed back or translated.
     termios tio{};
@@ -39,7 +44,7 @@ PseudoTerminal::~PseudoTerminal()
 void PseudoTerminal::write(const QByteArray& bytes)
 {
     if (WriteToDevice(m_master, bytes, 3000) != IoWait::Ready)
-        throw std::runtime_error("pseudo terminal write failed");
+        throw TivraError(QStringLiteral("Falha ao escrever no pseudoterminal %1").arg(m_path));
 }
 
 QByteArray PseudoTerminal::read(qsizetype count, int timeoutMs)

@@ -4,7 +4,8 @@
 // object is the device's end of the cable. It also keeps the port side open, so
 // the line settings survive between opens and the device end never reads a
 // hang-up while nothing is attached. Owned by the test; one thread at a time;
-// the constructor throws std::runtime_error when the system gives no terminal.
+// the constructor and write() throw TivraError when the system gives no terminal
+// or the line is gone.
 
 #include "platform/devices/serial/SerialSettings.h"
 
