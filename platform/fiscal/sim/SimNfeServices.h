@@ -1,0 +1,66 @@
+#pragma once
+// The services of the simulated authority: each request message checked as the
+// real authorities check it (schema, signature, the signer's CNPJ against the
+// issuer, environment, state, key) and answered with the real status codes from
+// the state it keeps (documents, events, voided ranges, batches, distribution).
+// Internal to the simulated authority, which serialises the calls; throws nothing
+// the caller has to handle but std::exception for a broken answer signer.
+
+#include "platform/fiscal/CertificateInfo.h"
+#include "platform/fiscal/sim/SimAuthorityConfig.h"
+#include "platform/fiscal/sim/SimAuthorityState.h"
+#include "platform/fiscal/ws/NfeService.h"
+#include "platform/fiscal/ws/XmlTree.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct SimRequest {
+    int model = 55;
+    QString authority;
+    TaxEnvironment environment = TaxEnvironment::Homologation;
+    NfeService service = NfeService::Status;
+    QByteArray message;          // the request message, its namespace declared
+    CertificateInfo client;      // the TLS client's certificate
+    bool clientExpired = false;
+};
+
+class SimNfeServices final
+{
+public:
+    SimNfeServices(const SimAuthorityConfig& config, SimAuthorityState& state);
+
+    // The answer message (retConsStatServ, retEnviNFe, ...) of one request.
+    QByteArray answer(const SimRequest& request);
+    // The answer of a paused service (108, 109) without processing.
+    QByteArray paused(const SimRequest& request, int cStat);
+
+private:
+    QByteArray status(const SimRequest& r, const XmlTree& tree);
+    QByteArray authorise(const SimRequest& r, const XmlTree& tree);
+    QByteArray receipt(const SimRequest& r, const XmlTree& tree);
+    QByteArray protocolQuery(const SimRequest& r, const XmlTree& tree);
+    QByteArray events(const SimRequest& r, const XmlTree& tree);
+    QByteArray voiding(const SimRequest& r, const XmlTree& tree);
+    QByteArray distribution(const SimRequest& r, const XmlTree& tree);
+
+    // protNFe for one NF-e of a batch, deciding (and recording) it.
+    QByteArray decide(const SimRequest& r, const XmlTree& batch, const XmlTree::Node& nfe, const QString& receipt);
+    QByteArray protocol(const SimRequest& r, const QString& key, int cStat, const QString& xMotivo,
+                        const QString& nProt, const QString& digVal);
+    QByteArray retEvento(const SimRequest& r, int cOrgao, int cStat, const QString& xMotivo, const QString& key,
+                         int type, int sequence, const QString& nProt);
+    QByteArray signAnswer(const QByteArray& xml, const char* element) const;
+    QString message(int cStat) const;
+    QDateTime now() const;
+    QString stamp() const;
+    QString nextProtocol(int cUF);
+    QString nextReceipt(int cUF);
+    bool servesState(const SimRequest& r, int cUF) const;
+
+    const SimAuthorityConfig& m_config;
+    SimAuthorityState& m_state;
+    qint64 m_protocolCounter = 0;
+    qint64 m_receiptCounter = 0;
+    QList<QDateTime> m_statusTimes;
+};
