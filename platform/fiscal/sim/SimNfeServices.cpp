@@ -1,9 +1,9 @@
 #include "platform/fiscal/sim/SimNfeServices.h"
 
+#include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/XmlSigner.h"
-#include "platform/fiscal/ws/AccessKeyCheck.h"
 #include "platform/fiscal/ws/AuthorityTable.h"
 #include "platform/fiscal/ws/MessageSchemas.h"
 #include "platform/fiscal/ws/NfeAnswers.h"
@@ -279,7 +279,7 @@ QByteArray SimNfeServices::decide(const SimRequest& r, const XmlTree& batch, con
                                  .arg(ide->childText(QStringLiteral("cNF")));
     if (key.left(43) != composed || ide->childText(QStringLiteral("cDV")) != key.right(1))
         return refuse(502);
-    if (!AccessKeyValid(key))
+    if (!AccessKey::isValid(key))
         return refuse(253);
 
     SignatureCheck check;
@@ -443,7 +443,7 @@ QByteArray SimNfeServices::protocolQuery(const SimRequest& r, const XmlTree& tre
     const SimDocument* d = nullptr;
     try {
         ValidateMessage(r.message, MessageSchema::ProtocolQuery);
-        if (!AccessKeyValid(key))
+        if (!AccessKey::isValid(key))
             cStat = 236;
         else if (!servesState(r, key.left(2).toInt()))
             cStat = 249;
@@ -553,7 +553,7 @@ QByteArray SimNfeServices::events(const SimRequest& r, const XmlTree& tree)
             reply(252);
             continue;
         }
-        if (!AccessKeyValid(key)) {
+        if (!AccessKey::isValid(key)) {
             reply(236);
             continue;
         }

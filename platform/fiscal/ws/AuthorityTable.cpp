@@ -1,8 +1,7 @@
 #include "platform/fiscal/ws/AuthorityTable.h"
 
-#include "platform/fiscal/ws/CsvRecords.h"
+#include "platform/fiscal/FiscalTable.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
-#include "platform/fiscal/ws/FiscalTableFiles.h"
 
 namespace {
 
@@ -11,7 +10,7 @@ namespace {
     throw FiscalServiceError(FiscalServiceError::Kind::Configuration, what);
 }
 
-int number(const CsvRecord& r, const char* column, bool optional)
+int number(const FiscalTable::Row& r, const char* column, bool optional)
 {
     const QString text = r.value(QString::fromLatin1(column));
     if (optional && text.isEmpty())
@@ -28,8 +27,13 @@ int number(const CsvRecord& r, const char* column, bool optional)
 
 AuthorityTable AuthorityTable::fromCsv(const QByteArray& csv)
 {
+    return fromTable(FiscalTable::parse(QStringLiteral("authorities"), csv));
+}
+
+AuthorityTable AuthorityTable::fromTable(const FiscalTable& rows)
+{
     AuthorityTable t;
-    for (const CsvRecord& r : ParseCsvRecords(csv, QStringLiteral("authorities"))) {
+    for (const FiscalTable::Row& r : rows.rows()) {
         Entry e;
         e.uf = r.value(QStringLiteral("state"));
         e.cUF = number(r, "cuf", false);
@@ -49,7 +53,7 @@ AuthorityTable AuthorityTable::fromCsv(const QByteArray& csv)
 
 const AuthorityTable& AuthorityTable::builtIn()
 {
-    static const AuthorityTable table = fromCsv(ReadFiscalTableFile(QStringLiteral("authorities.csv")));
+    static const AuthorityTable table = fromTable(FiscalTable::get(QStringLiteral("authorities")));
     return table;
 }
 

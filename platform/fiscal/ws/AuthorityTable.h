@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+class FiscalTable;
+
 class AuthorityTable final
 {
 public:
@@ -27,6 +29,7 @@ public:
     };
 
     static AuthorityTable fromCsv(const QByteArray& csv);
+    static AuthorityTable fromTable(const FiscalTable& rows);
     static const AuthorityTable& builtIn();
 
     // The state's row for the model; throws when the table has none.

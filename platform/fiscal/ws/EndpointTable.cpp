@@ -1,8 +1,7 @@
 #include "platform/fiscal/ws/EndpointTable.h"
 
-#include "platform/fiscal/ws/CsvRecords.h"
+#include "platform/fiscal/FiscalTable.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
-#include "platform/fiscal/ws/FiscalTableFiles.h"
 
 #include <mutex>
 
@@ -35,8 +34,13 @@ QString EndpointTable::Endpoint::soapAction() const
 
 EndpointTable EndpointTable::fromCsv(const QByteArray& csv)
 {
+    return fromTable(FiscalTable::parse(QStringLiteral("endpoints"), csv));
+}
+
+EndpointTable EndpointTable::fromTable(const FiscalTable& rows)
+{
     EndpointTable t;
-    for (const CsvRecord& r : ParseCsvRecords(csv, QStringLiteral("endpoints"))) {
+    for (const FiscalTable::Row& r : rows.rows()) {
         Endpoint e;
         bool ok = false;
         e.model = r.value(QStringLiteral("model")).toInt(&ok);
@@ -64,7 +68,7 @@ EndpointTable EndpointTable::fromCsv(const QByteArray& csv)
 
 const EndpointTable& EndpointTable::builtIn()
 {
-    static const EndpointTable table = fromCsv(ReadFiscalTableFile(QStringLiteral("endpoints.csv")));
+    static const EndpointTable table = fromTable(FiscalTable::get(QStringLiteral("endpoints")));
     return table;
 }
 

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class FiscalTable;
+
 class EndpointTable final
 {
 public:
@@ -35,6 +37,7 @@ public:
     };
 
     static EndpointTable fromCsv(const QByteArray& csv);
+    static EndpointTable fromTable(const FiscalTable& rows);
     static const EndpointTable& builtIn();
 
     const Endpoint* find(int model, const QString& authority, TaxEnvironment environment, NfeService service) const;

@@ -1,10 +1,10 @@
 #include "platform/fiscal/ws/NfeWebServices.h"
 
+#include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/XmlSigner.h"
-#include "platform/fiscal/ws/AccessKeyCheck.h"
 #include "platform/fiscal/ws/CurlSoapTransport.h"
 #include "platform/fiscal/ws/MessageSchemas.h"
 #include "platform/fiscal/ws/NfeAnswers.h"
@@ -31,11 +31,19 @@ using Kind = FiscalServiceError::Kind;
 
 void checkKey(const QString& key)
 {
-    if (!AccessKeyValid(key))
-        fail(Kind::InvalidKey,
-             key.size() == 44 ? QStringLiteral("Chave de acesso %1 com dígito verificador inválido").arg(key)
-                              : QStringLiteral("Chave de acesso inválida: \"%1\" (deve ter 44 dígitos)").arg(key),
-             QStringLiteral("chNFe"));
+    try {
+        if (AccessKey::parse(key).digits() == key)
+            return;
+    } catch (const FiscalError& e) {
+        fail(Kind::InvalidKey, e.message(), QStringLiteral("chNFe"));
+    }
+    fail(Kind::InvalidKey, QStringLiteral("Chave de acesso inválida: \"%1\"").arg(key), QStringLiteral("chNFe"));
+}
+
+bool isManifestation(const QString& type)
+{
+    return type == QLatin1String(NfeEvent::Confirmation) || type == QLatin1String(NfeEvent::Awareness) ||
+           type == QLatin1String(NfeEvent::Unknown) || type == QLatin1String(NfeEvent::NotPerformed);
 }
 
 QList<QByteArray> pemBlocks(const QString& file)
@@ -254,39 +262,42 @@ ProtocolQueryResult NfeWebServices::queryProtocol(const QString& chNFe)
     return r;
 }
 
-EventBatchResult NfeWebServices::sendEvents(qint64 batchId, const QList<EventRequest>& events)
+EventBatchResult NfeWebServices::sendEvents(qint64 batchId, QList<NfeEvent> events)
 {
     if (events.isEmpty() || events.size() > 20)
         fail(Kind::Configuration, QStringLiteral("Um lote tem de 1 a 20 eventos (%1)").arg(events.size()));
     const EndpointTable::Endpoint* target = nullptr;
     QList<QByteArray> signedEvents;
-    for (const EventRequest& ev : events) {
+    for (NfeEvent& ev : events) {
         checkKey(ev.chNFe);
-        checkCertificate(ev.authorDoc.size() == 14 ? ev.authorDoc : QString());
+        checkCertificate(ev.CNPJ);
         const int cUF = ev.chNFe.left(2).toInt();
-        const EndpointTable::Endpoint* e;
-        int cOrgao;
-        if (ev.isManifestation()) {
-            e = &m_router.national(m_config.environment, NfeService::Event);
-            cOrgao = 91;
-        } else {
-            e = &m_router.resolve(ev.chNFe.mid(20, 2).toInt(), m_router.authorities().uf(cUF), m_config.environment,
-                                  m_config.route, NfeService::Event);
-            cOrgao = cUF;
-        }
+        const bool national = isManifestation(ev.tpEvento);
+        const EndpointTable::Endpoint* e =
+            national ? &m_router.national(m_config.environment, NfeService::Event)
+                     : &m_router.resolve(ev.chNFe.mid(20, 2).toInt(), m_router.authorities().uf(cUF),
+                                         m_config.environment, m_config.route, NfeService::Event);
         if (target && target != e)
             fail(Kind::Configuration, QStringLiteral("Os eventos de um lote devem ir ao mesmo autorizador"));
         target = e;
-        const QByteArray signedEvent = sign(NfeMessages::eventToSign(ev, m_config.environment, cOrgao), "infEvento");
+        ev.cOrgao = national ? QStringLiteral("91") : QString::number(cUF);
+        ev.tpAmb = QString::number(int(m_config.environment));
+        QByteArray unsignedEvent;
+        try {
+            unsignedEvent = ev.toXml();
+        } catch (const FiscalError& err) {
+            fail(Kind::Schema, err.message(), err.field());
+        }
+        const QByteArray signedEvent = sign(unsignedEvent, "infEvento");
         // Each event against the schema of its own type, before the batch leaves.
-        ValidateMessage(NfeMessages::eventBatchRequest(batchId, {signedEvent}), EventSchema(ev.type));
+        ValidateMessage(NfeEvent::envelope(batchId, {signedEvent}), EventSchema(ev.tpEvento.toInt()));
         signedEvents << signedEvent;
     }
-    const QByteArray message = NfeMessages::eventBatchRequest(batchId, signedEvents);
-    const EventRequest& first = events.first();
-    const QString kind = first.type == EventRequest::Cancellation      ? QStringLiteral("can")
-                         : first.type == EventRequest::CorrectionLetter ? QStringLiteral("cce")
-                                                                        : QStringLiteral("man");
+    const QByteArray message = NfeEvent::envelope(batchId, signedEvents);
+    const NfeEvent& first = events.first();
+    const QString kind = first.tpEvento == QLatin1String(NfeEvent::Cancellation)       ? QStringLiteral("can")
+                         : first.tpEvento == QLatin1String(NfeEvent::CorrectionLetter) ? QStringLiteral("cce")
+                                                                                        : QStringLiteral("man");
     EventBatchResult r = NfeAnswers::events(exchange(*target, message, first.chNFe,
                                                      QStringLiteral("-ped-") + kind + QStringLiteral(".xml"),
                                                      QLatin1Char('-') + kind + QStringLiteral(".xml")),
@@ -298,26 +309,31 @@ EventBatchResult NfeWebServices::sendEvents(qint64 batchId, const QList<EventReq
         if (!answer.registered())
             continue;
         for (int i = 0; i < events.size(); ++i) {
-            if (events.at(i).chNFe == answer.chNFe && int(events.at(i).type) == answer.type &&
-                events.at(i).sequence == answer.sequence)
+            if (events.at(i).chNFe == answer.chNFe && events.at(i).tpEvento.toInt() == answer.type &&
+                events.at(i).nSeqEvento == answer.sequence)
                 answer.procEvento = ProcAssembly::procEvento(signedEvents.at(i), answer);
         }
     }
     return r;
 }
 
-VoidingResult NfeWebServices::voidNumbers(const VoidingRequest& request)
+VoidingResult NfeWebServices::voidNumbers(NfeVoiding request)
 {
-    checkCertificate(request.cnpj);
-    if (request.first <= 0 || request.last < request.first)
-        fail(Kind::Configuration, QStringLiteral("Faixa de inutilização inválida (%1 a %2)").arg(request.first).arg(request.last));
-    const int cUF = m_router.authorities().cUF(m_config.uf);
-    const QByteArray signedVoiding = sign(NfeMessages::voidingToSign(request, m_config.environment, cUF), "infInut");
+    checkCertificate(request.CNPJ);
+    request.cUF = m_router.authorities().cUF(m_config.uf);
+    request.tpAmb = QString::number(int(m_config.environment));
+    QByteArray unsignedVoiding;
+    try {
+        unsignedVoiding = request.toXml();
+    } catch (const FiscalError& e) {
+        fail(Kind::Schema, e.message(), e.field());
+    }
+    const QByteArray signedVoiding = sign(unsignedVoiding, "infInut");
     ValidateMessage(signedVoiding, MessageSchema::Voiding);
     const EndpointTable::Endpoint& e =
-        m_router.resolve(request.model, m_config.uf, m_config.environment, m_config.route, NfeService::NumberVoiding);
-    VoidingResult r = NfeAnswers::voiding(exchange(e, signedVoiding, request.id(cUF).mid(2),
-                                                   QStringLiteral("-ped-inu.xml"), QStringLiteral("-inu.xml")),
+        m_router.resolve(request.mod, m_config.uf, m_config.environment, m_config.route, NfeService::NumberVoiding);
+    VoidingResult r = NfeAnswers::voiding(exchange(e, signedVoiding, request.id().mid(2), QStringLiteral("-ped-inu.xml"),
+                                                   QStringLiteral("-inu.xml")),
                                           m_codes);
     noteUnknown(r.status);
     checkAnswerSignature(r.xml, "infInut");

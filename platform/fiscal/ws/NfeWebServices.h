@@ -11,7 +11,9 @@
 // again, so a number is never used twice. One thread at a time; throws
 // FiscalServiceError; rejections come back as results.
 
-#include "platform/fiscal/ws/NfeRequests.h"
+#include "platform/fiscal/NfeEvent.h"
+#include "platform/fiscal/NfeVoiding.h"
+#include "platform/fiscal/ws/DistributionRequest.h"
 #include "platform/fiscal/ws/NfeResults.h"
 #include "platform/fiscal/ws/NfeServiceConfig.h"
 #include "platform/fiscal/ws/ServiceRouter.h"
@@ -47,10 +49,13 @@ public:
     ProtocolQueryResult queryProtocol(const QString& chNFe);
 
     // Signs and sends the events as one batch (at most 20, all for one authority).
-    EventBatchResult sendEvents(qint64 batchId, const QList<EventRequest>& events);
+    // The layer sets each event's environment and its cOrgao: 91 for a recipient's
+    // manifestation (sent to the national environment), else the key's state.
+    EventBatchResult sendEvents(qint64 batchId, QList<NfeEvent> events);
 
-    // Signs and sends the voiding of a range of the issuer's state.
-    VoidingResult voidNumbers(const VoidingRequest& request);
+    // Signs and sends the voiding of a range; its environment and state are the
+    // settings'.
+    VoidingResult voidNumbers(NfeVoiding request);
 
     DistributionResult distribution(const DistributionRequest& request);
 

@@ -1,8 +1,7 @@
 #include "platform/fiscal/ws/StatusCodeTable.h"
 
-#include "platform/fiscal/ws/CsvRecords.h"
+#include "platform/fiscal/FiscalTable.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
-#include "platform/fiscal/ws/FiscalTableFiles.h"
 
 namespace {
 
@@ -40,9 +39,14 @@ QString StatusKindName(StatusKind kind)
 
 StatusCodeTable StatusCodeTable::fromCsv(const QByteArray& csv)
 {
-    const QString table = QStringLiteral("status-codes");
+    return fromTable(FiscalTable::parse(QStringLiteral("status-codes"), csv));
+}
+
+StatusCodeTable StatusCodeTable::fromTable(const FiscalTable& rows)
+{
+    const QString table = rows.name();
     StatusCodeTable t;
-    for (const CsvRecord& r : ParseCsvRecords(csv, table)) {
+    for (const FiscalTable::Row& r : rows.rows()) {
         bool ok = false;
         Entry e;
         e.cStat = r.value(QStringLiteral("cstat")).toInt(&ok);
@@ -71,7 +75,7 @@ StatusCodeTable StatusCodeTable::fromCsv(const QByteArray& csv)
 
 const StatusCodeTable& StatusCodeTable::builtIn()
 {
-    static const StatusCodeTable table = fromCsv(ReadFiscalTableFile(QStringLiteral("status-codes.csv")));
+    static const StatusCodeTable table = fromTable(FiscalTable::get(QStringLiteral("status-codes")));
     return table;
 }
 

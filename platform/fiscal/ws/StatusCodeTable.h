@@ -1,6 +1,6 @@
 #pragma once
 // The official status codes (cStat) with their messages and broad classes, read
-// from the status list shipped with the layer (or any text in its layout). Lookups
+// from the status list the fiscal layer carries (or any text in its layout). Lookups
 // are exact: an absent code is Unknown. Immutable once built; safe to share between
 // threads. Building throws FiscalServiceError (Configuration) on a malformed table.
 
@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class FiscalTable;
+
 class StatusCodeTable final
 {
 public:
@@ -22,6 +24,7 @@ public:
     };
 
     static StatusCodeTable fromCsv(const QByteArray& csv);
+    static StatusCodeTable fromTable(const FiscalTable& rows);
     // The list compiled into the layer.
     static const StatusCodeTable& builtIn();
 

@@ -208,12 +208,13 @@ TEST_F(SimulatedAuthorityTest, ClockRulesForCancellationAndRepeatedQueries)
         s.number = number;
         const NfeProtocol p = ws->authorise({signedNfe(s)}, 1, true).protocols.first();
         *clock = clock->addSecs(hoursLater * 3600);
-        EventRequest e;
+        NfeEvent e;
+        e.tpEvento = QString::fromLatin1(NfeEvent::Cancellation);
         e.chNFe = s.key();
-        e.authorDoc = bed->companyCnpj();
-        e.when = QDateTime::currentDateTime();
-        e.protocol = p.nProt;
-        e.reason = QStringLiteral("Desistência do comprador após a emissão");
+        e.CNPJ = bed->companyCnpj();
+        e.dhEvento = QDateTime::currentDateTime();
+        e.nProt = p.nProt;
+        e.xJust = QStringLiteral("Desistência do comprador após a emissão");
         return ws->sendEvents(1, {e}).events.first().status.cStat;
     };
     EXPECT_EQ(cancel(1, 2), 135);

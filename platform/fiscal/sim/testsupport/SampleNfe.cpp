@@ -1,6 +1,6 @@
 #include "platform/fiscal/sim/testsupport/SampleNfe.h"
 
-#include "platform/fiscal/ws/AccessKeyCheck.h"
+#include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/ws/XmlBuilder.h"
 
 QString SampleNfe::key() const
@@ -14,7 +14,7 @@ QString SampleNfe::key() const
                                 .arg(number, 9, 10, QLatin1Char('0'))
                                 .arg(tpEmis)
                                 .arg(code, 8, 10, QLatin1Char('0'));
-    return first43 + QString::number(AccessKeyDigit(first43));
+    return first43 + QString::number(AccessKey::checkDigit(first43));
 }
 
 QByteArray SampleNfe::xml() const

@@ -2,7 +2,6 @@
 // the authorities of each state and the addresses they resolve to.
 #include "platform/fiscal/sim/testsupport/GTestQtPrinters.h"
 #include "platform/fiscal/ws/AuthorityTable.h"
-#include "platform/fiscal/ws/CsvRecords.h"
 #include "platform/fiscal/ws/EndpointTable.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 #include "platform/fiscal/ws/ServiceRouter.h"
@@ -24,28 +23,6 @@ QString configurationError(const std::function<void()>& f)
     }
     ADD_FAILURE() << "no error";
     return QString();
-}
-
-TEST(CsvRecords, ReadsQuotedFieldsAsTheyStand)
-{
-    const QList<CsvRecord> r = ParseCsvRecords("a,b,c\r\n"
-                                               "1,\"x, y\",\"say \"\"hi\"\"\"\r\n"
-                                               "2,\"two\nlines\",\n"
-                                               "\n",
-                                               QStringLiteral("t"));
-    ASSERT_EQ(r.size(), 2);
-    EXPECT_EQ(r.at(0).value(QStringLiteral("b")), QStringLiteral("x, y"));
-    EXPECT_EQ(r.at(0).value(QStringLiteral("c")), QStringLiteral("say \"hi\""));
-    EXPECT_EQ(r.at(1).value(QStringLiteral("b")), QStringLiteral("two\nlines"));
-    EXPECT_EQ(r.at(1).value(QStringLiteral("c")), QString());
-}
-
-TEST(CsvRecords, MalformedTablesNameTheirLine)
-{
-    EXPECT_TRUE(configurationError([] { ParseCsvRecords("a,b\n1,2\n3\n", QStringLiteral("t")); })
-                    .contains(QLatin1String("linha 3")));
-    EXPECT_TRUE(configurationError([] { ParseCsvRecords("a,b\n1,\"open\n", QStringLiteral("t")); })
-                    .contains(QLatin1String("aspas")));
 }
 
 TEST(StatusCodeTable, ClassifiesByTheOfficialList)

@@ -3,10 +3,12 @@
 // and the recovery of lost answers without a second number.
 #include "platform/fiscal/sim/testsupport/GTestQtPrinters.h"
 #include "platform/fiscal/CertificateStore.h"
+#include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/sim/testsupport/SampleNfe.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
+#include "platform/fiscal/testsupport/TestDocuments.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
 #include "platform/fiscal/ws/ProcAssembly.h"
 #include "platform/testsupport/TestEnv.h"
@@ -75,16 +77,21 @@ protected:
         return int(bed->authority().state().documentsNumbered(bed->companyCnpj(), model, 1, number).size());
     }
 
-    EventRequest cancellation(const QString& key, const QString& protocol, int sequence = 1) const
+    NfeEvent event(const char* type, const QString& key, int sequence = 1) const
     {
-        EventRequest e;
-        e.type = EventRequest::Cancellation;
+        NfeEvent e;
+        e.tpEvento = QString::fromLatin1(type);
         e.chNFe = key;
-        e.authorDoc = bed->companyCnpj();
-        e.when = QDateTime::currentDateTime();
-        e.sequence = sequence;
-        e.protocol = protocol;
-        e.reason = QStringLiteral("Cancelamento por erro na digitação do pedido");
+        e.CNPJ = bed->companyCnpj();
+        e.dhEvento = QDateTime::currentDateTime();
+        e.nSeqEvento = sequence;
+        return e;
+    }
+    NfeEvent cancellation(const QString& key, const QString& protocol, int sequence = 1) const
+    {
+        NfeEvent e = event(NfeEvent::Cancellation, key, sequence);
+        e.nProt = protocol;
+        e.xJust = QStringLiteral("Cancelamento por erro na digitação do pedido");
         return e;
     }
 
@@ -149,6 +156,22 @@ TEST_F(WebServicesTest, SynchronousAuthorisationAssemblesAValidNfeProc)
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();
 
     EXPECT_EQ(documentsNumbered(10), 1);
+}
+
+TEST_F(WebServicesTest, FullDocumentsOfBothModelsAreAuthorised)
+{
+    start();
+    for (int model : {55, 65}) {
+        SCOPED_TRACE(model);
+        NfeDocument doc = model == 55 ? TestDocuments::nfe(6, bed->companyCnpj(), 500)
+                                      : TestDocuments::nfce(bed->companyCnpj(), 501);
+        doc.ide.dhEmi = QDateTime::currentDateTime();
+        const QByteArray nfe = sign(NfeXmlWriter::write(doc), *bed->companyCertificate());
+        const NfeDelivery d = client(model)->deliver(nfe, 1, true);
+        EXPECT_EQ(d.outcome, Outcome::Authorised) << qPrintable(d.status.text());
+        ASSERT_TRUE(d.protocol);
+        EXPECT_EQ(schemaFailures(d.protocol->nfeProc, "procNFe_v4.00.xsd"), QStringList());
+    }
 }
 
 TEST_F(WebServicesTest, AsynchronousBatchIsFetchedByItsReceipt)
@@ -503,13 +526,8 @@ TEST_F(WebServicesTest, CorrectionLettersTakeTheNextFreeSequence)
     sample.number = 105;
     ASSERT_TRUE(ws->authorise({signedNfe(sample)}, 1, true).protocols.first().authorised());
     auto letter = [&](int sequence) {
-        EventRequest e;
-        e.type = EventRequest::CorrectionLetter;
-        e.chNFe = sample.key();
-        e.authorDoc = bed->companyCnpj();
-        e.when = QDateTime::currentDateTime();
-        e.sequence = sequence;
-        e.correction = QStringLiteral("Campo(s) com irregularidade(s): endereço - Retificações: Rua B, 20");
+        NfeEvent e = event(NfeEvent::CorrectionLetter, sample.key(), sequence);
+        e.xCorrecao = QStringLiteral("Campo(s) com irregularidade(s): endereço - Retificações: Rua B, 20");
         return ws->sendEvents(sequence, {e}).events.first();
     };
     EXPECT_EQ(letter(1).status.cStat, 135);
@@ -529,20 +547,16 @@ TEST_F(WebServicesTest, ManifestationGoesToTheNationalEnvironment)
     ASSERT_TRUE(ws->authorise({signedNfe(received)}, 1, true).protocols.first().authorised());
     SampleNfe unknown;
     unknown.number = 111;
-    auto manifest = [&](const QString& key, EventRequest::Type type) {
-        EventRequest e;
-        e.type = type;
-        e.chNFe = key;
-        e.authorDoc = bed->companyCnpj();
-        e.when = QDateTime::currentDateTime();
-        e.reason = QStringLiteral("Mercadoria devolvida ao transportador");
+    auto manifest = [&](const QString& key, const char* type) {
+        NfeEvent e = event(type, key);
+        e.xJust = QStringLiteral("Mercadoria devolvida ao transportador");
         return ws->sendEvents(1, {e});
     };
-    const EventBatchResult confirmed = manifest(received.key(), EventRequest::Confirmation);
+    const EventBatchResult confirmed = manifest(received.key(), NfeEvent::Confirmation);
     EXPECT_EQ(confirmed.cOrgao, 91);
     EXPECT_EQ(confirmed.events.first().status.cStat, 135);
     EXPECT_EQ(schemaFailures(confirmed.events.first().procEvento, "procConfRecebtoNFe_v1.00.xsd"), QStringList());
-    EXPECT_EQ(manifest(unknown.key(), EventRequest::NotCarriedOut).events.first().status.cStat, 136);
+    EXPECT_EQ(manifest(unknown.key(), NfeEvent::NotPerformed).events.first().status.cStat, 136);
     EXPECT_EQ(bed->authority().state().requestsByService.value(QStringLiteral("event")), 2);
 }
 
@@ -554,13 +568,13 @@ TEST_F(WebServicesTest, VoidingRangesFollowTheAuthorityRules)
     used.number = 120;
     ASSERT_TRUE(ws->authorise({signedNfe(used)}, 1, true).protocols.first().authorised());
     auto voidRange = [&](int first, int last) {
-        VoidingRequest v;
-        v.cnpj = bed->companyCnpj();
-        v.year = QDate::currentDate().year();
-        v.series = 1;
-        v.first = first;
-        v.last = last;
-        v.reason = QStringLiteral("NUMERACAO DE NOTA INEXISTENTE");
+        NfeVoiding v;
+        v.CNPJ = bed->companyCnpj();
+        v.ano = QDate::currentDate().year();
+        v.serie = 1;
+        v.nNFIni = first;
+        v.nNFFin = last;
+        v.xJust = QStringLiteral("NUMERACAO DE NOTA INEXISTENTE");
         return ws->voidNumbers(v);
     };
     const VoidingResult voided = voidRange(121, 123);

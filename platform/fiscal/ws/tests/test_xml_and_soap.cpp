@@ -2,7 +2,6 @@
 // framing, the request messages against their schemas, the answers read into
 // results, docZip, the access key's check digit and the proc assembly checks.
 #include "platform/fiscal/sim/testsupport/GTestQtPrinters.h"
-#include "platform/fiscal/ws/AccessKeyCheck.h"
 #include "platform/fiscal/ws/MessageSchemas.h"
 #include "platform/fiscal/ws/NfeAnswers.h"
 #include "platform/fiscal/ws/NfeMessages.h"
@@ -145,31 +144,6 @@ TEST(NfeMessages, ASchemaFailureNamesTheField)
     }
 }
 
-TEST(NfeMessages, EventsAndVoidingCarryTheirIds)
-{
-    EventRequest e;
-    e.type = EventRequest::CorrectionLetter;
-    e.chNFe = kKey;
-    e.authorDoc = QStringLiteral("11222333000181");
-    e.when = QDateTime(QDate(2024, 5, 6), QTime(10, 20, 30), QTimeZone(-3 * 3600));
-    e.sequence = 3;
-    e.correction = QStringLiteral("Endereço: Rua & Travessa <B>");
-    const QByteArray xml = NfeMessages::eventToSign(e, TaxEnvironment::Homologation, 35);
-    EXPECT_TRUE(xml.contains("Id=\"ID110110" + kKey.toUtf8() + "03\""));
-    EXPECT_TRUE(xml.contains("<dhEvento>2024-05-06T10:20:30-03:00</dhEvento>"));
-    EXPECT_TRUE(xml.contains("<xCorrecao>Endereço: Rua &amp; Travessa &lt;B&gt;</xCorrecao>"));
-    EXPECT_TRUE(xml.contains("<xCondUso>A Carta de Correcao e disciplinada"));
-
-    VoidingRequest v;
-    v.cnpj = QStringLiteral("11222333000181");
-    v.year = 2024;
-    v.series = 1;
-    v.first = 5;
-    v.last = 9;
-    EXPECT_EQ(v.id(35), QStringLiteral("ID35241122233300018155001000000005000000009"));
-    EXPECT_EQ(v.id(35).size(), 43);
-}
-
 TEST(NfeAnswers, ReadStatusesProtocolsAndUnknownCodes)
 {
     const EndpointTable::Endpoint e = endpoint(NfeService::Authorisation, "NFeAutorizacao4", "nfeAutorizacaoLote");
@@ -215,28 +189,6 @@ TEST(NfeAnswers, DocZipIsBase64OfGzip)
                                      NfeAnswers::PackDocZip(xml).left(20)}) {
         EXPECT_EQ(kindOf([&] { NfeAnswers::UnpackDocZip(broken); }), Kind::MalformedAnswer);
     }
-}
-
-TEST(AccessKeyCheck, ModuloElevenCheckDigit)
-{
-    const struct {
-        const char* key;
-        bool valid;
-    } cases[] = {
-        {"35240511222333000181550010000000011123456782", true},
-        {"35240511222333000181550010000000011123456780", false},
-        {"35240511222333000181550010000000011123456789", false},
-        {"3524051122233300018155001000000001112345678", false},
-        {"3524051122233300018155001000000001112345678A", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(AccessKeyValid(QString::fromLatin1(c.key)), c.valid) << c.key;
-    const QString first43 = QStringLiteral("3524051122233300018155001000000001112345678");
-    const int digit = AccessKeyDigit(first43);
-    ASSERT_GE(digit, 0);
-    EXPECT_TRUE(AccessKeyValid(first43 + QString::number(digit)));
-    // Rest 0 or 1 gives 0: a key whose weighted sum is a multiple of eleven.
-    EXPECT_EQ(AccessKeyDigit(QString(43, QLatin1Char('0'))), 0);
 }
 
 TEST(XmlBuilder, DatesCarryTheirOffset)
