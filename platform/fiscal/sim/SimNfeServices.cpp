@@ -64,7 +64,7 @@ QString docOf(const Node* n)
 } // namespace
 
 SimNfeServices::SimNfeServices(const SimAuthorityConfig& config, SimAuthorityState& state)
-    : m_config(config), m_state(state)
+    : m_config(config), m_state(state), m_trusted(readPems(config.tls.trustedCaPaths))
 {
 }
 
@@ -179,23 +179,22 @@ QByteArray SimNfeServices::paused(const SimRequest& r, int cStat)
 
 QByteArray SimNfeServices::answer(const SimRequest& r)
 {
-    const XmlTree tree = XmlTree::parse(r.message, FiscalServiceError::Kind::MalformedAnswer);
     switch (r.service) {
-    case NfeService::Status: return status(r, tree);
-    case NfeService::Authorisation: return authorise(r, tree);
-    case NfeService::AuthorisationResult: return receipt(r, tree);
-    case NfeService::ProtocolQuery: return protocolQuery(r, tree);
-    case NfeService::Event: return events(r, tree);
-    case NfeService::NumberVoiding: return voiding(r, tree);
-    case NfeService::Distribution: return distribution(r, tree);
+    case NfeService::Status: return status(r);
+    case NfeService::Authorisation: return authorise(r);
+    case NfeService::AuthorisationResult: return receipt(r);
+    case NfeService::ProtocolQuery: return protocolQuery(r);
+    case NfeService::Event: return events(r);
+    case NfeService::NumberVoiding: return voiding(r);
+    case NfeService::Distribution: return distribution(r);
     default: break;
     }
     throw std::runtime_error("service not simulated");
 }
 
-QByteArray SimNfeServices::status(const SimRequest& r, const XmlTree& tree)
+QByteArray SimNfeServices::status(const SimRequest& r)
 {
-    const Node& m = tree.root();
+    const Node& m = *r.node;
     const int cUF = m.childText(QStringLiteral("cUF")).toInt();
     int cStat = 107;
     try {
@@ -282,10 +281,10 @@ QByteArray SimNfeServices::decide(const SimRequest& r, const XmlTree& batch, con
     if (!AccessKey::isValid(key))
         return refuse(253);
 
+    const QByteArray nfeBytes = batch.standaloneSlice(nfe);
     SignatureCheck check;
     try {
-        check = XmlSignatureVerifier(readPems(m_config.tls.trustedCaPaths))
-                    .verify(batch.standaloneSlice(nfe), QStringLiteral("infNFe"));
+        check = XmlSignatureVerifier(m_trusted).verify(nfeBytes, QStringLiteral("infNFe"));
     } catch (const FiscalError&) {
         return refuse(297);
     }
@@ -331,10 +330,10 @@ QByteArray SimNfeServices::decide(const SimRequest& r, const XmlTree& batch, con
     d.number = number;
     d.cStat = cStat;
     d.nProt = nextProtocol(cUF);
-    d.digVal = ProcAssembly::SignatureDigest(batch.standaloneSlice(nfe));
+    d.digVal = nfe.textAt(QStringLiteral("Signature/SignedInfo/Reference/DigestValue"));
     d.receipt = receipt;
     d.received = now();
-    d.nfe = batch.standaloneSlice(nfe);
+    d.nfe = nfeBytes;
     d.protNFe = protocol(r, key, cStat, message(cStat), d.nProt, d.digVal);
     m_state.documents.insert(key, d);
 
@@ -347,7 +346,7 @@ QByteArray SimNfeServices::decide(const SimRequest& r, const XmlTree& batch, con
         entry.nsu = m_state.distribution.size() + 1;
         entry.schema = QStringLiteral("procNFe_v4.00.xsd");
         entry.key = key;
-        entry.xml = ProcAssembly::nfeProc(d.nfe, p);
+        entry.xml = ProcAssembly::nfeProc(d.nfe, ProcAssembly::SignedNfeFacts{key, d.digVal}, p);
         entry.interested = d.authorisedReaders;
         if (!recipient.isEmpty())
             entry.interested << recipient;
@@ -357,9 +356,10 @@ QByteArray SimNfeServices::decide(const SimRequest& r, const XmlTree& batch, con
     return d.protNFe;
 }
 
-QByteArray SimNfeServices::authorise(const SimRequest& r, const XmlTree& tree)
+QByteArray SimNfeServices::authorise(const SimRequest& r)
 {
-    const Node& m = tree.root();
+    const XmlTree& tree = *r.envelope;
+    const Node& m = *r.node;
     auto batchAnswer = [&](int cStat, const QString& receipt, const QList<QByteArray>& protocols, int cUF) {
         XmlBuilder x;
         x.open("retEnviNFe", {{"versao", QStringLiteral("4.00")}, {"xmlns", kNs}});
@@ -403,9 +403,9 @@ QByteArray SimNfeServices::authorise(const SimRequest& r, const XmlTree& tree)
     return batchAnswer(103, receipt, {}, cUF);
 }
 
-QByteArray SimNfeServices::receipt(const SimRequest& r, const XmlTree& tree)
+QByteArray SimNfeServices::receipt(const SimRequest& r)
 {
-    const QString nRec = tree.root().childText(QStringLiteral("nRec"));
+    const QString nRec = r.node->childText(QStringLiteral("nRec"));
     int cStat = 104;
     QList<QByteArray> protocols;
     int cUF = nRec.left(2).toInt();
@@ -436,9 +436,9 @@ QByteArray SimNfeServices::receipt(const SimRequest& r, const XmlTree& tree)
     return x.bytes();
 }
 
-QByteArray SimNfeServices::protocolQuery(const SimRequest& r, const XmlTree& tree)
+QByteArray SimNfeServices::protocolQuery(const SimRequest& r)
 {
-    const QString key = tree.root().childText(QStringLiteral("chNFe"));
+    const QString key = r.node->childText(QStringLiteral("chNFe"));
     int cStat = 0;
     const SimDocument* d = nullptr;
     try {
@@ -497,9 +497,10 @@ QByteArray SimNfeServices::retEvento(const SimRequest& r, int cOrgao, int cStat,
     return nProt.isEmpty() ? x.bytes() : signAnswer(x.bytes(), "infEvento");
 }
 
-QByteArray SimNfeServices::events(const SimRequest& r, const XmlTree& tree)
+QByteArray SimNfeServices::events(const SimRequest& r)
 {
-    const Node& m = tree.root();
+    const XmlTree& tree = *r.envelope;
+    const Node& m = *r.node;
     const QList<const Node*> eventos = m.childrenNamed(QStringLiteral("evento"));
     const int firstType = eventos.isEmpty() ? 0 : eventos.first()->textAt(QStringLiteral("infEvento/tpEvento")).toInt();
     const int batchOrgao = r.authority == QLatin1String("AN") ? 91
@@ -539,7 +540,7 @@ QByteArray SimNfeServices::events(const SimRequest& r, const XmlTree& tree)
         };
         SignatureCheck check;
         try {
-            check = XmlSignatureVerifier(readPems(m_config.tls.trustedCaPaths))
+            check = XmlSignatureVerifier(m_trusted)
                         .verify(tree.standaloneSlice(*ev), QStringLiteral("infEvento"));
         } catch (const FiscalError&) {
             reply(297);
@@ -651,9 +652,9 @@ QByteArray SimNfeServices::events(const SimRequest& r, const XmlTree& tree)
     return batchAnswer(128, answers);
 }
 
-QByteArray SimNfeServices::voiding(const SimRequest& r, const XmlTree& tree)
+QByteArray SimNfeServices::voiding(const SimRequest& r)
 {
-    const Node* inf = tree.root().child(QStringLiteral("infInut"));
+    const Node* inf = r.node->child(QStringLiteral("infInut"));
     const QString cnpj = inf ? inf->childText(QStringLiteral("CNPJ")) : QString();
     const int cUF = inf ? inf->childText(QStringLiteral("cUF")).toInt() : 35;
     const int year = inf ? inf->childText(QStringLiteral("ano")).toInt() : 0;
@@ -671,7 +672,7 @@ QByteArray SimNfeServices::voiding(const SimRequest& r, const XmlTree& tree)
         cStat = 281;
     if (cStat == 102) {
         try {
-            const SignatureCheck check = XmlSignatureVerifier(readPems(m_config.tls.trustedCaPaths))
+            const SignatureCheck check = XmlSignatureVerifier(m_trusted)
                                              .verify(r.message, QStringLiteral("infInut"));
             if (check.signer.cnpj.left(8) != cnpj.left(8))
                 cStat = 213;
@@ -725,9 +726,9 @@ QByteArray SimNfeServices::voiding(const SimRequest& r, const XmlTree& tree)
     return nProt.isEmpty() ? x.bytes() : signAnswer(x.bytes(), "infInut");
 }
 
-QByteArray SimNfeServices::distribution(const SimRequest& r, const XmlTree& tree)
+QByteArray SimNfeServices::distribution(const SimRequest& r)
 {
-    const Node& m = tree.root();
+    const Node& m = *r.node;
     const QString interested = docOf(&m);
     int cStat = 138;
     QList<const SimDistributionEntry*> found;

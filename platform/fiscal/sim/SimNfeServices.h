@@ -15,12 +15,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 struct SimRequest {
     int model = 55;
     QString authority;
     TaxEnvironment environment = TaxEnvironment::Homologation;
     NfeService service = NfeService::Status;
     QByteArray message;          // the request message, its namespace declared
+    // The parsed request envelope and the message in it.
+    std::shared_ptr<const XmlTree> envelope;
+    const XmlTree::Node* node = nullptr;
     CertificateInfo client;      // the TLS client's certificate
     bool clientExpired = false;
 };
@@ -36,13 +41,13 @@ public:
     QByteArray paused(const SimRequest& request, int cStat);
 
 private:
-    QByteArray status(const SimRequest& r, const XmlTree& tree);
-    QByteArray authorise(const SimRequest& r, const XmlTree& tree);
-    QByteArray receipt(const SimRequest& r, const XmlTree& tree);
-    QByteArray protocolQuery(const SimRequest& r, const XmlTree& tree);
-    QByteArray events(const SimRequest& r, const XmlTree& tree);
-    QByteArray voiding(const SimRequest& r, const XmlTree& tree);
-    QByteArray distribution(const SimRequest& r, const XmlTree& tree);
+    QByteArray status(const SimRequest& r);
+    QByteArray authorise(const SimRequest& r);
+    QByteArray receipt(const SimRequest& r);
+    QByteArray protocolQuery(const SimRequest& r);
+    QByteArray events(const SimRequest& r);
+    QByteArray voiding(const SimRequest& r);
+    QByteArray distribution(const SimRequest& r);
 
     // protNFe for one NF-e of a batch, deciding (and recording) it.
     QByteArray decide(const SimRequest& r, const XmlTree& batch, const XmlTree::Node& nfe, const QString& receipt);
@@ -60,6 +65,7 @@ private:
 
     const SimAuthorityConfig& m_config;
     SimAuthorityState& m_state;
+    QList<QByteArray> m_trusted; // the authorities whose signatures it takes, PEM
     qint64 m_protocolCounter = 0;
     qint64 m_receiptCounter = 0;
     QList<QDateTime> m_statusTimes;

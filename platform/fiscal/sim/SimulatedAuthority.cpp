@@ -131,11 +131,12 @@ SimHttpReply SimulatedAuthority::handle(const SimHttpRequest& http)
     request.service = endpoint->service;
     request.clientExpired = http.clientCertificateExpired;
     try {
-        const XmlTree envelope = XmlTree::parse(http.body, FiscalServiceError::Kind::MalformedAnswer);
-        const XmlTree::Node* message = SoapEnvelope::RequestMessage(envelope);
-        if (!message)
+        request.envelope =
+            std::make_shared<const XmlTree>(XmlTree::parse(http.body, FiscalServiceError::Kind::MalformedAnswer));
+        request.node = SoapEnvelope::RequestMessage(*request.envelope);
+        if (!request.node)
             return soapFault(QStringLiteral("Mensagem da NF-e ausente no corpo SOAP"));
-        request.message = envelope.standaloneSlice(*message);
+        request.message = request.envelope->standaloneSlice(*request.node);
     } catch (const FiscalServiceError& e) {
         return soapFault(e.message());
     }

@@ -9,7 +9,6 @@
 #include "platform/fiscal/ws/MessageSchemas.h"
 #include "platform/fiscal/ws/NfeAnswers.h"
 #include "platform/fiscal/ws/NfeMessages.h"
-#include "platform/fiscal/ws/ProcAssembly.h"
 #include "platform/fiscal/ws/XmlBuilder.h"
 
 #include <QDateTime>
@@ -196,8 +195,10 @@ AuthorisationResult NfeWebServices::authorise(const QList<QByteArray>& signedNfe
         fail(Kind::Configuration, QStringLiteral("Um lote tem de 1 a 50 NF-e (%1)").arg(signedNfes.size()));
     if (synchronous && signedNfes.size() > 1)
         fail(Kind::Configuration, QStringLiteral("O envio síncrono aceita uma NF-e por lote"));
+    QList<ProcAssembly::SignedNfeFacts> facts;
     for (const QByteArray& nfe : signedNfes) {
-        const QString key = ProcAssembly::NfeKey(nfe);
+        facts << ProcAssembly::ReadSignedNfe(nfe);
+        const QString& key = facts.last().key;
         checkKey(key);
         if (key.mid(20, 2).toInt() != m_config.model)
             fail(Kind::Configuration, QStringLiteral("A NF-e %1 não é do modelo %2").arg(key).arg(m_config.model));
@@ -211,7 +212,7 @@ AuthorisationResult NfeWebServices::authorise(const QList<QByteArray>& signedNfe
                  QStringLiteral("-rec.xml")),
         m_codes);
     noteUnknown(r.batch);
-    completeProtocols(r, signedNfes);
+    completeProtocols(r, signedNfes, facts);
     return r;
 }
 
@@ -225,20 +226,24 @@ AuthorisationResult NfeWebServices::fetchReceipt(const QString& receipt, const Q
                  QStringLiteral("-pro-rec.xml")),
         m_codes);
     noteUnknown(r.batch);
-    completeProtocols(r, signedNfes);
+    QList<ProcAssembly::SignedNfeFacts> facts;
+    for (const QByteArray& nfe : signedNfes)
+        facts << ProcAssembly::ReadSignedNfe(nfe);
+    completeProtocols(r, signedNfes, facts);
     return r;
 }
 
-void NfeWebServices::completeProtocols(AuthorisationResult& result, const QList<QByteArray>& signedNfes) const
+void NfeWebServices::completeProtocols(AuthorisationResult& result, const QList<QByteArray>& signedNfes,
+                                       const QList<ProcAssembly::SignedNfeFacts>& facts) const
 {
     for (NfeProtocol& p : result.protocols) {
         noteUnknown(p.status);
         checkAnswerSignature(p.xml, "infProt");
         if (!p.authorised() && !p.denied())
             continue;
-        for (const QByteArray& nfe : signedNfes) {
-            if (ProcAssembly::NfeKey(nfe) == p.chNFe)
-                p.nfeProc = ProcAssembly::nfeProc(nfe, p);
+        for (int i = 0; i < signedNfes.size(); ++i) {
+            if (facts.at(i).key == p.chNFe)
+                p.nfeProc = ProcAssembly::nfeProc(signedNfes.at(i), facts.at(i), p);
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "platform/fiscal/ws/DistributionRequest.h"
 #include "platform/fiscal/ws/NfeResults.h"
 #include "platform/fiscal/ws/NfeServiceConfig.h"
+#include "platform/fiscal/ws/ProcAssembly.h"
 #include "platform/fiscal/ws/ServiceRouter.h"
 #include "platform/fiscal/ws/SoapEnvelope.h"
 #include "platform/fiscal/ws/SoapTransport.h"
@@ -80,7 +81,8 @@ private:
     void note(const QString& line) const;
     void noteUnknown(const StatusInfo& status) const;
     void checkAnswerSignature(const QByteArray& xml, const char* element) const;
-    void completeProtocols(AuthorisationResult& result, const QList<QByteArray>& signedNfes) const;
+    void completeProtocols(AuthorisationResult& result, const QList<QByteArray>& signedNfes,
+                           const QList<ProcAssembly::SignedNfeFacts>& facts) const;
     NfeDelivery settle(const QByteArray& signedNfe, const QString& key, const AuthorisationResult& result);
     QByteArray sign(const QByteArray& xml, const char* element) const;
 

@@ -3,6 +3,8 @@
 #include "platform/fiscal/ws/XmlBuilder.h"
 #include "platform/fiscal/ws/XmlTree.h"
 
+#include <QXmlStreamReader>
+
 namespace ProcAssembly {
 
 namespace {
@@ -28,9 +30,10 @@ XmlTree parseOwn(const QByteArray& xml)
 
 } // namespace
 
-QString NfeKey(const QByteArray& signedNfe)
+namespace {
+
+QString keyOf(const XmlTree& tree)
 {
-    const XmlTree tree = parseOwn(signedNfe);
     const XmlTree::Node* inf = tree.root().name == QLatin1String("infNFe") ? &tree.root()
                                                                             : tree.root().child(QStringLiteral("infNFe"));
     const QString id = inf ? inf->attribute(QStringLiteral("Id")) : QString();
@@ -39,24 +42,76 @@ QString NfeKey(const QByteArray& signedNfe)
     return id.mid(3);
 }
 
-QString SignatureDigest(const QByteArray& signedXml)
+QString digestOf(const XmlTree& tree)
 {
-    const XmlTree tree = parseOwn(signedXml);
-    const XmlTree::Node* signature = tree.root().child(QStringLiteral("Signature"));
-    const XmlTree::Node* digest =
-        signature ? signature->at(QStringLiteral("SignedInfo/Reference/DigestValue")) : nullptr;
+    const XmlTree::Node* digest = tree.root().at(QStringLiteral("Signature/SignedInfo/Reference/DigestValue"));
     if (!digest)
         throw FiscalServiceError(Kind::Configuration, QStringLiteral("Documento não assinado"));
     return digest->text;
 }
 
+} // namespace
+
+QString NfeKey(const QByteArray& signedNfe)
+{
+    return keyOf(parseOwn(signedNfe));
+}
+
+QString SignatureDigest(const QByteArray& signedXml)
+{
+    return digestOf(parseOwn(signedXml));
+}
+
+SignedNfeFacts ReadSignedNfe(const QByteArray& signedNfe)
+{
+    // Read as it streams by: a document of many items need not become a tree for two
+    // values.
+    QXmlStreamReader reader(signedNfe);
+    SignedNfeFacts facts;
+    QString id;
+    int depth = 0;
+    bool inSignature = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const QStringView name = reader.name();
+            if (depth <= 2 && name == QLatin1String("infNFe") && id.isEmpty())
+                id = reader.attributes().value(QLatin1String("Id")).toString();
+            else if (depth == 2 && name == QLatin1String("Signature"))
+                inSignature = true;
+            else if (inSignature && name == QLatin1String("DigestValue") && facts.digest.isEmpty()) {
+                facts.digest = reader.readElementText().trimmed();
+                --depth; // its end tag was read with the text
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2 && reader.name() == QLatin1String("Signature"))
+                inSignature = false;
+            --depth;
+        }
+    }
+    if (reader.hasError())
+        throw FiscalServiceError(Kind::Configuration,
+                                 QStringLiteral("XML inválido (linha %1): %2").arg(reader.lineNumber()).arg(reader.errorString()));
+    if (!id.startsWith(QLatin1String("NFe")) || id.size() != 47)
+        throw FiscalServiceError(Kind::Configuration, QStringLiteral("Documento sem a chave de acesso da NF-e"));
+    if (facts.digest.isEmpty())
+        throw FiscalServiceError(Kind::Configuration, QStringLiteral("Documento não assinado"));
+    facts.key = id.mid(3);
+    return facts;
+}
+
 QByteArray nfeProc(const QByteArray& signedNfe, const NfeProtocol& protocol)
 {
-    const QString key = NfeKey(signedNfe);
-    if (protocol.chNFe != key)
-        mismatch(QStringLiteral("O protocolo é da chave %1, não da NF-e %2").arg(protocol.chNFe, key));
-    if (protocol.digVal != SignatureDigest(signedNfe))
-        mismatch(QStringLiteral("O protocolo da NF-e %1 não é deste XML (digestValue diferente)").arg(key));
+    return nfeProc(signedNfe, ReadSignedNfe(signedNfe), protocol);
+}
+
+QByteArray nfeProc(const QByteArray& signedNfe, const SignedNfeFacts& facts, const NfeProtocol& protocol)
+{
+    if (protocol.chNFe != facts.key)
+        mismatch(QStringLiteral("O protocolo é da chave %1, não da NF-e %2").arg(protocol.chNFe, facts.key));
+    if (protocol.digVal != facts.digest)
+        mismatch(QStringLiteral("O protocolo da NF-e %1 não é deste XML (digestValue diferente)").arg(facts.key));
     return wrap("nfeProc", "4.00", signedNfe, protocol.xml);
 }
 

@@ -15,7 +15,15 @@
 
 namespace ProcAssembly {
 
+// The key and the signature's DigestValue of a signed NF-e, read in one pass.
+struct SignedNfeFacts {
+    QString key;
+    QString digest;
+};
+SignedNfeFacts ReadSignedNfe(const QByteArray& signedNfe);
+
 QByteArray nfeProc(const QByteArray& signedNfe, const NfeProtocol& protocol);
+QByteArray nfeProc(const QByteArray& signedNfe, const SignedNfeFacts& facts, const NfeProtocol& protocol);
 QByteArray procEvento(const QByteArray& signedEvent, const EventResult& answer);
 QByteArray procInut(const QByteArray& signedVoiding, const VoidingResult& answer);
 

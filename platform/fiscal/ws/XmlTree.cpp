@@ -11,14 +11,26 @@ XmlTree XmlTree::parse(const QByteArray& utf8, FiscalServiceError::Kind onError)
     std::vector<Node*> stack;
     bool haveRoot = false;
     qsizetype tokenStart = 0;
+    // A document names a handful of namespaces over and over: one shared text each.
+    QList<QString> namespaces;
+    auto shared = [&namespaces](QStringView uri) {
+        for (const QString& n : namespaces) {
+            if (n == uri)
+                return n;
+        }
+        namespaces << uri.toString();
+        return namespaces.last();
+    };
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             Node node;
             node.name = reader.name().toString();
-            node.ns = reader.namespaceUri().toString();
-            for (const QXmlStreamAttribute& a : reader.attributes())
-                node.attributes.insert(a.name().toString(), a.value().toString());
+            node.ns = shared(reader.namespaceUri());
+            const QXmlStreamAttributes attributes = reader.attributes();
+            node.attributes.reserve(attributes.size());
+            for (const QXmlStreamAttribute& a : attributes)
+                node.attributes.append({a.name().toString(), a.value().toString()});
             node.begin = tokenStart;
             Node* placed;
             if (stack.empty()) {
@@ -74,6 +86,15 @@ QByteArray XmlTree::standaloneSlice(const Node& node) const
     if (!declared)
         text.insert(nameEnd, QLatin1Char(' ') + attribute + QStringLiteral("=\"") + node.ns + QLatin1Char('"'));
     return text.toUtf8();
+}
+
+QString XmlTree::Node::attribute(const QString& localName) const
+{
+    for (const auto& a : attributes) {
+        if (a.first == localName)
+            return a.second;
+    }
+    return QString();
 }
 
 const XmlTree::Node* XmlTree::Node::child(const QString& localName) const

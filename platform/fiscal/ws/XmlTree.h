@@ -9,11 +9,11 @@
 #include "platform/fiscal/ws/FiscalServiceError.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class XmlTree final
@@ -22,7 +22,7 @@ public:
     struct Node {
         QString name; // local name
         QString ns;   // namespace URI
-        QHash<QString, QString> attributes; // by local name
+        QList<std::pair<QString, QString>> attributes; // local name and value, in order
         QString text; // character data directly inside, trimmed
         std::vector<Node> children;
         qsizetype begin = 0; // offset of "<" of the start tag in source()
@@ -37,7 +37,7 @@ public:
         QString textAt(const QString& path) const;
         // The first element of that local name below this one, depth first.
         const Node* descendant(const QString& localName) const;
-        QString attribute(const QString& localName) const { return attributes.value(localName); }
+        QString attribute(const QString& localName) const;
     };
 
     static XmlTree parse(const QByteArray& utf8, FiscalServiceError::Kind onError);
