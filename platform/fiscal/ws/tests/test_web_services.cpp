@@ -11,6 +11,7 @@
 #include "platform/fiscal/testsupport/TestDocuments.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
 #include "platform/fiscal/ws/ProcAssembly.h"
+#include "platform/fiscal/ws/SoapEnvelope.h"
 #include "platform/testsupport/TestEnv.h"
 
 #include <QDir>
@@ -666,6 +667,61 @@ TEST_F(WebServicesTest, AnswersSignedByAnUntrustedAuthorityAreRefused)
     } catch (const FiscalServiceError& e) {
         EXPECT_EQ(e.kind(), Kind::AnswerSignature);
         EXPECT_TRUE(e.outcomeUnknown());
+    }
+}
+
+// A transport that answers what the test says, for answers no authority of ours
+// gives.
+class CannedTransport final : public SoapTransport
+{
+public:
+    explicit CannedTransport(SoapResponse r) : m_response(std::move(r)) {}
+    SoapResponse post(const SoapRequest&) override { return m_response; }
+
+private:
+    SoapResponse m_response;
+};
+
+TEST_F(WebServicesTest, UnknownCodesAndForeignAnswersAreReportedAsTheyAre)
+{
+    start();
+    const auto table = bed->authority().endpoints();
+    const EndpointTable::Endpoint& status =
+        table->require(55, QStringLiteral("SP"), TaxEnvironment::Homologation, NfeService::Status);
+    const QByteArray newCode = SoapEnvelope::wrapAnswer(
+        status, "<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+                "<verAplic>X</verAplic><cStat>143</cStat><xMotivo>Regra de nota técnica nova</xMotivo><cUF>35</cUF>"
+                "<dhRecbto>2024-05-06T10:00:00-03:00</dhRecbto></retConsStatServ>");
+    NfeServiceConfig c = bed->clientConfig();
+    c.log = [this](const QString& line) { logLines << line; };
+    NfeWebServices ws(c, std::make_unique<CannedTransport>(SoapResponse{200, newCode}));
+    const ServiceStatusResult r = ws.status();
+    EXPECT_EQ(r.status.cStat, 143);
+    EXPECT_EQ(r.status.kind, StatusKind::Unknown);
+    EXPECT_FALSE(r.inOperation());
+    ASSERT_EQ(logLines.size(), 1);
+    EXPECT_TRUE(logLines.first().contains(QStringLiteral("143 - Regra de nota técnica nova"))) << qPrintable(logLines.first());
+
+    const struct {
+        const char* name;
+        SoapResponse response;
+        Kind kind;
+    } cases[] = {
+        {"a gateway's error page", {503, "<html><body>Service Unavailable</body></html>"}, Kind::ServiceFault},
+        {"an answer cut short", {200, newCode.left(newCode.size() / 2)}, Kind::MalformedAnswer},
+        {"another service's answer", {200, SoapEnvelope::wrapAnswer(status, "<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>")},
+         Kind::MalformedAnswer},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        NfeWebServices broken(bed->clientConfig(), std::make_unique<CannedTransport>(k.response));
+        try {
+            broken.status();
+            ADD_FAILURE() << "must raise";
+        } catch (const FiscalServiceError& e) {
+            EXPECT_EQ(e.kind(), k.kind) << qPrintable(e.message());
+            EXPECT_TRUE(e.outcomeUnknown());
+        }
     }
 }
 
