@@ -118,62 +118,57 @@ QByteArray SimNfeServices::signAnswer(const QByteArray& xml, const char* element
 
 QByteArray SimNfeServices::paused(const SimRequest& r, int cStat)
 {
-    const QString reason = message(cStat);
-    XmlBuilder x;
+    using Fields = QList<std::pair<const char*, QString>>;
+    const QString when = stamp();
+    const QString zeros(15, QLatin1Char('0'));
+    const Fields head{{"tpAmb", amb(r.environment)}, {"verAplic", m_config.verAplic}};
+    const Fields status{{"cStat", QString::number(cStat)}, {"xMotivo", message(cStat)}};
+    const Fields tail{{"cUF", QStringLiteral("35")}, {"dhRecbto", when}};
+    const char* root = "retDistDFeInt";
+    QString version = QStringLiteral("4.00");
+    const char* inner = nullptr;
+    Fields fields;
     switch (r.service) {
     case NfeService::Status:
-        x.open("retConsStatServ", {{"versao", QStringLiteral("4.00")}, {"xmlns", kNs}});
-        x.element("tpAmb", amb(r.environment)).element("verAplic", m_config.verAplic);
-        x.element("cStat", QString::number(cStat)).element("xMotivo", reason);
-        x.element("cUF", QStringLiteral("35")).element("dhRecbto", stamp());
-        x.close("retConsStatServ");
+        root = "retConsStatServ";
+        fields = head + status + tail;
         break;
     case NfeService::Authorisation:
-        x.open("retEnviNFe", {{"versao", QStringLiteral("4.00")}, {"xmlns", kNs}});
-        x.element("tpAmb", amb(r.environment)).element("verAplic", m_config.verAplic);
-        x.element("cStat", QString::number(cStat)).element("xMotivo", reason);
-        x.element("cUF", QStringLiteral("35")).element("dhRecbto", stamp());
-        x.close("retEnviNFe");
+        root = "retEnviNFe";
+        fields = head + status + tail;
         break;
     case NfeService::AuthorisationResult:
-        x.open("retConsReciNFe", {{"versao", QStringLiteral("4.00")}, {"xmlns", kNs}});
-        x.element("tpAmb", amb(r.environment)).element("verAplic", m_config.verAplic);
-        x.element("nRec", QStringLiteral("000000000000000"));
-        x.element("cStat", QString::number(cStat)).element("xMotivo", reason);
-        x.element("cUF", QStringLiteral("35")).element("dhRecbto", stamp());
-        x.close("retConsReciNFe");
+        root = "retConsReciNFe";
+        fields = head + Fields{{"nRec", zeros}} + status + tail;
         break;
     case NfeService::ProtocolQuery:
-        x.open("retConsSitNFe", {{"versao", QStringLiteral("4.00")}, {"xmlns", kNs}});
-        x.element("tpAmb", amb(r.environment)).element("verAplic", m_config.verAplic);
-        x.element("cStat", QString::number(cStat)).element("xMotivo", reason);
-        x.element("cUF", QStringLiteral("35")).element("dhRecbto", stamp());
-        x.element("chNFe", QString(44, QLatin1Char('0')));
-        x.close("retConsSitNFe");
+        root = "retConsSitNFe";
+        fields = head + status + tail + Fields{{"chNFe", QString(44, QLatin1Char('0'))}};
         break;
     case NfeService::Event:
-        x.open("retEnvEvento", {{"versao", QStringLiteral("1.00")}, {"xmlns", kNs}});
-        x.element("idLote", QStringLiteral("0")).element("tpAmb", amb(r.environment));
-        x.element("verAplic", m_config.verAplic).element("cOrgao", QStringLiteral("91"));
-        x.element("cStat", QString::number(cStat)).element("xMotivo", reason);
-        x.close("retEnvEvento");
+        root = "retEnvEvento";
+        version = QStringLiteral("1.00");
+        fields = Fields{{"idLote", QStringLiteral("0")}} + head + Fields{{"cOrgao", QStringLiteral("91")}} + status;
         break;
     case NfeService::NumberVoiding:
-        x.open("retInutNFe", {{"versao", QStringLiteral("4.00")}, {"xmlns", kNs}});
-        x.open("infInut").element("tpAmb", amb(r.environment)).element("verAplic", m_config.verAplic);
-        x.element("cStat", QString::number(cStat)).element("xMotivo", reason);
-        x.element("cUF", QStringLiteral("35")).element("dhRecbto", stamp()).close("infInut");
-        x.close("retInutNFe");
+        root = "retInutNFe";
+        inner = "infInut";
+        fields = head + status + tail;
         break;
     default:
-        x.open("retDistDFeInt", {{"versao", QStringLiteral("1.01")}, {"xmlns", kNs}});
-        x.element("tpAmb", amb(r.environment)).element("verAplic", m_config.verAplic);
-        x.element("cStat", QString::number(cStat)).element("xMotivo", reason);
-        x.element("dhResp", stamp()).element("ultNSU", QString(15, QLatin1Char('0')));
-        x.element("maxNSU", QString(15, QLatin1Char('0')));
-        x.close("retDistDFeInt");
+        version = QStringLiteral("1.01");
+        fields = head + status + Fields{{"dhResp", when}, {"ultNSU", zeros}, {"maxNSU", zeros}};
         break;
     }
+    XmlBuilder x;
+    x.open(root, {{"versao", version}, {"xmlns", kNs}});
+    if (inner)
+        x.open(inner);
+    for (const auto& [name, value] : fields)
+        x.element(name, value);
+    if (inner)
+        x.close(inner);
+    x.close(root);
     return x.bytes();
 }
 

@@ -39,6 +39,18 @@ void checkKey(const QString& key)
     fail(Kind::InvalidKey, QStringLiteral("Chave de acesso inválida: \"%1\"").arg(key), QStringLiteral("chNFe"));
 }
 
+// What the document model writes; a value the layout cannot carry stops the
+// request before it is signed.
+template <typename Document>
+QByteArray written(const Document& document)
+{
+    try {
+        return document.toXml();
+    } catch (const FiscalError& e) {
+        fail(Kind::Schema, e.message(), e.field());
+    }
+}
+
 bool isManifestation(const QString& type)
 {
     return type == QLatin1String(NfeEvent::Confirmation) || type == QLatin1String(NfeEvent::Awareness) ||
@@ -287,13 +299,7 @@ EventBatchResult NfeWebServices::sendEvents(qint64 batchId, QList<NfeEvent> even
         target = e;
         ev.cOrgao = national ? QStringLiteral("91") : QString::number(cUF);
         ev.tpAmb = QString::number(int(m_config.environment));
-        QByteArray unsignedEvent;
-        try {
-            unsignedEvent = ev.toXml();
-        } catch (const FiscalError& err) {
-            fail(Kind::Schema, err.message(), err.field());
-        }
-        const QByteArray signedEvent = sign(unsignedEvent, "infEvento");
+        const QByteArray signedEvent = sign(written(ev), "infEvento");
         // Each event against the schema of its own type, before the batch leaves.
         ValidateMessage(NfeEvent::envelope(batchId, {signedEvent}), EventSchema(ev.tpEvento.toInt()));
         signedEvents << signedEvent;
@@ -327,13 +333,7 @@ VoidingResult NfeWebServices::voidNumbers(NfeVoiding request)
     checkCertificate(request.CNPJ);
     request.cUF = m_router.authorities().cUF(m_config.uf);
     request.tpAmb = QString::number(int(m_config.environment));
-    QByteArray unsignedVoiding;
-    try {
-        unsignedVoiding = request.toXml();
-    } catch (const FiscalError& e) {
-        fail(Kind::Schema, e.message(), e.field());
-    }
-    const QByteArray signedVoiding = sign(unsignedVoiding, "infInut");
+    const QByteArray signedVoiding = sign(written(request), "infInut");
     ValidateMessage(signedVoiding, MessageSchema::Voiding);
     const EndpointTable::Endpoint& e =
         m_router.resolve(request.mod, m_config.uf, m_config.environment, m_config.route, NfeService::NumberVoiding);

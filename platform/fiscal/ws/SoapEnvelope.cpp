@@ -23,51 +23,36 @@ const XmlTree::Node* firstNfeElement(const XmlTree::Node& node)
     return nullptr;
 }
 
+// The message inside `outer` (in the service's namespace) and, when given, `inner`.
+QByteArray envelope(const EndpointTable::Endpoint& endpoint, const QByteArray& outer, const QByteArray& inner,
+                    const QByteArray& message)
+{
+    QByteArray env = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                     "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"";
+    env += kSoap12Namespace;
+    env += "\"><soap12:Body><" + outer + " xmlns=\"" + endpoint.soapNamespace().toUtf8() + "\">";
+    if (!inner.isEmpty())
+        env += "<" + inner + ">";
+    env += WithoutXmlDeclaration(message);
+    if (!inner.isEmpty())
+        env += "</" + inner + ">";
+    return env + "</" + outer + "></soap12:Body></soap12:Envelope>";
+}
+
 } // namespace
 
 QByteArray wrap(const EndpointTable::Endpoint& endpoint, const QByteArray& message)
 {
-    const QByteArray ns = endpoint.soapNamespace().toUtf8();
-    QByteArray env;
-    env += "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-    env += "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"";
-    env += kSoap12Namespace;
-    env += "\"><soap12:Body>";
-    if (wrapsInMethod(endpoint)) {
-        env += "<" + endpoint.soapMethod.toUtf8() + " xmlns=\"" + ns + "\"><nfeDadosMsg>";
-        env += WithoutXmlDeclaration(message);
-        env += "</nfeDadosMsg></" + endpoint.soapMethod.toUtf8() + ">";
-    } else {
-        env += "<nfeDadosMsg xmlns=\"" + ns + "\">";
-        env += WithoutXmlDeclaration(message);
-        env += "</nfeDadosMsg>";
-    }
-    env += "</soap12:Body></soap12:Envelope>";
-    return env;
+    return wrapsInMethod(endpoint) ? envelope(endpoint, endpoint.soapMethod.toUtf8(), "nfeDadosMsg", message)
+                                   : envelope(endpoint, "nfeDadosMsg", QByteArray(), message);
 }
 
 QByteArray wrapAnswer(const EndpointTable::Endpoint& endpoint, const QByteArray& message)
 {
-    const QByteArray ns = endpoint.soapNamespace().toUtf8();
-    QByteArray env;
-    env += "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-    env += "<soap:Envelope xmlns:soap=\"";
-    env += kSoap12Namespace;
-    env += "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>";
-    if (wrapsInMethod(endpoint)) {
-        const QByteArray method = endpoint.soapMethod.toUtf8();
-        env += "<" + method + "Response xmlns=\"" + ns + "\"><" + method + "Result>";
-        env += WithoutXmlDeclaration(message);
-        env += "</" + method + "Result></" + method + "Response>";
-    } else {
-        env += "<nfeResultMsg xmlns=\"" + ns + "\">";
-        env += WithoutXmlDeclaration(message);
-        env += "</nfeResultMsg>";
-    }
-    env += "</soap:Body></soap:Envelope>";
-    return env;
+    const QByteArray method = endpoint.soapMethod.toUtf8();
+    return wrapsInMethod(endpoint) ? envelope(endpoint, method + "Response", method + "Result", message)
+                                   : envelope(endpoint, "nfeResultMsg", QByteArray(), message);
 }
 
 QByteArray contentType(const EndpointTable::Endpoint& endpoint)

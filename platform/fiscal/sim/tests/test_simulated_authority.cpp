@@ -23,17 +23,13 @@ using Kind = FiscalServiceError::Kind;
 class SimulatedAuthorityTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        bed = new SimTestBed(TestEnv::newDir(QStringLiteral("sim")));
-        defaults = new SimAuthorityConfig(bed->config());
-    }
+    static void SetUpTestSuite() { bed = new SimTestBed(TestEnv::newDir(QStringLiteral("sim"))); }
     static void TearDownTestSuite()
     {
         delete bed;
-        delete defaults;
+        bed = nullptr;
     }
-    void SetUp() override { bed->config() = *defaults; }
+    void SetUp() override { bed->resetConfig(); }
 
     // A request sent as it is, past every check our own client makes.
     SoapEnvelope::Answer post(NfeService service, const QByteArray& message,
@@ -69,11 +65,9 @@ protected:
     }
 
     static SimTestBed* bed;
-    static SimAuthorityConfig* defaults;
 };
 
 SimTestBed* SimulatedAuthorityTest::bed = nullptr;
-SimAuthorityConfig* SimulatedAuthorityTest::defaults = nullptr;
 
 TEST_F(SimulatedAuthorityTest, OnlyCertificatesOfItsAuthoritiesGetIn)
 {

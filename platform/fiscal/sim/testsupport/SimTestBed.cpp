@@ -41,6 +41,7 @@ SimTestBed::SimTestBed(const QString& dir, const QString& companyCnpj) : m_dir(d
     const TestIssuedCertificate companyCert = m_pki->issue(QStringLiteral("company"), company);
     m_companyP12 = m_pki->writePkcs12(companyCert, companyPassword(), QStringLiteral("company.pfx"));
     m_company = open(m_companyP12, companyPassword(), QDateTime());
+    m_initialConfig = m_config;
 }
 
 SimTestBed::~SimTestBed()

@@ -29,8 +29,10 @@ public:
     explicit SimTestBed(const QString& dir, const QString& companyCnpj = QStringLiteral("11222333000181"));
     ~SimTestBed();
 
-    // The authority's settings; change them before start().
+    // The authority's settings; change them before start(). resetConfig() puts back
+    // those the bed was made with.
     SimAuthorityConfig& config() { return m_config; }
+    void resetConfig() { m_config = m_initialConfig; }
     // Starts a new authority (a fresh state) with the settings as they are now.
     int start();
     void stop();
@@ -56,6 +58,7 @@ private:
     QString m_cnpj;
     std::unique_ptr<TestPki> m_pki;
     SimAuthorityConfig m_config;
+    SimAuthorityConfig m_initialConfig;
     std::unique_ptr<SimulatedAuthority> m_authority;
     std::shared_ptr<const SigningCertificate> m_company;
     QString m_companyP12;

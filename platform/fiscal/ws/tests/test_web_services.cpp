@@ -28,21 +28,13 @@ using Outcome = NfeDelivery::Outcome;
 class WebServicesTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        bed = new SimTestBed(TestEnv::newDir(QStringLiteral("ws-sim")));
-        defaults = new SimAuthorityConfig(bed->config());
-    }
+    static void SetUpTestSuite() { bed = new SimTestBed(TestEnv::newDir(QStringLiteral("ws-sim"))); }
     static void TearDownTestSuite()
     {
         delete bed;
-        delete defaults;
         bed = nullptr;
     }
-    void SetUp() override
-    {
-        bed->config() = *defaults;
-    }
+    void SetUp() override { bed->resetConfig(); }
 
     // Starts the authority with the settings the test made.
     void start() { bed->start(); }
@@ -97,12 +89,10 @@ protected:
     }
 
     static SimTestBed* bed;
-    static SimAuthorityConfig* defaults;
     QStringList logLines;
 };
 
 SimTestBed* WebServicesTest::bed = nullptr;
-SimAuthorityConfig* WebServicesTest::defaults = nullptr;
 
 TEST_F(WebServicesTest, StatusAnswersInOperationAndPausedServices)
 {
