@@ -18,6 +18,7 @@
 
 #include <dlfcn.h>
 
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -196,8 +197,33 @@ EvpPkeyPtr DeviceKey(X509* cert, std::shared_ptr<Session> session)
 
 } // namespace
 
-Pkcs11Token::Pkcs11Token(const QString& modulePath) : m_module(std::make_shared<Module>())
+namespace {
+
+// One loaded module per path for the whole process: a second C_Initialize of the
+// same library would be refused, and its C_Finalize would end the first user's
+// sessions.
+std::mutex& ModulesLock()
 {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<QString, std::weak_ptr<Module>>& Modules()
+{
+    static std::map<QString, std::weak_ptr<Module>> modules;
+    return modules;
+}
+
+} // namespace
+
+Pkcs11Token::Pkcs11Token(const QString& modulePath)
+{
+    std::lock_guard<std::mutex> guard(ModulesLock());
+    if (auto shared = Modules()[modulePath].lock()) {
+        m_module = shared;
+        return;
+    }
+    m_module = std::make_shared<Module>();
     m_module->path = modulePath;
     m_module->library = dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_module->library)
@@ -216,6 +242,7 @@ Pkcs11Token::Pkcs11Token(const QString& modulePath) : m_module(std::make_shared<
     }
     // A module another part of the program initialised is left for it to finalise.
     m_module->finalize = rv == CKR_OK;
+    Modules()[modulePath] = m_module;
 }
 
 Pkcs11Token::~Pkcs11Token() = default;

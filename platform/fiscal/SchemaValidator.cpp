@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlschemas.h>
 
@@ -143,7 +144,6 @@ QString Describe(const QString& field, const QString& raw)
     static const QRegularExpression notValid(QStringLiteral("'([^']*)' is not a valid value"));
     static const QRegularExpression length(QStringLiteral("length of '(\\d+)'.*allowed (?:maximum|minimum) length of '(\\d+)'"));
     static const QRegularExpression attribute(QStringLiteral("The attribute '([^']*)' is required"));
-    static const QRegularExpression unexpected(QStringLiteral("Element '(?:\\{[^}]*\\})?([^']*)': This element is not expected"));
     const QString head = QStringLiteral("Campo %1: ").arg(field);
     if (raw.contains(QLatin1String("[facet 'maxLength']")) || raw.contains(QLatin1String("[facet 'minLength']"))) {
         const auto m = length.match(raw);
@@ -168,7 +168,6 @@ QString Describe(const QString& field, const QString& raw)
         return head + QStringLiteral("falta o atributo %1").arg(m.captured(1));
     if (raw.contains(QLatin1String("No matching global declaration")))
         return head + QStringLiteral("elemento raiz não previsto no schema");
-    Q_UNUSED(unexpected);
     return head + QStringLiteral("valor inválido (%1)").arg(raw);
 }
 
@@ -186,9 +185,31 @@ void OnValidationError(void* user, xmlErrorPtr error)
     if (node && node->type == XML_ELEMENT_NODE) {
         f.path = ElementPath(node);
         f.field = FieldName(f.path);
+        // An attribute's failure is reported on its element; its name is in the text.
+        static const QRegularExpression attribute(QStringLiteral("^Element '[^']*', attribute '([^']+)'"));
+        if (const auto m = attribute.match(f.detail); m.hasMatch()) {
+            f.path += QStringLiteral("/@") + m.captured(1);
+            f.field += QStringLiteral("/@") + m.captured(1);
+        }
     }
     f.message = Describe(f.field.isEmpty() ? QStringLiteral("(documento)") : f.field, f.detail);
     c->failures << f;
+}
+
+// Validation while reading, with no tree built: the quick answer for the common
+// case of a valid document. Texts with a document type never take this path.
+bool ValidWithoutTree(xmlSchemaPtr schema, const QByteArray& xml)
+{
+    if (xml.contains("<!DOCTYPE") || xml.contains("<!ENTITY"))
+        return false;
+    xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema);
+    xmlSchemaSetValidStructuredErrors(vctxt, [](void*, xmlErrorPtr) {}, nullptr);
+    xmlParserInputBufferPtr input = xmlParserInputBufferCreateMem(xml.constData(), xml.size(), XML_CHAR_ENCODING_NONE);
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    const int rc = input ? xmlSchemaValidateStream(vctxt, input, XML_CHAR_ENCODING_NONE, &sax, nullptr) : -1;
+    xmlSchemaFreeValidCtxt(vctxt);
+    return rc == 0;
 }
 
 QString FirstEventType(xmlNode* root)
@@ -248,6 +269,9 @@ QString SchemaValidator::schemaFor(const QByteArray& xml)
 QList<SchemaFailure> SchemaValidator::validate(const QByteArray& xml, const QString& schemaFile)
 {
     xmlSchemaPtr schema = LoadSchema(schemaFile);
+    if (ValidWithoutTree(schema, xml))
+        return {};
+    // Failures are read on the tree, where each one has its element.
     XmlDocPtr doc = ParseXml(xml);
     Collector collector;
     xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema);

@@ -13,10 +13,7 @@ void XmlOut::open(const char* name, const QByteArray& attributes)
         m_buf += attributes;
     }
     m_buf += '>';
-    QString step = QString::fromLatin1(name);
-    if (step == QLatin1String("det") && m_item > 0)
-        step += QStringLiteral("[%1]").arg(m_item);
-    m_path << step;
+    m_path.push_back(name);
 }
 
 void XmlOut::close(const char* name)
@@ -24,8 +21,20 @@ void XmlOut::close(const char* name)
     m_buf += "</";
     m_buf += name;
     m_buf += '>';
-    if (!m_path.isEmpty())
-        m_path.removeLast();
+    if (!m_path.empty())
+        m_path.pop_back();
+}
+
+QString XmlOut::path() const
+{
+    QStringList steps;
+    for (const char* name : m_path) {
+        QString step = QString::fromLatin1(name);
+        if (step == QLatin1String("det") && m_item > 0)
+            step += QStringLiteral("[%1]").arg(m_item);
+        steps << step;
+    }
+    return steps.join(QLatin1Char('/'));
 }
 
 QString XmlOut::clean(const QString& text)
@@ -37,37 +46,66 @@ QString XmlOut::clean(const QString& text)
     return out.trimmed();
 }
 
-QByteArray XmlOut::escaped(const QString& text)
+void XmlOut::element(const char* name, const QByteArray& utf8)
 {
-    QByteArray utf8 = text.toUtf8();
-    if (!utf8.contains('&') && !utf8.contains('<') && !utf8.contains('>') && !utf8.contains('"'))
-        return utf8;
-    QByteArray out;
-    out.reserve(utf8.size() + 16);
-    for (char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
+    m_buf += '<';
+    m_buf += name;
+    m_buf += '>';
+    m_buf += utf8;
+    m_buf += "</";
+    m_buf += name;
+    m_buf += '>';
 }
 
 void XmlOut::text(const char* name, const QString& value, bool always)
 {
-    const QString v = clean(value);
-    if (v.isEmpty() && !always)
+    // One pass over the UTF-8 bytes: control characters become blanks, the ends
+    // are trimmed and the markup characters escaped.
+    const QByteArray utf8 = value.toUtf8();
+    qsizetype begin = 0;
+    qsizetype end = utf8.size();
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (begin < end && blank(utf8[begin]))
+        ++begin;
+    while (end > begin && blank(utf8[end - 1]))
+        --end;
+    if (begin == end && !always)
         return;
     m_buf += '<';
     m_buf += name;
     m_buf += '>';
-    m_buf += escaped(v);
+    for (qsizetype i = begin; i < end; ++i) {
+        const char c = utf8[i];
+        switch (c) {
+        case '&': m_buf += "&amp;"; break;
+        case '<': m_buf += "&lt;"; break;
+        case '>': m_buf += "&gt;"; break;
+        case '"': m_buf += "&quot;"; break;
+        default: m_buf += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        }
+    }
     m_buf += "</";
     m_buf += name;
     m_buf += '>';
+}
+
+void XmlOut::appendAmount(Money value, int places)
+{
+    // Money holds four places; `places` of them are written, the rest are zero.
+    std::int64_t units = value.units();
+    for (int i = places; i < Money::Scale; ++i)
+        units /= 10;
+    char digits[32];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + units % 10);
+        units /= 10;
+    } while (units > 0 || n <= places);
+    for (int i = n - 1; i >= 0; --i) {
+        m_buf += digits[i];
+        if (i == places && places > 0)
+            m_buf += '.';
+    }
 }
 
 void XmlOut::fail(const char* name, const QString& why) const
@@ -97,7 +135,26 @@ QString XmlOut::format(const char* name, Money value, NfeFieldFormat format) con
 
 void XmlOut::money(const char* name, Money value, NfeFieldFormat f)
 {
-    text(name, format(name, value, f), true);
+    int places = 2;
+    switch (f) {
+    case NfeFieldFormat::Text:
+    case NfeFieldFormat::Dec2: places = 2; break;
+    case NfeFieldFormat::Dec4:
+    case NfeFieldFormat::Dec0to4: places = 4; break;
+    case NfeFieldFormat::Dec2to4:
+        places = value.units() % 100 == 0 ? 2 : value.units() % 10 == 0 ? 3 : 4;
+        break;
+    }
+    if (value.isNegative() || value.rounded(places, Rounding::Truncate) != value) {
+        format(name, value, f); // throws with the reason
+    }
+    m_buf += '<';
+    m_buf += name;
+    m_buf += '>';
+    appendAmount(value, places);
+    m_buf += "</";
+    m_buf += name;
+    m_buf += '>';
 }
 
 void XmlOut::money(const char* name, const std::optional<Money>& value, NfeFieldFormat f)
@@ -108,9 +165,15 @@ void XmlOut::money(const char* name, const std::optional<Money>& value, NfeField
 
 void XmlOut::places(const char* name, Money value, int n)
 {
-    if (value.rounded(n, Rounding::Truncate) != value)
-        fail(name, QStringLiteral("valor %1 tem mais de %2 casas decimais").arg(value.toPlain(4)).arg(n));
-    text(name, value.toPlain(n), true);
+    if (value.rounded(n, Rounding::Truncate) != value || value.isNegative())
+        fail(name, QStringLiteral("valor %1 inválido com %2 casas decimais").arg(value.toPlain(4)).arg(n));
+    m_buf += '<';
+    m_buf += name;
+    m_buf += '>';
+    appendAmount(value, n);
+    m_buf += "</";
+    m_buf += name;
+    m_buf += '>';
 }
 
 void XmlOut::unitValue(const char* name, const ExactDecimal& value)
@@ -118,7 +181,7 @@ void XmlOut::unitValue(const char* name, const ExactDecimal& value)
     const auto t = value.toText(10);
     if (!t || value.units() < 0)
         fail(name, QStringLiteral("valor unitário inválido"));
-    text(name, *t, true);
+    element(name, t->toLatin1());
 }
 
 QString XmlOut::formatDateTime(const QDateTime& value)

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace fiscal_detail {
 
@@ -34,12 +35,11 @@ public:
     void raw(const QByteArray& bytes) { m_buf += bytes; }
 
     // The element path written to, for messages ("det[2]/prod").
-    QString path() const { return m_path.join(QLatin1Char('/')); }
+    QString path() const;
     void setItem(int n) { m_item = n; }
 
     QByteArray take() { return std::move(m_buf); }
 
-    static QByteArray escaped(const QString& text);
     static QString clean(const QString& text);
     static QString formatDateTime(const QDateTime& value);
     // The value in the format; throws when it has more places than the format takes.
@@ -47,8 +47,11 @@ public:
 
 private:
     [[noreturn]] void fail(const char* name, const QString& why) const;
+    void element(const char* name, const QByteArray& utf8);
+    // Exact places of an amount as text, no rounding: the caller checked them.
+    void appendAmount(Money value, int places);
     QByteArray m_buf;
-    QStringList m_path;
+    std::vector<const char*> m_path; // the open elements' names, which are literals
     int m_item = 0;
 };
 

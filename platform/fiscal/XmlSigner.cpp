@@ -117,24 +117,29 @@ XmlSigner::~XmlSigner() = default;
 
 QByteArray XmlSigner::sign(const QByteArray& xml) const
 {
-    XmlDocPtr doc = ParseXml(xml);
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    for (const char* name : {"infNFe", "infEvento", "infInut"})
-        if (FindSignable(root, name))
-            return sign(xml, QString::fromLatin1(name));
-    SignFailure(QStringLiteral("nenhum elemento a assinar (infNFe, infEvento ou infInut)"));
+    return sign(xml, QString());
 }
 
 QByteArray XmlSigner::sign(const QByteArray& xml, const QString& elementName) const
 {
     XmlDocPtr doc = ParseXml(xml);
-    const QByteArray name = elementName.toUtf8();
-    xmlNode* target = FindSignable(xmlDocGetRootElement(doc.get()), name.constData());
-    if (!target)
-        SignFailure(QStringLiteral("elemento %1 com atributo Id não encontrado").arg(elementName));
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    xmlNode* target = nullptr;
+    if (elementName.isEmpty()) {
+        for (const char* name : {"infNFe", "infEvento", "infInut"})
+            if ((target = FindSignable(root, name)))
+                break;
+        if (!target)
+            SignFailure(QStringLiteral("nenhum elemento a assinar (infNFe, infEvento ou infInut)"));
+    } else {
+        const QByteArray name = elementName.toUtf8();
+        target = FindSignable(root, name.constData());
+        if (!target)
+            SignFailure(QStringLiteral("elemento %1 com atributo Id não encontrado").arg(elementName));
+    }
     const QByteArray id = AttributeText(target, "Id").toUtf8();
     if (id.isEmpty())
-        SignFailure(QStringLiteral("elemento %1 com Id vazio").arg(elementName));
+        SignFailure(QStringLiteral("elemento %1 com Id vazio").arg(LocalName(target)));
     xmlAttr* idAttr = xmlHasProp(target, X("Id"));
     xmlAddID(nullptr, doc.get(), X(id.constData()), idAttr);
 
@@ -144,10 +149,26 @@ QByteArray XmlSigner::sign(const QByteArray& xml, const QString& elementName) co
     xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
     if (!ctx)
         SignFailure(QStringLiteral("contexto de assinatura"));
-    ctx->signKey = xmlSecKeyDuplicate(d->key);
-    const int rc = ctx->signKey ? xmlSecDSigCtxSign(ctx, sig) : -1;
+    // The context borrows the signer's key; it is taken back before the context
+    // would free it.
+    ctx->signKey = d->key;
+    // The reference is a bare Id, so it is looked up directly instead of through an
+    // XPointer evaluation over the whole note.
+    ctx->flags |= XMLSEC_DSIG_FLAGS_USE_VISA3D_HACK;
+    const int rc = xmlSecDSigCtxSign(ctx, sig);
+    ctx->signKey = nullptr;
     xmlSecDSigCtxDestroy(ctx);
     if (rc < 0)
         SignFailure(QStringLiteral("a chave não assinou o documento"));
-    return SerializeNode(xmlDocGetRootElement(doc.get()));
+    // The signature goes into the input's own bytes, before the root's closing tag,
+    // so nothing that was signed is written a second time.
+    if (target->parent == root) {
+        const int close = xml.lastIndexOf("</");
+        const QByteArray tail = xml.mid(close);
+        const QByteArray rootName = QByteArray(reinterpret_cast<const char*>(root->name));
+        const QByteArray prefix = root->ns && root->ns->prefix ? QByteArray(reinterpret_cast<const char*>(root->ns->prefix)) + ':' : QByteArray();
+        if (close > 0 && tail.trimmed() == "</" + prefix + rootName + '>')
+            return xml.left(close) + SerializeNode(sig) + tail;
+    }
+    return SerializeNode(root);
 }

@@ -22,8 +22,9 @@ public:
     XmlSigner& operator=(const XmlSigner&) = delete;
 
     // Signs the first element named `elementName` that has an Id attribute and
-    // returns the document (its root element, without XML declaration) as signed:
-    // these bytes are the ones to store and send, never to be written again.
+    // returns the input's own bytes with the Signature added (the whole document
+    // written anew only when the signed element is not a child of the root): these
+    // bytes are the ones to store and send, never to be written again.
     QByteArray sign(const QByteArray& xml, const QString& elementName) const;
 
     // Signs the first infNFe, infEvento or infInut it finds.

@@ -2,13 +2,12 @@
 // written, signed and wrapped as sent, they validate against their schemas and
 // verify with xmlsec1; the authority's records read back with their answer.
 #include "platform/fiscal/AccessKey.h"
-#include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/NfeEvent.h"
 #include "platform/fiscal/NfeVoiding.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlSigner.h"
-#include "platform/fiscal/testsupport/TestPki.h"
+#include "platform/fiscal/testsupport/TestSigner.h"
 #include "platform/fiscal/tests/ToolRun.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -27,13 +26,10 @@ class EventsVoidingTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = TestEnv::newDir(QStringLiteral("events"));
-        pki = std::make_unique<TestPki>(dir);
-        const QString pfx = pki->writePkcs12(pki->issue(QStringLiteral("autor")), QStringLiteral("1234"),
-                                             QStringLiteral("autor.pfx"));
-        cert = std::make_unique<SigningCertificate>(CertificateStore::openPkcs12(pfx, QStringLiteral("1234")));
+        signing = std::make_unique<TestSigner>(TestEnv::newDir(QStringLiteral("events")));
+        dir = signing->dir;
     }
-    static void TearDownTestSuite() { cert.reset(); pki.reset(); }
+    static void TearDownTestSuite() { signing.reset(); }
 
     static NfeEvent event(const char* type)
     {
@@ -47,13 +43,11 @@ protected:
     }
 
     static QString dir;
-    static std::unique_ptr<TestPki> pki;
-    static std::unique_ptr<SigningCertificate> cert;
+    static std::unique_ptr<TestSigner> signing;
 };
 
 QString EventsVoidingTest::dir;
-std::unique_ptr<TestPki> EventsVoidingTest::pki;
-std::unique_ptr<SigningCertificate> EventsVoidingTest::cert;
+std::unique_ptr<TestSigner> EventsVoidingTest::signing;
 
 TEST_F(EventsVoidingTest, EachEventKindValidatesInItsEnvelopeAndVerifies)
 {
@@ -69,7 +63,7 @@ TEST_F(EventsVoidingTest, EachEventKindValidatesInItsEnvelopeAndVerifies)
     notDone.cOrgao = QStringLiteral("91");
     notDone.xJust = QStringLiteral("MERCADORIA NAO RECEBIDA NO PRAZO");
 
-    XmlSigner signer(*cert);
+    XmlSigner signer(signing->certificate);
     for (const NfeEvent& e : {cce, cancel, confirm, notDone}) {
         SCOPED_TRACE(e.tpEvento.toStdString());
         const QByteArray signedXml = signer.sign(e.toXml(), QStringLiteral("infEvento"));
@@ -79,7 +73,7 @@ TEST_F(EventsVoidingTest, EachEventKindValidatesInItsEnvelopeAndVerifies)
         for (const auto& f : failures)
             ADD_FAILURE() << f.message.toStdString() << " | " << f.detail.toStdString();
         const QString file = WriteTemp(dir, e.tpEvento + QStringLiteral(".xml"), signedXml);
-        EXPECT_TRUE(XmlsecVerify(file, pki->caCertPath(), QStringLiteral("infEvento")).ok());
+        EXPECT_TRUE(XmlsecVerify(file, signing->pki.caCertPath(), QStringLiteral("infEvento")).ok());
         const NfeEvent read = NfeEvent::fromXml(sent);
         EXPECT_EQ(read.tpEvento, e.tpEvento);
         EXPECT_EQ(read.nSeqEvento, e.nSeqEvento);
@@ -94,7 +88,7 @@ TEST_F(EventsVoidingTest, AuthorityRecordsReadBackWithTheAnswer)
     NfeEvent cancel = event(NfeEvent::Cancellation);
     cancel.nProt = QStringLiteral("135240000123456");
     cancel.xJust = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
-    const QByteArray signedXml = XmlSigner(*cert).sign(cancel.toXml());
+    const QByteArray signedXml = XmlSigner(signing->certificate).sign(cancel.toXml());
     const QByteArray proc =
         "<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">" + signedXml +
         "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>35</cOrgao>"
@@ -126,10 +120,10 @@ TEST_F(EventsVoidingTest, VoidingValidatesVerifiesAndReadsItsAnswer)
     v.nNFFin = 12;
     v.xJust = QStringLiteral("NUMERACAO DE NOTA INEXISTENTE");
     EXPECT_EQ(v.id(), QStringLiteral("ID35241122233300018155001000000010000000012"));
-    const QByteArray signedXml = XmlSigner(*cert).sign(v.toXml());
+    const QByteArray signedXml = XmlSigner(signing->certificate).sign(v.toXml());
     EXPECT_TRUE(SchemaValidator::validate(signedXml).isEmpty());
     const QString file = WriteTemp(dir, QStringLiteral("inut.xml"), signedXml);
-    EXPECT_TRUE(XmlsecVerify(file, pki->caCertPath(), QStringLiteral("infInut")).ok());
+    EXPECT_TRUE(XmlsecVerify(file, signing->pki.caCertPath(), QStringLiteral("infInut")).ok());
 
     const QByteArray proc = "<ProcInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + signedXml +
         "<retInutNFe versao=\"4.00\"><infInut><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><cStat>102</cStat>"

@@ -1,7 +1,6 @@
 // The NF-e / NFC-e model written to XML: every document validates against the
 // official schemas (here and with xmllint), signs and verifies with xmlsec1, reads
 // back to the same bytes, keeps its decimals exact and names the field it refuses.
-#include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/NfceQrCode.h"
 #include "platform/fiscal/NfeXmlReader.h"
@@ -10,7 +9,7 @@
 #include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/testsupport/TestDocuments.h"
-#include "platform/fiscal/testsupport/TestPki.h"
+#include "platform/fiscal/testsupport/TestSigner.h"
 #include "platform/fiscal/tests/ToolRun.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -29,18 +28,15 @@ class NfeDocumentTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = TestEnv::newDir(QStringLiteral("nfe-documents"));
-        pki = std::make_unique<TestPki>(dir);
-        const QString pfx = pki->writePkcs12(pki->issue(QStringLiteral("emitente")), QStringLiteral("1234"),
-                                             QStringLiteral("emitente.pfx"));
-        cert = std::make_unique<SigningCertificate>(CertificateStore::openPkcs12(pfx, QStringLiteral("1234")));
+        signing = std::make_unique<TestSigner>(TestEnv::newDir(QStringLiteral("nfe-documents")));
+        dir = signing->dir;
         // The schemas as the layer carries them, for xmllint.
         schemaDir = dir + QStringLiteral("/schemas");
         QDir().mkpath(schemaDir);
         for (const QString& f : SchemaValidator::schemaFiles())
             QFile::copy(QStringLiteral(":/fiscal/schemas/") + f, schemaDir + QLatin1Char('/') + f);
     }
-    static void TearDownTestSuite() { cert.reset(); pki.reset(); }
+    static void TearDownTestSuite() { signing.reset(); }
 
     static void expectValidEverywhere(const QByteArray& xml, const QString& name)
     {
@@ -56,14 +52,12 @@ protected:
 
     static QString dir;
     static QString schemaDir;
-    static std::unique_ptr<TestPki> pki;
-    static std::unique_ptr<SigningCertificate> cert;
+    static std::unique_ptr<TestSigner> signing;
 };
 
 QString NfeDocumentTest::dir;
 QString NfeDocumentTest::schemaDir;
-std::unique_ptr<TestPki> NfeDocumentTest::pki;
-std::unique_ptr<SigningCertificate> NfeDocumentTest::cert;
+std::unique_ptr<TestSigner> NfeDocumentTest::signing;
 
 TEST_F(NfeDocumentTest, SignedNfeWithEveryGroupValidatesAndVerifies)
 {
@@ -83,10 +77,10 @@ TEST_F(NfeDocumentTest, SignedNfeWithEveryGroupValidatesAndVerifies)
     EXPECT_TRUE(xml.contains("<pesoB>13.125</pesoB>"));
     EXPECT_TRUE(xml.contains("AÇÚCAR &amp; CIA"));
 
-    const QByteArray signedXml = XmlSigner(*cert).sign(xml);
+    const QByteArray signedXml = XmlSigner(signing->certificate).sign(xml);
     expectValidEverywhere(signedXml, QStringLiteral("nfe55"));
     const QString file = WriteTemp(dir, QStringLiteral("nfe55-signed.xml"), signedXml);
-    const ToolResult tool = XmlsecVerify(file, pki->caCertPath(), QStringLiteral("infNFe"));
+    const ToolResult tool = XmlsecVerify(file, signing->pki.caCertPath(), QStringLiteral("infNFe"));
     EXPECT_TRUE(tool.ok()) << tool.err.toStdString();
 }
 
@@ -94,7 +88,7 @@ TEST_F(NfeDocumentTest, NfceOnlineAndOfflineCarryAValidQrCode)
 {
     const QString csc = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
     const NfceAddresses addresses = NfceQrCode::addresses(QStringLiteral("SP"), 2);
-    XmlSigner signer(*cert);
+    XmlSigner signer(signing->certificate);
 
     // On line the code needs nothing of the signature and is written with the document.
     NfeDocument online = TestDocuments::nfce();
@@ -119,7 +113,7 @@ TEST_F(NfeDocumentTest, NfceOnlineAndOfflineCarryAValidQrCode)
     EXPECT_TRUE(qr.contains(QStringLiteral("|2|2|15|") + offline.total.ICMSTot.vNF.toPlain(2) + QLatin1Char('|')));
     const QByteArray withQr = NfceQrCode::attachSupplement(signedXml, qr, addresses.urlChave);
     expectValidEverywhere(withQr, QStringLiteral("nfce-offline"));
-    EXPECT_EQ(XmlSignatureVerifier({pki->caCertPem()}).verifyAll(withQr).size(), 1);
+    EXPECT_EQ(XmlSignatureVerifier({signing->pki.caCertPem()}).verifyAll(withQr).size(), 1);
     EXPECT_EQ(NfeXmlReader::read(withQr).infNFeSupl.qrCode, qr);
 }
 
@@ -140,9 +134,25 @@ TEST_F(NfeDocumentTest, ReadingBackGivesTheSameDocument)
     EXPECT_EQ(read.emitente.enderEmit.xMun, QStringLiteral("SAO PAULO"));
 }
 
+TEST_F(NfeDocumentTest, NumbersTakeTheirFieldsPlacesAndTextsLoseBlanksAndControls)
+{
+    NfeDocument d = TestDocuments::nfe(1);
+    auto& item = d.det[0];
+    item.imposto.ICMS.set(QStringLiteral("pICMS"), *Money::parse(QStringLiteral("4.6512")));
+    item.imposto.ICMS.set(QStringLiteral("vBC"), Money());
+    item.imposto.IPI.set(QStringLiteral("pIPI"), *Money::parse(QStringLiteral("0.125")));
+    item.prod.qCom = *Money::parse(QStringLiteral("0.5"));
+    item.prod.xProd = QStringLiteral("  LEITE\tINTEGRAL\n<1 L>  ");
+    d.transp.vol[0].pesoL = *Money::parse(QStringLiteral("0.001"));
+    const QByteArray xml = NfeXmlWriter::write(d);
+    for (const char* expected : {"<pICMS>4.6512</pICMS>", "<vBC>0.00</vBC>", "<pIPI>0.125</pIPI>", "<qCom>0.5000</qCom>",
+                                 "<pesoL>0.001</pesoL>", "<vICMS>1.80</vICMS>", "<xProd>LEITE INTEGRAL &lt;1 L&gt;</xProd>"})
+        EXPECT_TRUE(xml.contains(expected)) << expected;
+}
+
 TEST_F(NfeDocumentTest, SupplierNfeProcReadsWithItsProtocol)
 {
-    const QByteArray nfe = XmlSigner(*cert).sign(NfeXmlWriter::write(TestDocuments::nfe(3, QStringLiteral("99888777000166"), 4521)));
+    const QByteArray nfe = XmlSigner(signing->certificate).sign(NfeXmlWriter::write(TestDocuments::nfe(3, QStringLiteral("99888777000166"), 4521)));
     const QByteArray proc =
         "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + nfe +
         "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>"
@@ -201,7 +211,7 @@ TEST_F(NfeDocumentTest, SchemaFailureOfAnItemNamesTheItemAndTheField)
     NfeDocument d = TestDocuments::nfe(3);
     d.det[1].prod.NCM = QStringLiteral("123");
     d.emitente.xNome.clear();
-    const auto failures = SchemaValidator::validate(XmlSigner(*cert).sign(NfeXmlWriter::write(d)));
+    const auto failures = SchemaValidator::validate(XmlSigner(signing->certificate).sign(NfeXmlWriter::write(d)));
     QStringList seen;
     for (const auto& f : failures)
         seen << f.path + QStringLiteral(" = ") + f.message;

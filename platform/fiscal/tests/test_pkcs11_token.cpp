@@ -99,6 +99,17 @@ TEST_F(Pkcs11TokenTest, DocumentsSignedOnTheDeviceVerifyWithTheXmlsecTool)
     EXPECT_TRUE(tool.ok()) << tool.err.toStdString();
 }
 
+TEST_F(Pkcs11TokenTest, TwoUsersOfOneModuleDoNotEndEachOthersSessions)
+{
+    auto first = std::make_unique<Pkcs11Token>(TestSoftHsm::modulePath());
+    Pkcs11Token second(TestSoftHsm::modulePath());
+    SigningCertificate cert = second.open(issued->serialNumber, hsm->pin());
+    first.reset();
+    EXPECT_EQ(second.listCertificates().size(), 1);
+    EXPECT_FALSE(XmlSigner(cert).sign("<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infEvento Id=\"ID1\"/></evento>")
+                     .isEmpty());
+}
+
 TEST_F(Pkcs11TokenTest, WrongPinUnknownSerialAndMissingModuleAreTypedErrors)
 {
     Pkcs11Token token(TestSoftHsm::modulePath());

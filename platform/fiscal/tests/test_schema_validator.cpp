@@ -57,6 +57,9 @@ TEST(SchemaValidatorTest, EachBreakNamesItsFieldInPortuguese)
         {"missing attribute", "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
                               "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ>",
          QStringLiteral("/consStatServ"), QStringLiteral("Campo consStatServ: falta o atributo versao")},
+        {"attribute value", "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><tpAmb>2</tpAmb>"
+                            "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ>",
+         QStringLiteral("/consStatServ/@versao"), QStringLiteral("Campo consStatServ/@versao: valor '3.10' fora do formato exigido")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

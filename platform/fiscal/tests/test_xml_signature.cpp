@@ -2,11 +2,10 @@
 // with our verifier and with the xmlsec1 tool, the bytes around the signature are
 // the input's, and any change to a signed part, a moved signature or a duplicated
 // Id is refused.
-#include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/XmlSigner.h"
-#include "platform/fiscal/testsupport/TestPki.h"
+#include "platform/fiscal/testsupport/TestSigner.h"
 #include "platform/fiscal/tests/ToolRun.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -34,22 +33,17 @@ class XmlSignatureTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = TestEnv::newDir(QStringLiteral("signature"));
-        pki = std::make_unique<TestPki>(dir);
-        const QString pfx = pki->writePkcs12(pki->issue(QStringLiteral("signer")), QStringLiteral("1234"),
-                                             QStringLiteral("signer.pfx"));
-        cert = std::make_unique<SigningCertificate>(CertificateStore::openPkcs12(pfx, QStringLiteral("1234")));
+        signing = std::make_unique<TestSigner>(TestEnv::newDir(QStringLiteral("signature")));
+        dir = signing->dir;
     }
-    static void TearDownTestSuite() { cert.reset(); pki.reset(); }
+    static void TearDownTestSuite() { signing.reset(); }
 
     static QString dir;
-    static std::unique_ptr<TestPki> pki;
-    static std::unique_ptr<SigningCertificate> cert;
+    static std::unique_ptr<TestSigner> signing;
 };
 
 QString XmlSignatureTest::dir;
-std::unique_ptr<TestPki> XmlSignatureTest::pki;
-std::unique_ptr<SigningCertificate> XmlSignatureTest::cert;
+std::unique_ptr<TestSigner> XmlSignatureTest::signing;
 
 TEST_F(XmlSignatureTest, SignedDocumentsVerifyHereAndWithTheXmlsecTool)
 {
@@ -59,8 +53,8 @@ TEST_F(XmlSignatureTest, SignedDocumentsVerifyHereAndWithTheXmlsecTool)
         QByteArray closing;
     };
     const Case cases[] = {{"infNFe", kNfe, "</NFe>"}, {"infEvento", kEvento, "</evento>"}, {"infInut", kInut, "</inutNFe>"}};
-    XmlSigner signer(*cert);
-    XmlSignatureVerifier verifier({pki->caCertPem()});
+    XmlSigner signer(signing->certificate);
+    XmlSignatureVerifier verifier({signing->pki.caCertPem()});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
         const QByteArray signedXml = signer.sign(c.xml);
@@ -76,7 +70,7 @@ TEST_F(XmlSignatureTest, SignedDocumentsVerifyHereAndWithTheXmlsecTool)
         const SignatureCheck check = verifier.verify(signedXml, QString::fromLatin1(c.element));
         EXPECT_EQ(check.signer.cnpj, QStringLiteral("11222333000181"));
         const QString file = WriteTemp(dir, QString::fromLatin1(c.element) + QStringLiteral(".xml"), signedXml);
-        const ToolResult tool = XmlsecVerify(file, pki->caCertPath(), QString::fromLatin1(c.element));
+        const ToolResult tool = XmlsecVerify(file, signing->pki.caCertPath(), QString::fromLatin1(c.element));
         EXPECT_TRUE(tool.ok()) << tool.err.toStdString();
         EXPECT_TRUE(tool.err.contains("OK")) << tool.err.toStdString();
     }
@@ -84,7 +78,7 @@ TEST_F(XmlSignatureTest, SignedDocumentsVerifyHereAndWithTheXmlsecTool)
 
 TEST_F(XmlSignatureTest, TamperedMovedOrUntrustedSignaturesAreRefused)
 {
-    XmlSigner signer(*cert);
+    XmlSigner signer(signing->certificate);
     const QByteArray good = signer.sign(kNfe, QStringLiteral("infNFe"));
     QByteArray changedValue = good;
     changedValue.replace("<cUF>35</cUF>", "<cUF>41</cUF>");
@@ -128,12 +122,12 @@ TEST_F(XmlSignatureTest, TamperedMovedOrUntrustedSignaturesAreRefused)
     TestPki other(TestEnv::newDir(QStringLiteral("other-ca")), QStringLiteral("AC OUTRA"));
     XmlSignatureVerifier strict({other.caCertPem()});
     EXPECT_THROW(strict.verifyAll(good), FiscalError);
-    EXPECT_EQ(XmlSignatureVerifier({pki->caCertPem()}).verifyAll(good).size(), 1);
+    EXPECT_EQ(XmlSignatureVerifier({signing->pki.caCertPem()}).verifyAll(good).size(), 1);
 }
 
 TEST_F(XmlSignatureTest, EveryElementOfADocumentWithTwoSignaturesIsChecked)
 {
-    XmlSigner signer(*cert);
+    XmlSigner signer(signing->certificate);
     const QByteArray nfe = signer.sign(kNfe);
     // An answer that signs its own part beside the signed document, as nfeProc does.
     const QByteArray prot = signer.sign(
@@ -154,7 +148,7 @@ TEST_F(XmlSignatureTest, EveryElementOfADocumentWithTwoSignaturesIsChecked)
 
 TEST_F(XmlSignatureTest, NothingToSignOrNoCertificateIsASignatureFailure)
 {
-    XmlSigner signer(*cert);
+    XmlSigner signer(signing->certificate);
     try {
         signer.sign("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"/></NFe>");
         ADD_FAILURE() << "signed";
