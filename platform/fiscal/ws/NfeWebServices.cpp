@@ -189,6 +189,7 @@ SoapEnvelope::Answer NfeWebServices::exchange(const EndpointTable::Endpoint& end
 
 ServiceStatusResult NfeWebServices::status()
 {
+    checkCertificate(QString());
     const EndpointTable::Endpoint& e = endpointFor(NfeService::Status);
     const int cUF = m_router.authorities().cUF(m_config.uf);
     const QByteArray message = NfeMessages::statusRequest(m_config.environment, cUF);
@@ -230,6 +231,7 @@ AuthorisationResult NfeWebServices::authorise(const QList<QByteArray>& signedNfe
 
 AuthorisationResult NfeWebServices::fetchReceipt(const QString& receipt, const QList<QByteArray>& signedNfes)
 {
+    checkCertificate(QString());
     const QByteArray message = NfeMessages::receiptRequest(m_config.environment, receipt);
     ValidateMessage(message, MessageSchema::Receipt);
     const EndpointTable::Endpoint& e = endpointFor(NfeService::AuthorisationResult);
@@ -263,6 +265,7 @@ void NfeWebServices::completeProtocols(AuthorisationResult& result, const QList<
 ProtocolQueryResult NfeWebServices::queryProtocol(const QString& chNFe)
 {
     checkKey(chNFe);
+    checkCertificate(QString());
     const QByteArray message = NfeMessages::protocolQueryRequest(m_config.environment, chNFe);
     ValidateMessage(message, MessageSchema::ProtocolQuery);
     const QString uf = m_router.authorities().uf(chNFe.left(2).toInt());

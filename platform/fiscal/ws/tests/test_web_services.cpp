@@ -388,6 +388,12 @@ TEST_F(WebServicesTest, CertificatesAreCheckedBeforeAnythingLeaves)
             }
         }
     }
+    try {
+        client(55, cases[0].cert)->status();
+        ADD_FAILURE() << "an expired certificate must not even ask the status";
+    } catch (const FiscalServiceError& e) {
+        EXPECT_EQ(e.kind(), Kind::Certificate);
+    }
     EXPECT_EQ(bed->authority().requestCount(), 0);
 }
 
