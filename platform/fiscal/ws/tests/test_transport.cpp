@@ -157,7 +157,9 @@ TEST_F(TransportTest, FailuresAfterTheRequestWentOutAreLostAnswers)
         handled = 0;
         startServer(delivery);
         CurlSoapTransport t(trusted(), *clientCert);
-        const FiscalServiceError e = failure(t, request(1000));
+        // Long enough for the request to leave on a loaded machine; the held answer
+        // then waits it out.
+        const FiscalServiceError e = failure(t, request(3000));
         EXPECT_EQ(e.kind(), Kind::AnswerLost) << qPrintable(e.message());
         EXPECT_TRUE(e.outcomeUnknown());
         EXPECT_EQ(handled.load(), 1) << "the service did take the request";

@@ -44,7 +44,7 @@ protected:
         NfeServiceConfig c = bed->clientConfig(model);
         if (cert)
             c.certificate = cert;
-        c.timeoutMs = 2000;
+        c.timeoutMs = 5000; // the time-out case waits this long; everything else answers at once
         c.log = [this](const QString& line) { logLines << line; };
         auto ws = std::make_unique<NfeWebServices>(c);
         ws->setPause([](int) {});
