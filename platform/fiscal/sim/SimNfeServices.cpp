@@ -81,7 +81,10 @@ QString SimNfeServices::stamp() const
 QString SimNfeServices::message(int cStat) const
 {
     const auto e = StatusCodeTable::builtIn().find(cStat);
-    return e ? e->message : QStringLiteral("Status %1").arg(cStat);
+    if (!e)
+        return QStringLiteral("Status %1").arg(cStat);
+    // The list leaves out the word the authorities put in front of every refusal.
+    return e->kind == StatusKind::Rejected ? QStringLiteral("Rejeição: ") + e->message : e->message;
 }
 
 QString SimNfeServices::nextProtocol(int cUF)

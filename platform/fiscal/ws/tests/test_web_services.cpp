@@ -458,6 +458,8 @@ TEST_F(WebServicesTest, LateNfceIsRefused)
     const NfeDelivery d = ws->deliver(signedNfe(sample), 1, true);
     EXPECT_EQ(d.outcome, Outcome::Rejected);
     EXPECT_EQ(d.status.cStat, 704);
+    // The text the point of sale compares when the code is not at hand.
+    EXPECT_EQ(d.status.xMotivo, QStringLiteral("Rejeição: NFC-e com Data-Hora de emissão atrasada"));
 }
 
 TEST_F(WebServicesTest, ProtocolQueryTellsWhereADocumentStands)
