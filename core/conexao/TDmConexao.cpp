@@ -7,12 +7,11 @@
 #include "core/query/NamedQuery.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/base/ProgramDir.h"
+#include "platform/base/TivraError.h"
 #include "platform/dataset/DataSetError.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <stdexcept>
 
 TDmConexao* DmConexao = nullptr;
 
@@ -74,7 +73,7 @@ QString openSecret(const QString& stored)
     bool ok = true;
     const QString clear = UnprotectSecret(stored, &ok);
     if (!ok)
-        throw std::runtime_error("senha protegida ilegível (chave de proteção diferente?)");
+        throw TivraError(QStringLiteral("senha protegida ilegível (chave de proteção diferente?)"));
     return clear;
 }
 
@@ -83,7 +82,7 @@ int companyNumber(const QString& companyId)
     bool ok = false;
     const int id = companyId.trimmed().toInt(&ok);
     if (!ok)
-        throw std::runtime_error(QStringLiteral("'%1' não é um código de empresa válido").arg(companyId).toStdString());
+        throw TivraError(QStringLiteral("'%1' não é um código de empresa válido").arg(companyId));
     return id;
 }
 
