@@ -23,6 +23,9 @@
 // a key use the second form and test `ok`.
 int NextSequence(DbConnection& connection, const QString& name);
 int NextSequence(DbConnection& connection, const QString& name, bool* ok);
+// Draws `count` consecutive keys in one draw and returns the first (a posting that
+// needs a key per row draws once); 0 and `ok` false as above, also for a count below 1.
+int NextSequenceBlock(DbConnection& connection, const QString& name, int count, bool* ok);
 
 // Raises the PST_SEQUENCE of the terminal whose PST_KEYHARDDISK is `terminalKey` and
 // returns it with PST_SERIE (NULL as 0). False, with number and series untouched,
