@@ -119,6 +119,20 @@ TEST_F(Sequences, DrawRules)
     EXPECT_TRUE(logLines().isEmpty());
 }
 
+TEST_F(Sequences, BlockDrawHandsOutConsecutiveKeysOnce)
+{
+    bool ok = false;
+    // A missing row: the block starts at 1 and the row ends on its last key.
+    EXPECT_EQ(NextSequenceBlock(db, QStringLiteral("PRS_ID"), 10, &ok), 1);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(NextSequence(db, QStringLiteral("PRS_ID")), 11);
+    seed(QStringLiteral("ACR_ID"), 41);
+    EXPECT_EQ(NextSequenceBlock(db, QStringLiteral("ACR_ID"), 3, &ok), 42);
+    EXPECT_EQ(rows(QStringLiteral("ACR_ID")).value(0, "SEQ_VALUE").toInt(), 44);
+    EXPECT_EQ(NextSequenceBlock(db, QStringLiteral("ACR_ID"), 0, &ok), 0);
+    EXPECT_FALSE(ok);
+}
+
 TEST_F(Sequences, SecondActiveRowOfTheProcedureMovesWithTheFirst)
 {
     // The stored procedure adds a second active row (value 1) beside a row holding 0.
