@@ -137,10 +137,9 @@ bool ResendOrder(TDmOrderSale& m)
     if (!MsgConfirm(QStringLiteral("Deseja Reenviar a Pré-Venda para o ECF ?")))
         return false;
     // A sale the counter made of this order and did not cancel would be emitted twice.
-    const DbResult live = m.Statement(QStringLiteral(
+    const DbResult live = m.Query(QStringLiteral(
                                           "SELECT COUNT(*) FROM POINTSALE WHERE ODS_ID = :ODS_ID "
-                                          "AND COALESCE(POS_STATUS, 'A') <> 'I' AND COALESCE(POS_CANCEL, 'N') <> 'S'"))
-                              .query({{QStringLiteral("ODS_ID"), order->FieldByName(QStringLiteral("ODS_ID"))->asInteger()}});
+                                          "AND COALESCE(POS_STATUS, 'A') <> 'I' AND COALESCE(POS_CANCEL, 'N') <> 'S'"), {{QStringLiteral("ODS_ID"), order->FieldByName(QStringLiteral("ODS_ID"))->asInteger()}});
     if (live.value(0, 0).toInt() > 0) {
         MsgWarning(QStringLiteral("Venda já enviada para o PAF-ECF"));
         return false;

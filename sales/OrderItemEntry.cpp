@@ -51,8 +51,7 @@ bool OrderItemEntry::LoadItemProduct()
             MsgWarning(QStringLiteral("O Tipo da Operação deve ser informado!"));
             return false;
         }
-        const DbResult r = m_dm.Statement(QString::fromLatin1(kDetailSql))
-                               .query({{QStringLiteral("COP_ID"), o("COP_ID")->asInteger()},
+        const DbResult r = m_dm.Query(QString::fromLatin1(kDetailSql), {{QStringLiteral("COP_ID"), o("COP_ID")->asInteger()},
                                        {QStringLiteral("UF_HOME"), FieldText(o("CITUF"))},
                                        {QStringLiteral("UF_DEST"), FieldText(o("UFPEOPLE"))},
                                        {QStringLiteral("TPT_ID"), o("TPT_ID")->asInteger()},
@@ -75,8 +74,7 @@ bool OrderItemEntry::LoadItemProduct()
         if (fieldPrice == 3) {
             table = VariantMoney(r.value(0, "PRD_PRICESALE"));
         } else {
-            const DbResult p = m_dm.Statement(QString::fromLatin1(kPriceSql))
-                                   .query({{QStringLiteral("PRD_ID"), i("PRD_ID")->asInteger()}});
+            const DbResult p = m_dm.Query(QString::fromLatin1(kPriceSql), {{QStringLiteral("PRD_ID"), i("PRD_ID")->asInteger()}});
             if (!p.isEmpty() && fieldPrice >= 0 && fieldPrice <= 2)
                 table = VariantMoney(p.value(0, fieldPrice));
         }

@@ -56,7 +56,7 @@ struct Record {
 
 DbResult lookup(TDmOrderSale& m, const char* sql, const QVariantMap& params)
 {
-    return m.Statement(QString::fromLatin1(sql)).query(params);
+    return m.Query(QString::fromLatin1(sql), params);
 }
 
 KeyLookup loadPayment(TDmOrderSale& m, const Record& f)
@@ -169,7 +169,6 @@ bool PaymentHasEcfCode(TDmOrderSale& m)
     const DataField* pay = m.cdsOrderSale->FieldByName(QStringLiteral("PAY_ID"));
     if (pay->isNull())
         return false;
-    const DbResult r = m.Statement(QStringLiteral("SELECT PAY_ECF FROM PAYMENT WHERE PAY_ID = :ID"))
-                           .query({{QStringLiteral("ID"), pay->asInteger()}});
+    const DbResult r = m.Query(QStringLiteral("SELECT PAY_ECF FROM PAYMENT WHERE PAY_ID = :ID"), {{QStringLiteral("ID"), pay->asInteger()}});
     return !r.isEmpty() && !r.value(0, 0).isNull() && !r.value(0, 0).toString().trimmed().isEmpty();
 }

@@ -12,12 +12,14 @@
 #include "sales/OrderMoney.h"
 #include "sales/TDmOrderSale.h"
 
+#include <QHash>
+#include <QPair>
+
+#include <optional>
+
 namespace {
 
-const char* const kStockSql =
-    "SELECT COALESCE(SUM(PRS_QTDE), 0) FROM PRODUCTXSTOCK WHERE PRD_ID = :PRD_ID AND PRS_STATUS = 'A'";
-const char* const kStoredItemSql =
-    "SELECT IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID AND IOS_ID = :IOS_ID AND PRD_ID = :PRD_ID";
+const char* const kStoredItemsSql = "SELECT IOS_ID, PRD_ID, IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID";
 const char* const kCashClosedSql =
     "SELECT COUNT(*) FROM CLOSINGCASH WHERE CLC_TYPE NOT IN ('O', 'C', 'D') AND CLC_SYSDATE = :DAY";
 const char* const kTypeOperationSql =
@@ -183,21 +185,41 @@ void OrderPosting::checkStock()
     if (m_dm.Parameter(QStringLiteral("NOTCHECKSTOCK"), order->FieldByName(QStringLiteral("COP_ID"))->asInteger()) ==
         QLatin1String("1"))
         return;
-    const int orderId = order->FieldByName(QStringLiteral("ODS_ID"))->asInteger();
     const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    // The stock of every product of the order in one question, its products bound
+    // one parameter each.
+    QStringList marks;
+    QVariantMap params;
+    for (items->First(); !items->Eof(); items->Next()) {
+        if (!isYes(i("PRD_CONTROLSTOCK")))
+            continue;
+        const QString name = QStringLiteral("P%1").arg(marks.size());
+        marks << QLatin1Char(':') + name;
+        params.insert(name, i("PRD_ID")->asInteger());
+    }
+    if (marks.isEmpty())
+        return;
+    QHash<int, Money> stock;
+    const DbResult r = m_dm.Query(QStringLiteral("SELECT PRD_ID, SUM(PRS_QTDE) FROM PRODUCTXSTOCK WHERE PRS_STATUS = 'A' "
+                                                 "AND PRD_ID IN (%1) GROUP BY PRD_ID")
+                                      .arg(marks.join(QStringLiteral(", "))),
+                                  params);
+    for (int row = 0; row < r.rowCount(); ++row)
+        stock.insert(r.value(row, 0).toInt(), VariantMoney(r.value(row, 1)));
+    // What the order already holds in stock debits counts as available to it.
+    QHash<QPair<int, int>, Money> stored;
+    const int orderId = order->FieldByName(QStringLiteral("ODS_ID"))->asInteger();
+    if (orderId != kPlaceholderOrder && order->State() != DataSetState::Insert) {
+        const DbResult s = m_dm.Query(QString::fromLatin1(kStoredItemsSql), {{QStringLiteral("ODS_ID"), orderId}});
+        for (int row = 0; row < s.rowCount(); ++row)
+            stored.insert({s.value(row, 0).toInt(), s.value(row, 1).toInt()}, VariantMoney(s.value(row, 2)));
+    }
     for (items->First(); !items->Eof(); items->Next()) {
         if (!isYes(i("PRD_CONTROLSTOCK")))
             continue;
         const int product = i("PRD_ID")->asInteger();
-        const DbResult stored = m_dm.Statement(QString::fromLatin1(kStoredItemSql))
-                                    .query({{QStringLiteral("ODS_ID"), orderId},
-                                            {QStringLiteral("IOS_ID"), i("IOS_ID")->asInteger()},
-                                            {QStringLiteral("PRD_ID"), product}});
-        const Money storedQty = stored.isEmpty() ? Money() : VariantMoney(stored.value(0, 0));
-        const Money stock = VariantMoney(m_dm.Statement(QString::fromLatin1(kStockSql))
-                                            .query({{QStringLiteral("PRD_ID"), product}})
-                                            .value(0, 0));
-        if (FieldMoney(i("IOS_QUANTIDY")) > stock + storedQty)
+        const Money available = stock.value(product) + stored.value({i("IOS_ID")->asInteger(), product});
+        if (FieldMoney(i("IOS_QUANTIDY")) > available)
             throw Refused(QStringLiteral("Quantidade do Produto [ ") + i("PRD_DESCRIPTION")->asString() +
                               QStringLiteral(" ] é maior que o existente no Estoque !"),
                           QStringLiteral("dbgItemPedido"));
@@ -212,7 +234,7 @@ void OrderPosting::checkCredit(const OrderFormState& state, bool& consumesCredit
     if (m_dm.Parameter(QStringLiteral("PRESALE"), o("COP_ID")->asInteger()) != QLatin1String("1"))
         return;
     const DbResult type =
-        m_dm.Statement(QString::fromLatin1(kTypeOperationSql)).query({{QStringLiteral("ID"), o("TPT_ID")->asInteger()}});
+        m_dm.Query(QString::fromLatin1(kTypeOperationSql), {{QStringLiteral("ID"), o("TPT_ID")->asInteger()}});
     if (type.isEmpty())
         return;
     consumesCredit = type.value(0, "TPT_GERFINAN").toString().trimmed() == QLatin1String("N") &&
@@ -221,8 +243,7 @@ void OrderPosting::checkCredit(const OrderFormState& state, bool& consumesCredit
         return;
     // This order's own credit row is left out of the sum and its stored total given
     // back instead, when the order is the one that was opened for editing.
-    const Money credit = VariantMoney(m_dm.Statement(QString::fromLatin1(kCreditSql))
-                                         .query({{QStringLiteral("PEO_ID"), o("PEO_ID")->asInteger()},
+    const Money credit = VariantMoney(m_dm.Query(QString::fromLatin1(kCreditSql), {{QStringLiteral("PEO_ID"), o("PEO_ID")->asInteger()},
                                                  {QStringLiteral("ODS_ID"), o("ODS_ID")->asInteger()}})
                                          .value(0, 0));
     const QString message = QStringLiteral("Crédito do cliente menor que o valor da venda em andamento!\n Valor Crédito [ R$") +
@@ -271,7 +292,7 @@ void OrderPosting::writeReceivables(const OrderFormState& state)
             throw Refused(QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"), QString());
     }
     const DbResult pay =
-        m_dm.Statement(QString::fromLatin1(kPaymentBilletSql)).query({{QStringLiteral("ID"), o("PAY_ID")->asInteger()}});
+        m_dm.Query(QString::fromLatin1(kPaymentBilletSql), {{QStringLiteral("ID"), o("PAY_ID")->asInteger()}});
     if (pay.isEmpty())
         throw Refused(QStringLiteral("O Campo Forma de Pagto é invalido!"), QStringLiteral("dbePaymentId"));
     o("PAY_CREDITDEBIT")->setValue(pay.value(0, "PAY_CREDITDEBIT"));
@@ -286,7 +307,7 @@ void OrderPosting::writeReceivables(const OrderFormState& state)
     if (parts.isEmpty())
         return;
     const int firstKey = drawKey(QStringLiteral("ACR_ID"), int(parts.size()));
-    const QDate today = QDate::fromString(DateTimeServer(m_dm.Connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+    QDate today;
     const auto a = [acr](const char* n) { return acr->FieldByName(QString::fromLatin1(n)); };
     for (const Instalment& p : parts) {
         acr->Append();
@@ -304,6 +325,8 @@ void OrderPosting::writeReceivables(const OrderFormState& state)
         a("ACR_DATEVENCTO")->setAsDate(p.dueDate);
         a("ACR_VALUEDISCOUNT")->setAsMoney(p.cardFee);
         if (p.dueDate == orderDate) {
+            if (!today.isValid())
+                today = QDate::fromString(DateTimeServer(m_dm.Connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
             a("ACR_DATEPAYMENT")->setAsDate(today.isValid() ? today : QDate::currentDate());
             a("ACR_VALUEDOWNLOADED")->setAsMoney(p.value - p.cardFee);
             a("ACR_DATEREDUCTION")->setValue(a("ACR_DATEPAYMENT")->value());
@@ -388,6 +411,7 @@ PostingResult OrderPosting::Post(const PostingInput& input, const OrderFormState
     const bool wasInsert = order->State() == DataSetState::Insert;
     try {
         m_dm.ClearParameterCache();
+        std::optional<TDmOrderSale::LookupScope> lookups(std::in_place, m_dm);
         if (input.discountValue > Money())
             spreadDiscount(input);
         QString observation = input.observation;
@@ -397,7 +421,7 @@ PostingResult OrderPosting::Post(const PostingInput& input, const OrderFormState
         if (isYes(o("TPT_GERFINAN"))) {
             const QDate due = o("ODS_ONEVENCTO")->asDate();
             const DbResult closed =
-                m_dm.Statement(QString::fromLatin1(kCashClosedSql)).query({{QStringLiteral("DAY"), due}});
+                m_dm.Query(QString::fromLatin1(kCashClosedSql), {{QStringLiteral("DAY"), due}});
             if (due.isValid() && closed.value(0, 0).toInt() > 0)
                 throw Refused(QStringLiteral("Caixa do dia [ ") + DisplayFormat::DateText(due) + QStringLiteral(" ] já fechado!"),
                               QStringLiteral("dtOneVcto"));
@@ -425,6 +449,7 @@ PostingResult OrderPosting::Post(const PostingInput& input, const OrderFormState
             writeCreditRow(consumesCredit);
             o("ODS_OBS")->setValue(observation.toUtf8());
             order->Post();
+            lookups.reset();
             if (order->ApplyUpdates(0) > 0) {
                 MsgError(QStringLiteral("Erro ao grava registro"));
                 order->Edit();

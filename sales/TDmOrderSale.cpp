@@ -363,25 +363,28 @@ QString TDmOrderSale::Parameter(const QString& code, int companyId)
     const auto found = m_parameters.constFind(key);
     if (found != m_parameters.constEnd())
         return *found;
-    QString value;
+    // One read brings every parameter of the company (without a company, the lowest
+    // company's row of each code, as GetSystemParameter answers).
     try {
         QString sql = QStringLiteral(
-            "SELECT SP_VALUE FROM SYSTEMPARAMETERSXCOMP WHERE SP_TYPE IN ('BACKOFFICE', 'ZAFIRANTA') "
-            "AND SP_STATUS = 'A' AND SP_CODE = :CODE");
-        QVariantMap params{{QStringLiteral("CODE"), code.toUpper()}};
+            "SELECT SP_CODE, SP_VALUE FROM SYSTEMPARAMETERSXCOMP WHERE SP_TYPE IN ('BACKOFFICE', 'ZAFIRANTA') "
+            "AND SP_STATUS = 'A'");
+        QVariantMap params;
         if (companyId > 0) {
             sql += QStringLiteral(" AND COP_ID = :COP");
             params.insert(QStringLiteral("COP"), companyId);
         }
-        sql += QStringLiteral(" ORDER BY COP_ID");
-        const DbResult r = Statement(sql).query(params);
-        value = r.isEmpty() ? QString() : r.value(0, 0).toString();
+        sql += QStringLiteral(" ORDER BY COP_ID DESC");
+        const DbResult r = Query(sql, params);
+        const QString suffix = QLatin1Char('|') + QString::number(companyId);
+        m_parameters.insert(key, QString());
+        for (int i = 0; i < r.rowCount(); ++i)
+            m_parameters.insert(r.value(i, 0).toString().trimmed().toUpper() + suffix, r.value(i, 1).toString());
     } catch (const DbError& e) {
         WriteLog(QStringLiteral("Erro ao executar query SYSTEMPARAMETERSXCOMP - ") + e.message());
         return QString();
     }
-    m_parameters.insert(key, value);
-    return value;
+    return m_parameters.value(key);
 }
 
 DbStatement& TDmOrderSale::Statement(const QString& sql)
@@ -392,11 +395,37 @@ DbStatement& TDmOrderSale::Statement(const QString& sql)
     return **found;
 }
 
+DbResult TDmOrderSale::Query(const QString& sql, const QVariantMap& params)
+{
+    DbStatement& st = Statement(sql);
+    return m_lookupTx ? st.query(*m_lookupTx, params) : st.query(params);
+}
+
+TDmOrderSale::LookupScope::LookupScope(TDmOrderSale& module) : m_module(module)
+{
+    if (!m_module.m_lookupTx) {
+        m_module.m_lookupTx = std::make_unique<DbTransaction>(m_module.m_connection.begin());
+        m_owner = true;
+    }
+}
+
+TDmOrderSale::LookupScope::~LookupScope()
+{
+    if (!m_owner)
+        return;
+    try {
+        m_module.m_lookupTx->commit();
+    } catch (const DbError&) {
+        // Nothing was written through it; rolling back on release is as good.
+    }
+    m_module.m_lookupTx.reset();
+}
+
 QString TDmOrderSale::SupplierReference(int productId)
 {
-    const DbResult r = Statement(QStringLiteral("SELECT FIRST 1 PDS_IDSUP FROM PRODUCTXSUPPLIER "
-                                                "WHERE PDS_STATUS = 'A' AND PRD_ID = :PRD_ID"))
-                           .query({{QStringLiteral("PRD_ID"), productId}});
+    const DbResult r = Query(QStringLiteral("SELECT FIRST 1 PDS_IDSUP FROM PRODUCTXSUPPLIER "
+                                            "WHERE PDS_STATUS = 'A' AND PRD_ID = :PRD_ID"),
+                             {{QStringLiteral("PRD_ID"), productId}});
     return r.isEmpty() ? QString() : r.value(0, 0).toString();
 }
 
@@ -420,12 +449,12 @@ ReceiptOrder TDmOrderSale::CurrentReceipt(int exchangeOrderId)
                         FieldMoney(ifield("IOS_VALUETOT"))});
     items->First();
     if (exchangeOrderId > 0) {
-        const DbResult t = Statement(QStringLiteral(
+        const DbResult t = Query(QStringLiteral(
                                          "SELECT PRD.PRD_ID, PRD.PRD_BARCODE, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, "
                                          "IOB.IOB_QUANTIDY * -1, IOB.IOB_VALUEUNIT * -1, IOB.IOB_VALUETOT * -1 "
                                          "FROM ITEMORDERBUY IOB INNER JOIN PRODUCT PRD ON PRD.PRD_ID = IOB.PRD_ID "
-                                         "WHERE IOB.ODB_ID = :ODB_ID"))
-                               .query({{QStringLiteral("ODB_ID"), exchangeOrderId}});
+                                         "WHERE IOB.ODB_ID = :ODB_ID"),
+                                 {{QStringLiteral("ODB_ID"), exchangeOrderId}});
         for (int i = 0; i < t.rowCount(); ++i)
             r.returnedGoods.append({t.value(i, 0).toInt(), t.value(i, 1).toString(), t.value(i, 2).toString(),
                                     t.value(i, 3).toString(), VariantMoney(t.value(i, 4)), VariantMoney(t.value(i, 5)),

@@ -99,6 +99,24 @@ public:
 
     // A statement prepared once on the connection and kept for the module's life.
     DbStatement& Statement(const QString& sql);
+    // Runs a cached statement: inside the open lookup transaction, else in its own.
+    DbResult Query(const QString& sql, const QVariantMap& params);
+
+    // While it lives, the module's lookups share one read transaction (a save asks
+    // some thirty questions; each in a transaction of its own would cost more than
+    // writing the order). Committed when it ends; nothing is written through it.
+    class LookupScope final
+    {
+    public:
+        explicit LookupScope(TDmOrderSale& module);
+        ~LookupScope();
+        LookupScope(const LookupScope&) = delete;
+        LookupScope& operator=(const LookupScope&) = delete;
+
+    private:
+        TDmOrderSale& m_module;
+        bool m_owner = false;
+    };
 
     // PDS_IDSUP of the product's first active supplier link; empty when none.
     QString SupplierReference(int productId);
@@ -111,6 +129,7 @@ private:
     DbConnection& m_connection;
     QHash<QString, QString> m_parameters;
     QHash<QString, std::shared_ptr<DbStatement>> m_statements;
+    std::unique_ptr<DbTransaction> m_lookupTx;
     bool m_settingPrice = false;
 };
 
