@@ -71,13 +71,54 @@ public:
 
 OrderPosting::OrderPosting(TDmOrderSale& module) : m_dm(module) {}
 
-int OrderPosting::drawKey(const QString& name, int count)
+void OrderPosting::drawKeys(const OrderFormState& state, bool consumesCredit)
 {
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    ClientDataSet* items = m_dm.cdsItemOrderSale;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    Q_UNUSED(state);
+    QList<SequenceBlock> blocks;
+    const int id = o("ODS_ID")->asInteger();
+    if (id == kPlaceholderOrder || id <= 0)
+        blocks.append({QStringLiteral("ODS_ID"), 1});
+    if (isYes(o("TPT_GERFINAN"))) {
+        const int n = o("PAY_QTDEPARCEL")->asInteger();
+        if (n >= 0)
+            blocks.append({QStringLiteral("ACR_ID"), n == 0 ? 1 : n});
+    }
+    if (isYes(o("TPT_GERESTOCK"))) {
+        int rows = 0;
+        for (items->First(); !items->Eof(); items->Next())
+            rows += isYes(items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))) ? 1 : 0;
+        if (rows > 0)
+            blocks.append({QStringLiteral("PRS_ID"), rows});
+    }
+    if (consumesCredit) {
+        bool has = false;
+        ClientDataSet* credit = m_dm.cdsDebitPeople;
+        for (credit->First(); !credit->Eof(); credit->Next())
+            has = has || credit->FieldByName(QStringLiteral("PEO_ID"))->value() == o("PEO_ID")->value();
+        if (!has)
+            blocks.append({QStringLiteral("ODX_ID"), 1});
+    }
+    m_keys.clear();
+    if (blocks.isEmpty())
+        return;
     bool ok = false;
-    const int key = NextSequenceBlock(m_dm.Connection(), name, count, &ok);
-    if (!ok || key <= 0)
+    NextSequenceBlocks(m_dm.Connection(), blocks, &ok);
+    for (const SequenceBlock& b : blocks) {
+        if (!ok || b.first <= 0)
+            throw TivraError(QStringLiteral("Erro ao gerar a chave ") + b.name + QStringLiteral(": o pedido não foi gravado."));
+        m_keys.insert(b.name, b.first);
+    }
+}
+
+int OrderPosting::takeKey(const QString& name)
+{
+    const auto found = m_keys.find(name);
+    if (found == m_keys.end())
         throw TivraError(QStringLiteral("Erro ao gerar a chave ") + name + QStringLiteral(": o pedido não foi gravado."));
-    return key;
+    return (*found)++;
 }
 
 void OrderPosting::spreadDiscount(const PostingInput& input)
@@ -306,7 +347,7 @@ void OrderPosting::writeReceivables(const OrderFormState& state)
     const QList<Instalment> parts = SplitInstalments(total, o("ODS_ONEVENCTO")->asDate(), terms);
     if (parts.isEmpty())
         return;
-    const int firstKey = drawKey(QStringLiteral("ACR_ID"), int(parts.size()));
+    const int firstKey = takeKey(QStringLiteral("ACR_ID"));
     QDate today;
     const auto a = [acr](const char* n) { return acr->FieldByName(QString::fromLatin1(n)); };
     for (const Instalment& p : parts) {
@@ -356,7 +397,7 @@ void OrderPosting::writeStock()
         rows += isYes(items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))) ? 1 : 0;
     if (rows == 0)
         return;
-    int key = drawKey(QStringLiteral("PRS_ID"), rows);
+    int key = takeKey(QStringLiteral("PRS_ID"));
     const auto s = [stock](const char* n) { return stock->FieldByName(QString::fromLatin1(n)); };
     for (items->First(); !items->Eof(); items->Next()) {
         if (!isYes(items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))))
@@ -394,7 +435,7 @@ void OrderPosting::writeCreditRow(bool consumesCredit)
     }
     if (consumesCredit && !used) {
         credit->Append();
-        c("ODX_ID")->setAsInteger(drawKey(QStringLiteral("ODX_ID")));
+        c("ODX_ID")->setAsInteger(takeKey(QStringLiteral("ODX_ID")));
         c("ODX_STATUS")->setAsString(QStringLiteral("A"));
         c("PEO_ID")->setValue(customer);
         c("ODX_VALUETOTGERAL")->setAsMoney(-FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL"))));
@@ -408,7 +449,6 @@ PostingResult OrderPosting::Post(const PostingInput& input, const OrderFormState
     ClientDataSet* order = m_dm.cdsOrderSale;
     ClientDataSet* items = m_dm.cdsItemOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
-    const bool wasInsert = order->State() == DataSetState::Insert;
     try {
         m_dm.ClearParameterCache();
         std::optional<TDmOrderSale::LookupScope> lookups(std::in_place, m_dm);
@@ -432,9 +472,11 @@ PostingResult OrderPosting::Post(const PostingInput& input, const OrderFormState
         bool consumesCredit = false;
         try {
             checkCredit(state, consumesCredit);
-            if (wasInsert || o("ODS_ID")->asInteger() == kPlaceholderOrder || o("ODS_ID")->asInteger() <= 0)
-                if (o("ODS_ID")->asInteger() == kPlaceholderOrder || o("ODS_ID")->asInteger() <= 0)
-                    o("ODS_ID")->setAsInteger(drawKey(QStringLiteral("ODS_ID")));
+            // Every key of the save in one draw, before anything is written; a draw
+            // that fails ends the save here.
+            drawKeys(state, consumesCredit);
+            if (o("ODS_ID")->asInteger() == kPlaceholderOrder || o("ODS_ID")->asInteger() <= 0)
+                o("ODS_ID")->setAsInteger(takeKey(QStringLiteral("ODS_ID")));
             o("ODS_EXPORTED")->setAsString(QStringLiteral("N"));
             const OrderItemsSummary summary = m_dm.ItemsSummary();
             o("ODS_QUANTIDY")->setAsMoney(summary.quantity);

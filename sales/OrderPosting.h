@@ -11,6 +11,7 @@
 
 #include "platform/base/Money.h"
 
+#include <QHash>
 #include <QString>
 
 class TDmOrderSale;
@@ -66,7 +67,10 @@ private:
     void writeReceivables(const OrderFormState& state);
     void writeStock();
     void writeCreditRow(bool consumesCredit);
-    int drawKey(const QString& name, int count = 1);
+    // Draws every key the save needs in one draw (see keysNeeded).
+    void drawKeys(const OrderFormState& state, bool consumesCredit);
+    int takeKey(const QString& name);
 
     TDmOrderSale& m_dm;
+    QHash<QString, int> m_keys; // the next key of each name drawn for this save
 };

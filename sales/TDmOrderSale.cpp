@@ -404,7 +404,9 @@ DbResult TDmOrderSale::Query(const QString& sql, const QVariantMap& params)
 TDmOrderSale::LookupScope::LookupScope(TDmOrderSale& module) : m_module(module)
 {
     if (!m_module.m_lookupTx) {
-        m_module.m_lookupTx = std::make_unique<DbTransaction>(m_module.m_connection.begin());
+        DbTransactionOptions readOnly;
+        readOnly.readOnly = true;
+        m_module.m_lookupTx = std::make_unique<DbTransaction>(m_module.m_connection.begin(readOnly));
         m_owner = true;
     }
 }

@@ -148,6 +148,47 @@ int NextSequenceBlock(DbConnection& connection, const QString& name, int count, 
     }
 }
 
+void NextSequenceBlocks(DbConnection& connection, QList<SequenceBlock>& blocks, bool* ok)
+{
+    QString stage = raiseSql;
+    try {
+        for (const SequenceBlock& b : blocks)
+            if (b.count < 1)
+                throw DbError::usage(QStringLiteral("Bloco de chaves vazio"));
+        withRetry(connection, [&] {
+            // Every row there already: one transaction raises them all.
+            DbTransaction tx = connection.begin();
+            bool all = true;
+            for (SequenceBlock& b : blocks) {
+                const int v = raise(tx, {{QStringLiteral("NAME"), b.name}}, b.count, stage);
+                if (v == 0) {
+                    all = false;
+                    break;
+                }
+                b.first = v - b.count + 1;
+            }
+            if (all) {
+                tx.commit();
+                return 0;
+            }
+            tx.rollback();
+            // A first draw of some name creates its row alone, as a single draw does.
+            for (SequenceBlock& b : blocks)
+                b.first = drawSequence(connection, b.name, b.count, stage);
+            return 0;
+        });
+        if (ok)
+            *ok = true;
+    } catch (const DbError& e) {
+        for (SequenceBlock& b : blocks)
+            b.first = 0;
+        WriteLog(QStringLiteral("Erro - ") + e.message());
+        WriteLog(QStringLiteral("Erro na Atualização da SEQUENCES ") + stage);
+        if (ok)
+            *ok = false;
+    }
+}
+
 bool NextPosSequence(DbConnection& connection, const QString& terminalKey, int& number, int& series)
 {
     const QVariantMap key{{QStringLiteral("KEY"), terminalKey}};
