@@ -14,6 +14,7 @@
 
 #include "core/base/MessageBox.h"
 #include "core/sql/Sequences.h"
+#include "bench/support/ShopBench.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/base/Money.h"
 #include "platform/db/DbConnection.h"
@@ -32,21 +33,12 @@
 
 namespace {
 
+using ShopBench::Cents;
+using ShopBench::Check;
+using ShopBench::Params;
+
 constexpr int kItems = 10;
 constexpr int kProducts = 2000;
-
-DbConnectionParams params(const QString& path)
-{
-    DbConnectionParams p;
-    p.database = path;
-    p.user = QStringLiteral("SYSDBA");
-    return p;
-}
-
-Money cents(qint64 c)
-{
-    return Money::fromScaled(c, 2);
-}
 
 int productOf(int order, int k)
 {
@@ -61,20 +53,12 @@ qint64 unitOf(int product)
     return 190 + (product % 50) * 10;
 }
 
-void check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", what);
-        std::exit(1);
-    }
-}
-
 QString buildShop(const QString& home)
 {
     const QString path = home + QStringLiteral("/shop.fdb");
     QString error;
-    check(CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error), "cannot create the database");
-    DbConnection db(params(path));
+    Check(CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error), "cannot create the database");
+    DbConnection db(Params(path));
     {
         SchemaSession session(db);
         RunSchemaSteps(session, SchemaStepList::builtIn());
@@ -108,20 +92,20 @@ QString buildShop(const QString& home)
     DbStatement stock = db.prepare(QStringLiteral(
         "INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDE, PRS_STATUS, PRS_DC, COP_ID) VALUES (:ID, :ID, 100000, 'A', 'C', 1)"));
     for (int p = 1; p <= kProducts; ++p) {
-        product.execute(tx, QVariantList{p, QStringLiteral("PRODUTO %1").arg(p), QVariant::fromValue(cents(unitOf(p)))});
+        product.execute(tx, QVariantList{p, QStringLiteral("PRODUTO %1").arg(p), QVariant::fromValue(Cents(unitOf(p)))});
         stock.execute(tx, QVariantList{p});
     }
     tx.commit();
     // The keys the postings draw start above the catalogue's.
     bool ok = false;
-    check(NextSequenceBlock(db, QStringLiteral("PRS_ID"), kProducts, &ok) > 0 && ok, "cannot draw keys");
+    Check(NextSequenceBlock(db, QStringLiteral("PRS_ID"), kProducts, &ok) > 0 && ok, "cannot draw keys");
     db.close();
     return path;
 }
 
 qint64 postThroughRoutine(const QString& path, int orders)
 {
-    DbConnection db(params(path));
+    DbConnection db(Params(path));
     TDmOrderSale dm(db);
     OrderPosting posting(dm);
     OrderFormState form;
@@ -130,7 +114,7 @@ qint64 postThroughRoutine(const QString& path, int orders)
     // The item dialog drew each item's key as it was keyed, before the save.
     bool ok = false;
     int nextItem = NextSequenceBlock(db, QStringLiteral("IOS_ID"), kItems * orders, &ok);
-    check(ok, "cannot draw item keys");
+    Check(ok, "cannot draw item keys");
     QElapsedTimer t;
     t.start();
     for (int o = 1; o <= orders; ++o) {
@@ -162,7 +146,7 @@ qint64 postThroughRoutine(const QString& path, int orders)
             i("IOS_ID")->setAsInteger(nextItem++);
             i("PRD_ID")->setAsInteger(p);
             i("IOS_QUANTIDY")->setAsMoney(Money::fromInt(quantityOf(o, k)));
-            i("IOS_VALUEUNIT")->setAsMoney(cents(unitOf(p)));
+            i("IOS_VALUEUNIT")->setAsMoney(Cents(unitOf(p)));
             i("IOS_VALUEDISCOUNT")->setAsMoney(Money());
             i("IOS_VALUEACRESCIMO")->setAsMoney(Money());
             i("IOS_EMBSALE")->setAsString(QStringLiteral("UN"));
@@ -183,7 +167,7 @@ qint64 postThroughRoutine(const QString& path, int orders)
 
 qint64 postByPlainInserts(const QString& path, int orders)
 {
-    DbConnection db(params(path));
+    DbConnection db(Params(path));
     const QDate today = QDate::currentDate();
     DbStatement order = db.prepare(QStringLiteral(
         "INSERT INTO ORDERSALE (ODS_ID, ODS_NUMBER, PEO_ID, PAY_ID, USU_ID, ODS_DATE, ODS_DATEDELIVERY, SYS_DATE, "
@@ -212,16 +196,16 @@ qint64 postByPlainInserts(const QString& path, int orders)
         const int id = ++ods;
         DbTransaction tx = db.begin();
         order.execute(tx, QVariantList{id, today, today.addDays(30), QVariant::fromValue(Money::fromInt(quantity)),
-                                       QVariant::fromValue(cents(total)), QByteArray()});
+                                       QVariant::fromValue(Cents(total)), QByteArray()});
         for (int k = 0; k < kItems; ++k) {
             const int p = productOf(o, k);
             item.execute(tx, QVariantList{++ios, id, p, double(quantityOf(o, k)), double(unitOf(p)) / 100.0,
-                                          QVariant::fromValue(cents(quantityOf(o, k) * unitOf(p)))});
+                                          QVariant::fromValue(Cents(quantityOf(o, k) * unitOf(p)))});
         }
         const qint64 first = (total / 2);
-        receivable.execute(tx, QVariantList{++acr, id, QVariant::fromValue(cents(first)), today, today.addDays(30),
+        receivable.execute(tx, QVariantList{++acr, id, QVariant::fromValue(Cents(first)), today, today.addDays(30),
                                             QStringLiteral("1/2")});
-        receivable.execute(tx, QVariantList{++acr, id, QVariant::fromValue(cents(total - first)), today,
+        receivable.execute(tx, QVariantList{++acr, id, QVariant::fromValue(Cents(total - first)), today,
                                             today.addDays(60), QStringLiteral("2/2")});
         for (int k = 0; k < kItems; ++k)
             stock.execute(tx, QVariantList{++prs, id, productOf(o, k), -double(quantityOf(o, k)), today});
@@ -232,7 +216,7 @@ qint64 postByPlainInserts(const QString& path, int orders)
 
 QString counts(const QString& path)
 {
-    DbConnection db(params(path));
+    DbConnection db(Params(path));
     const DbResult r = db.query(QStringLiteral(
         "SELECT (SELECT COUNT(*) FROM ORDERSALE), (SELECT COUNT(*) FROM ITEMORDERSALE), "
         "(SELECT COUNT(*) FROM ACCOUNTRECEIVABLE), (SELECT SUM(ACR_VALUE) FROM ACCOUNTRECEIVABLE), "
@@ -254,7 +238,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     ::setenv("TIVRA_HOME", QFile::encodeName(home.path()).constData(), 1);
     QString error;
-    check(EnsureEmbeddedFirebird(&error), "no Firebird root");
+    Check(EnsureEmbeddedFirebird(&error), "no Firebird root");
     // Nothing may stop the loop to ask: a refusal ends the run with its text.
     SetMessageBoxHandler([](const QString& text, const QString&, int) {
         std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -264,7 +248,7 @@ int main(int argc, char** argv)
     const QString shop = buildShop(home.path());
     const QString viaRoutine = home.path() + QStringLiteral("/routine.fdb");
     const QString viaPlain = home.path() + QStringLiteral("/plain.fdb");
-    check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");
+    Check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");
     try {
         const qint64 routine = postThroughRoutine(viaRoutine, orders);
         const qint64 plain = postByPlainInserts(viaPlain, orders);
