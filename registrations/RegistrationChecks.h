@@ -30,6 +30,11 @@ RegistrationCheck CheckDocument(const QString& field, const QString& typeField);
 // is not checked.
 RegistrationCheck CheckStateRegistration(const QString& field, const QString& typeField, const QString& stateField);
 
+// Shows the record's state registration `field` laid into the mask of its city's
+// state (CIT_UF) for a legal person (`typeField` "1"), as stored otherwise. Call
+// before the dataset opens.
+void ShowStateRegistrationInMask(ClientDataSet& record, const QString& field, const QString& typeField);
+
 // `check` turned into a question: where it fails, the form asks `question` and a yes
 // lets the save go on (an invalid state registration a supplier may keep).
 RegistrationCheck AskInstead(RegistrationCheck check, const QString& question);
