@@ -15,6 +15,12 @@
 #include "registrations/forms/TFrmTransport.h"
 #include "registrations/forms/TFrmUsers.h"
 #include "registrations/forms/TFrmVehicle.h"
+#include "registrations/forms/TFrmAliquot.h"
+#include "registrations/forms/TFrmCfop.h"
+#include "registrations/forms/TFrmFiguraFiscalProduct.h"
+#include "registrations/forms/TFrmPayment.h"
+#include "registrations/forms/TFrmTemplateNF.h"
+#include "registrations/forms/TFrmTypeOperation.h"
 
 #include "platform/ui/FormRegistry.h"
 
@@ -45,4 +51,10 @@ void RegisterRegistrationForms()
     add<TFrmOperationCostCenter>("TFrmOperationCostCenter");
     add<TFrmNcm>("TFrmNcm");
     add<TFrmUsers>("TFrmUsers");
+    add<TFrmPayment>("TFrmPayment");
+    add<TFrmAliquot>("TFrmAliquot");
+    add<TFrmCfop>("TFrmCfop");
+    add<TFrmTemplateNF>("TFrmTemplateNF");
+    add<TFrmTypeOperation>("TFrmTypeOperation");
+    add<TFrmFiguraFiscalProduct>("TFrmFiguraFiscalProduct");
 }
