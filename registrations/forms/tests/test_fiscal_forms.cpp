@@ -9,6 +9,7 @@
 #include "registrations/forms/TFrmFiguraFiscalProduct.h"
 #include "registrations/forms/TFrmPayment.h"
 #include "registrations/forms/TFrmTypeOperation.h"
+#include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QAbstractButton>
@@ -355,6 +356,33 @@ TEST_F(FiscalForms, FiscalPrinterRuleShowsItsCodeAndTakesItsRate)
     f.press("btnPost");
     ASSERT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join("|").toStdString();
     EXPECT_EQ(value("SELECT IFG_TRIBECF || '|' || IFG_ALIQUOTA || '|' || IFG_CSOSN FROM ITEMFIGUREAUDITING").toString(), "FF|0.00|500");
+}
+
+TEST_F(FiscalForms, ARuleDialogWhoseSaveFailsShowsTheErrorAndStaysOpen)
+{
+    FormDriver f("TFrmFiguraFiscalProduct");
+    f.press("btnInsert");
+    f.type("dbeDescFigura", "tributado");
+    bool stayedOpen = false;
+    f.modals().then([&](QWidget* dialog) {
+        f.within(dialog, [&] {
+            for (const FormStep& s : {S{"dbeCompanyId", S::TypeEnter, "1"}, S{"dbcTypeFigure", S::Choose, "DISTRIBUIDOR"},
+                                      S{"dbcUfHome", S::Choose, "SP"}, S{"dbcDestination", S::Choose, "SP"},
+                                      S{"dbeCfopId", S::TypeEnter, "1"}, S{"dbcFinality", S::Choose, "VENDA"},
+                                      S{"dbcOperation", S::Choose, "00 - TRIBUTADA INTEGRALMENTE"}})
+                Apply(f, s);
+            SqlConection().close();
+            f.press("btnPost");
+            stayedOpen = dialog->isVisible();
+            f.press("btnCancel");
+        });
+    });
+    f.press("btnInserirItem");
+    ASSERT_EQ(f.boxes().count(), 1);
+    EXPECT_EQ(f.boxes().last().kind, mkError);
+    EXPECT_TRUE(f.boxes().last().text.startsWith("Erro ao gravar o item da figura fiscal")) << f.boxes().last().text.toStdString();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(f.as<TFrmFiguraFiscalProduct>()->DmFiguraFiscal()->cdsItemFiguraFiscal->RecordCount(), 0);
 }
 
 } // namespace
