@@ -2,6 +2,8 @@
 
 #include "registrations/RegistrationModule.h"
 
+#include "registrations/FiscalCodes.h"
+
 #include "core/helpers/DocumentChecks.h"
 #include "core/helpers/StateRegistration.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -84,6 +86,31 @@ RegistrationCheck CheckEmail(const QString& field)
             }};
 }
 
+RegistrationCheck ZeroWhenBlank(const QString& field)
+{
+    return {field, [field](RegistrationModule& m) {
+                if (m.IsEditing() && m.Field(field)->isNull())
+                    m.SetValue(field, 0);
+                return QString();
+            }};
+}
+
+RegistrationCheck RefuseNegative(const QString& field, const QString& message)
+{
+    return {field, [field, message](RegistrationModule& m) {
+                const DataField* f = m.Field(field);
+                return !f->isNull() && f->asMoney().isNegative() ? message : QString();
+            }};
+}
+
+RegistrationCheck RequirePercentage(const QString& field, const QString& message)
+{
+    return {field, [field, message](RegistrationModule& m) {
+                const DataField* f = m.Field(field);
+                return !f->isNull() && !IsPercentage(f->asMoney()) ? message : QString();
+            }};
+}
+
 RegistrationCheck Rule(const QString& field, std::function<QString(RegistrationModule& module)> test)
 {
     return {field, std::move(test)};
@@ -122,12 +149,4 @@ void ShowStateRegistrationInMask(ClientDataSet& record, const QString& field, co
             return FormatStateRegistration(f.asString(), uf->asString().trimmed());
         return f.asString();
     });
-}
-
-RegistrationCheck AskInstead(RegistrationCheck check, const QString& question)
-{
-    auto test = std::move(check.test);
-    check.test = [test = std::move(test), question](RegistrationModule& m) { return test(m).isEmpty() ? QString() : question; };
-    check.question = true;
-    return check;
 }

@@ -18,6 +18,12 @@ RegistrationCheck RequireLookup(const QString& field, const QString& invalidMess
 RegistrationCheck CheckCep(const QString& field, const QString& requiredMessage, const QString& invalidMessage);
 // An e-mail address, when one was typed, holds an "@" ("O campo e-mail é inválido").
 RegistrationCheck CheckEmail(const QString& field);
+// A number that may be empty: an empty one becomes 0 (while editing), which passes.
+RegistrationCheck ZeroWhenBlank(const QString& field);
+// A number below zero.
+RegistrationCheck RefuseNegative(const QString& field, const QString& message);
+// A percentage outside 0-100 (exact decimals); an empty one passes.
+RegistrationCheck RequirePercentage(const QString& field, const QString& message);
 // Any other rule.
 RegistrationCheck Rule(const QString& field, std::function<QString(RegistrationModule& module)> test);
 
@@ -34,7 +40,3 @@ RegistrationCheck CheckStateRegistration(const QString& field, const QString& ty
 // state (CIT_UF) for a legal person (`typeField` "1"), as stored otherwise. Call
 // before the dataset opens.
 void ShowStateRegistrationInMask(ClientDataSet& record, const QString& field, const QString& typeField);
-
-// `check` turned into a question: where it fails, the form asks `question` and a yes
-// lets the save go on (an invalid state registration a supplier may keep).
-RegistrationCheck AskInstead(RegistrationCheck check, const QString& question);

@@ -60,10 +60,14 @@ RegistrationDeclaration SupplierRegistration(TDmSupplier& supplier)
                  return taken ? QStringLiteral("Fornecedor já existente no sistema com esse CPF/CNPJ [%1]").arg(doc) : QString();
              }),
         CheckDocument(QStringLiteral("SUP_DOC"), QStringLiteral("SUP_TYPE")),
-        AskInstead(CheckStateRegistration(QStringLiteral("SUP_INSESTADUAL"), QStringLiteral("SUP_TYPE"), QStringLiteral("CIT_UF")),
-                   QStringLiteral("Insc. Estadual inválida, deseja continuar ? ")),
         CheckEmail(QStringLiteral("SUP_EMAIL")),
     };
+    // A company's state registration that does not fit its city's state may be kept.
+    const RegistrationCheck registration =
+        CheckStateRegistration(QStringLiteral("SUP_INSESTADUAL"), QStringLiteral("SUP_TYPE"), QStringLiteral("CIT_UF"));
+    d.confirmations = {{registration.field, [test = registration.test](RegistrationModule& m) {
+                            return test(m).isEmpty() ? QString() : QStringLiteral("Insc. Estadual inválida, deseja continuar ? ");
+                        }}};
     return d;
 }
 

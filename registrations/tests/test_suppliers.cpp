@@ -111,18 +111,13 @@ TEST_F(Suppliers, AStateRegistrationThatDoesNotFitTheStateIsAskedAndKeptOnlyWhen
     m->SetValue("SUP_DOC", "11444777000161");
     m->SetValue("SUP_INSESTADUAL", "110042490115");
     R r = m->Save();
-    ASSERT_EQ(r.kind, R::Question);
+    ASSERT_EQ(r.kind, R::Confirm);
     EXPECT_EQ(r.message, "Insc. Estadual inválida, deseja continuar ? ");
     EXPECT_EQ(r.field, "SUP_INSESTADUAL");
     EXPECT_EQ(count("SUPPLIER"), 2) << "nothing written while the question is open";
-    m->AcceptQuestion();
-    // Another wrong value is asked again.
-    m->SetValue("SUP_INSESTADUAL", "110042490116");
-    EXPECT_EQ(m->Save().kind, R::Question);
-    m->AcceptQuestion();
-    r = m->Save();
+    r = m->Save(true);
     ASSERT_EQ(r.kind, R::Done) << r.text().toStdString();
-    EXPECT_EQ(value("SELECT SUP_INSESTADUAL FROM SUPPLIER WHERE SUP_DOC = '11444777000161'").toString(), "110042490116");
+    EXPECT_EQ(value("SELECT SUP_INSESTADUAL FROM SUPPLIER WHERE SUP_DOC = '11444777000161'").toString(), "110042490115");
 }
 
 TEST_F(Suppliers, ASavedSupplierIsRefusedOnlyWhileAnotherActiveOneSharesItsDocument)
