@@ -171,6 +171,14 @@ DBDateEdit* FieldPanel::addDateEdit(const QString& name, const QString& label, c
     return e;
 }
 
+DBEdit* FieldPanel::addDisplayEdit(const QString& name, const QString& field, int row, int column, int span)
+{
+    DBEdit* e = addEdit(name, QString(), field, row, column, span);
+    e->setFieldReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
 BitButton* FieldPanel::addSearchButton(const QString& name, int row, int column)
 {
     auto* b = new BitButton(QString(), m_panel);

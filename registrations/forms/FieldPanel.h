@@ -53,6 +53,8 @@ public:
     DBCurrencyEdit* addCurrencyEdit(const QString& name, const QString& label, const QString& field, int row, int column,
                                     int span = 1);
     DBDateEdit* addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column);
+    // A read-only edit without a caption that shows a looked-up value (a city's name).
+    DBEdit* addDisplayEdit(const QString& name, const QString& field, int row, int column, int span = 1);
     // A small search button beside a code field.
     BitButton* addSearchButton(const QString& name, int row, int column);
     // Any other control, with its caption.

@@ -12,6 +12,7 @@
 #include "registrations/forms/TFrmSessionProduct.h"
 #include "registrations/forms/TFrmSubGroup.h"
 #include "registrations/forms/TFrmSubGroupCostCenter.h"
+#include "registrations/forms/TFrmSupplier.h"
 #include "registrations/forms/TFrmTransport.h"
 #include "registrations/forms/TFrmUsers.h"
 #include "registrations/forms/TFrmVehicle.h"
@@ -47,4 +48,5 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmTemplateNF>();
     FormRegistry::add<TFrmTypeOperation>();
     FormRegistry::add<TFrmFiguraFiscalProduct>();
+    FormRegistry::add<TFrmSupplier>();
 }
