@@ -61,8 +61,9 @@ std::unique_ptr<DbConnection> ConnectDataBase(const QString& database)
     // Every attempt starts from the file as it is now: a removed ini leaves no
     // credentials behind from an earlier call.
     Config() = TConfig();
-    if (!ReadIniConfig())
-        return fail(QStringLiteral("arquivo de configuração %1 não encontrado").arg(IniConfigPath()));
+    QString iniError;
+    if (!ReadIniConfig(&iniError))
+        return fail(iniError);
     DbConnectionParams p;
     p.database = database;
     p.user = Config().User_Name;

@@ -69,6 +69,20 @@ TEST_F(LoadedLibrary, WithoutTheIniEveryActionWritesOneConnectionLineWithEmptyBr
     }
 }
 
+TEST_F(LoadedLibrary, AnIniWithoutItsDatabaseSectionIsReportedAsSuchNotAsMissing)
+{
+    WriteZafirantaIni(QString());
+    QFile ini(TestEnv::home() + QStringLiteral("/Zafiranta.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("Database=/dados/loja.fdb\r\nUser_Name=SYSDBA\r\n");
+    ini.close();
+    ScratchDb db(QStringLiteral("badini"));
+    DayLogMark mark;
+    EXPECT_EQ(action("UpdateVersion")(QFile::encodeName(db.path()).constData()), -1);
+    EXPECT_EQ(mark.lines(), QStringList{QStringLiteral("Erro ao conectar DataBase[] arquivo de configuração %1 sem a seção [DATABASE]")
+                                            .arg(ini.fileName())});
+}
+
 // The log-on's sequence on a shop database whose version row the library must write.
 TEST_F(LoadedLibrary, LogOnSequenceUpgradesRecreatesProceduresAndRecordsTheVersion)
 {
@@ -85,7 +99,7 @@ TEST_F(LoadedLibrary, LogOnSequenceUpgradesRecreatesProceduresAndRecordsTheVersi
         EXPECT_EQ(action(name)(path.constData()), 0) << name;
     // A first upgrade is complete, keys to later tables included.
     EXPECT_EQ(action("UpdateVersion")(path.constData()), 0);
-    EXPECT_EQ(mark.grep(QStringLiteral("Erro ao Executar DROP PROCEDURE ")).size(), 18);
+    EXPECT_TRUE(mark.grep(QStringLiteral("Erro ao Executar DROP PROCEDURE ")).isEmpty());
     QStringList creators, progress;
     for (const ProcedureCreator& c : ProcedureCreators())
         creators << QLatin1String(c.creator);
