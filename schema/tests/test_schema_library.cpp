@@ -113,6 +113,37 @@ TEST_F(LoadedLibrary, LogOnSequenceUpgradesRecreatesProceduresAndRecordsTheVersi
     EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'USERS'")), QStringLiteral("1"));
 }
 
+// Two programs that both find a database to upgrade and both run the log-on's four
+// steps at once: the second waits for the first at every step, both succeed, and the
+// database holds the schema and the seeded rows of one upgrade, nothing twice.
+TEST_F(LoadedLibrary, TwoProgramsUpgradingOneDatabaseAtOnceLeaveOneUpgrade)
+{
+    ScratchDb db(QStringLiteral("twice-at-once"));
+    db.db().close();
+    WriteZafirantaIni(db.path());
+    const QString tool = QStringLiteral(TIVRA_BIN_DIR "/ZafirantaTool");
+    QStringList chain;
+    for (const char* step : {"DropProcedure", "UpdateDataBaseZafiranta", "CreatedProcedure", "UpdateVersion"})
+        chain << QStringLiteral("\"$0\" %1 \"$1\"").arg(QLatin1String(step));
+    QProcess first, second;
+    for (QProcess* p : {&first, &second})
+        p->start(QStringLiteral("bash"), {QStringLiteral("-c"), chain.join(QStringLiteral(" && ")), tool, db.path()});
+    for (QProcess* p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString() << p->readAllStandardError().toStdString();
+    }
+    db.reopen();
+    ScratchDb once(QStringLiteral("once"), UpgradedDatabaseFile());
+    const QStringList expected = MetadataSnapshot(once.db());
+    const QStringList actual = MetadataSnapshot(db.db());
+    EXPECT_TRUE(actual == expected) << Difference(expected, actual);
+    QStringList rows = TableRows(db.db());
+    rows.removeIf([](const QString& row) { return row.startsWith(QLatin1String("SOFTWAREVERSION ")); });
+    const QStringList expectedRows = TableRows(once.db());
+    EXPECT_TRUE(rows == expectedRows) << Difference(expectedRows, rows);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM SOFTWAREVERSION WHERE SFT_NAME = 'ZafirantaDll'")), QStringLiteral("1"));
+}
+
 TEST_F(LoadedLibrary, CommandLineFrontAnswersAsTheExports)
 {
     QProcess tool;

@@ -8,6 +8,8 @@
 #include "schema/tests/SchemaTestSupport.h"
 
 #include "core/base/Config.h"
+#include "core/sql/SchemaUpgradeLock.h"
+#include "platform/testsupport/ScratchDbParams.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -359,6 +361,33 @@ TEST_F(LibraryFrame, VersionIsRecordedOnlyOverACompleteSchemaAndAnUpgradeDeletes
     EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), 0);
     db.reopen();
     EXPECT_EQ(versionRows(), QStringLiteral("0/-"));
+}
+
+// While another program upgrades the database every action waits for it, and after
+// its wait gives up with -1 before it changes anything (the version row stays).
+TEST_F(LibraryFrame, ActionsGiveUpWhileAnotherUpgradeOfTheDatabaseHoldsItsLock)
+{
+    ASSERT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), 0);
+    ASSERT_EQ(ZafirantaLib::UpdateVersion(db.path(), list), 0);
+    SchemaUpgradeLock other;
+    ASSERT_TRUE(other.acquire(ScratchDbParams(db.path()), 0));
+    EXPECT_TRUE(SchemaUpgradeLock::HeldElsewhere(ScratchDbParams(db.path())));
+    const int wait = ZafirantaLib::SetUpgradeLockWait(0);
+    DayLogMark mark;
+    EXPECT_EQ(ZafirantaLib::DropProcedure(db.path()), -1);
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), -1);
+    EXPECT_EQ(ZafirantaLib::CreatedProcedure(db.path()), -1);
+    EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path(), list), -1);
+    const QString busy = QStringLiteral("( outra atualização do banco de dados está em andamento (aguardou 0 s))");
+    EXPECT_EQ(mark.lines(), (QStringList{"Erro ao executar DropProcedure" + busy, "Erro ao executar UpdateDataBaseZafiranta" + busy,
+                                         "Erro ao executar CreatedProcedure" + busy, "Erro ao executar UpdateVersion" + busy}));
+    db.reopen();
+    EXPECT_EQ(versionRows(), QStringLiteral("1/417"));
+
+    other.release();
+    EXPECT_FALSE(SchemaUpgradeLock::HeldElsewhere(ScratchDbParams(db.path())));
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), 0);
+    ZafirantaLib::SetUpgradeLockWait(wait);
 }
 
 TEST_F(LibraryFrame, BackupFolderIsEmptiedOfTheCopysFilesEvenWhenTheDatabaseCannotBeOpened)
