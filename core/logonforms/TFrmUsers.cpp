@@ -178,7 +178,8 @@ void TFrmUsers::btnPostClick()
         m_inserting = false;
         dbePassword->clear();
         TFrmPadraoCad1::btnPostClick();
-        edtCodigo->clear();
+        // The key the user got, so that it can be told to him and typed again.
+        edtCodigo->setText(cdsUsers->FieldByName(QStringLiteral("USU_ID"))->asString());
     } catch (const std::exception& e) {
         MsgError(QString::fromUtf8(e.what()));
     }
@@ -222,8 +223,11 @@ void TFrmUsers::btnSearchClick()
 {
     TFrmPadraoCad1::btnSearchClick();
     const QVariantMap row = RunSearchDialog(this, QStringLiteral("Consulta Usuário"), skUsers);
-    if (!row.isEmpty())
+    if (!row.isEmpty()) {
         edtCodigo->setText(row.value(QStringLiteral("Codigo")).toString());
+        // The row chosen is the one the user wants to see: loaded as Enter would.
+        edtCodigoKeyDown();
+    }
     edtCodigo->setFocus();
 }
 

@@ -2,6 +2,7 @@
 // ways it may and may not close, the first administrator, and what the main window
 // shows once the user is in.
 #include "core/base/MessageRecorder.h"
+#include "core/base/testsupport/IniDatabaseSection.h"
 #include "core/logon/tests/LogonFixture.h"
 #include "core/logonforms/LogonFlow.h"
 #include "core/logonforms/TFrmFirstAdministrator.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -76,6 +78,84 @@ TEST_F(LogonDialog, DatabaseListFillsTheChoiceInItsOrder)
     EXPECT_EQ(dialog.cbDataBase->itemText(1), QStringLiteral("srv:/b/dois.fdb"));
     EXPECT_EQ(dialog.cbDataBase->currentIndex(), 0);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Login"));
+}
+
+// A long entry is shown by its ends, so that the list stays small to lay out; the
+// log-on works with the whole entry.
+TEST_F(LogonDialog, LongDatabaseEntriesAreShownShortAndUsedWhole)
+{
+    const QString longEntry = QStringLiteral("/dados/") + QString(300, QLatin1Char('x')) + QStringLiteral("/loja.fdb");
+    Config().Database = database + QLatin1Char(';') + longEntry;
+    MessageRecorder boxes;
+    TFrmLogin dialog;
+    ASSERT_EQ(dialog.cbDataBase->count(), 2);
+    EXPECT_EQ(dialog.cbDataBase->itemText(0), database.size() <= 80 ? database : dialog.cbDataBase->itemText(0));
+    const QString shown = dialog.cbDataBase->itemText(1);
+    EXPECT_LE(shown.size(), 80);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/dados/xxx")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("xxx/loja.fdb")));
+    dialog.cbDataBase->setCurrentIndex(1);
+    EXPECT_EQ(dialog.SelectedDatabase(), longEntry);
+    dialog.btnLogonClick();
+    EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("Erro ao conectar DataBase[") + longEntry + QStringLiteral("] ")));
+}
+
+TEST_F(LogonDialog, FirstAdministratorDialogSaysWhatThePasswordMayBe)
+{
+    TFrmFirstAdministrator dialog;
+    EXPECT_EQ(dialog.edtSenha->maxLength(), 6);
+    EXPECT_TRUE(dialog.lblRegras->text().contains(QStringLiteral("no máximo 6 caracteres")));
+    EXPECT_TRUE(dialog.lblRegras->text().contains(QStringLiteral("maiúsculas")));
+}
+
+// A new shop as a new user meets it: the empty database is upgraded at the first
+// press, the second asks for the first administrator, and with the per-user menu on
+// (the ini's default) that administrator finds and opens the users, their rights,
+// the backup and the SQL tool.
+TEST_F(LogonDialog, NewShopsFirstAdministratorOpensUsersRightsBackupAndTheSqlTool)
+{
+    const QString fresh = TestEnv::createDatabase(QStringLiteral("newshop"));
+    const QString ini = ProgramFile(QStringLiteral("Zafiranta.ini"));
+    WriteIniDatabaseSection(ini, fresh, QStringLiteral("x"));
+    ASSERT_TRUE(ReadIniConfig());
+    ASSERT_TRUE(Config().EnableMenu);
+    const QString library = ProgramFile(QStringLiteral("libZafirantaDll.so"));
+    QFile::remove(library);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TIVRA_BIN_DIR "/libZafirantaDll.so"), library));
+
+    MessageRecorder boxes;
+    ModalDriver driver;
+    driver.then([](QWidget* modal) {
+        TFrmLogin* d = loginOf(modal);
+        d->btnLogonClick(); // upgrade
+        d->btnLogonClick(); // nobody can log on yet
+        if (d->isVisible())
+            d->btnSair->click();
+    });
+    driver.then([](QWidget* modal) {
+        auto* d = qobject_cast<TFrmFirstAdministrator*>(modal);
+        d->edtLogin->setText(QStringLiteral("ADMIN"));
+        d->edtSenha->setText(QStringLiteral("SEG1"));
+        d->edtConfirma->setText(QStringLiteral("SEG1"));
+        d->btnOk->click();
+    });
+    TFrmMenu menu(DefaultMenuServices());
+    ASSERT_TRUE(RunLogon(menu));
+    QFile::remove(library);
+    menu.show();
+    EXPECT_EQ(menu.UserLogin, QStringLiteral("ADMIN"));
+    for (const char* item : {"frmUsers", "frmPermitionUsers", "frmBackup", "frmExecuteScript"}) {
+        SCOPED_TRACE(item);
+        QAction* action = menu.menuItem(QLatin1String(item));
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->isVisible());
+        action->trigger();
+        QWidget* form = menu.findOpenForm(QLatin1String(item));
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
+        form->close();
+    }
+    EXPECT_TRUE(boxes.texts().filter(QStringLiteral("Erro")).isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(LogonDialog, OnlyEntrarAndSairCloseIt)

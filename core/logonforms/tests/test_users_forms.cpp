@@ -3,6 +3,7 @@
 #include "core/logon/tests/LogonFixture.h"
 #include "core/logonforms/TFrmPermitionUsers.h"
 #include "core/logonforms/TFrmUsers.h"
+#include "core/searchforms/TFrmSearch.h"
 #include "core/shell/TFrmMenu.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBCheckBox.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/ModalDriver.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -77,6 +79,38 @@ TEST_F(UsersForms, NewUserIsSavedWithAHashedPasswordAndItsKeyFromTheCounter)
     EXPECT_TRUE(r.value(0, "SYS_DATE").toDate().isValid());
     EXPECT_TRUE(VerifyPassword(QStringLiteral("ABC"), r.value(0, "USU_PASSWORD").toString()));
     EXPECT_FALSE(r.value(0, "USU_PASSWORD").toString().contains(EncodePassword(QStringLiteral("ABC"))));
+}
+
+// After "Gravar" the code field shows the key the new user got; a user chosen with
+// F9 is loaded at once, as Enter in the code field would.
+TEST_F(UsersForms, SavedKeyIsShownAndAUserChosenWithF9IsLoaded)
+{
+    MessageRecorder boxes;
+    TFrmUsers form;
+    form.show();
+    form.btnInsertClick();
+    type(form.dbeName, QStringLiteral("ana lima"));
+    type(form.dbeUsers, QStringLiteral("ana"));
+    type(form.dbePassword, QStringLiteral("a1"));
+    form.btnPostClick();
+    ASSERT_FALSE(form.isEditing());
+    EXPECT_EQ(form.edtCodigo->text(), QStringLiteral("3"));
+    EXPECT_EQ(form.dbeName->text(), QStringLiteral("ANA LIMA"));
+
+    ModalDriver driver;
+    driver.then([](QWidget* modal) {
+        auto* d = qobject_cast<TFrmSearch*>(modal);
+        d->cbTypeSearch->setCurrentIndex(1); // "Login"
+        d->cbTypeSearchClick();
+        d->edtSearch->setText(QStringLiteral("JOSE"));
+        d->btnSearchClick();
+        d->accept();
+    });
+    form.btnSearchClick();
+    EXPECT_EQ(form.edtCodigo->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.dbeUsers->text(), QStringLiteral("JOSE"));
+    EXPECT_EQ(form.dbeName->text(), QStringLiteral("JOSE SOUZA"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(UsersForms, EditingNeverShowsTheStoredPasswordAndKeepsItWhenNoneIsTyped)
@@ -213,6 +247,49 @@ TEST_F(RightsForm, DoubleClickRemovesTheRightAndASecondGrantsItAgain)
     EXPECT_EQ(f.edtUsuarioSelec->text(), QStringLiteral("JOSE SOUZA"));
     EXPECT_EQ(f.SelectedUserId(), 2);
     EXPECT_EQ(node(f, QStringLiteral("Cidade"))->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemDenied);
+}
+
+// Switching a right rebuilds the tree; the branches that were open stay open and the
+// item stays current, so that the next double click switches the item the user sees
+// (not the top menu "Estoque" that shares the caption of an item of "Relatório").
+TEST_F(RightsForm, DoubleClickKeepsTheOpenBranchesAndTheItemItWasOn)
+{
+    TFrmMenu menu;
+    TFrmPermitionUsers f;
+    QTreeWidgetItem* root = f.tvPermissao->topLevelItem(0);
+    const auto top = [&](const QString& caption) -> QTreeWidgetItem* {
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == caption)
+                return root->child(i);
+        return nullptr;
+    };
+    const auto item = [&](const QString& menuCaption, const QString& caption) -> QTreeWidgetItem* {
+        QTreeWidgetItem* t = top(menuCaption);
+        for (int i = 0; t && i < t->childCount(); ++i)
+            if (t->child(i)->text(0) == caption)
+                return t->child(i);
+        return nullptr;
+    };
+    f.tvPermissao->expandItem(top(QStringLiteral("Configurações")));
+    f.tvPermissao->expandItem(top(QStringLiteral("Relatório")));
+    f.tvPermissao->setCurrentItem(item(QStringLiteral("Relatório"), QStringLiteral("Estoque")));
+    f.tvPermissaoDblClick();
+
+    root = f.tvPermissao->topLevelItem(0);
+    EXPECT_TRUE(top(QStringLiteral("Configurações"))->isExpanded());
+    EXPECT_TRUE(top(QStringLiteral("Relatório"))->isExpanded());
+    EXPECT_FALSE(top(QStringLiteral("Cadastros"))->isExpanded());
+    ASSERT_NE(f.tvPermissao->currentItem(), nullptr);
+    EXPECT_EQ(f.tvPermissao->currentItem(), item(QStringLiteral("Relatório"), QStringLiteral("Estoque")));
+    EXPECT_EQ(f.tvPermissao->currentItem()->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemAllowed);
+
+    f.tvPermissao->setCurrentItem(item(QStringLiteral("Configurações"), QStringLiteral("Usuário")));
+    f.tvPermissaoDblClick();
+    f.tvPermissaoDblClick();
+    EXPECT_EQ(f.tvPermissao->currentItem(), item(QStringLiteral("Configurações"), QStringLiteral("Usuário")));
+    EXPECT_EQ(db.query(QStringLiteral("SELECT USO_LONGDESC FROM USERSXOPTIONS WHERE USU_ID = 1 ORDER BY USO_ID")).rowCount(), 1);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT USO_LONGDESC FROM USERSXOPTIONS WHERE USU_ID = 1")).toString(),
+              QStringLiteral("RptEstoque"));
 }
 
 TEST_F(RightsForm, WithoutAUserTheDoubleClickOnlyWarns)
