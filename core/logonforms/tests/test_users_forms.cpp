@@ -256,9 +256,10 @@ TEST_F(RightsForm, DoubleClickKeepsTheOpenBranchesAndTheItemItWasOn)
 {
     TFrmMenu menu;
     TFrmPermitionUsers f;
-    QTreeWidgetItem* root = f.tvPermissao->topLevelItem(0);
+    // Every switch builds the tree anew: nodes are looked up afresh each time.
     const auto top = [&](const QString& caption) -> QTreeWidgetItem* {
-        for (int i = 0; i < root->childCount(); ++i)
+        QTreeWidgetItem* root = f.tvPermissao->topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i)
             if (root->child(i)->text(0) == caption)
                 return root->child(i);
         return nullptr;
@@ -275,7 +276,6 @@ TEST_F(RightsForm, DoubleClickKeepsTheOpenBranchesAndTheItemItWasOn)
     f.tvPermissao->setCurrentItem(item(QStringLiteral("Relatório"), QStringLiteral("Estoque")));
     f.tvPermissaoDblClick();
 
-    root = f.tvPermissao->topLevelItem(0);
     EXPECT_TRUE(top(QStringLiteral("Configurações"))->isExpanded());
     EXPECT_TRUE(top(QStringLiteral("Relatório"))->isExpanded());
     EXPECT_FALSE(top(QStringLiteral("Cadastros"))->isExpanded());
