@@ -1,8 +1,10 @@
 #include "core/maintenanceforms/TFrmExecuteScript.h"
 
+#include "core/base/Config.h"
 #include "core/base/MessageBox.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/maintenance/DataSetExport.h"
+#include "core/maintenance/ProgramEndNotice.h"
 #include "core/maintenance/SqlScript.h"
 #include "core/maintenanceforms/ProgramEnd.h"
 #include "core/shell/TFrmMenu.h"
@@ -115,7 +117,7 @@ TFrmExecuteScript::~TFrmExecuteScript()
 
 bool TFrmExecuteScript::permitted()
 {
-    if (CanUseSqlTool(SqlConection(), UserId))
+    if (CanUseSqlTool(SqlConection(), UserId, Config().EnableMenu))
         return true;
     MsgWarning(QStringLiteral("Usuário sem permissão para a Manutenção de Tabelas!"));
     return false;
@@ -134,7 +136,7 @@ void TFrmExecuteScript::Executar1Click()
     if (outcome.ok)
         MsgWarning(QStringLiteral("Script Executado com Sucesso!"));
     else
-        MsgError(QStringLiteral("Erro ao executar script") + outcome.error);
+        MsgError(QStringLiteral("Erro ao executar script\n\n") + outcome.error);
 }
 
 void TFrmExecuteScript::CONSULTAR1Click()
@@ -234,6 +236,6 @@ void TFrmExecuteScript::btnActiveProcedureClick()
     }
     if (result != ProcedureRefresh::Done)
         return;
-    MsgWarning(QStringLiteral("Procedure(s) Recriada(s) com Sucesso!"));
+    MsgWarning(QStringLiteral("Procedure(s) Recriada(s) com Sucesso!") + kProgramEndsNotice);
     EndProgram();
 }
