@@ -19,14 +19,19 @@ constexpr int kTotalTimeoutMs = (kServiceShutdownGraceSeconds + 25) * 1000;
 
 enum class Action { Shutdown, Online };
 
-// The services-manager address on the machine, with the database's port if it names one.
-QString managerAddress(const QString& machine, const QString& databaseHost)
+// The services manager to talk to. "LocalHost" is where the work runs when it runs on
+// the server itself; from any other machine that is the wrong server, so it stands
+// for the database's own host, port included. Another machine named keeps the
+// database's port.
+QString managerHost(const QString& machine, const QString& databaseHost)
 {
     QString host = machine.trimmed();
+    if (host.compare(QLatin1String("LocalHost"), Qt::CaseInsensitive) == 0)
+        return databaseHost;
     const qsizetype slash = databaseHost.indexOf(QLatin1Char('/'));
     if (slash >= 0 && !host.contains(QLatin1Char('/')))
         host += databaseHost.mid(slash);
-    return host + QStringLiteral(":service_mgr");
+    return host;
 }
 
 QString statusText(IUtil* util, IStatus* status)
@@ -127,11 +132,12 @@ bool serviceAction(Action action, const QString& machine, const QString& service
     if (!SplitServerDatabase(database.trimmed(), &host, &path))
         return true; // embedded (or no database): no server holds it
     QString error;
-    if (runProperties(action, managerAddress(machine, host), path, &error))
+    const QString manager = managerHost(machine, host);
+    if (runProperties(action, manager + QStringLiteral(":service_mgr"), path, &error))
         return true;
     WriteLog((action == Action::Shutdown ? QStringLiteral("Erro ao desligar o banco de dados ")
                                          : QStringLiteral("Erro ao religar o banco de dados "))
-             + database.trimmed() + QStringLiteral(" em ") + machine.trimmed() + QStringLiteral(": ") + error);
+             + database.trimmed() + QStringLiteral(" em ") + manager + QStringLiteral(": ") + error);
     return false;
 }
 
