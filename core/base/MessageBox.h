@@ -9,8 +9,8 @@
 
 #include <functional>
 
-// Dialog results, numbered as the original's modal results so stored values and
-// callers comparing numbers keep their meaning.
+// Dialog results. The numbers are fixed: callers compare them and some are stored,
+// so they never change.
 enum MsgResult : int {
     mrNone = 0,
     mrOk = 1,
