@@ -7,7 +7,9 @@
 // else is a literal; save 0 keeps only the typed characters in the field, 1 the
 // literals as well; blank is the character shown in empty places. Converted into a
 // Qt input mask for the line edit, and back from what it shows into the field's
-// value. Value type; never throws.
+// value; printed reports lay a stored value into the mask with formatText. A leading
+// ! puts the places a short value leaves empty at the start instead of the end.
+// Value type; never throws.
 
 #include <QString>
 #include <QVector>
@@ -28,12 +30,29 @@ public:
     // literals, when saved); empty when nothing was typed.
     QString valueFromDisplay(const QString& display) const;
 
+    // The stored value as the mask shows it: "01310100" in "99999-999;0;_" prints
+    // "01310-100". Places the value does not fill show the blank character; an empty
+    // value stays empty, and a value saved with its literals is shown as it is.
+    QString formatText(const QString& value) const;
+
 private:
+    enum class Case : char { Keep, Upper, Lower };
+    struct Slot {
+        bool input;
+        QChar literal;
+        Case letterCase;
+    };
+
     QString m_inputMask;
     QVector<bool> m_positions; // true where the user types
+    QVector<Slot> m_slots;
+    bool m_blanksFirst = false;
     bool m_saveLiterals = true;
     QChar m_blank = QLatin1Char('_');
 };
+
+// EditMask(mask).formatText(value), for one-off texts.
+QString FormatMaskText(const QString& mask, const QString& value);
 
 // The masks of Brazilian documents, with the literals left out of the field.
 inline const char* const MaskCpf = "999.999.999-99;0;_";

@@ -1,4 +1,4 @@
-#include "platform/ui/EditMask.h"
+#include "platform/dataset/EditMask.h"
 
 namespace {
 // Characters a Qt input mask reads as commands; as literals they need a backslash.
@@ -32,19 +32,23 @@ EditMask::EditMask(const QString& mask)
         m_blank = parts[2][0];
 
     QString qt;
+    Case letterCase = Case::Keep;
     for (qsizetype i = 0; i < body.size(); ++i) {
         const QChar c = body[i];
         QChar command;
         switch (c.unicode()) {
         case '!':
-            continue; // leading-blank switch of the mask notation; nothing to show here
+            m_blanksFirst = true;
+            continue;
         case '>':
         case '<':
             if (c == QLatin1Char('<') && i + 1 < body.size() && body[i + 1] == QLatin1Char('>')) {
                 qt += QLatin1Char('!');
+                letterCase = Case::Keep;
                 ++i;
             } else {
                 qt += c;
+                letterCase = c == QLatin1Char('>') ? Case::Upper : Case::Lower;
             }
             continue;
         case '\\':
@@ -52,6 +56,7 @@ EditMask::EditMask(const QString& mask)
                 const QChar lit = body[++i];
                 qt += qtSpecial(lit) ? QStringLiteral("\\") + lit : QString(lit);
                 m_positions << false;
+                m_slots << Slot{false, lit, letterCase};
             }
             continue;
         case '0': command = QLatin1Char('9'); break;
@@ -66,11 +71,13 @@ EditMask::EditMask(const QString& mask)
         default:
             qt += qtSpecial(c) ? QStringLiteral("\\") + c : QString(c);
             m_positions << false;
+            m_slots << Slot{false, c, letterCase};
             continue;
         }
         // Optional digits still read as digits when the field shows them.
         qt += command;
         m_positions << true;
+        m_slots << Slot{true, QChar(), letterCase};
     }
     if (!m_positions.isEmpty())
         m_inputMask = qt + QLatin1Char(';') + m_blank;
@@ -95,4 +102,40 @@ QString EditMask::valueFromDisplay(const QString& display) const
     if (!m_saveLiterals)
         return typed.trimmed();
     return all;
+}
+
+QString EditMask::formatText(const QString& value) const
+{
+    if (value.trimmed().isEmpty())
+        return QString();
+    if (m_slots.isEmpty())
+        return value;
+    if (m_saveLiterals)
+        return value;
+    qsizetype places = 0;
+    for (const Slot& s : m_slots)
+        places += s.input ? 1 : 0;
+    // A short value leaves its empty places at the end, or at the start after "!".
+    qsizetype next = m_blanksFirst ? value.size() - places : 0;
+    QString out;
+    out.reserve(m_slots.size());
+    for (const Slot& s : m_slots) {
+        if (!s.input) {
+            out += s.literal;
+            continue;
+        }
+        QChar c = next >= 0 && next < value.size() ? value[next] : m_blank;
+        ++next;
+        if (s.letterCase == Case::Upper)
+            c = c.toUpper();
+        else if (s.letterCase == Case::Lower)
+            c = c.toLower();
+        out += c;
+    }
+    return out;
+}
+
+QString FormatMaskText(const QString& mask, const QString& value)
+{
+    return EditMask(mask).formatText(value);
 }
