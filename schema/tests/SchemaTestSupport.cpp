@@ -111,6 +111,13 @@ ScratchDb::ScratchDb(const QString& hint, const QString& sourceFile)
     m_session = std::make_unique<SchemaSession>(*m_db);
 }
 
+void CreateSequencesTable(ScratchDb& db)
+{
+    db.exec(QStringLiteral("CREATE TABLE SEQUENCES (SEQ_NAME VARCHAR(60), SEQ_CTRLNBR INTEGER, SEQ_START INTEGER, "
+                           "SEQ_END INTEGER, SEQ_VALUE INTEGER, SEQ_STATUS CHAR(1) DEFAULT 'A', SEQ_REGDATE DATE, "
+                           "SEQ_REGUSER VARCHAR(20))"));
+}
+
 const QString& UpgradedDatabaseFile()
 {
     static const QString path = [] {

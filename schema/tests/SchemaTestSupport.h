@@ -46,6 +46,9 @@ private:
     std::unique_ptr<SchemaSession> m_session;
 };
 
+// The key counters' table SEQUENCES, as the base list makes it.
+void CreateSequencesTable(ScratchDb& db);
+
 // A database the compiled-in step list brought up from empty in one walk, built once
 // per test program and never attached again: tests take copies of it.
 const QString& UpgradedDatabaseFile();

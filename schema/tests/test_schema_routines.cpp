@@ -323,8 +323,7 @@ TEST_F(Routines, NotNullFlagIsSetAfterFillingDefaultsAndClearedAgain)
 
     // The walk's fills: a neutral value for a plain column, keys of their own for a
     // table's key column, nothing for a column that points at another table.
-    db.exec(QStringLiteral("CREATE TABLE SEQUENCES (SEQ_NAME VARCHAR(60), SEQ_CTRLNBR INTEGER, SEQ_START INTEGER, "
-                           "SEQ_END INTEGER, SEQ_VALUE INTEGER, SEQ_STATUS CHAR(1) DEFAULT 'A', SEQ_REGUSER VARCHAR(20))"));
+    CreateSequencesTable(db);
     db.exec(QStringLiteral("CREATE TABLE F (SYS_DATE DATE, N VARCHAR(5), ID INTEGER, REF INTEGER)"));
     db.exec(QStringLiteral("INSERT INTO F (N, ID, REF) VALUES (NULL, NULL, NULL)"));
     db.exec(QStringLiteral("INSERT INTO F (N, ID, REF) VALUES ('x', 4, 1)"));

@@ -215,9 +215,7 @@ TEST(Upgrade, CutShortAfterAnyStepOfAMoveAndRunAgainGivesTheSchemaOfOneWalk)
 TEST(Upgrade, NullKeysOfAnOlderLayoutGetKeysOfTheirOwnBeforeTheKeyIsMade)
 {
     ScratchDb db(QStringLiteral("nullkeys"));
-    db.exec(QStringLiteral("CREATE TABLE SEQUENCES (SEQ_NAME VARCHAR(60), SEQ_CTRLNBR INTEGER, SEQ_START INTEGER, "
-                           "SEQ_END INTEGER, SEQ_VALUE INTEGER, SEQ_STATUS CHAR(1) DEFAULT 'A', SEQ_REGDATE DATE, "
-                           "SEQ_REGUSER VARCHAR(20))"));
+    CreateSequencesTable(db);
     db.exec(QStringLiteral("INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('ITM_ID', 3, 'A')"));
     db.exec(QStringLiteral("CREATE TABLE SHOP (SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL, SHP_ID INTEGER NOT NULL, "
                            "SHP_NAME VARCHAR(60))"));
