@@ -9,8 +9,8 @@
 
 #include <functional>
 
-// Dialog results. The numbers are fixed: callers compare them and some are stored,
-// so they never change.
+// Dialog results, numbered as the standard modal results so stored values and
+// callers comparing numbers keep their meaning.
 enum MsgResult : int {
     mrNone = 0,
     mrOk = 1,

@@ -1,8 +1,8 @@
 #include "core/logon/UserPasswords.h"
 
 #include "core/base/DayLog.h"
-#include "core/logon/MenuCatalogue.h"
 #include "core/logon/PasswordHash.h"
+#include "core/logon/UserRights.h"
 #include "core/sql/Sequences.h"
 #include "platform/db/DbConnection.h"
 

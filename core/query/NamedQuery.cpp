@@ -97,8 +97,8 @@ ClientDataSet* OpenNamedQuery(QObject* owner, const QString& name, const QString
 
 void FreeNamedQuery(QObject* owner, const QString& name)
 {
-    // Deleting the trio cannot fail, so there is no "Erro ao destruir componente "
-    // line to write.
+    // Deleting a component cannot fail here, so the day-log line "Erro ao destruir
+    // componente " has no cause left to report.
     for (const QString& n : {dataSetName(name), providerName(name), queryName(name)})
         delete child(owner, n);
 }

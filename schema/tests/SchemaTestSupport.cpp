@@ -1,8 +1,5 @@
 #include "schema/tests/SchemaTestSupport.h"
 
-#include "schema/SchemaStepList.h"
-#include "schema/SchemaUpgrade.h"
-
 #include "core/base/testsupport/IniDatabaseSection.h"
 #include "platform/base/Money.h"
 #include "platform/testsupport/ScratchDbParams.h"
@@ -116,16 +113,6 @@ void CreateSequencesTable(ScratchDb& db)
     db.exec(QStringLiteral("CREATE TABLE SEQUENCES (SEQ_NAME VARCHAR(60), SEQ_CTRLNBR INTEGER, SEQ_START INTEGER, "
                            "SEQ_END INTEGER, SEQ_VALUE INTEGER, SEQ_STATUS CHAR(1) DEFAULT 'A', SEQ_REGDATE DATE, "
                            "SEQ_REGUSER VARCHAR(20))"));
-}
-
-const QString& UpgradedDatabaseFile()
-{
-    static const QString path = [] {
-        ScratchDb db(QStringLiteral("upgraded-once"));
-        EXPECT_TRUE(RunSchemaSteps(db.session(), SchemaStepList::builtIn()));
-        return db.path();
-    }();
-    return path;
 }
 
 void ScratchDb::exec(const QString& sql)

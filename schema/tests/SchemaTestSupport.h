@@ -49,10 +49,6 @@ private:
 // The key counters' table SEQUENCES, as the base list makes it.
 void CreateSequencesTable(ScratchDb& db);
 
-// A database the compiled-in step list brought up from empty in one walk, built once
-// per test program and never attached again: tests take copies of it.
-const QString& UpgradedDatabaseFile();
-
 // Every column (position, type, nullability, default), constraint, index and
 // procedure of the database's user objects, and every row of every table, as sorted
 // text lines.

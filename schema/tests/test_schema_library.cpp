@@ -3,6 +3,8 @@
 #include "schema/SchemaProcedures.h"
 #include "schema/tests/SchemaTestSupport.h"
 
+#include "core/base/testsupport/ShopDatabase.h"
+
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -133,13 +135,14 @@ TEST_F(LoadedLibrary, TwoProgramsUpgradingOneDatabaseAtOnceLeaveOneUpgrade)
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString() << p->readAllStandardError().toStdString();
     }
     db.reopen();
-    ScratchDb once(QStringLiteral("once"), UpgradedDatabaseFile());
+    ScratchDb once(QStringLiteral("once"), ShopDatabaseTemplate());
     const QStringList expected = MetadataSnapshot(once.db());
     const QStringList actual = MetadataSnapshot(db.db());
     EXPECT_TRUE(actual == expected) << Difference(expected, actual);
-    QStringList rows = TableRows(db.db());
-    rows.removeIf([](const QString& row) { return row.startsWith(QLatin1String("SOFTWAREVERSION ")); });
-    const QStringList expectedRows = TableRows(once.db());
+    // The version row carries the day each was written.
+    const QSet<QString> dated{QStringLiteral("SOFTWAREVERSION.SYS_DATE")};
+    const QStringList rows = TableRows(db.db(), dated);
+    const QStringList expectedRows = TableRows(once.db(), dated);
     EXPECT_TRUE(rows == expectedRows) << Difference(expectedRows, rows);
     EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM SOFTWAREVERSION WHERE SFT_NAME = 'ZafirantaDll'")), QStringLiteral("1"));
 }

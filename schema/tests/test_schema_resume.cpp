@@ -9,6 +9,8 @@
 #include "schema/SchemaUpgrade.h"
 #include "schema/tests/SchemaTestSupport.h"
 
+#include "core/base/testsupport/ShopDatabase.h"
+
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -69,7 +71,8 @@ bool Covers(const QList<int>& stops, const ColumnMove& m)
 }
 
 // The walk stopped after each count in turn, the attachment dropped each time as a
-// killed program's is, then run to its end by the library as the next log-on does.
+// killed program's is, then the library's upgrade run to its end as the next log-on
+// runs it.
 void WalkCutShortAt(ScratchDb& db, const SchemaStepList& list, const QList<int>& stops)
 {
     for (int k : stops) {
@@ -78,6 +81,7 @@ void WalkCutShortAt(ScratchDb& db, const SchemaStepList& list, const QList<int>&
     }
     WriteZafirantaIni(db.path());
     EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path()), 0);
+    EXPECT_EQ(ZafirantaLib::CreatedProcedure(db.path()), 0);
     EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path()), 0);
     WriteZafirantaIni(QString());
     db.reopen();
@@ -95,7 +99,7 @@ TEST(ResumedUpgrade, NewDatabaseCutAfterEachMoveOfAColumnTheListMadeEndsAsOneWal
 
     ScratchDb cut(QStringLiteral("cut-new"));
     WalkCutShortAt(cut, list, stops);
-    ScratchDb whole(QStringLiteral("whole-new"), UpgradedDatabaseFile());
+    ScratchDb whole(QStringLiteral("whole-new"), ShopDatabaseTemplate());
 
     const QStringList expected = MetadataSnapshot(whole.db());
     const QStringList actual = MetadataSnapshot(cut.db());
@@ -104,10 +108,10 @@ TEST(ResumedUpgrade, NewDatabaseCutAfterEachMoveOfAColumnTheListMadeEndsAsOneWal
                                        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                                        "WHERE RF.RDB$RELATION_NAME = 'ITEMDRIVESALE' AND RF.RDB$FIELD_NAME = 'IDS_QUANTIDY'")),
               QStringLiteral("10/0"));
-    // The one walk went round the library, which records no version.
-    QStringList actualRows = TableRows(cut.db());
-    actualRows.removeIf([](const QString& row) { return row.startsWith(QLatin1String("SOFTWAREVERSION ")); });
-    const QStringList expectedRows = TableRows(whole.db());
+    // The version row carries the day each was written.
+    const QSet<QString> dated{QStringLiteral("SOFTWAREVERSION.SYS_DATE")};
+    const QStringList actualRows = TableRows(cut.db(), dated);
+    const QStringList expectedRows = TableRows(whole.db(), dated);
     EXPECT_TRUE(actualRows == expectedRows) << Difference(expectedRows, actualRows);
 }
 
@@ -260,7 +264,7 @@ TEST_F(OlderLayout, CutAfterEveryMoveComesToTheDefinitionsOfANewDatabaseWithEver
         ASSERT_TRUE(Covers(stops, m)) << m.table.toStdString() << '.' << m.column.toStdString();
     WalkCutShortAt(db, list, stops);
 
-    ScratchDb fresh(QStringLiteral("older-layout-new"), UpgradedDatabaseFile());
+    ScratchDb fresh(QStringLiteral("older-layout-new"), ShopDatabaseTemplate());
     const QStringList expected = TableLines(DefinitionsIgnoringPositions(MetadataSnapshot(fresh.db())));
     QStringList actual = TableLines(DefinitionsIgnoringPositions(MetadataSnapshot(db.db())));
     QStringList kept;

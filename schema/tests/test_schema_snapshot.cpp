@@ -7,6 +7,8 @@
 #include "schema/SchemaLibrary.h"
 #include "schema/tests/SchemaTestSupport.h"
 
+#include "core/base/testsupport/ShopDatabase.h"
+
 #include "core/params/SystemParameters.h"
 #include "platform/base/Money.h"
 
@@ -67,9 +69,9 @@ class SnapshotFixture : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The shared database went through one walk from empty; the log-on's upgrade
-        // runs the whole sequence over it again.
-        db = std::make_unique<ScratchDb>(QStringLiteral("snapshot"), UpgradedDatabaseFile());
+        // The shared shop database came through the log-on's four steps from empty;
+        // the upgrade runs them all again over it.
+        db = std::make_unique<ScratchDb>(QStringLiteral("snapshot"), ShopDatabaseTemplate());
         WriteZafirantaIni(db->path());
         upgradeResults << ZafirantaLib::UpdateDataBaseZafiranta(db->path()) << ZafirantaLib::CreatedProcedure(db->path())
                        << ZafirantaLib::UpdateVersion(db->path());

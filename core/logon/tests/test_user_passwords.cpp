@@ -1,7 +1,7 @@
 // The one password check of the log-on and the supervisor check, the upgrade of
 // scrambled values, and the first administrator.
-#include "core/logon/MenuCatalogue.h"
 #include "core/logon/UserPasswords.h"
+#include "core/logon/UserRights.h"
 #include "core/logon/tests/LogonFixture.h"
 
 namespace {

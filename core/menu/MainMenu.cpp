@@ -1,8 +1,17 @@
-#include "core/logon/MenuCatalogue.h"
-
-#include <cstring>
+#include "core/menu/MainMenu.h"
 
 namespace {
+
+// A row with a parent of null is a top menu; `submenu` marks the six items that open
+// a submenu; Tag 1 marks an item the program wires.
+struct MenuRow {
+    const char* parent;
+    const char* name;
+    const char* caption;
+    int tag = 1;
+    bool submenu = false;
+    bool visible = true;
+};
 
 const MenuRow kMenu[] = {
     {nullptr, "Cadastro", "Cadastros"},
@@ -101,22 +110,52 @@ const MenuRow kMenu[] = {
     {"Utilitrios1", "AtualizaVersao", "Atualiza Zafiranta"},
 };
 
+const char* const kProgramItems[] = {"FrenteCaixa", "GeradordeRelatrio", "AtualizaVersao"};
+
 } // namespace
 
-std::span<const MenuRow> MainMenuRows()
+const QList<MainMenuItem>& MainMenuItems()
 {
-    return kMenu;
+    static const QList<MainMenuItem> items = [] {
+        QList<MainMenuItem> out;
+        for (const MenuRow& row : kMenu)
+            out.append({row.parent ? QString::fromLatin1(row.parent) : QString(), QString::fromLatin1(row.name),
+                        QString::fromUtf8(row.caption), row.tag, row.submenu, row.visible});
+        return out;
+    }();
+    return items;
 }
 
-QStringList GrantableMenuItems()
+QList<MainMenuItem> MainMenuTopMenus()
 {
-    QStringList out;
-    for (const MenuRow& row : kMenu) {
-        if (!row.parent || row.tag != 1)
-            continue;
-        for (const MenuRow& top : kMenu)
-            if (!top.parent && std::strcmp(top.name, row.parent) == 0)
-                out << QString::fromLatin1(row.name);
-    }
+    QList<MainMenuItem> out;
+    for (const MainMenuItem& item : MainMenuItems())
+        if (item.isTopMenu())
+            out.append(item);
     return out;
+}
+
+QList<MainMenuItem> MainMenuChildren(const QString& parent)
+{
+    QList<MainMenuItem> out;
+    for (const MainMenuItem& item : MainMenuItems())
+        if (!item.isTopMenu() && item.parent == parent)
+            out.append(item);
+    return out;
+}
+
+bool IsMainMenuSubmenuParent(const QString& name)
+{
+    for (const MainMenuItem& item : MainMenuItems())
+        if (item.submenu && item.name == name)
+            return true;
+    return false;
+}
+
+bool IsMainMenuProgramItem(const QString& name)
+{
+    for (const char* p : kProgramItems)
+        if (name.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
