@@ -14,9 +14,9 @@ struct SheetLimits
     qint64 sharedStringBytes = qint64(256) << 20;
     // Uncompressed bytes of every other part (relationships, workbook, styles).
     qint64 otherPartBytes = qint64(64) << 20;
-    // Longest stretch of a part without a markup character: bounds one cell's text
-    // (a cell holds at most 32,767 characters) and one tag.
-    qint64 textRunBytes = qint64(1) << 20;
+    // Longest text, tag or comment of a part: bounds one cell's text (a cell holds
+    // at most 32,767 characters).
+    qsizetype tokenBytes = qsizetype(1) << 20;
     // The format's own bounds.
     int rows = 1048576;
     int columns = 16384;

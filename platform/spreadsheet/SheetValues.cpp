@@ -40,6 +40,20 @@ QString shortest(double value)
     return QString::fromLatin1(buf, r.ptr - buf);
 }
 
+// Up to 15 digits, no sign but a minus, no leading zero, no point or exponent.
+bool isPlainWhole(const QString& s)
+{
+    const qsizetype start = s.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digits = s.size() - start;
+    if (digits < 1 || digits > 15 || (digits > 1 && s[start] == u'0') || (start == 1 && s == QLatin1String("-0")))
+        return false;
+    for (qsizetype i = start; i < s.size(); ++i) {
+        if (s[i] < u'0' || s[i] > u'9')
+            return false;
+    }
+    return true;
+}
+
 const QString kDate = QStringLiteral("dd/MM/yyyy");
 const QString kTime = QStringLiteral("HH:mm:ss");
 
@@ -166,7 +180,11 @@ SheetCell MakeNumberCell(double value, NumberFormatStyle style, bool date1904, c
     }
     c.kind = SheetValueKind::Number;
     c.value = value;
-    c.text = FormatSheetNumber(value);
+    // Most cells hold whole numbers already written the way the import reads them.
+    if (isPlainWhole(c.number))
+        c.text = c.number;
+    else
+        c.text = FormatSheetNumber(value);
     return c;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/spreadsheet/XlsxSheetSource.h"
 
 #include "platform/spreadsheet/SheetValues.h"
+#include "platform/spreadsheet/SheetXmlScanner.h"
 #include "platform/spreadsheet/ZipEntryDevice.h"
 
 #include <QDateTime>
@@ -10,14 +11,11 @@
 
 #include <zip.h>
 
+#include <charconv>
+
 namespace {
 
 using Kind = SheetError::Kind;
-
-bool endsWithType(const QString& type, QStringView what)
-{
-    return type.endsWith(what);
-}
 
 // Relationship targets are relative to the folder of the part that names them.
 QString resolveTarget(const QString& sourcePart, QString target)
@@ -88,17 +86,17 @@ QString decodeEscapes(const QString& s)
     return out;
 }
 
-// The text of a string item: its own <t>, or the <t> of each run; the phonetic
-// guides (<rPh>) are not part of the value.
-QString readRichText(QXmlStreamReader& xml)
+// The text of a string item (<si> or <is>): its own <t>, or the <t> of each run;
+// the phonetic guides (<rPh>) are not part of the value.
+QString readRichText(SheetXmlScanner& xml)
 {
-    QString text;
+    QByteArray text;
     while (xml.readNextStartElement()) {
-        if (xml.name() == u"t") {
+        if (xml.nameIs("t")) {
             text += xml.readElementText();
-        } else if (xml.name() == u"r") {
+        } else if (xml.nameIs("r")) {
             while (xml.readNextStartElement()) {
-                if (xml.name() == u"t")
+                if (xml.nameIs("t"))
                     text += xml.readElementText();
                 else
                     xml.skipCurrentElement();
@@ -107,7 +105,19 @@ QString readRichText(QXmlStreamReader& xml)
             xml.skipCurrentElement();
         }
     }
-    return decodeEscapes(text);
+    return decodeEscapes(QString::fromUtf8(text));
+}
+
+bool xmlTrue(QByteArrayView v)
+{
+    return v == "1" || v == "true";
+}
+
+int toInt(QByteArrayView v, int fallback = 0)
+{
+    int n = fallback;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+    return r.ec == std::errc() && r.ptr == v.data() + v.size() ? n : fallback;
 }
 
 // libzip's texts are English; the common faults get a Portuguese one.
@@ -124,18 +134,35 @@ QString zipFault(int code, const QString& libraryText)
     }
 }
 
-QStringView attribute(const QXmlStreamAttributes& attrs, QStringView localName)
+// What the t attribute says a cell holds.
+enum class CellType { Number, Shared, Inline, Formula, Boolean, Error, Date, Unknown };
+
+CellType cellType(QByteArrayView t)
 {
-    for (const QXmlStreamAttribute& a : attrs) {
-        if (a.name() == localName)
-            return a.value();
-    }
-    return {};
+    if (t.isEmpty() || t == "n")
+        return CellType::Number;
+    if (t == "s")
+        return CellType::Shared;
+    if (t == "inlineStr")
+        return CellType::Inline;
+    if (t == "str")
+        return CellType::Formula;
+    if (t == "b")
+        return CellType::Boolean;
+    if (t == "e")
+        return CellType::Error;
+    if (t == "d")
+        return CellType::Date;
+    return CellType::Unknown;
 }
 
-bool xmlTrue(QStringView v)
+// The column of a reference ("B12" -> 1); -1 without one to three letters.
+int referenceColumn(QByteArrayView ref)
 {
-    return v == u"1" || v == u"true";
+    qsizetype letters = 0;
+    while (letters < ref.size() && letters < 4 && std::isalpha(static_cast<unsigned char>(ref[letters])))
+        ++letters;
+    return letters > 3 ? -1 : SheetColumnIndex(QString::fromLatin1(ref.first(letters)));
 }
 
 } // namespace
@@ -160,7 +187,7 @@ XlsxSheetSource::XlsxSheetSource(const QString& path, const SheetLimits& limits)
 
     QString workbook;
     for (const Relationship& r : readRelationships(QString())) {
-        if (endsWithType(r.type, u"/officeDocument")) {
+        if (r.type.endsWith(u"/officeDocument")) {
             workbook = r.target;
             break;
         }
@@ -175,7 +202,7 @@ XlsxSheetSource::XlsxSheetSource(const QString& path, const SheetLimits& limits)
     QString sheetPart;
     for (const auto& [id, name] : sheets) {
         for (const Relationship& r : rels) {
-            if (r.id == id && endsWithType(r.type, u"/worksheet")) {
+            if (r.id == id && r.type.endsWith(u"/worksheet")) {
                 sheetPart = r.target;
                 sheetName = name;
                 break;
@@ -187,9 +214,9 @@ XlsxSheetSource::XlsxSheetSource(const QString& path, const SheetLimits& limits)
     if (sheetPart.isEmpty())
         fail(Kind::EmptySheet, QStringLiteral("a pasta de trabalho não tem planilhas"));
     for (const Relationship& r : rels) {
-        if (endsWithType(r.type, u"/styles"))
+        if (r.type.endsWith(u"/styles"))
             readStyles(r.target);
-        else if (endsWithType(r.type, u"/sharedStrings"))
+        else if (r.type.endsWith(u"/sharedStrings"))
             readSharedStrings(r.target);
     }
     openSheet(sheetPart);
@@ -197,8 +224,8 @@ XlsxSheetSource::XlsxSheetSource(const QString& path, const SheetLimits& limits)
 
 XlsxSheetSource::~XlsxSheetSource()
 {
-    // The device holds a file of the archive: it goes first.
-    m_xml.setDevice(nullptr);
+    // The scanner reads the device, the device a file of the archive.
+    m_xml.reset();
     m_sheet.reset();
 }
 
@@ -215,7 +242,7 @@ std::unique_ptr<ZipEntryDevice> XlsxSheetSource::openPart(const QString& name, q
             fail(Kind::Corrupt, QStringLiteral("falta a parte %1").arg(name));
         return nullptr;
     }
-    auto device = std::make_unique<ZipEntryDevice>(m_zip.get(), index, byteLimit, m_limits.textRunBytes);
+    auto device = std::make_unique<ZipEntryDevice>(m_zip.get(), index, byteLimit);
     if (!device->isOpen()) {
         if (device->zipError() == ZIP_ER_NOPASSWD || device->zipError() == ZIP_ER_WRONGPASSWD
             || device->zipError() == ZIP_ER_ENCRNOTSUPP)
@@ -225,14 +252,14 @@ std::unique_ptr<ZipEntryDevice> XlsxSheetSource::openPart(const QString& name, q
     return device;
 }
 
-void XlsxSheetSource::check(const QXmlStreamReader& xml, const ZipEntryDevice& device, const QString& part) const
+void XlsxSheetSource::check(const SheetXmlScanner& xml, const ZipEntryDevice& device, const QString& part) const
 {
-    if (device.failure() == ZipEntryDevice::Failure::TooLarge)
+    if (device.failure() == ZipEntryDevice::Failure::TooLarge || xml.tokenTooLarge())
         fail(Kind::TooLarge, QStringLiteral("a parte %1 passa do limite de leitura").arg(part));
     if (device.failure() == ZipEntryDevice::Failure::Damaged)
         fail(Kind::Corrupt, QStringLiteral("%1: %2").arg(part, zipFault(device.zipError(), device.errorString())));
     if (xml.hasError())
-        fail(Kind::Corrupt, QStringLiteral("%1, linha %2: %3").arg(part).arg(xml.lineNumber()).arg(xml.errorString()));
+        fail(Kind::Corrupt, QStringLiteral("%1: %2").arg(part, xml.errorString()));
 }
 
 std::vector<XlsxSheetSource::Relationship> XlsxSheetSource::readRelationships(const QString& part) const
@@ -242,15 +269,11 @@ std::vector<XlsxSheetSource::Relationship> XlsxSheetSource::readRelationships(co
     const auto device = openPart(relsPart, m_limits.otherPartBytes, false);
     if (!device)
         return out;
-    QXmlStreamReader xml(device.get());
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
+    SheetXmlScanner xml(device.get(), m_limits.tokenBytes);
+    while (xml.readNextStartElementAnywhere()) {
+        if (!xml.nameIs("Relationship") || xml.attribute("TargetMode") == "External")
             continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        if (a.value(QLatin1StringView("TargetMode")) == u"External")
-            continue;
-        out.push_back({a.value(QLatin1StringView("Id")).toString(), a.value(QLatin1StringView("Type")).toString(),
-                       resolveTarget(part, a.value(QLatin1StringView("Target")).toString())});
+        out.push_back({xml.attributeText("Id"), xml.attributeText("Type"), resolveTarget(part, xml.attributeText("Target"))});
     }
     check(xml, *device, relsPart);
     return out;
@@ -259,27 +282,20 @@ std::vector<XlsxSheetSource::Relationship> XlsxSheetSource::readRelationships(co
 QList<QPair<QString, QString>> XlsxSheetSource::readWorkbook(const QString& part)
 {
     const auto device = openPart(part, m_limits.otherPartBytes, true);
-    QXmlStreamReader xml(device.get());
+    SheetXmlScanner xml(device.get(), m_limits.tokenBytes);
     QList<QPair<QString, QString>> sheets;
-    bool root = false;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (!root) {
-            // Another kind of Office document (a text, a presentation).
-            if (xml.name() != u"workbook")
-                fail(Kind::NotSpreadsheet);
-            root = true;
-        } else if (xml.name() == u"workbookPr") {
-            m_date1904 = xmlTrue(xml.attributes().value(QLatin1StringView("date1904")));
-        } else if (xml.name() == u"sheet") {
-            const QXmlStreamAttributes a = xml.attributes();
-            sheets.append({attribute(a, u"id").toString(), a.value(QLatin1StringView("name")).toString()});
-        }
+    // Another kind of Office document (a text, a presentation) has another root.
+    if (!xml.readNextStartElement() || !xml.nameIs("workbook")) {
+        check(xml, *device, part);
+        fail(Kind::NotSpreadsheet);
+    }
+    while (xml.readNextStartElementAnywhere()) {
+        if (xml.nameIs("workbookPr"))
+            m_date1904 = xmlTrue(xml.attribute("date1904"));
+        else if (xml.nameIs("sheet"))
+            sheets.append({xml.attributeText("id"), xml.attributeText("name")});
     }
     check(xml, *device, part);
-    if (!root)
-        fail(Kind::NotSpreadsheet);
     return sheets;
 }
 
@@ -288,27 +304,21 @@ void XlsxSheetSource::readStyles(const QString& part)
     const auto device = openPart(part, m_limits.otherPartBytes, false);
     if (!device)
         return;
-    QXmlStreamReader xml(device.get());
+    SheetXmlScanner xml(device.get(), m_limits.tokenBytes);
     QHash<int, NumberFormatStyle> custom;
-    bool inCellXfs = false;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs") {
-            inCellXfs = false;
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        if (xml.name() == u"numFmt") {
-            const int id = a.value(QLatin1StringView("numFmtId")).toInt();
-            custom.insert(id, ClassifyNumberFormat(id, a.value(QLatin1StringView("formatCode"))));
-        } else if (xml.name() == u"cellXfs") {
-            inCellXfs = true;
-        } else if (inCellXfs && xml.name() == u"xf") {
-            const int id = a.value(QLatin1StringView("numFmtId")).toInt();
-            m_cellStyles.push_back(custom.value(id, ClassifyNumberFormat(id)));
-            xml.skipCurrentElement();
+    while (xml.readNextStartElementAnywhere()) {
+        if (xml.nameIs("numFmt")) {
+            const int id = toInt(xml.attribute("numFmtId"));
+            custom.insert(id, ClassifyNumberFormat(id, xml.attributeText("formatCode")));
+        } else if (xml.nameIs("cellXfs")) {
+            // Only these are the cells' styles; cellStyleXfs holds named styles.
+            while (xml.readNextStartElement()) {
+                if (xml.nameIs("xf")) {
+                    const int id = toInt(xml.attribute("numFmtId"));
+                    m_cellStyles.push_back(custom.value(id, ClassifyNumberFormat(id)));
+                }
+                xml.skipCurrentElement();
+            }
         }
     }
     check(xml, *device, part);
@@ -319,14 +329,12 @@ void XlsxSheetSource::readSharedStrings(const QString& part)
     const auto device = openPart(part, m_limits.sharedStringBytes, false);
     if (!device)
         return;
-    QXmlStreamReader xml(device.get());
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"sst") {
+    SheetXmlScanner xml(device.get(), m_limits.tokenBytes);
+    while (xml.readNextStartElementAnywhere()) {
+        if (xml.nameIs("sst")) {
             // A hint only; a damaged count must not make us reserve gigabytes.
-            m_strings.reserve(std::min<qsizetype>(xml.attributes().value(QLatin1StringView("uniqueCount")).toInt(), 1 << 20));
-        } else if (xml.name() == u"si") {
+            m_strings.reserve(size_t(std::clamp(toInt(xml.attribute("uniqueCount")), 0, 1 << 20)));
+        } else if (xml.nameIs("si")) {
             m_strings.push_back(readRichText(xml).trimmed());
         }
     }
@@ -337,57 +345,56 @@ void XlsxSheetSource::openSheet(const QString& part)
 {
     m_sheetPart = part;
     m_sheet = openPart(part, m_limits.sheetBytes, true);
-    m_xml.setDevice(m_sheet.get());
-    while (!m_xml.atEnd()) {
-        if (m_xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (m_xml.name() == u"sheetData")
+    m_xml = std::make_unique<SheetXmlScanner>(m_sheet.get(), m_limits.tokenBytes);
+    while (m_xml->readNextStartElementAnywhere()) {
+        if (m_xml->nameIs("sheetData"))
             return;
-        if (m_xml.name() == u"dimension") {
+        if (m_xml->nameIs("dimension")) {
             // "A1:X100001", or one cell "A1"
-            const QStringView ref = m_xml.attributes().value(QLatin1StringView("ref"));
-            const QStringView last = ref.sliced(ref.indexOf(u':') + 1);
+            const QByteArrayView ref = m_xml->attribute("ref");
+            const QByteArrayView last = ref.sliced(ref.indexOf(':') + 1);
             qsizetype letters = 0;
-            while (letters < last.size() && last[letters].isLetter())
+            while (letters < last.size() && std::isalpha(static_cast<unsigned char>(last[letters])))
                 ++letters;
-            declaredColumns = std::max(0, SheetColumnIndex(last.first(letters)) + 1);
-            declaredRows = std::max(0, last.sliced(letters).toInt());
+            declaredColumns = std::max(0, referenceColumn(last) + 1);
+            declaredRows = std::max(0, toInt(last.sliced(letters)));
         }
     }
-    check(m_xml, *m_sheet, part);
+    check(*m_xml, *m_sheet, part);
     m_done = true;
 }
 
 bool XlsxSheetSource::next(SheetRow& row)
 {
     while (!m_done) {
-        if (!m_xml.readNextStartElement()) {
-            check(m_xml, *m_sheet, m_sheetPart);
+        SheetXmlScanner& xml = *m_xml;
+        if (!xml.readNextStartElement()) {
+            check(xml, *m_sheet, m_sheetPart);
             m_done = true;
             break;
         }
-        if (m_xml.name() != u"row") {
-            m_xml.skipCurrentElement();
+        if (!xml.nameIs("row")) {
+            xml.skipCurrentElement();
             continue;
         }
-        const QStringView r = m_xml.attributes().value(QLatin1StringView("r"));
-        bool ok = true;
-        const int number = r.isEmpty() ? m_lastRow + 1 : r.toInt(&ok);
-        if (!ok || number < 1)
-            fail(Kind::Corrupt, QStringLiteral("%1: número de linha inválido \"%2\"").arg(m_sheetPart, r.toString()));
+        const QByteArrayView r = xml.attribute("r");
+        const int number = r.isEmpty() ? m_lastRow + 1 : toInt(r, -1);
+        if (number < 1)
+            fail(Kind::Corrupt,
+                 QStringLiteral("%1: número de linha inválido \"%2\"").arg(m_sheetPart, QString::fromUtf8(r)));
         if (number > m_limits.rows)
             fail(Kind::TooLarge, QStringLiteral("a planilha passa de %1 linhas").arg(m_limits.rows));
         m_lastRow = number;
         row.number = number;
         row.cells.clear();
         int column = -1;
-        while (m_xml.readNextStartElement()) {
-            if (m_xml.name() == u"c")
+        while (xml.readNextStartElement()) {
+            if (xml.nameIs("c"))
                 readCell(row, column);
             else
-                m_xml.skipCurrentElement();
+                xml.skipCurrentElement();
         }
-        check(m_xml, *m_sheet, m_sheetPart);
+        check(xml, *m_sheet, m_sheetPart);
         if (!row.cells.isEmpty())
             return true;
     }
@@ -396,100 +403,92 @@ bool XlsxSheetSource::next(SheetRow& row)
 
 void XlsxSheetSource::readCell(SheetRow& row, int& column)
 {
-    const QXmlStreamAttributes a = m_xml.attributes();
-    const QStringView ref = a.value(QLatin1StringView("r"));
+    SheetXmlScanner& xml = *m_xml;
+    const QByteArrayView ref = xml.attribute("r");
     if (ref.isEmpty()) {
         ++column;
     } else {
-        qsizetype letters = 0;
-        while (letters < ref.size() && ref[letters].isLetter())
-            ++letters;
-        column = SheetColumnIndex(ref.first(letters));
+        column = referenceColumn(ref);
         if (column < 0)
-            fail(Kind::Corrupt, QStringLiteral("referência de célula inválida \"%1\"").arg(ref.toString()));
+            fail(Kind::Corrupt, QStringLiteral("referência de célula inválida \"%1\"").arg(QString::fromUtf8(ref)));
     }
     if (column >= m_limits.columns)
         fail(Kind::TooLarge, QStringLiteral("a linha %1 passa de %2 colunas").arg(row.number).arg(m_limits.columns));
-    const QString type = a.value(QLatin1StringView("t")).toString();
-    const int style = a.value(QLatin1StringView("s")).toInt();
-
-    QString value;
-    bool hasValue = false;
-    QString inlineText;
-    bool hasInline = false;
-    while (m_xml.readNextStartElement()) {
-        if (m_xml.name() == u"v") {
-            value = m_xml.readElementText();
-            hasValue = true;
-        } else if (m_xml.name() == u"is") {
-            inlineText = readRichText(m_xml);
-            hasInline = true;
-        } else {
-            m_xml.skipCurrentElement();
-        }
-    }
-    if (m_xml.hasError())
-        return;   // next() reports it
+    const CellType type = cellType(xml.attribute("t"));
+    const int style = toInt(xml.attribute("s"));
 
     SheetCell cell;
-    if (type == u"s") {
-        if (!hasValue)
-            return;
-        bool ok = false;
-        const qsizetype index = value.toLongLong(&ok);
-        if (!ok || index < 0 || index >= qsizetype(m_strings.size()))
-            fail(Kind::Corrupt, QStringLiteral("célula %1%2: texto compartilhado %3 inexistente")
-                                    .arg(SheetColumnName(column)).arg(row.number).arg(value));
-        const QString& text = m_strings[size_t(index)];
-        if (text.isEmpty())
-            return;
-        cell.kind = SheetValueKind::Text;
-        cell.text = text;
-        cell.value = text;
-    } else if (type == u"inlineStr") {
-        if (!hasInline)
-            return;
-        cell = MakeTextCell(inlineText);
-    } else if (type == u"str") {
-        cell = MakeTextCell(decodeEscapes(value));
-    } else if (type == u"b") {
-        if (!hasValue)
-            return;
-        const QString v = value.trimmed();
-        cell = v == u"1" || v == u"true" ? MakeBooleanCell(true)
-               : v == u"0" || v == u"false" ? MakeBooleanCell(false)
-                                            : MakeErrorCell(v);
-    } else if (type == u"e") {
-        cell = MakeErrorCell(value);
-    } else if (type == u"d") {
-        const QString v = value.trimmed();
-        if (v.isEmpty())
-            return;
-        const QDateTime at = QDateTime::fromString(v, Qt::ISODateWithMs);
-        const QDate day = at.isValid() ? at.date() : QDate::fromString(v, Qt::ISODate);
-        if (!day.isValid() && !at.isValid())
-            cell = MakeErrorCell(v);
-        else
-            cell = MakeDateTimeCell(day, at.time(), day.isValid(), at.isValid() && at.time().msecsSinceStartOfDay() > 0,
-                                    m_date1904);
-    } else if (type.isEmpty() || type == u"n") {
-        const QString v = value.trimmed();
-        if (v.isEmpty())
-            return;
-        bool ok = false;
-        const double number = v.toDouble(&ok);
-        if (!ok) {
-            cell = MakeErrorCell(v);
-        } else {
-            const NumberFormatStyle format =
-                style >= 0 && size_t(style) < m_cellStyles.size() ? m_cellStyles[size_t(style)] : NumberFormatStyle::Plain;
-            cell = MakeNumberCell(number, format, m_date1904, v);
+    while (xml.readNextStartElement()) {
+        if (xml.nameIs("is")) {
+            cell = MakeTextCell(readRichText(xml));
+            continue;
         }
-    } else {
-        cell = MakeErrorCell(value.isEmpty() ? inlineText : value);
+        if (!xml.nameIs("v")) {
+            xml.skipCurrentElement();   // the formula, extensions
+            continue;
+        }
+        const QByteArrayView v = QByteArrayView(xml.readElementText()).trimmed();
+        switch (type) {
+        case CellType::Shared: {
+            const int index = toInt(v, -1);
+            if (index < 0 || size_t(index) >= m_strings.size())
+                fail(Kind::Corrupt, QStringLiteral("célula %1%2: texto compartilhado %3 inexistente")
+                                        .arg(SheetColumnName(column)).arg(row.number).arg(QString::fromUtf8(v)));
+            const QString& text = m_strings[size_t(index)];
+            if (!text.isEmpty()) {
+                cell.kind = SheetValueKind::Text;
+                cell.text = text;
+                cell.value = text;
+            }
+            break;
+        }
+        case CellType::Number: {
+            double number = 0;
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), number);
+            if (v.isEmpty()) {
+                break;
+            } else if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
+                cell = MakeErrorCell(QString::fromUtf8(v));
+            } else {
+                const NumberFormatStyle format = style >= 0 && size_t(style) < m_cellStyles.size()
+                                                     ? m_cellStyles[size_t(style)]
+                                                     : NumberFormatStyle::Plain;
+                cell = MakeNumberCell(number, format, m_date1904, QString::fromLatin1(v));
+            }
+            break;
+        }
+        case CellType::Formula:
+            cell = MakeTextCell(decodeEscapes(QString::fromUtf8(v)));
+            break;
+        case CellType::Boolean:
+            cell = v == "1" || v == "true"    ? MakeBooleanCell(true)
+                   : v == "0" || v == "false" ? MakeBooleanCell(false)
+                                              : MakeErrorCell(QString::fromUtf8(v));
+            break;
+        case CellType::Date: {
+            if (v.isEmpty())
+                break;
+            const QString written = QString::fromUtf8(v);
+            const QDateTime at = QDateTime::fromString(written, Qt::ISODateWithMs);
+            const QDate day = at.isValid() ? at.date() : QDate::fromString(written, Qt::ISODate);
+            if (!day.isValid())
+                cell = MakeErrorCell(written);
+            else
+                cell = MakeDateTimeCell(day, at.time(), true, at.isValid() && at.time().msecsSinceStartOfDay() > 0,
+                                        m_date1904);
+            break;
+        }
+        case CellType::Inline:   // a value outside <is> is not the cell's
+            break;
+        case CellType::Error:
+        case CellType::Unknown:
+            if (!v.isEmpty())
+                cell = MakeErrorCell(QString::fromUtf8(v));
+            break;
+        }
     }
-    if (cell.isEmpty())
-        return;
+    if (xml.hasError() || cell.isEmpty())
+        return;   // next() reports an error
     if (row.cells.size() <= column)
         row.cells.resize(column + 1);
     row.cells[column] = std::move(cell);

@@ -1,9 +1,9 @@
 #pragma once
 // The .xlsx reader: resolves the first worksheet through the package's
 // relationships, keeps the shared strings and the cell styles' number formats, and
-// streams the worksheet part through an XML stream reader. Namespaces are matched
-// by local name, so transitional and strict files, with or without prefixes, read
-// alike. Owns the archive; throws SheetError.
+// streams the worksheet part through SheetXmlScanner, one row per call. Names are
+// matched by local name, so transitional and strict files, with or without
+// prefixes, read alike. Owns the archive; throws SheetError.
 
 #include "platform/spreadsheet/NumberFormatStyle.h"
 #include "platform/spreadsheet/SheetError.h"
@@ -12,12 +12,12 @@
 
 #include <QList>
 #include <QString>
-#include <QXmlStreamReader>
 
 #include <memory>
 #include <vector>
 
 struct zip;
+class SheetXmlScanner;
 class ZipEntryDevice;
 
 class XlsxSheetSource final : public SheetSource
@@ -42,7 +42,7 @@ private:
     [[noreturn]] void fail(SheetError::Kind kind, const QString& detail = {}) const;
     std::unique_ptr<ZipEntryDevice> openPart(const QString& name, qint64 byteLimit, bool required) const;
     // Raises the failure of a part's device or XML, if any.
-    void check(const QXmlStreamReader& xml, const ZipEntryDevice& device, const QString& part) const;
+    void check(const SheetXmlScanner& xml, const ZipEntryDevice& device, const QString& part) const;
     std::vector<Relationship> readRelationships(const QString& part) const;
     // The first sheet's relationship ids, in tab order, with their names.
     QList<QPair<QString, QString>> readWorkbook(const QString& part);
@@ -59,7 +59,7 @@ private:
     std::vector<QString> m_strings;
     std::unique_ptr<ZipEntryDevice> m_sheet;
     QString m_sheetPart;
-    QXmlStreamReader m_xml;
+    std::unique_ptr<SheetXmlScanner> m_xml;
     int m_lastRow = 0;
     bool m_done = false;
 };

@@ -2,10 +2,8 @@
 
 #include <zip.h>
 
-#include <cstring>
 
-ZipEntryDevice::ZipEntryDevice(zip* archive, qint64 index, qint64 byteLimit, qint64 runLimit)
-    : m_byteLimit(byteLimit), m_runLimit(runLimit)
+ZipEntryDevice::ZipEntryDevice(zip* archive, qint64 index, qint64 byteLimit) : m_byteLimit(byteLimit)
 {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -18,7 +16,7 @@ ZipEntryDevice::ZipEntryDevice(zip* archive, qint64 index, qint64 byteLimit, qin
         setErrorString(QString::fromUtf8(zip_strerror(archive)));
         return;
     }
-    QIODevice::open(QIODevice::ReadOnly);
+    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 ZipEntryDevice::~ZipEntryDevice()
@@ -40,18 +38,6 @@ qint64 ZipEntryDevice::readData(char* data, qint64 maxSize)
     }
     m_delivered += n;
     if (m_delivered > m_byteLimit) {
-        m_failure = Failure::TooLarge;
-        return -1;
-    }
-    // Gaps between two '<' inside one block are bounded by the block; the stretch
-    // that matters runs from the previous blocks into this one.
-    const char* first = n > 0 ? static_cast<const char*>(memchr(data, '<', size_t(n))) : nullptr;
-    const qint64 reach = m_run + (first ? first - data : n);
-    if (first)
-        m_run = n - 1 - (static_cast<const char*>(memrchr(data, '<', size_t(n))) - data);
-    else
-        m_run = reach;
-    if (reach > m_runLimit || m_run > m_runLimit) {
         m_failure = Failure::TooLarge;
         return -1;
     }

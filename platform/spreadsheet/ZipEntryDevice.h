@@ -1,8 +1,7 @@
 #pragma once
 // One entry of an open zip archive as a sequential read-only device, so that an
-// XML stream reader pulls it through inflate a block at a time. It stops with a
-// failure when the entry's data is damaged, when more than `byteLimit` bytes come
-// out, or when `runLimit` bytes pass without a '<' (a text or tag no sheet has).
+// XML reader pulls it through inflate a block at a time. It stops with a failure
+// when the entry's data is damaged or when more than `byteLimit` bytes come out.
 // Owns the libzip file handle, not the archive, which must outlive it. Not
 // thread-safe; never throws.
 
@@ -18,7 +17,7 @@ public:
 
     // Opens the entry `index` of `archive`; isOpen() tells whether that worked,
     // errorString() why not.
-    ZipEntryDevice(zip* archive, qint64 index, qint64 byteLimit, qint64 runLimit);
+    ZipEntryDevice(zip* archive, qint64 index, qint64 byteLimit);
     ~ZipEntryDevice() override;
 
     bool isSequential() const override { return true; }
@@ -38,8 +37,6 @@ private:
     qint64 m_declaredSize = 0;
     qint64 m_delivered = 0;
     qint64 m_byteLimit;
-    qint64 m_runLimit;
-    qint64 m_run = 0;
     Failure m_failure = Failure::None;
     int m_zipError = 0;
 };

@@ -85,7 +85,7 @@ TEST(BadFiles, EachIsRefusedWithItsOwnKind)
     SheetLimits tenRows;
     tenRows.rows = 10;
     SheetLimits shortRuns;
-    shortRuns.textRunBytes = 4096;
+    shortRuns.tokenBytes = 4096;
     SheetLimits smallSheet;
     smallSheet.sheetBytes = 64 * 1024;
     SheetLimits smallStrings;
