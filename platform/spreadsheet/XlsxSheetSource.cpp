@@ -194,7 +194,9 @@ XlsxSheetSource::XlsxSheetSource(const QString& path, const SheetLimits& limits)
     }
     if (workbook.isEmpty())
         workbook = QStringLiteral("xl/workbook.xml");
-    if (zip_name_locate(m_zip.get(), workbook.toUtf8().constData(), ZIP_FL_NOCASE) < 0)
+    // A binary workbook (.xlsb) keeps its parts in another format altogether.
+    if (zip_name_locate(m_zip.get(), workbook.toUtf8().constData(), ZIP_FL_NOCASE) < 0
+        || workbook.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
         fail(Kind::NotSpreadsheet);
 
     const auto sheets = readWorkbook(workbook);

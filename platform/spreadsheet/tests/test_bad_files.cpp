@@ -113,6 +113,16 @@ TEST(BadFiles, EachIsRefusedWithItsOwnKind)
                      {QStringLiteral("word/document.xml"), "<w:document xmlns:w=\"urn:w\"><w:body/></w:document>"}});
          },
          Kind::NotSpreadsheet},
+        {"a binary workbook",
+         [](const QString&, const QString& p) {
+             return WriteZipParts(
+                 p, {{QStringLiteral("_rels/.rels"),
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                      "relationships/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
+                     {QStringLiteral("xl/workbook.bin"), QByteArray("\x83\x01\x00\x00", 4)}});
+         },
+         Kind::NotSpreadsheet},
         {"truncated xlsx",
          [](const QString& dir, const QString& p) {
              const QString whole = dir + QStringLiteral("/whole.xlsx");
