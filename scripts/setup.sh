@@ -12,6 +12,7 @@ PACKAGES=(
   libxlsxwriter-dev libfreexl-dev python3-xlwt python3-openpyxl
   libzint-dev poppler-utils zbar-tools
   python3 python3-aiosmtpd python3-pyftpdlib openssl curl unzip
+  xmlsec1 libxml2-utils softhsm2 opensc
   xvfb xauth
 )
 
