@@ -335,9 +335,11 @@ SheetXmlScanner::Token SheetXmlScanner::readToken(bool wantText)
             m_pos += end;
             return Token::Text;
         }
-        if (m_len - m_pos < 2 && !fill()) {
-            setError(QStringLiteral("o documento termina no meio de uma marca"));
-            return Token::End_Of_Document;
+        while (m_len - m_pos < 2) {
+            if (!fill()) {
+                setError(QStringLiteral("o documento termina no meio de uma marca"));
+                return Token::End_Of_Document;
+            }
         }
         const char second = m_buf.at(m_pos + 1);
         if (second == '/') {
