@@ -1,5 +1,6 @@
 #include "updater/UpdateRun.h"
 
+#include "platform/base/TivraError.h"
 #include "platform/base/VersionNumbers.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ZipArchive.h"
@@ -30,10 +31,10 @@ const QString kCrLf = QStringLiteral("\r\n");
 // fast transfer does not flood the window.
 constexpr qint64 kProgressStep = 256 * 1024;
 
-class StepFailed final : public std::runtime_error
+class StepFailed final : public TivraError
 {
 public:
-    explicit StepFailed(const QString& text) : std::runtime_error(text.toStdString()) {}
+    explicit StepFailed(const QString& text) : TivraError(text) {}
 };
 
 bool isProgramFile(const QFileInfo& target, const QFileInfo& source)

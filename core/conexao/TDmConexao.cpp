@@ -6,13 +6,13 @@
 #include "core/conexao/SecretProtection.h"
 #include "core/query/NamedQuery.h"
 #include "core/sql/SqlConnections.h"
+#include "platform/base/IniFile.h"
 #include "platform/base/ProgramDir.h"
+#include "platform/base/TivraError.h"
 #include "platform/dataset/DataSetError.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <stdexcept>
 
 TDmConexao* DmConexao = nullptr;
 
@@ -74,7 +74,7 @@ QString openSecret(const QString& stored)
     bool ok = true;
     const QString clear = UnprotectSecret(stored, &ok);
     if (!ok)
-        throw std::runtime_error("senha protegida ilegível (chave de proteção diferente?)");
+        throw TivraError(QStringLiteral("senha protegida ilegível (chave de proteção diferente?)"));
     return clear;
 }
 
@@ -83,7 +83,7 @@ int companyNumber(const QString& companyId)
     bool ok = false;
     const int id = companyId.trimmed().toInt(&ok);
     if (!ok)
-        throw std::runtime_error(QStringLiteral("'%1' não é um código de empresa válido").arg(companyId).toStdString());
+        throw TivraError(QStringLiteral("'%1' não é um código de empresa válido").arg(companyId));
     return id;
 }
 
@@ -240,6 +240,9 @@ bool TDmConexao::LoadNfeConfig(const QString& companyId, NfeSettings& nfe, const
         nfe.proxyUser = text("COP_USER");
         nfe.proxyPassword = openSecret(text("COP_PASSWORD"));
         nfe.timeout = cdsCompany->IsEmpty() ? 0 : cdsCompany->FieldByName(QStringLiteral("COP_TIMEOUTNFE"))->asInteger();
+        const IniFile ini(IniConfigPath());
+        nfe.caFile = ini.readString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"));
+        nfe.pkcs11Module = ini.readString(QStringLiteral("SETTING"), QStringLiteral("NFEPKCS11"));
         return true;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao carregar configurações Nfe[") + errorText(e) + QLatin1Char(']'));

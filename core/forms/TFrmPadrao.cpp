@@ -1,5 +1,6 @@
 #include "core/forms/TFrmPadrao.h"
 
+#include "core/forms/FormGuard.h"
 #include "platform/ui/KeyPreview.h"
 
 #include <QCloseEvent>
@@ -63,11 +64,11 @@ TFrmPadrao::TFrmPadrao(QWidget* parent)
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     layout->addWidget(StatusBar1);
 
-    connect(btnSair, &QPushButton::clicked, this, [this] { btnSairClick(); });
+    ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmPadrao::btnSairClick);
     connect(this, &QWidget::windowTitleChanged, lblForm, &QLabel::setText);
     new KeyPreview(this, [this](QKeyEvent* e) {
         int key = e->key();
-        FormKeyDown(key, e->modifiers());
+        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { FormKeyDown(key, e->modifiers()); });
         return key == 0;
     });
     FormCreate();
@@ -136,7 +137,9 @@ void TFrmPadrao::FocusNext()
 void TFrmPadrao::closeEvent(QCloseEvent* event)
 {
     bool canClose = true;
-    FormCloseQuery(canClose);
+    // A close query that failed keeps the window: whatever it was guarding stays.
+    if (!RunGuarded(this, QStringLiteral("FormCloseQuery"), [&] { FormCloseQuery(canClose); }))
+        canClose = false;
     if (!canClose)
         event->ignore();
     else
@@ -147,5 +150,5 @@ void TFrmPadrao::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        RunGuarded(this, QStringLiteral("FormShow"), [this] { FormShow(); });
 }

@@ -5,7 +5,10 @@
 // moves to the next control, Esc closes the window. Frees itself when closed.
 //
 // The handlers derived forms redefine are virtual slots; a redefinition calls the
-// base handler first, then does its own work. Whatever a form does at creation goes
+// base handler first, then does its own work. Buttons, keys, the close query and the
+// show run behind the form guard (FormGuard.h): an exception a handler lets out is
+// logged and shown, and the window stays; derived forms connect their own controls
+// with ConnectGuarded. Whatever a form does at creation goes
 // in its constructor, which runs after its base's.
 
 #include "platform/ui/BitButton.h"

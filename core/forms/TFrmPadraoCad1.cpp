@@ -1,14 +1,12 @@
 #include "core/forms/TFrmPadraoCad1.h"
 
 #include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
 #include "platform/ui/CodeField.h"
-#include "platform/ui/FormRegistry.h"
 #include "platform/ui/KeyPreview.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
-
-TIVRA_REGISTER_FORM(TFrmPadraoCad1);
 
 TFrmPadraoCad1::TFrmPadraoCad1(QWidget* parent)
     : TFrmPadrao(parent)
@@ -43,16 +41,17 @@ TFrmPadraoCad1::TFrmPadraoCad1(QWidget* parent)
     top->insertWidget(2, btnSearch);
     lblCodigo->setBuddy(edtCodigo);
 
+    // F9 clicks the search button, whose handler runs behind the guard.
     InstallCodeField(edtCodigo, [this] {
         if (btnSearch->isEnabled())
             btnSearch->click();
     });
-    connect(btnInsert, &QPushButton::clicked, this, [this] { btnInsertClick(); });
-    connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
-    connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(btnPost, &QPushButton::clicked, this, [this] { btnPostClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-    connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
+    ConnectGuarded(btnInsert, &QPushButton::clicked, this, &TFrmPadraoCad1::btnInsertClick);
+    ConnectGuarded(btnEdit, &QPushButton::clicked, this, &TFrmPadraoCad1::btnEditClick);
+    ConnectGuarded(btnDelete, &QPushButton::clicked, this, &TFrmPadraoCad1::btnDeleteClick);
+    ConnectGuarded(btnPost, &QPushButton::clicked, this, &TFrmPadraoCad1::btnPostClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TFrmPadraoCad1::btnCancelClick);
+    ConnectGuarded(btnSearch, &QPushButton::clicked, this, &TFrmPadraoCad1::btnSearchClick);
 }
 
 void TFrmPadraoCad1::toggleButtons()

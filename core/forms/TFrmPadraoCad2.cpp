@@ -1,5 +1,6 @@
 #include "core/forms/TFrmPadraoCad2.h"
 
+#include "core/forms/FormGuard.h"
 #include "platform/ui/KeyPreview.h"
 
 #include <QHBoxLayout>
@@ -54,14 +55,14 @@ TFrmPadraoCad2::TFrmPadraoCad2(QWidget* parent)
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     layout->addWidget(StatusBar1);
 
-    connect(btnInsert, &QPushButton::clicked, this, [this] { btnInsertClick(); });
-    connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
-    connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(btnPost, &QPushButton::clicked, this, [this] { btnPostClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    ConnectGuarded(btnInsert, &QPushButton::clicked, this, &TFrmPadraoCad2::btnInsertClick);
+    ConnectGuarded(btnEdit, &QPushButton::clicked, this, &TFrmPadraoCad2::btnEditClick);
+    ConnectGuarded(btnDelete, &QPushButton::clicked, this, &TFrmPadraoCad2::btnDeleteClick);
+    ConnectGuarded(btnPost, &QPushButton::clicked, this, &TFrmPadraoCad2::btnPostClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TFrmPadraoCad2::btnCancelClick);
     new KeyPreview(this, [this](QKeyEvent* e) {
         int key = e->key();
-        FormKeyDown(key, e->modifiers());
+        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { FormKeyDown(key, e->modifiers()); });
         return key == 0;
     });
 }

@@ -3,7 +3,8 @@
 // accounts, taxes, cash entries): a normal window, not an MDI child, with the data
 // area pnDados (enabled), the buttons Novo, Alterar, Excluir, Gravar, Cancelar and
 // Sair in Panel1 and a two-panel status bar. Enter moves to the next control; Esc
-// does nothing. Sair has no handler of its own: each derived editor binds one. The
+// does nothing. Sair has no handler of its own: each derived editor binds one (with
+// ConnectGuarded, as the base binds the others). The
 // caller creates the editor, sets its fields, shows it modally, reads it and frees it.
 
 #include "platform/ui/BitButton.h"

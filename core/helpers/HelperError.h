@@ -4,12 +4,11 @@
 // date, a division by zero. It carries the system's own message text, which the
 // callers' guards show or log as it stands. Value type.
 
-#include <QByteArray>
+#include "platform/base/TivraError.h"
+
 #include <QString>
 
-#include <exception>
-
-class HelperError final : public std::exception
+class HelperError final : public TivraError
 {
 public:
     enum class Kind {
@@ -21,12 +20,8 @@ public:
 
     HelperError(Kind kind, QString message);
 
-    const char* what() const noexcept override { return m_what.constData(); }
     Kind kind() const { return m_kind; }
-    const QString& message() const { return m_message; }
 
 private:
     Kind m_kind;
-    QString m_message;
-    QByteArray m_what;
 };

@@ -2,7 +2,6 @@
 
 #include "core/helpers/HelperError.h"
 
-#include <stdexcept>
 
 namespace {
 
@@ -64,7 +63,7 @@ QString ReplicateChar(int count, QChar ch)
 QString AlignPrintText(int mode, int width, const QString& text, const QString& label, QChar fill)
 {
     if (mode != AlignRight && mode != AlignCentre && mode != AlignLeft)
-        throw std::invalid_argument("AlignPrintText: mode must be 0, 1 or 2");
+        throw HelperError(HelperError::Kind::Layout, QStringLiteral("AlignPrintText: modo deve ser 0, 1 ou 2"));
     if (width < 0)
         throw HelperError(HelperError::Kind::Layout, alignError(mode));
 

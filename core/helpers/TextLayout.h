@@ -31,8 +31,8 @@ QString ReplicateChar(int count, QChar ch);
 // text at the right; mode 1 the text centred between fills; mode 2 the text, fill and
 // the label at the right end. The text is cut to width; a label and text together
 // longer than the width give a longer column. Short results are completed with blanks.
-// Throws HelperError with the mode's message for a negative width, and
-// std::invalid_argument for a mode other than 0, 1 or 2.
+// Throws HelperError with the mode's message for a negative width, and one naming
+// the modes for a mode other than 0, 1 or 2.
 QString AlignPrintText(int mode, int width, const QString& text, const QString& label = QString(),
                        QChar fill = QLatin1Char(' '));
 

@@ -9,12 +9,11 @@
 #include "core/sql/SqlRoutines.h"
 #include "core/system/ServiceControl.h"
 #include "core/system/SystemInfo.h"
+#include "platform/base/TivraError.h"
 #include "platform/db/DbConnection.h"
 
 #include <QDate>
 #include <QThread>
-
-#include <stdexcept>
 
 namespace {
 
@@ -34,7 +33,7 @@ int versionNumber(const QString& text, const char* what)
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     if (!ok)
-        throw std::runtime_error(std::string(what) + " não numérica: " + text.toStdString());
+        throw TivraError(QString::fromUtf8(what) + QStringLiteral(" não numérica: ") + text);
     return n;
 }
 
@@ -112,6 +111,10 @@ LogonOutcome TDmLogon::checkUser(const QString& login, const QString& password)
     }
     m_user = user;
     m_loggedOn = true;
+    SessionCompany company;
+    if (m_services.shopCompany)
+        company = m_services.shopCompany();
+    CurrentSession().logOn(m_database, {user.userId, user.login, user.name, user.userType}, company);
     return LogonOutcome::LoggedOn;
 }
 
@@ -139,7 +142,7 @@ bool TDmLogon::CheckSoftwareUpdate()
     s.shopDocument = [this] {
         if (m_services.reopenCompanies)
             m_services.reopenCompanies();
-        return m_services.shopDocument ? m_services.shopDocument() : QString();
+        return m_services.shopCompany ? m_services.shopCompany().document : QString();
     };
     s.startProgram = m_services.startProgram;
     s.runningVersion = m_services.runningVersion.isEmpty() ? GetExeVersion() : m_services.runningVersion;
@@ -154,7 +157,7 @@ bool TDmLogon::CheckDataBaseVersion(const std::optional<QString>& database)
     QString missing;
     if (!m_library->load(&loadError, &missing)) {
         if (!missing.isEmpty())
-            throw std::runtime_error("biblioteca sem a exportação " + missing.toStdString());
+            throw TivraError(QStringLiteral("biblioteca sem a exportação ") + missing);
         WriteLog(QStringLiteral("Erro ao carregar ") + m_library->path() + QStringLiteral(" ") + loadError);
         return false;
     }
@@ -163,7 +166,7 @@ bool TDmLogon::CheckDataBaseVersion(const std::optional<QString>& database)
     try {
         stored = StoredSchemaVersion(db);
     } catch (const DbError& e) {
-        throw std::runtime_error(e.message().toStdString());
+        throw TivraError(e.message());
     }
     if (versionNumber(stored, "versão gravada") >= versionNumber(m_library->VersionDll(), "versão da biblioteca"))
         return false;

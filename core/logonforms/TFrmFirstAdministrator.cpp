@@ -1,6 +1,7 @@
 #include "core/logonforms/TFrmFirstAdministrator.h"
 
 #include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
 #include "core/logonforms/LogonEdits.h"
 #include "platform/ui/KeyPreview.h"
 
@@ -50,7 +51,7 @@ TFrmFirstAdministrator::TFrmFirstAdministrator(QWidget* parent)
     layout->addLayout(form);
     layout->addLayout(buttons);
 
-    connect(btnOk, &QPushButton::clicked, this, &TFrmFirstAdministrator::btnOkClick);
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, &TFrmFirstAdministrator::btnOkClick);
     connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
     new KeyPreview(this, [this](QKeyEvent* key) {
         if (key->key() == Qt::Key_Escape) {
@@ -58,7 +59,7 @@ TFrmFirstAdministrator::TFrmFirstAdministrator(QWidget* parent)
             return true;
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && edtConfirma->hasFocus()) {
-            btnOkClick();
+            RunGuarded(this, QStringLiteral("FormKeyDown"), [this] { btnOkClick(); });
             return true;
         }
         return EnterMovesFocus(this, key);

@@ -2,11 +2,12 @@
 
 #include "core/base/Config.h"
 #include "core/conexao/TDmConexao.h"
+#include "core/forms/FormGuard.h"
 #include "core/logonforms/LogonEdits.h"
 #include "core/logonforms/LogonPictures.h"
 #include "core/logonforms/TFrmFirstAdministrator.h"
 #include "core/logonforms/TFrmSplashDataBase.h"
-#include "core/shell/ProgramStarter.h"
+#include "core/system/ProgramStarter.h"
 #include "platform/dataset/DataSetError.h"
 #include "platform/ui/KeyPreview.h"
 
@@ -90,9 +91,13 @@ TFrmLogin::TFrmLogin(QWidget* parent, std::optional<TDmLogon::Services> services
     layout->addLayout(fields, 1);
     resize(560, 320);
 
-    connect(btnLogon, &QPushButton::clicked, this, &TFrmLogin::btnLogonClick);
-    connect(btnSair, &QPushButton::clicked, this, &TFrmLogin::btnSairClick);
-    new KeyPreview(this, [this](QKeyEvent* key) { return FormKeyDown(key); });
+    ConnectGuarded(btnLogon, &QPushButton::clicked, this, &TFrmLogin::btnLogonClick);
+    ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmLogin::btnSairClick);
+    new KeyPreview(this, [this](QKeyEvent* key) {
+        bool used = true;
+        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { used = FormKeyDown(key); });
+        return used;
+    });
     QCoreApplication::instance()->installEventFilter(this);
 
     m_logon = std::make_unique<TDmLogon>(services ? std::move(*services) : DefaultServices(), library);
@@ -114,14 +119,16 @@ TDmLogon::Services TFrmLogin::DefaultServices()
             // The company rows are read again at the next press.
         }
     };
-    s.shopDocument = []() -> QString {
-        if (!DmConexao || !DmConexao->cdsCompany->Active())
-            return QString();
+    s.shopCompany = []() -> SessionCompany {
+        if (!DmConexao || !DmConexao->cdsCompany->Active() || DmConexao->cdsCompany->IsEmpty())
+            return {};
         try {
-            DmConexao->cdsCompany->First();
-            return DmConexao->cdsCompany->FieldByName(QStringLiteral("COP_DOC"))->asString();
+            ClientDataSet* companies = DmConexao->cdsCompany;
+            companies->First();
+            return {companies->FieldByName(QStringLiteral("COP_ID"))->asInteger(),
+                    companies->FieldByName(QStringLiteral("COP_DOC"))->asString()};
         } catch (const DataSetError&) {
-            return QString();
+            return {};
         }
     };
     s.startProgram = [](const QString& name, const QStringList& args) { return StartProgram(name, args); };

@@ -17,7 +17,6 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBRadioGroup.h"
 #include "platform/ui/DataSource.h"
-#include "platform/ui/FormRegistry.h"
 
 #include <QApplication>
 #include <QDate>
@@ -25,8 +24,6 @@
 #include <QLabel>
 
 #include <exception>
-
-TIVRA_REGISTER_FORM(TFrmUsers);
 
 TFrmUsers::TFrmUsers(QWidget* parent)
     : TFrmPadraoCad1(parent)

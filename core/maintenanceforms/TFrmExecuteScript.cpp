@@ -1,19 +1,18 @@
 #include "core/maintenanceforms/TFrmExecuteScript.h"
 
 #include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/maintenance/DataSetExport.h"
 #include "core/maintenance/SqlScript.h"
 #include "core/maintenanceforms/ProgramEnd.h"
-#include "core/shell/TFrmMenu.h"
-#include "core/sql/SqlConnections.h"
+#include "core/session/Session.h"
 #include "core/system/FileHelpers.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSource.h"
-#include "platform/ui/FormRegistry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,8 +22,6 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QVBoxLayout>
-
-TIVRA_REGISTER_FORM(TFrmExecuteScript);
 
 QPointer<TFrmExecuteScript> FrmExecuteScript;
 
@@ -45,11 +42,6 @@ TFrmExecuteScript::TFrmExecuteScript(QWidget* parent) : TFrmPadrao(parent)
     setWindowTitle(QStringLiteral("Manutençao de Tabelas"));
     resize(900, 600);
     FrmExecuteScript = this;
-    if (FrmMenu) {
-        UserId = FrmMenu->UserId;
-        UserLogin = FrmMenu->UserLogin;
-        DataBaseName = FrmMenu->DataBaseName;
-    }
 
     auto* layout = new QVBoxLayout(pnDados);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -87,7 +79,7 @@ TFrmExecuteScript::TFrmExecuteScript(QWidget* parent) : TFrmPadrao(parent)
 
     sqqExecuteScript = new SqlQuery(this);
     sqqExecuteScript->setObjectName(QStringLiteral("sqqExecuteScript"));
-    sqqExecuteScript->SetConnection(&SqlConection());
+    sqqExecuteScript->SetConnection(&CurrentSession().connection());
     dspExecuteScript = new SqlProvider(this);
     dspExecuteScript->setObjectName(QStringLiteral("dspExecuteScript"));
     dspExecuteScript->SetDataSet(sqqExecuteScript);
@@ -99,13 +91,13 @@ TFrmExecuteScript::TFrmExecuteScript(QWidget* parent) : TFrmPadrao(parent)
     dsExecuteScript->setObjectName(QStringLiteral("dsExecuteScript"));
     DBGrid1->setDataSource(dsExecuteScript);
 
-    connect(Executar1, &QAction::triggered, this, &TFrmExecuteScript::Executar1Click);
-    connect(CONSULTAR1, &QAction::triggered, this, &TFrmExecuteScript::CONSULTAR1Click);
-    connect(ATUALIZASEQUENCE1, &QAction::triggered, this, &TFrmExecuteScript::ATUALIZASEQUENCE1Click);
-    connect(Copiar1, &QAction::triggered, this, &TFrmExecuteScript::Copiar1Click);
-    connect(DBGrid1, &DBGrid::titleClicked, this, &TFrmExecuteScript::DBGrid1TitleClick);
-    connect(btnExportExcel, &QPushButton::clicked, this, &TFrmExecuteScript::btnExportExcelClick);
-    connect(btnActiveProcedure, &QPushButton::clicked, this, &TFrmExecuteScript::btnActiveProcedureClick);
+    ConnectGuarded(Executar1, &QAction::triggered, this, &TFrmExecuteScript::Executar1Click);
+    ConnectGuarded(CONSULTAR1, &QAction::triggered, this, &TFrmExecuteScript::CONSULTAR1Click);
+    ConnectGuarded(ATUALIZASEQUENCE1, &QAction::triggered, this, &TFrmExecuteScript::ATUALIZASEQUENCE1Click);
+    ConnectGuarded(Copiar1, &QAction::triggered, this, &TFrmExecuteScript::Copiar1Click);
+    ConnectGuarded(DBGrid1, &DBGrid::titleClicked, this, &TFrmExecuteScript::DBGrid1TitleClick);
+    ConnectGuarded(btnExportExcel, &QPushButton::clicked, this, &TFrmExecuteScript::btnExportExcelClick);
+    ConnectGuarded(btnActiveProcedure, &QPushButton::clicked, this, &TFrmExecuteScript::btnActiveProcedureClick);
 }
 
 TFrmExecuteScript::~TFrmExecuteScript()
@@ -115,7 +107,7 @@ TFrmExecuteScript::~TFrmExecuteScript()
 
 bool TFrmExecuteScript::permitted()
 {
-    if (CanUseSqlTool(SqlConection(), UserId))
+    if (CanUseSqlTool(CurrentSession().connection(), CurrentSession().user().id))
         return true;
     MsgWarning(QStringLiteral("Usuário sem permissão para a Manutenção de Tabelas!"));
     return false;
@@ -129,7 +121,7 @@ void TFrmExecuteScript::Executar1Click()
     ScriptOutcome outcome;
     {
         WaitCursor wait;
-        outcome = ExecuteScript(SqlConection(), text, UserLogin);
+        outcome = ExecuteScript(CurrentSession().connection(), text, CurrentSession().user().login);
     }
     if (outcome.ok)
         MsgWarning(QStringLiteral("Script Executado com Sucesso!"));
@@ -142,7 +134,7 @@ void TFrmExecuteScript::CONSULTAR1Click()
     const QString text = mScript->toPlainText();
     if (TrimScript(text).isEmpty() || !permitted())
         return;
-    WriteScriptLog(UserLogin, text);
+    WriteScriptLog(CurrentSession().user().login, text);
     try {
         WaitCursor wait;
         cdsExecuteScript->Close();
@@ -150,7 +142,7 @@ void TFrmExecuteScript::CONSULTAR1Click()
         cdsExecuteScript->Open();
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
-        WriteScriptErrorLog(UserLogin, text, error);
+        WriteScriptErrorLog(CurrentSession().user().login, text, error);
         MsgError(error);
     }
 }
@@ -230,7 +222,7 @@ void TFrmExecuteScript::btnActiveProcedureClick()
     ProcedureRefresh result;
     {
         WaitCursor wait;
-        result = RefreshProcedures(*library, DataBaseName);
+        result = RefreshProcedures(*library, CurrentSession().databaseName());
     }
     if (result != ProcedureRefresh::Done)
         return;

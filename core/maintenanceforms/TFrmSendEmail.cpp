@@ -2,9 +2,9 @@
 
 #include "core/base/MessageBox.h"
 #include "core/conexao/TDmConexao.h"
+#include "core/forms/FormGuard.h"
 #include "core/maintenance/EmailComposer.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/ui/FormRegistry.h"
 #include "platform/ui/KeyPreview.h"
 
 #include <QApplication>
@@ -18,8 +18,6 @@
 #include <QListWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-TIVRA_REGISTER_FORM(TFrmSendEmail);
 
 namespace {
 
@@ -97,9 +95,9 @@ TFrmSendEmail::TFrmSendEmail(QWidget* owner) : QDialog(owner)
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     layout->addWidget(StatusBar1);
 
-    connect(btnSendEmail, &QPushButton::clicked, this, &TFrmSendEmail::btnSendEmailClick);
-    connect(btnSair, &QPushButton::clicked, this, &TFrmSendEmail::btnSairClick);
-    connect(cbList, &QCheckBox::clicked, this, &TFrmSendEmail::cbListClick);
+    ConnectGuarded(btnSendEmail, &QPushButton::clicked, this, &TFrmSendEmail::btnSendEmailClick);
+    ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmSendEmail::btnSairClick);
+    ConnectGuarded(cbList, &QCheckBox::clicked, this, &TFrmSendEmail::cbListClick);
     new KeyPreview(this, [this](QKeyEvent* e) { return EnterMovesFocus(this, e); });
 }
 

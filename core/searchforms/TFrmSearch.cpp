@@ -2,6 +2,7 @@
 
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
 #include "core/searchforms/SearchTextList.h"
 #include "core/searchforms/TFrmTypeReport.h"
 #include "core/sql/SqlConnections.h"
@@ -138,13 +139,17 @@ TFrmSearch::TFrmSearch(QWidget* parent)
             edtSearch->setCursorPosition(pos);
         }
     });
-    connect(cbTypeSearch, &QComboBox::activated, this, [this] { cbTypeSearchClick(); });
-    connect(btnSearch, &QPushButton::clicked, this, &TFrmSearch::btnSearchClick);
-    connect(btnSair, &QPushButton::clicked, this, &TFrmSearch::btnSairClick);
-    connect(sBtnPrint, &QPushButton::clicked, this, &TFrmSearch::sBtnPrintClick);
-    connect(dbgDados, &QAbstractItemView::doubleClicked, this, [this] { accept(); });
-    connect(dbgDados, &DBGrid::titleClicked, this, &TFrmSearch::dbgDadosTitleClick);
-    new KeyPreview(this, [this](QKeyEvent* key) { return FormKeyDown(key); });
+    ConnectGuarded(cbTypeSearch, &QComboBox::activated, this, [this] { cbTypeSearchClick(); });
+    ConnectGuarded(btnSearch, &QPushButton::clicked, this, &TFrmSearch::btnSearchClick);
+    ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmSearch::btnSairClick);
+    ConnectGuarded(sBtnPrint, &QPushButton::clicked, this, &TFrmSearch::sBtnPrintClick);
+    ConnectGuarded(dbgDados, &QAbstractItemView::doubleClicked, this, [this] { accept(); });
+    ConnectGuarded(dbgDados, &DBGrid::titleClicked, this, &TFrmSearch::dbgDadosTitleClick);
+    new KeyPreview(this, [this](QKeyEvent* key) {
+        bool used = true;
+        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { used = FormKeyDown(key); });
+        return used;
+    });
 }
 
 TFrmSearch::~TFrmSearch() = default;

@@ -6,11 +6,10 @@
 #include "core/sql/SqlConnections.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/TivraError.h"
 #include "platform/dataset/DataSetError.h"
 
 #include <QObject>
-
-#include <stdexcept>
 
 TFrmMenu::Services DefaultMenuServices()
 {
@@ -19,11 +18,10 @@ TFrmMenu::Services DefaultMenuServices()
     s.serverTime = [] {
         const QString time = DateTimeServer(SqlConection(), QStringLiteral("H"));
         if (time.isEmpty())
-            throw std::runtime_error("sem resposta do servidor");
+            throw TivraError(QStringLiteral("sem resposta do servidor"));
         return time;
     };
     s.connectDataBase = [](const QString& database) { return ConnectDataBase(database); };
-    s.menuOptions = [](int userId) { return UserMenuOptions(SqlConection(), userId); };
     // Counter sales of past days whose stock is not posted yet are posted before the
     // report program reads the stock.
     s.updatePointSaleStock = [] { return UpdatePointSaleStock(SqlConection()); };

@@ -17,13 +17,14 @@ bool anyOf(const std::vector<std::int64_t>& codes, std::initializer_list<std::in
 } // namespace
 
 DbError::DbError(QString message, QString statement, std::vector<std::int64_t> codes, int sqlCode, QString sqlState)
-    : m_message(std::move(message))
+    : TivraError(std::move(message))
     , m_statement(std::move(statement))
     , m_codes(std::move(codes))
     , m_sqlCode(sqlCode)
     , m_sqlState(std::move(sqlState))
 {
-    rebuildWhat();
+    if (!m_statement.isEmpty())
+        setDetail(QStringLiteral("Statement: ") + m_statement);
 }
 
 DbError DbError::usage(const QString& message, const QString& statement)
@@ -34,14 +35,7 @@ DbError DbError::usage(const QString& message, const QString& statement)
 void DbError::setStatement(const QString& sql)
 {
     m_statement = sql;
-    rebuildWhat();
-}
-
-void DbError::rebuildWhat()
-{
-    m_what = m_message.toUtf8();
-    if (!m_statement.isEmpty())
-        m_what += "\nStatement: " + m_statement.toUtf8();
+    setDetail(m_statement.isEmpty() ? QString() : QStringLiteral("Statement: ") + m_statement);
 }
 
 bool DbError::hasCode(std::int64_t gdsCode) const

@@ -8,14 +8,14 @@
 // Callers tell the kinds apart with the is...() helpers, which look at the codes only:
 // message texts differ between server versions and languages.
 
-#include <QByteArray>
+#include "platform/base/TivraError.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <exception>
 #include <vector>
 
-class DbError final : public std::exception
+class DbError final : public TivraError
 {
 public:
     DbError(QString message, QString statement, std::vector<std::int64_t> codes, int sqlCode = 0,
@@ -23,10 +23,8 @@ public:
     // A misuse detected by the layer itself (no server codes).
     static DbError usage(const QString& message, const QString& statement = QString());
 
-    const char* what() const noexcept override { return m_what.constData(); }
-
-    // The server's message (lines separated by "\n"), or the layer's own text.
-    const QString& message() const { return m_message; }
+    // message(): the server's message (lines separated by "\n"), or the layer's own
+    // text; what() adds the statement.
     const QString& statement() const { return m_statement; }
     void setStatement(const QString& sql);
 
@@ -61,14 +59,10 @@ public:
     bool isLostConnection() const;
 
 private:
-    void rebuildWhat();
-
-    QString m_message;
     QString m_statement;
     std::vector<std::int64_t> m_codes;
     int m_sqlCode = 0;
     QString m_sqlState;
     bool m_lockWaitExpired = false;
     std::int64_t m_concurrentTransaction = 0;
-    QByteArray m_what;
 };

@@ -2,19 +2,15 @@
 // The one error of the receipt-printer layer: a port that cannot be opened or
 // written, a bad port text or model. Its text is shown to the operator as it is.
 
+#include "platform/base/TivraError.h"
+
 #include <QString>
 
-#include <stdexcept>
-
-class PosPrinterError final : public std::runtime_error
+class PosPrinterError final : public TivraError
 {
 public:
     explicit PosPrinterError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : TivraError(message)
     {
     }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 FbServiceError::FbServiceError(QString message, std::vector<std::int64_t> codes)
-    : m_message(std::move(message)), m_codes(std::move(codes)), m_what(m_message.toUtf8())
+    : TivraError(std::move(message)), m_codes(std::move(codes))
 {
 }
 

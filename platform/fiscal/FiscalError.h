@@ -3,9 +3,9 @@
 // Portuguese message fit for the user's box. The message never carries a password,
 // a PIN or a CSC. Value type; thrown by value, caught by reference.
 
-#include <QString>
+#include "platform/base/TivraError.h"
 
-#include <stdexcept>
+#include <QString>
 
 enum class FiscalErrorKind {
     CertificateFileMissing,   // the .pfx file does not exist or cannot be read
@@ -28,18 +28,16 @@ enum class FiscalErrorKind {
     CscMissing,               // NFC-e QR code without the CSC or its id
 };
 
-class FiscalError : public std::runtime_error
+class FiscalError : public TivraError
 {
 public:
     FiscalError(FiscalErrorKind kind, const QString& message, const QString& field = {});
 
     FiscalErrorKind kind() const { return m_kind; }
-    const QString& message() const { return m_message; }
     // The element path or field the error is about, when there is one.
     const QString& field() const { return m_field; }
 
 private:
     FiscalErrorKind m_kind;
-    QString m_message;
     QString m_field;
 };

@@ -3,20 +3,15 @@
 // or pipeline, bar-code data its symbology refuses) or written (printer missing, PDF
 // file that cannot be written). Carries a Portuguese message for the user.
 
+#include "platform/base/TivraError.h"
+
 #include <QString>
 
-#include <stdexcept>
-
-class ReportError final : public std::runtime_error
+class ReportError final : public TivraError
 {
 public:
     explicit ReportError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
+        : TivraError(message)
     {
     }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
 };

@@ -29,9 +29,8 @@ QString textFor(SheetError::Kind kind, const QString& name)
 } // namespace
 
 SheetError::SheetError(Kind kind, const QString& path, const QString& detail)
-    : m_kind(kind), m_message(textFor(kind, QFileInfo(path).fileName()))
+    : TivraError(textFor(kind, QFileInfo(path).fileName())
+                 + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')'))),
+      m_kind(kind)
 {
-    if (!detail.isEmpty())
-        m_message += QStringLiteral(" (") + detail + QLatin1Char(')');
-    m_what = m_message.toUtf8();
 }

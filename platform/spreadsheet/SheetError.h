@@ -1,14 +1,14 @@
 #pragma once
 // The one error of the spreadsheet readers: why a file cannot be read, in a
-// Portuguese text fit for a message box and the day log, with the file's name in it.
-// kind() lets the import decide without reading the text. Value type.
+// Portuguese text fit for a message box and the day log, with the file's name in it
+// and, where there is one, the place and the fault in parentheses. kind() lets the
+// import decide without reading the text. Value type.
 
-#include <QByteArray>
+#include "platform/base/TivraError.h"
+
 #include <QString>
 
-#include <exception>
-
-class SheetError final : public std::exception
+class SheetError final : public TivraError
 {
 public:
     enum class Kind {
@@ -23,12 +23,8 @@ public:
 
     SheetError(Kind kind, const QString& path, const QString& detail = {});
 
-    const char* what() const noexcept override { return m_what.constData(); }
     Kind kind() const { return m_kind; }
-    const QString& message() const { return m_message; }
 
 private:
     Kind m_kind;
-    QString m_message;
-    QByteArray m_what;
 };

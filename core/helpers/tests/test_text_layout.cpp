@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 
 namespace {
 
@@ -97,7 +96,7 @@ TEST(AlignPrintText, NegativeWidthRaisesTheModesMessage)
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << "mode " << c.mode;
         }
     }
-    EXPECT_THROW(AlignPrintText(3, 10, "ABC"), std::invalid_argument);
+    EXPECT_THROW(AlignPrintText(3, 10, "ABC"), HelperError);
 }
 
 TEST(TextCleanUp, RemoveAccentsMapsEveryLetterOfTheTableAndNothingElse)

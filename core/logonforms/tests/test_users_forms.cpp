@@ -1,9 +1,9 @@
 // The users' registration and the menu-rights form on a scratch shop database.
 #include "core/base/MessageRecorder.h"
 #include "core/logon/tests/LogonFixture.h"
+#include "core/logonforms/LogonForms.h"
 #include "core/logonforms/TFrmPermitionUsers.h"
 #include "core/logonforms/TFrmUsers.h"
-#include "core/shell/TFrmMenu.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
@@ -146,6 +146,7 @@ TEST_F(UsersForms, CodeFieldLoadsOnEnterAndDeleteAsksFirst)
 
 TEST_F(UsersForms, MenuOpensBothFormsByTheirItemNames)
 {
+    RegisterLogonForms();
     EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmUsers")), QStringLiteral("TFrmUsers"));
     EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmPermitionUsers")), QStringLiteral("TFrmPermitionUsers"));
 }
@@ -168,7 +169,6 @@ protected:
 TEST_F(RightsForm, TreeShowsTheMenuWithoutSeparatorsAndTheUsersRights)
 {
     db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (1, 1, 'frmCity')"));
-    TFrmMenu menu;
     TFrmPermitionUsers f;
     EXPECT_EQ(f.lblUsuario->count(), 2);
     EXPECT_EQ(f.edtUsuarioSelec->text(), QStringLiteral("MARIA SILVA"));
@@ -194,7 +194,6 @@ TEST_F(RightsForm, TreeShowsTheMenuWithoutSeparatorsAndTheUsersRights)
 TEST_F(RightsForm, DoubleClickRemovesTheRightAndASecondGrantsItAgain)
 {
     db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (1, 1, 'frmCity')"));
-    TFrmMenu menu;
     TFrmPermitionUsers f;
     doubleClick(f, QStringLiteral("Cidade"));
     EXPECT_EQ(node(f, QStringLiteral("Cidade"))->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemDenied);
@@ -219,7 +218,6 @@ TEST_F(RightsForm, WithoutAUserTheDoubleClickOnlyWarns)
 {
     db.execute(QStringLiteral("UPDATE USERS SET USU_STATUS = 'I'"));
     MessageRecorder boxes;
-    TFrmMenu menu;
     TFrmPermitionUsers f;
     EXPECT_EQ(f.lblUsuario->count(), 0);
     f.tvPermissaoDblClick();

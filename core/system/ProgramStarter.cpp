@@ -1,4 +1,4 @@
-#include "core/shell/ProgramStarter.h"
+#include "core/system/ProgramStarter.h"
 
 #include "platform/base/ProgramDir.h"
 
