@@ -328,15 +328,23 @@ void TFrmMenu::wireMenu()
             continue;
         }
         item->setVisible(true);
+        // A hidden item is one the user has no right to: a shortcut or a trigger from
+        // code must not open it either.
         if (!IsMainMenuSubmenuParent(item->objectName())) {
-            ConnectGuarded(item, &QAction::triggered, this, [this, item] { OpenMenuItem(item->objectName()); });
+            ConnectGuarded(item, &QAction::triggered, this, [this, item] {
+                if (item->isVisible())
+                    OpenMenuItem(item->objectName());
+            });
             continue;
         }
         for (QAction* inner : item->menu()->actions()) {
             if (tagOf(inner) != 1)
                 continue;
             inner->setVisible(true);
-            ConnectGuarded(inner, &QAction::triggered, this, [this, inner] { OpenMenuItem(inner->objectName()); });
+            ConnectGuarded(inner, &QAction::triggered, this, [this, item, inner] {
+                if (item->isVisible() && inner->isVisible())
+                    OpenMenuItem(inner->objectName());
+            });
         }
     }
 }

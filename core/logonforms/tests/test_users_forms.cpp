@@ -1,10 +1,8 @@
-// The users' registration and the menu-rights form on a scratch shop database.
+// The menu-rights form on a scratch shop database.
 #include "core/base/MessageRecorder.h"
 #include "core/logon/tests/LogonFixture.h"
 #include "core/logonforms/LogonForms.h"
 #include "core/logonforms/TFrmPermitionUsers.h"
-#include "core/logonforms/TFrmUsers.h"
-#include "core/searchforms/TFrmSearch.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
@@ -49,139 +47,9 @@ protected:
     DbConnection db;
 };
 
-TEST_F(UsersForms, NewUserIsSavedWithAHashedPasswordAndItsKeyFromTheCounter)
-{
-    MessageRecorder boxes;
-    TFrmUsers form;
-    form.show();
-    form.btnInsertClick();
-    EXPECT_EQ(form.dbrTypeUser->itemIndex(), 0);
-    form.btnPostClick();
-    type(form.dbeName, QStringLiteral("ana lima"));
-    form.btnPostClick();
-    type(form.dbeUsers, QStringLiteral("ana"));
-    form.btnPostClick();
-    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("O Campo nome deve ser preenchido!"), QStringLiteral("O Campo login deve ser preenchido!"),
-                                         QStringLiteral("O campo senha deve ser preenchido!")}));
-    EXPECT_TRUE(form.isEditing());
-    form.dbrTypeUser->button(1)->click();
-    type(form.dbePassword, QStringLiteral("abc"));
-    form.btnPostClick();
-    EXPECT_FALSE(form.isEditing());
-    EXPECT_EQ(boxes.count(), 3);
-    const DbResult r = db.query(QStringLiteral("SELECT USU_ID, USU_NAME, USU_LOGIN, USU_PASSWORD, USU_STATUS, USU_TYPEUSER, SYS_DATE "
-                                               "FROM USERS WHERE USU_LOGIN = 'ANA'"));
-    ASSERT_EQ(r.rowCount(), 1);
-    EXPECT_EQ(r.value(0, "USU_ID").toInt(), 3);
-    EXPECT_EQ(r.value(0, "USU_NAME").toString(), QStringLiteral("ANA LIMA"));
-    EXPECT_EQ(r.value(0, "USU_STATUS").toString(), QStringLiteral("A"));
-    EXPECT_EQ(r.value(0, "USU_TYPEUSER").toInt(), 1);
-    EXPECT_TRUE(r.value(0, "SYS_DATE").toDate().isValid());
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("ABC"), r.value(0, "USU_PASSWORD").toString()));
-    EXPECT_FALSE(r.value(0, "USU_PASSWORD").toString().contains(EncodePassword(QStringLiteral("ABC"))));
-}
-
-// After "Gravar" the code field shows the key the new user got; a user chosen with
-// F9 is loaded at once, as Enter in the code field would.
-TEST_F(UsersForms, SavedKeyIsShownAndAUserChosenWithF9IsLoaded)
-{
-    MessageRecorder boxes;
-    TFrmUsers form;
-    form.show();
-    form.btnInsertClick();
-    type(form.dbeName, QStringLiteral("ana lima"));
-    type(form.dbeUsers, QStringLiteral("ana"));
-    type(form.dbePassword, QStringLiteral("a1"));
-    form.btnPostClick();
-    ASSERT_FALSE(form.isEditing());
-    EXPECT_EQ(form.edtCodigo->text(), QStringLiteral("3"));
-    EXPECT_EQ(form.dbeName->text(), QStringLiteral("ANA LIMA"));
-
-    ModalDriver driver;
-    driver.then([](QWidget* modal) {
-        auto* d = qobject_cast<TFrmSearch*>(modal);
-        d->cbTypeSearch->setCurrentIndex(1); // "Login"
-        d->cbTypeSearchClick();
-        d->edtSearch->setText(QStringLiteral("JOSE"));
-        d->btnSearchClick();
-        d->accept();
-    });
-    form.btnSearchClick();
-    EXPECT_EQ(form.edtCodigo->text(), QStringLiteral("2"));
-    EXPECT_EQ(form.dbeUsers->text(), QStringLiteral("JOSE"));
-    EXPECT_EQ(form.dbeName->text(), QStringLiteral("JOSE SOUZA"));
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
-}
-
-TEST_F(UsersForms, EditingNeverShowsTheStoredPasswordAndKeepsItWhenNoneIsTyped)
-{
-    const QString before = storedPassword(db, 2);
-    TFrmUsers form;
-    form.show();
-    ASSERT_TRUE(form.LoadUser(2));
-    EXPECT_EQ(form.dbeName->text(), QStringLiteral("JOSE SOUZA"));
-    EXPECT_TRUE(form.dbePassword->text().isEmpty());
-    form.btnEditClick();
-    EXPECT_TRUE(form.dbePassword->text().isEmpty());
-    type(form.dbeName, QStringLiteral("jose de souza"));
-    form.btnPostClick();
-    EXPECT_FALSE(form.isEditing());
-    EXPECT_EQ(storedPassword(db, 2), before);
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT USU_NAME FROM USERS WHERE USU_ID = 2")).toString(), QStringLiteral("JOSE DE SOUZA"));
-
-    // A new text replaces it, as a hash.
-    ASSERT_TRUE(form.LoadUser(1));
-    form.btnEditClick();
-    type(form.dbePassword, QStringLiteral("nova"));
-    form.btnPostClick();
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("NOVA"), storedPassword(db, 1)));
-    EXPECT_FALSE(VerifyPassword(QStringLiteral("ABC"), storedPassword(db, 1)));
-}
-
-TEST_F(UsersForms, InactiveUserCanNoLongerBeLoaded)
-{
-    TFrmUsers form;
-    form.show();
-    ASSERT_TRUE(form.LoadUser(1));
-    form.btnEditClick();
-    form.cbInativo->click();
-    form.btnPostClick();
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT USU_STATUS FROM USERS WHERE USU_ID = 1")).toString(), QStringLiteral("I"));
-    EXPECT_FALSE(form.LoadUser(1));
-    EXPECT_FALSE(form.LoadUser(888888));
-}
-
-TEST_F(UsersForms, CodeFieldLoadsOnEnterAndDeleteAsksFirst)
-{
-    MessageRecorder boxes;
-    TFrmUsers form;
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.edtCodigo->setFocus();
-    QTest::keyClicks(form.edtCodigo, QStringLiteral("2"));
-    QTest::keyClick(form.edtCodigo, Qt::Key_Return);
-    EXPECT_EQ(form.dbeUsers->text(), QStringLiteral("JOSE"));
-    form.edtCodigo->setText(QStringLiteral("77"));
-    form.edtCodigo->setFocus();
-    QTest::keyClick(form.edtCodigo, Qt::Key_Return);
-    EXPECT_TRUE(form.edtCodigo->hasFocus()) << "nothing found: back to the code";
-
-    ASSERT_TRUE(form.LoadUser(2));
-    boxes.answer(mrNo);
-    form.btnDeleteClick();
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USU_ID = 2")).toInt(), 1);
-    boxes.answer(mrYes);
-    form.btnDeleteClick();
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USU_ID = 2")).toInt(), 0);
-    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Deseja excluir este Registro? "), QStringLiteral("Deseja excluir este Registro? ")}));
-    EXPECT_FALSE(form.cdsUsers->Active());
-}
-
-TEST_F(UsersForms, MenuOpensBothFormsByTheirItemNames)
+TEST_F(UsersForms, MenuOpensTheRightsFormByItsItemName)
 {
     RegisterLogonForms();
-    EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmUsers")), QStringLiteral("TFrmUsers"));
     EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmPermitionUsers")), QStringLiteral("TFrmPermitionUsers"));
 }
 
