@@ -1,10 +1,12 @@
 #pragma once
 // The rules of one registration, without a window: it runs a RegistrationDeclaration
-// over a provider and client dataset of its own bound to the declaration's catalogue
-// query, or over a data module's chain the declaration names (suppliers, customers),
-// or over one nested row of another record (a supplier's account, a customer's
-// delivery address), which a save only posts. Load by code, new, edit, save (the checks in order, the server date, a key
-// from the sequence for a new record, one all-or-nothing apply), cancel, delete, the
+// over a client dataset of its own, on the provider its data module shares for the
+// declaration's catalogue query (or one of its own when the declaration names no
+// module), or over a data module's chain the declaration names (suppliers,
+// customers), or over one nested row of another record (a supplier's account, a
+// customer's delivery address), which a save only posts. Load by code, new, edit,
+// save (the checks in order, the server date, a key from the sequence for a new
+// record, one all-or-nothing apply), cancel, delete, the
 // look-ups of other tables' codes and the search requests. The form on top only
 // shows what the answers say; tests drive the module directly.
 //
