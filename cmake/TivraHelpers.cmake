@@ -1,28 +1,124 @@
-# tivra_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT s])
-# One GoogleTest program per unit. GUI tests run with the offscreen platform.
-function(tivra_add_test)
-  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  # While a test is being written its sources may not all exist yet; a development
-  # configure skips it, the strict one (scripts/test.sh, CI) fails.
-  foreach(src ${T_SOURCES})
-    if(NOT IS_ABSOLUTE ${src} AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-      if(TIVRA_STRICT)
-        message(FATAL_ERROR "${T_NAME}: missing source ${src}")
-      endif()
-      message(WARNING "${T_NAME} skipped: missing source ${src}")
-      return()
+# The three ways the project adds a target: a module (one library of a subsystem), a
+# test program (one per module) and a benchmark. tivra_check_modules() runs once at
+# the end of the top-level CMakeLists.txt and checks the module rule over the whole
+# graph.
+
+# Qt libraries a QtCore module may not reach.
+set(TIVRA_WIDGETS_LIBRARIES Qt6::Widgets Qt6::Gui Qt6::PrintSupport Qt6::Test Qt6::OpenGL Qt6::OpenGLWidgets)
+
+# tivra_add_module(NAME target KIND core|widgets SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One library per subsystem layer: `core` for data modules, routines and platform
+# layers (QtCore only: no Qt Widgets, Qt GUI or Print Support, and no `widgets`
+# module, directly or through anything it links), `widgets` for forms and widget
+# layers. Sources are listed explicitly; headers are included by their path from the
+# repository root. DEPS are public, PRIVATE_DEPS stay inside; both are recorded as the
+# module's allowed dependencies (property TIVRA_DEPS).
+function(tivra_add_module)
+  cmake_parse_arguments(M "" "NAME;KIND" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT M_KIND MATCHES "^(core|widgets)$")
+    message(FATAL_ERROR "${M_NAME}: KIND must be core or widgets")
+  endif()
+  if(NOT M_SOURCES)
+    message(FATAL_ERROR "${M_NAME}: a module lists its sources")
+  endif()
+  add_library(${M_NAME} STATIC ${M_SOURCES})
+  target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  set_target_properties(${M_NAME} PROPERTIES TIVRA_KIND ${M_KIND} TIVRA_DEPS "${M_DEPS};${M_PRIVATE_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY TIVRA_MODULES ${M_NAME})
+endfunction()
+
+# The targets and libraries `target` links, directly and through what it links, into
+# the variable `out`. Modules are followed by their recorded dependencies, other
+# targets of the build by their link libraries; imported targets end the walk.
+function(_tivra_reach target out)
+  set(seen "")
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen)
+      continue()
     endif()
+    list(APPEND seen ${t})
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    get_target_property(imported ${t} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(deps ${t} TIVRA_DEPS)
+    if(NOT deps)
+      get_target_property(deps ${t} LINK_LIBRARIES)
+    endif()
+    foreach(d ${deps})
+      # $<LINK_ONLY:x> and similar wrappers name x.
+      string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" d "${d}")
+      if(d AND NOT d IN_LIST seen)
+        list(APPEND todo ${d})
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_ITEM seen ${target})
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when a QtCore module reaches Qt Widgets or a widgets module, or
+# names a dependency that is not a target nor a system library.
+function(tivra_check_modules)
+  get_property(modules GLOBAL PROPERTY TIVRA_MODULES)
+  foreach(m ${modules})
+    get_target_property(direct ${m} TIVRA_DEPS)
+    foreach(d ${direct})
+      if(d MATCHES "^tivra_" AND NOT TARGET ${d})
+        message(FATAL_ERROR "${m} links ${d}, which is no target of the build")
+      endif()
+    endforeach()
+    get_target_property(kind ${m} TIVRA_KIND)
+    if(NOT kind STREQUAL "core")
+      continue()
+    endif()
+    _tivra_reach(${m} reached)
+    foreach(r ${reached})
+      if(r IN_LIST TIVRA_WIDGETS_LIBRARIES)
+        message(FATAL_ERROR "${m} is a QtCore module and reaches ${r}")
+      endif()
+      if(TARGET ${r})
+        get_target_property(rkind ${r} TIVRA_KIND)
+        if(rkind STREQUAL "widgets")
+          message(FATAL_ERROR "${m} is a QtCore module and reaches the widgets module ${r}")
+        endif()
+      endif()
+    endforeach()
   endforeach()
+endfunction()
+
+# tivra_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT s]
+#                [SPLIT suffix gtest-filter])
+# The one GoogleTest program of a module (its tests/ folder). GUI tests run with the
+# offscreen platform. SPLIT runs a long program as two ctest entries side by side:
+# name_suffix runs the tests the filter names (whole suites, so that a suite's set-up
+# runs once), name runs all the others, new ones included.
+function(tivra_add_test)
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;SPLIT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TIVRA_TEST_BIN_DIR})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tivra_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tivra_testmain tivra_testsupport GTest::gtest GTest::gmock)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(env "TIVRA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "TIVRA_GUI_TEST=1")
+  endif()
+  if(T_SPLIT)
+    list(GET T_SPLIT 0 suffix)
+    list(GET T_SPLIT 1 filter)
+    add_test(NAME ${T_NAME}_${suffix} COMMAND ${T_NAME} --gtest_filter=${filter})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_filter=-${filter})
+    set_tests_properties(${T_NAME}_${suffix} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
@@ -34,33 +130,4 @@ function(tivra_add_bench)
   add_executable(${B_NAME} ${B_SOURCES})
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
-endfunction()
-
-# tivra_add_module(NAME target KIND core|widgets SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
-# One library per subsystem layer. A `core` module is QtCore only: it may not link
-# Qt Widgets, Qt GUI or Print Support, nor any `widgets` module, directly or through
-# a module it links. Sources are listed explicitly; headers are included by their
-# path from the repository root. DEPS are public, PRIVATE_DEPS stay inside.
-function(tivra_add_module)
-  cmake_parse_arguments(M "" "NAME;KIND" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  if(NOT M_KIND MATCHES "^(core|widgets)$")
-    message(FATAL_ERROR "${M_NAME}: KIND must be core or widgets")
-  endif()
-  if(M_KIND STREQUAL "core")
-    foreach(dep ${M_DEPS} ${M_PRIVATE_DEPS})
-      if(dep MATCHES "^Qt6::(Widgets|Gui|PrintSupport|Test)$")
-        message(FATAL_ERROR "${M_NAME} is a QtCore module and may not link ${dep}")
-      endif()
-      if(TARGET ${dep})
-        get_target_property(dep_kind ${dep} TIVRA_KIND)
-        if(dep_kind STREQUAL "widgets")
-          message(FATAL_ERROR "${M_NAME} is a QtCore module and may not link the widgets module ${dep}")
-        endif()
-      endif()
-    endforeach()
-  endif()
-  add_library(${M_NAME} STATIC ${M_SOURCES})
-  target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
-  set_target_properties(${M_NAME} PROPERTIES TIVRA_KIND ${M_KIND} TIVRA_DEPS "${M_DEPS};${M_PRIVATE_DEPS}")
 endfunction()

@@ -55,21 +55,6 @@ RegistrationLookup ruleCompanyLookup()
     return l;
 }
 
-RegistrationLookup ruleCfopLookup()
-{
-    RegistrationLookup l;
-    l.field = QStringLiteral("CFO_ID");
-    l.table = QStringLiteral("CODEFISCOOPERATION");
-    l.keyColumn = QStringLiteral("CFO_ID");
-    l.display = {{QStringLiteral("CFO_CODE"), QStringLiteral("CFO_CODE")},
-                 {QStringLiteral("CFO_DESCRIPTION"), QStringLiteral("CFO_DESCRIPTION")}};
-    l.requiredMessage = QStringLiteral("O Campo CFOP deve ser preenchido!");
-    l.invalidMessage = QStringLiteral("O campo CFOP é inválido");
-    l.clearDisplay = true;
-    l.search = {QStringLiteral("Consulta CFOP - Natureza Operação"), skCfop};
-    return l;
-}
-
 RegistrationDeclaration figureRegistration(DbConnection& connection)
 {
     RegistrationDeclaration d;
@@ -179,14 +164,14 @@ RegistrationResult TDmFiguraFiscal::CheckRuleCompany(const QString& typed)
 
 RegistrationResult TDmFiguraFiscal::CheckRuleCfop(const QString& typed)
 {
-    return CheckDetailLookup(*cdsItemFiguraFiscal, ruleCfopLookup(), typed);
+    return CheckDetailLookup(*cdsItemFiguraFiscal, CfopLookup(), typed);
 }
 
 RegistrationSearchRequest TDmFiguraFiscal::RuleSearchRequest(const QString& field) const
 {
     RegistrationSearchRequest q;
     const RegistrationLookup l = field.compare(QLatin1String("COP_ID"), Qt::CaseInsensitive) == 0 ? ruleCompanyLookup()
-                                                                                                   : ruleCfopLookup();
+                                                                                                   : CfopLookup();
     q.open = IsRuleEditing() && l.field.compare(field, Qt::CaseInsensitive) == 0;
     q.caption = l.search.caption;
     q.kind = l.search.kind;
@@ -271,7 +256,7 @@ RegistrationResult TDmFiguraFiscal::saveRule()
         return refuse(QStringLiteral("IFG_DESTINATION"), QStringLiteral("O Campo UF Destino deve ser preenchido!"));
     if (!states.contains(ruleText("IFG_DESTINATION").toUpper()))
         return refuse(QStringLiteral("IFG_DESTINATION"), QStringLiteral("O campo UF Destino é inválido"));
-    r = CheckDetailLookup(rule, ruleCfopLookup());
+    r = CheckDetailLookup(rule, CfopLookup());
     if (!r.ok())
         return r;
     if (blank("IFG_OPERATION"))

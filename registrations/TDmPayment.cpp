@@ -33,15 +33,9 @@ void forgetAccount(RegistrationModule& m)
 
 RegistrationLookup accountLookup()
 {
-    RegistrationLookup l;
-    l.field = QStringLiteral("BAN_ID");
-    l.table = QStringLiteral("BANK");
-    l.keyColumn = QStringLiteral("BAN_ID");
-    l.display = {{QStringLiteral("BAN_ACCOUNT"), QStringLiteral("BAN_ACCOUNT")}};
-    l.requiredMessage = QStringLiteral("O Campo Banco deve ser preenchido!");
-    l.invalidMessage = QStringLiteral("O campo Banco é Inválido");
-    l.search = {QStringLiteral("Consulta Bancos"), skBankAccount};
-    return l;
+    return CodeLookup(QStringLiteral("BAN_ID"), QStringLiteral("BANK"), {QStringLiteral("BAN_ACCOUNT")},
+                      QStringLiteral("O Campo Banco deve ser preenchido!"), QStringLiteral("O campo Banco é Inválido"),
+                      {QStringLiteral("Consulta Bancos"), skBankAccount});
 }
 
 RegistrationDeclaration paymentRegistration(DbConnection& connection)

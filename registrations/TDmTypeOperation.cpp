@@ -46,30 +46,9 @@ bool isEditing(const ClientDataSet& cds)
 
 RegistrationLookup costCentreLookup()
 {
-    RegistrationLookup l;
-    l.field = QStringLiteral("OCC_ID");
-    l.table = QStringLiteral("OPERATIONCOSTCENTER");
-    l.keyColumn = QStringLiteral("OCC_ID");
-    l.display = {{QStringLiteral("OCC_DESCRIPTION"), QStringLiteral("OCC_DESCRIPTION")}};
-    l.requiredMessage = QStringLiteral("O Campo Centro de Custo deve ser preenchido!");
-    l.invalidMessage = QStringLiteral("O campo Centro de Custo é inválido");
-    l.search = {QStringLiteral("Consulta Centro de Custo"), skOperationCostCenter};
-    return l;
-}
-
-RegistrationLookup cfopLookup()
-{
-    RegistrationLookup l;
-    l.field = QStringLiteral("CFO_ID");
-    l.table = QStringLiteral("CODEFISCOOPERATION");
-    l.keyColumn = QStringLiteral("CFO_ID");
-    l.display = {{QStringLiteral("CFO_CODE"), QStringLiteral("CFO_CODE")},
-                 {QStringLiteral("CFO_DESCRIPTION"), QStringLiteral("CFO_DESCRIPTION")}};
-    l.requiredMessage = QStringLiteral("O Campo CFOP deve ser preenchido!");
-    l.invalidMessage = QStringLiteral("O campo CFOP é inválido");
-    l.clearDisplay = true;
-    l.search = {QStringLiteral("Consulta CFOP - Natureza Operação"), skCfop};
-    return l;
+    return CodeLookup(QStringLiteral("OCC_ID"), QStringLiteral("OPERATIONCOSTCENTER"), {QStringLiteral("OCC_DESCRIPTION")},
+                      QStringLiteral("O Campo Centro de Custo deve ser preenchido!"), QStringLiteral("O campo Centro de Custo é inválido"),
+                      {QStringLiteral("Consulta Centro de Custo"), skOperationCostCenter});
 }
 
 // The warning for a CFOP of the other direction; empty when it fits (or the kind
@@ -283,15 +262,15 @@ bool TDmTypeOperation::ExcludeItem()
 
 RegistrationResult TDmTypeOperation::CheckItemCfop(const QString& typed)
 {
-    return CheckDetailLookup(*cdsItemTypeOperation, cfopLookup(), typed);
+    return CheckDetailLookup(*cdsItemTypeOperation, CfopLookup(), typed);
 }
 
 RegistrationSearchRequest TDmTypeOperation::ItemSearchRequest() const
 {
     RegistrationSearchRequest q;
     q.open = IsItemEditing();
-    q.caption = cfopLookup().search.caption;
-    q.kind = cfopLookup().search.kind;
+    q.caption = CfopLookup().search.caption;
+    q.kind = CfopLookup().search.kind;
     return q;
 }
 
@@ -308,7 +287,7 @@ RegistrationResult TDmTypeOperation::SaveItem()
         r.kind = RegistrationResult::Nothing;
         return r;
     }
-    r = CheckDetailLookup(*cdsItemTypeOperation, cfopLookup());
+    r = CheckDetailLookup(*cdsItemTypeOperation, CfopLookup());
     if (!r.ok())
         return r;
     ClientDataSet& items = *cdsItemTypeOperation;

@@ -1,9 +1,8 @@
 #include "schema/SchemaDataSteps.h"
 
-#include <exception>
+#include "schema/catalogue/DataSteps.h"
 
-extern const SchemaDataStepEntry kCatalogueDataSteps[];
-extern const int kCatalogueDataStepCount;
+#include <exception>
 
 namespace {
 

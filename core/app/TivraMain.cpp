@@ -1,16 +1,14 @@
 // The back office: one copy per program folder, the Qt message boxes, the embedded
-// Firebird root, the connection module (which reads the ini file), then the main
-// window and its loop.
+// Firebird root, the connection module (which reads the ini file), its forms, then
+// the main window and its loop.
+#include "core/app/BackOffice.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/forms/QtMessageBoxes.h"
-#include "core/logonforms/LogonFlow.h"
-#include "core/shell/ShellServices.h"
 #include "core/shell/SingleInstanceLock.h"
 #include "core/shell/TFrmMenu.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/QtMessageBox.h"
 #include "registrations/TDmBasic.h"
-#include "registrations/forms/RegistrationForms.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -36,12 +34,9 @@ int main(int argc, char** argv)
     TDmConexao dmConexao;
     // Then the registrations' shared queries, on the shop connection.
     DmBasic();
-    RegisterRegistrationForms();
 
-    // The counter-sales catch-ups plug in here as their module arrives.
-    TFrmMenu::Services services = DefaultMenuServices();
-    services.logon = RunLogon;
-    TFrmMenu menu(services);
+    RegisterBackOfficeForms();
+    TFrmMenu menu(BackOfficeMenuServices());
     SetMessageBoxOwner(&menu);
     menu.show();
 

@@ -3,13 +3,10 @@
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
 #include "platform/ui/CodeField.h"
-#include "platform/ui/FormRegistry.h"
 #include "platform/ui/KeyPreview.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
-
-TIVRA_REGISTER_FORM(TFrmPadraoCad1);
 
 TFrmPadraoCad1::TFrmPadraoCad1(QWidget* parent)
     : TFrmPadrao(parent)

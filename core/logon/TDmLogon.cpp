@@ -111,6 +111,10 @@ LogonOutcome TDmLogon::checkUser(const QString& login, const QString& password)
     }
     m_user = user;
     m_loggedOn = true;
+    SessionCompany company;
+    if (m_services.shopCompany)
+        company = m_services.shopCompany();
+    CurrentSession().logOn(m_database, {user.userId, user.login, user.name, user.userType}, company);
     return LogonOutcome::LoggedOn;
 }
 
@@ -138,7 +142,7 @@ bool TDmLogon::CheckSoftwareUpdate()
     s.shopDocument = [this] {
         if (m_services.reopenCompanies)
             m_services.reopenCompanies();
-        return m_services.shopDocument ? m_services.shopDocument() : QString();
+        return m_services.shopCompany ? m_services.shopCompany().document : QString();
     };
     s.startProgram = m_services.startProgram;
     s.runningVersion = m_services.runningVersion.isEmpty() ? GetExeVersion() : m_services.runningVersion;

@@ -6,9 +6,11 @@
 // shows the outcome; the messages of the walk are shown from here through the core's
 // message boxes. What belongs to other windows and modules (the company dataset, the
 // splash, starting programs, the first administrator's dialog) comes in as Services.
-// Works on the process-wide SqlConection(). UI thread only; never throws.
+// Works on the process-wide SqlConection(); a successful log-on fills the session
+// (CurrentSession()). UI thread only; never throws.
 
 #include "core/logon/UserPasswords.h"
+#include "core/session/Session.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,8 +33,9 @@ public:
     struct Services {
         // Closes and reopens the company dataset; errors are its own to swallow.
         std::function<void()> reopenCompanies;
-        // The shop's document: COP_DOC of the first active company, read afresh.
-        std::function<QString()> shopDocument;
+        // The shop's company: COP_ID and COP_DOC of the first active company, read
+        // afresh.
+        std::function<SessionCompany()> shopCompany;
         // Starts ProgramFile(name) with the arguments; false when it did not start.
         std::function<bool(const QString& name, const QStringList& args)> startProgram;
         // Around the schema upgrade (the splash and the wait cursor).

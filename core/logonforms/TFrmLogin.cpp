@@ -7,7 +7,7 @@
 #include "core/logonforms/LogonPictures.h"
 #include "core/logonforms/TFrmFirstAdministrator.h"
 #include "core/logonforms/TFrmSplashDataBase.h"
-#include "core/shell/ProgramStarter.h"
+#include "core/system/ProgramStarter.h"
 #include "platform/dataset/DataSetError.h"
 #include "platform/ui/KeyPreview.h"
 
@@ -119,14 +119,16 @@ TDmLogon::Services TFrmLogin::DefaultServices()
             // The company rows are read again at the next press.
         }
     };
-    s.shopDocument = []() -> QString {
-        if (!DmConexao || !DmConexao->cdsCompany->Active())
-            return QString();
+    s.shopCompany = []() -> SessionCompany {
+        if (!DmConexao || !DmConexao->cdsCompany->Active() || DmConexao->cdsCompany->IsEmpty())
+            return {};
         try {
-            DmConexao->cdsCompany->First();
-            return DmConexao->cdsCompany->FieldByName(QStringLiteral("COP_DOC"))->asString();
+            ClientDataSet* companies = DmConexao->cdsCompany;
+            companies->First();
+            return {companies->FieldByName(QStringLiteral("COP_ID"))->asInteger(),
+                    companies->FieldByName(QStringLiteral("COP_DOC"))->asString()};
         } catch (const DataSetError&) {
-            return QString();
+            return {};
         }
     };
     s.startProgram = [](const QString& name, const QStringList& args) { return StartProgram(name, args); };

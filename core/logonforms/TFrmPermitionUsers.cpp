@@ -4,10 +4,8 @@
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
 #include "core/logon/UserRights.h"
-#include "core/shell/ShellServices.h"
-#include "core/shell/TFrmMenu.h"
-#include "core/sql/SqlConnections.h"
-#include "platform/ui/FormRegistry.h"
+#include "core/menu/MainMenu.h"
+#include "core/session/Session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,38 +13,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
-#include <QMenuBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <exception>
 
-TIVRA_REGISTER_FORM(TFrmPermitionUsers);
-
 namespace {
 
 QString cleanCaption(QString caption)
 {
     return caption.remove(QLatin1Char('&')).remove(QLatin1Char('-'));
-}
-
-// The top menus of the main window, in order (the menu bar's own "Sair" has none).
-QList<QMenu*> topMenus()
-{
-    QList<QMenu*> out;
-    if (!FrmMenu)
-        return out;
-    for (QAction* a : FrmMenu->MainMenu1->actions())
-        if (a->menu())
-            out << a->menu();
-    return out;
-}
-
-bool isSeparator(const QAction* a)
-{
-    return a->isSeparator() || a->text() == QLatin1String("-");
 }
 
 } // namespace
@@ -106,7 +83,7 @@ void TFrmPermitionUsers::FormCreate()
     if (!lblUsuario)
         return; // the base class's constructor, before the controls exist
     lblUsuario->clear();
-    lblUsuario->addItems(ActiveUserNames(SqlConection()));
+    lblUsuario->addItems(ActiveUserNames(CurrentSession().connection()));
     if (lblUsuario->count() > 0) {
         lblUsuario->setCurrentRow(0);
         edtUsuarioSelec->setText(lblUsuario->item(0)->text());
@@ -120,23 +97,24 @@ void TFrmPermitionUsers::acTreeviewExecute()
     if (edtUsuarioSelec->text().isEmpty())
         return;
     try {
-        m_userId = ActiveUserIdByName(SqlConection(), edtUsuarioSelec->text());
-        const QStringList rights = UserMenuOptions(SqlConection(), m_userId);
+        DbConnection& db = CurrentSession().connection();
+        m_userId = ActiveUserIdByName(db, edtUsuarioSelec->text());
+        const QStringList rights = UserMenuOptions(db, m_userId);
         tvPermissao->clear();
         auto* root = new QTreeWidgetItem(tvPermissao, {QStringLiteral("Opções")});
         QStyle* style = QApplication::style();
-        const QList<QMenu*> menus = topMenus();
+        const QList<MainMenuItem> menus = MainMenuTopMenus();
         for (int m = 0; m < menus.size(); ++m) {
-            auto* top = new QTreeWidgetItem(root, {cleanCaption(menus[m]->title())});
+            auto* top = new QTreeWidgetItem(root, {cleanCaption(menus[m].caption)});
             top->setData(0, IndexRole, m);
             top->setData(0, PictureRole, TopMenu);
             top->setIcon(0, style->standardIcon(QStyle::SP_DirClosedIcon));
-            const QList<QAction*> items = menus[m]->actions();
+            const QList<MainMenuItem> items = MainMenuChildren(menus[m].name);
             for (int i = 0; i < items.size(); ++i) {
-                if (isSeparator(items[i]))
+                if (items[i].isSeparator())
                     continue;
-                auto* node = new QTreeWidgetItem(top, {cleanCaption(items[i]->text())});
-                const bool allowed = rights.contains(items[i]->objectName());
+                auto* node = new QTreeWidgetItem(top, {cleanCaption(items[i].caption)});
+                const bool allowed = rights.contains(items[i].name);
                 node->setData(0, IndexRole, i);
                 node->setData(0, PictureRole, allowed ? ItemAllowed : ItemDenied);
                 node->setIcon(0, style->standardIcon(allowed ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
@@ -168,16 +146,17 @@ void TFrmPermitionUsers::lblUsuarioClick()
     selectNodeByText(selected);
 }
 
-QAction* TFrmPermitionUsers::itemAction(const QTreeWidgetItem* node) const
+QString TFrmPermitionUsers::itemName(const QTreeWidgetItem* node) const
 {
     if (!node || !node->parent() || !node->parent()->parent())
-        return nullptr; // the root and the top menus switch nothing
-    const QList<QMenu*> menus = topMenus();
+        return {}; // the root and the top menus switch nothing
+    const QList<MainMenuItem> menus = MainMenuTopMenus();
     const int m = node->parent()->data(0, IndexRole).toInt();
+    if (m < 0 || m >= menus.size())
+        return {};
+    const QList<MainMenuItem> items = MainMenuChildren(menus[m].name);
     const int i = node->data(0, IndexRole).toInt();
-    if (m < 0 || m >= menus.size() || i < 0 || i >= menus[m]->actions().size())
-        return nullptr;
-    return menus[m]->actions()[i];
+    return i < 0 || i >= items.size() ? QString() : items[i].name;
 }
 
 void TFrmPermitionUsers::tvPermissaoDblClick()
@@ -188,9 +167,9 @@ void TFrmPermitionUsers::tvPermissaoDblClick()
     }
     QTreeWidgetItem* node = tvPermissao->currentItem();
     const QString text = node ? node->text(0) : QString();
-    if (QAction* item = itemAction(node)) {
+    if (const QString item = itemName(node); !item.isEmpty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        ToggleUserOption(SqlConection(), m_userId, item->objectName());
+        ToggleUserOption(CurrentSession().connection(), m_userId, item);
         QApplication::restoreOverrideCursor();
     }
     acTreeviewExecute();

@@ -2,8 +2,8 @@
 // The users' menu rights ("Perfil de usuário"): the main window's menu as a tree, one
 // branch per top menu with the items directly under it, each item marked allowed or
 // not for the user picked in the list; a double click on an item switches its right.
-// Opened by the menu item frmPermitionUsers; reads the menu of FrmMenu; frees itself
-// when closed. UI thread only.
+// Opened by the menu item frmPermitionUsers; the menu is the table of core/menu, the
+// rows the session's connection; frees itself when closed. UI thread only.
 
 #include "core/forms/TFrmPadrao.h"
 
@@ -40,7 +40,8 @@ public slots:
     void tvPermissaoDblClick();
 
 private:
-    QAction* itemAction(const QTreeWidgetItem* node) const;
+    // The menu item a node of the tree stands for; empty for the root and top menus.
+    QString itemName(const QTreeWidgetItem* node) const;
     void selectNodeByText(const QString& text);
 
     int m_userId = 0;

@@ -6,15 +6,13 @@
 #include "core/maintenance/DataSetExport.h"
 #include "core/maintenance/SqlScript.h"
 #include "core/maintenanceforms/ProgramEnd.h"
-#include "core/shell/TFrmMenu.h"
-#include "core/sql/SqlConnections.h"
+#include "core/session/Session.h"
 #include "core/system/FileHelpers.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSource.h"
-#include "platform/ui/FormRegistry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,8 +22,6 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QVBoxLayout>
-
-TIVRA_REGISTER_FORM(TFrmExecuteScript);
 
 QPointer<TFrmExecuteScript> FrmExecuteScript;
 
@@ -46,11 +42,6 @@ TFrmExecuteScript::TFrmExecuteScript(QWidget* parent) : TFrmPadrao(parent)
     setWindowTitle(QStringLiteral("Manutençao de Tabelas"));
     resize(900, 600);
     FrmExecuteScript = this;
-    if (FrmMenu) {
-        UserId = FrmMenu->UserId;
-        UserLogin = FrmMenu->UserLogin;
-        DataBaseName = FrmMenu->DataBaseName;
-    }
 
     auto* layout = new QVBoxLayout(pnDados);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -88,7 +79,7 @@ TFrmExecuteScript::TFrmExecuteScript(QWidget* parent) : TFrmPadrao(parent)
 
     sqqExecuteScript = new SqlQuery(this);
     sqqExecuteScript->setObjectName(QStringLiteral("sqqExecuteScript"));
-    sqqExecuteScript->SetConnection(&SqlConection());
+    sqqExecuteScript->SetConnection(&CurrentSession().connection());
     dspExecuteScript = new SqlProvider(this);
     dspExecuteScript->setObjectName(QStringLiteral("dspExecuteScript"));
     dspExecuteScript->SetDataSet(sqqExecuteScript);
@@ -116,7 +107,7 @@ TFrmExecuteScript::~TFrmExecuteScript()
 
 bool TFrmExecuteScript::permitted()
 {
-    if (CanUseSqlTool(SqlConection(), UserId))
+    if (CanUseSqlTool(CurrentSession().connection(), CurrentSession().user().id))
         return true;
     MsgWarning(QStringLiteral("Usuário sem permissão para a Manutenção de Tabelas!"));
     return false;
@@ -130,7 +121,7 @@ void TFrmExecuteScript::Executar1Click()
     ScriptOutcome outcome;
     {
         WaitCursor wait;
-        outcome = ExecuteScript(SqlConection(), text, UserLogin);
+        outcome = ExecuteScript(CurrentSession().connection(), text, CurrentSession().user().login);
     }
     if (outcome.ok)
         MsgWarning(QStringLiteral("Script Executado com Sucesso!"));
@@ -143,7 +134,7 @@ void TFrmExecuteScript::CONSULTAR1Click()
     const QString text = mScript->toPlainText();
     if (TrimScript(text).isEmpty() || !permitted())
         return;
-    WriteScriptLog(UserLogin, text);
+    WriteScriptLog(CurrentSession().user().login, text);
     try {
         WaitCursor wait;
         cdsExecuteScript->Close();
@@ -151,7 +142,7 @@ void TFrmExecuteScript::CONSULTAR1Click()
         cdsExecuteScript->Open();
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
-        WriteScriptErrorLog(UserLogin, text, error);
+        WriteScriptErrorLog(CurrentSession().user().login, text, error);
         MsgError(error);
     }
 }
@@ -231,7 +222,7 @@ void TFrmExecuteScript::btnActiveProcedureClick()
     ProcedureRefresh result;
     {
         WaitCursor wait;
-        result = RefreshProcedures(*library, DataBaseName);
+        result = RefreshProcedures(*library, CurrentSession().databaseName());
     }
     if (result != ProcedureRefresh::Done)
         return;

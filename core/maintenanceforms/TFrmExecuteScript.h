@@ -46,10 +46,6 @@ public:
     ClientDataSet* cdsExecuteScript;
     DataSource* dsExecuteScript;
 
-    // Taken from the main window when the form is made; tests set them.
-    int UserId = 0;
-    QString UserLogin;
-    QString DataBaseName;
     // The schema library; null uses the one of the program folder.
     ZafirantaLibrary* Library = nullptr;
     // Where the spreadsheet export goes before it is opened; empty: a temporary file.

@@ -5,7 +5,6 @@
 #include "core/forms/FormGuard.h"
 #include "core/maintenance/EmailComposer.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/ui/FormRegistry.h"
 #include "platform/ui/KeyPreview.h"
 
 #include <QApplication>
@@ -19,8 +18,6 @@
 #include <QListWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-TIVRA_REGISTER_FORM(TFrmSendEmail);
 
 namespace {
 

@@ -5,10 +5,9 @@
 #include "core/forms/FormGuard.h"
 #include "core/maintenanceforms/ProgramEnd.h"
 #include "core/params/SystemParameters.h"
-#include "core/shell/TFrmMenu.h"
+#include "core/session/Session.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/ui/FormRegistry.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -20,8 +19,6 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-TIVRA_REGISTER_FORM(TfrmBackup);
 
 namespace {
 
@@ -41,8 +38,6 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TFrmPadrao(parent)
     setWindowTitle(QStringLiteral("Backup "));
     setBorderIcons(biSystemMenu | biMinimize);
     resize(560, 360);
-    if (FrmMenu)
-        DataBaseName = FrmMenu->DataBaseName;
 
     auto* layout = new QVBoxLayout(pnDados);
     pgBackup = new QTabWidget(pnDados);
@@ -104,7 +99,7 @@ void TfrmBackup::FormShow()
     // taken down; the main window's timer and the next log-on reconnect.
     SqlConection().close();
     btnBackup->setEnabled(true);
-    edtBanco->setText(BackupDatabase(Config(), DataBaseName));
+    edtBanco->setText(BackupDatabase(Config(), CurrentSession().databaseName()));
     edtLocalBackup->setText(Config().PATHBACKUP);
     pgBackup->setCurrentWidget(TabSheet1);
 }
@@ -124,7 +119,8 @@ void TfrmBackup::btnBackupClick()
     request.companyPort = companyPort();
     request.library = Library ? Library : &m_library;
     // The parameter is read on a connection of its own, which goes before the backup.
-    const QString database = DataBaseName.isEmpty() ? edtBanco->text() : DataBaseName;
+    const QString& chosen = CurrentSession().databaseName();
+    const QString database = chosen.isEmpty() ? edtBanco->text() : chosen;
     if (!SqlConection().isOpen())
         ConnectDataBase(database);
     request.fileToBackup = GetSystemParameter(SqlConection(), QStringLiteral("FILETOBACKUP"), QString());

@@ -33,8 +33,6 @@ public:
     QPlainTextEdit* Memo1;
     QProgressBar* ProgressBar1;
 
-    // The database chosen at log-on (from the main window when the form is made).
-    QString DataBaseName;
     // The schema library; null uses the one of the program folder.
     ZafirantaLibrary* Library = nullptr;
     // What the last press of "Backup" came to.

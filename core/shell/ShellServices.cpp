@@ -22,7 +22,6 @@ TFrmMenu::Services DefaultMenuServices()
         return time;
     };
     s.connectDataBase = [](const QString& database) { return ConnectDataBase(database); };
-    s.menuOptions = [](int userId) { return UserMenuOptions(SqlConection(), userId); };
     // Counter sales of past days whose stock is not posted yet are posted before the
     // report program reads the stock.
     s.updatePointSaleStock = [] { return UpdatePointSaleStock(SqlConection()); };

@@ -5,8 +5,11 @@
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
 #include "core/forms/TFrmPadrao.h"
+#include "core/menu/MainMenu.h"
+#include "core/session/Session.h"
 #include "core/shell/KillProcess.h"
-#include "core/shell/ProgramStarter.h"
+#include "core/system/ProgramStarter.h"
+#include "core/system/SystemInfo.h"
 #include "platform/ui/BitButton.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/ProgramLocale.h"
@@ -21,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
+#include <QTime>
 #include <QToolBar>
 #include <QUrl>
 
@@ -29,125 +33,6 @@
 QPointer<TFrmMenu> FrmMenu;
 
 namespace {
-// The menu in full. A row with a parent of null is a top menu; `submenu` marks the
-// six items that open a submenu; Tag 1 marks an item the program wires.
-struct MenuRow {
-    const char* parent;
-    const char* name;
-    const char* caption;
-    int tag = 1;
-    bool submenu = false;
-    bool visible = true;
-};
-
-const MenuRow kMenu[] = {
-    {nullptr, "Cadastro", "Cadastros"},
-    {"Cadastro", "FrmAgencyBank", "Bancos"},
-    {"Cadastro", "frmBank", "Conta Bancária"},
-    {"Cadastro", "frmCity", "Cidade"},
-    {"Cadastro", "N1", "-", 0},
-    {"Cadastro", "frmPayment", "Formas de Pagamento"},
-    {"Cadastro", "GrupodeReceitas", "Centro de Custo", 1, true},
-    {"GrupodeReceitas", "FrmGroupCostCenter", "Conta"},
-    {"GrupodeReceitas", "FrmSubGroupCostCenter", "Sub Conta"},
-    {"GrupodeReceitas", "FrmOperationCostCenter", "Operação"},
-    {"Cadastro", "N2", "-", 0},
-    {"Cadastro", "frmPeople", "Cliente"},
-    {"Cadastro", "frmSupplier", "Fornecedor"},
-    {"Cadastro", "FrmSalesMan", "Vendedor"},
-    {"Cadastro", "N3", "-", 0},
-    {"Cadastro", "FrmConductor", "Condutor"},
-    {"Cadastro", "FrmTransport", "Transporte"},
-    {"Cadastro", "FrmVehicle", "Veículo"},
-    {"Cadastro", "N4", "-", 0},
-    {"Cadastro", "Departamentos", "Departamento", 1, true},
-    {"Departamentos", "FrmSessionProduct", "Seção"},
-    {"Departamentos", "FrmGroupProduct", "Grupo"},
-    {"Departamentos", "FrmSubGroup", "Sub Grupo"},
-    {"Cadastro", "FrmGenero", "Genero"},
-    {"Cadastro", "frmProduct", "Produto"},
-    {"Cadastro", "N6", "-", 0},
-    {"Cadastro", "FrmNcm", "NCM"},
-    {"Cadastro", "FrmFiguraFiscalProduct", "Figura Fiscal"},
-    {"Cadastro", "frmCfop", "CFOP "},
-    {"Cadastro", "FrmTemplateNF", "Modelo de Documento Fiscal"},
-    {"Cadastro", "FrmTypeOperation", "Tipo de Operação"},
-
-    {nullptr, "Entrada1", "Entrada"},
-    {"Entrada1", "FrmDriveBuy", "Faturamento Entrada     -> NF-e"},
-    {"Entrada1", "FrmNfeEmitidaEntrada", "Movimentação Entrada -> NF-e"},
-    {"Entrada1", "FrmManifest", "Manifesto de Entrada    -> NF-e"},
-    {"Entrada1", "FrmReleasePayble", "Despesa"},
-    {"Entrada1", "FrmOrderBuy", "Pedido de Compra"},
-
-    {nullptr, "Estoque1", "Estoque"},
-    {"Estoque1", "FrmTablePriceProduct", "Tabela de Produto(s)"},
-    {"Estoque1", "FrmDriveStockAdjust", "Ajuste           -> Estoque"},
-    {"Estoque1", "FrmConferenceStock", "Conferência -> Estoque"},
-
-    {nullptr, "Sada1", "Saída"},
-    {"Sada1", "FrmOrderSale", "Pedido de Venda / Orçamento"},
-    {"Sada1", "FrmPreSale", "Pré Venda "},
-    {"Sada1", "frmDriveSale", "Faturamento Saída       -> NF-e"},
-    {"Sada1", "FrmNfeEmitidaSaida", "Movimentação Saída   -> NF-e / NFC-e"},
-    {"Sada1", "FrmDriveManifestEletronic", "Manifesto Eletrônico    -> MF-e"},
-    {"Sada1", "FrenteCaixa", "Frente de Caixa             -> NFC-e / SAT"},
-    {"Sada1", "FrmSaleEcf", "Vendas ECF"},
-
-    {nullptr, "Relatrios1", "Financeiro"},
-    {"Relatrios1", "frmAccountReceivable", "Contas a Receber"},
-    {"Relatrios1", "FrmAccountPayble", "Contas a Pagar"},
-    {"Relatrios1", "FrmLanceBox", "Lançamento de Caixa"},
-    {"Relatrios1", "frmClosingCash", "Fechamento Caixa"},
-
-    {nullptr, "EscritaFiscal1", "Fiscal"},
-    {"EscritaFiscal1", "FrmSintegraxSped", "Sintegra x Sped"},
-    {"EscritaFiscal1", "FrmMapResume", "Mapa Resumo"},
-
-    {nullptr, "Relatorios1", "Relatório"},
-    {"Relatorios1", "FrmReport", "Cadastro"},
-    {"Relatorios1", "GeradordeRelatrio", "Menu de Relatório"},
-    {"Relatorios1", "RptEntrada", "Entrada", 1, true},
-    {"RptEntrada", "FrmReportItenNfeBuy", "Notas Recebidas"},
-    {"Relatorios1", "RptEstoque", "Estoque", 1, true},
-    {"RptEstoque", "FrmReportInventario", "Inventário"},
-    {"RptEstoque", "FrmReportAdjust", "Ajuste de Produtos"},
-    {"Relatorios1", "RptVendas", "Saídas", 1, true},
-    {"RptVendas", "FrmReportSales", "Por:  Cliente / Vendedor / Tipo de Operação"},
-    {"RptVendas", "FrmReportCfop", "Por: CFOP"},
-    {"RptVendas", "FrmReportSaleProduct", "Por: Produto com Custos/Lucros"},
-    {"RptVendas", "FrmReportSaleProductStock", "Por: Movimentaçao por Período"},
-    {"RptVendas", "FrmReportSaleSupplier", "Por: Fornecedor"},
-    {"RptVendas", "FrmReportSaleNfe", "Por: Cliente / Nota"},
-    {"Relatorios1", "RptFinanceiro", "Financeiro", 1, true},
-    {"RptFinanceiro", "FrmReportAccountPayable", "Contas à Pagar"},
-    {"RptFinanceiro", "ContasReceber1", "Contas à Receber", 0, false, false},
-    {"RptFinanceiro", "FrmReportClosingCash", "Fechamento de Caixa(s)"},
-
-    {nullptr, "Configuraes1", "Configurações"},
-    {"Configuraes1", "FrmCertifyEletronic", "Certificado Digital"},
-    {"Configuraes1", "frmCompany", "Empresa"},
-    {"Configuraes1", "frmUsers", "Usuário"},
-    {"Configuraes1", "frmPermitionUsers", "Perfil de Usuários"},
-    {"Configuraes1", "frmBackup", "Backup"},
-
-    {nullptr, "Utilitrios1", "Utilitários"},
-    {"Utilitrios1", "FrmImportXls", "Importador Xls / Banco"},
-    {"Utilitrios1", "frmExecuteScript", "Manutenção de Tabelas"},
-    {"Utilitrios1", "AtualizaVersao", "Atualiza Zafiranta"},
-};
-
-const char* const kSubmenuParents[] = {"GrupodeReceitas", "Departamentos", "RptVendas",
-                                       "RptEstoque", "RptEntrada", "RptFinanceiro"};
-
-bool isSubmenuParent(const QString& name)
-{
-    for (const char* p : kSubmenuParents)
-        if (name == QLatin1String(p))
-            return true;
-    return false;
-}
-
 int tagOf(const QAction* a)
 {
     return a->property("Tag").toInt();
@@ -309,31 +194,29 @@ void TFrmMenu::buildMenu()
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     QHash<QString, QMenu*> menus;
-    for (const MenuRow& row : kMenu) {
-        const QString name = QString::fromLatin1(row.name);
-        const QString caption = QString::fromUtf8(row.caption);
-        if (!row.parent) {
-            QMenu* top = MainMenu1->addMenu(caption);
-            top->setObjectName(name + QStringLiteral("Menu"));
-            top->menuAction()->setObjectName(name);
+    for (const MainMenuItem& row : MainMenuItems()) {
+        if (row.isTopMenu()) {
+            QMenu* top = MainMenu1->addMenu(row.caption);
+            top->setObjectName(row.name + QStringLiteral("Menu"));
+            top->menuAction()->setObjectName(row.name);
             top->menuAction()->setProperty("Tag", row.tag);
-            menus.insert(name, top);
+            menus.insert(row.name, top);
             m_topMenus.append(top);
             continue;
         }
-        QMenu* parentMenu = menus.value(QString::fromLatin1(row.parent));
+        QMenu* parentMenu = menus.value(row.parent);
         QAction* action = nullptr;
         if (row.submenu) {
-            QMenu* sub = parentMenu->addMenu(caption);
-            sub->setObjectName(name + QStringLiteral("Menu"));
-            menus.insert(name, sub);
+            QMenu* sub = parentMenu->addMenu(row.caption);
+            sub->setObjectName(row.name + QStringLiteral("Menu"));
+            menus.insert(row.name, sub);
             action = sub->menuAction();
-        } else if (caption == QLatin1String("-")) {
+        } else if (row.isSeparator()) {
             action = parentMenu->addSeparator();
         } else {
-            action = parentMenu->addAction(caption);
+            action = parentMenu->addAction(row.caption);
         }
-        action->setObjectName(name);
+        action->setObjectName(row.name);
         action->setProperty("Tag", row.tag);
         action->setVisible(row.visible);
     }
@@ -446,7 +329,7 @@ void TFrmMenu::wireMenu()
         item->setVisible(true);
         // A hidden item is one the user has no right to: a shortcut or a trigger from
         // code must not open it either.
-        if (!isSubmenuParent(item->objectName())) {
+        if (!IsMainMenuSubmenuParent(item->objectName())) {
             ConnectGuarded(item, &QAction::triggered, this, [this, item] {
                 if (item->isVisible())
                     OpenMenuItem(item->objectName());
@@ -535,7 +418,8 @@ void TFrmMenu::OpenMenuItem(const QString& item)
         openReportProgram();
     } else if (sameName(item, "FrenteCaixa")) {
         // The database goes as chosen: a Linux path does not survive upper-casing.
-        StartProgram(QStringLiteral("TivraPdv"), {QString::number(UserId), DataBaseName});
+        const Session& session = CurrentSession();
+        StartProgram(QStringLiteral("TivraPdv"), {QString::number(session.user().id), session.databaseName()});
     } else if (sameName(item, "AtualizaVersao")) {
         Config().BACKUP = false;
         StartProgram(QStringLiteral("TivraUpdate"), {QStringLiteral("Tivra")});
@@ -607,7 +491,7 @@ void TFrmMenu::openReportProgram()
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao Executar GeradordeRelatrio: ") + QString::fromUtf8(e.what()));
     }
-    StartProgram(QStringLiteral("ZafirantaRpt"), {QString::number(UserId)});
+    StartProgram(QStringLiteral("ZafirantaRpt"), {QString::number(CurrentSession().user().id)});
 }
 
 void TFrmMenu::openWebServerStatus()
@@ -639,9 +523,20 @@ void TFrmMenu::ShowLogonStatus(const QString& login, const QString& database, co
     StatusBar1->setPanelText(3, LogonVersionText(version));
 }
 
+void TFrmMenu::ShowLoggedOnUser()
+{
+    const Session& session = CurrentSession();
+    ShowLogonStatus(session.user().login, session.databaseName(), GetExeVersion());
+    lblKeyHd->setText(QStringLiteral("Hard Disk: ") + GetVolumeSerial());
+    if (session.settings().EnableMenu)
+        MontaMenu(session.user().id);
+    lblDate->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
 void TFrmMenu::tAlertTimer()
 {
-    if (DataBaseName.isEmpty())
+    const QString database = CurrentSession().databaseName();
+    if (!CurrentSession().isLoggedOn())
         return; // nobody logged on yet: there is no connection to watch
     QString error;
     try {
@@ -655,9 +550,9 @@ void TFrmMenu::tAlertTimer()
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    WriteLog(QStringLiteral("Reconectando DataBase[") + DataBaseName + QStringLiteral("] ") + error);
+    WriteLog(QStringLiteral("Reconectando DataBase[") + database + QStringLiteral("] ") + error);
     if (m_services.connectDataBase)
-        m_services.connectDataBase(DataBaseName);
+        m_services.connectDataBase(database);
 }
 
 void TFrmMenu::tileHorizontal()
@@ -726,12 +621,20 @@ bool TFrmMenu::event(QEvent* event)
             m_shown = true;
             // After the first paint, as the log-on dialog belongs over a drawn window.
             QTimer::singleShot(0, this, [this] {
+                if (!m_services.logon)
+                    return;
                 bool loggedOn = false;
                 // A log-on that failed unforeseen has logged nobody on: the program ends.
-                RunGuarded(this, QStringLiteral("FormShow"),
-                           [&] { loggedOn = !m_services.logon || m_services.logon(*this); });
-                if (!loggedOn)
+                RunGuarded(this, QStringLiteral("FormShow"), [&] { loggedOn = m_services.logon(this); });
+                if (!loggedOn) {
                     QCoreApplication::exit(0);
+                    return;
+                }
+                RunGuarded(this, QStringLiteral("FormShow"), [this] {
+                    ShowLoggedOnUser();
+                    if (m_services.afterLogon)
+                        m_services.afterLogon();
+                });
             });
         }
         break;

@@ -7,7 +7,9 @@
 //
 // What the shell needs from the data layer (the log-on, the connection, the server
 // clock, the user's menu rows, the counter-sales catch-ups) comes in as Services, so
-// the window runs, and is tested, before and without a database.
+// the window runs, and is tested, before and without a database. Who is logged on
+// and to which database it reads from the session (core/session); the menu itself is
+// the table of core/menu.
 
 #include "platform/ui/PanelStatusBar.h"
 
@@ -30,8 +32,12 @@ class TFrmMenu : public QMainWindow
 
 public:
     struct Services {
-        // Runs the log-on dialog at the first show; false ends the program.
-        std::function<bool(TFrmMenu& menu)> logon;
+        // Runs the log-on dialog over the window at the first show and fills the
+        // session (CurrentSession()); false ends the program.
+        std::function<bool(QWidget* owner)> logon;
+        // What follows once the window shows the user (certificate warning, sibling
+        // programs).
+        std::function<void()> afterLogon;
         // The shop connection and its server clock; serverTime may throw.
         std::function<bool()> isConnected;
         std::function<QString()> serverTime;
@@ -47,11 +53,6 @@ public:
 
     explicit TFrmMenu(Services services = {}, QWidget* parent = nullptr);
     ~TFrmMenu() override;
-
-    // Written once at log-on and read by forms of every subsystem.
-    QString DataBaseName;
-    QString UserLogin;
-    int UserId = 0;
 
     QMenuBar* MainMenu1;
     QToolBar* tbFavoritos;
@@ -76,6 +77,9 @@ public:
     // version.
     void ShowLogonStatus(const QString& login, const QString& database, const QString& version,
                          const QDate& today = QDate::currentDate());
+    // The window's steps after a log-on, from the session: the status panels, the
+    // terminal key, the user's menu (when the ini enables it) and the time.
+    void ShowLoggedOnUser();
 
 public slots:
     void OpenMenuItem(const QString& item);

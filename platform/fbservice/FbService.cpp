@@ -164,6 +164,37 @@ void FbService::startRestore(const QString& backupFile, const QString& databaseP
     });
 }
 
+void FbService::startShutdown(const QString& databasePath, int graceSeconds)
+{
+    if (!isAttached())
+        throw FbServiceError(QStringLiteral("services manager not attached"));
+    call([&](ThrowStatusWrapper* st) {
+        Spb spb(st, IXpbBuilder::SPB_START);
+        spb->insertTag(st, isc_action_svc_properties);
+        spb->insertString(st, isc_spb_dbname, pathBytes(databasePath).constData());
+        const unsigned char mode = isc_spb_prp_sm_full;
+        spb->insertBytes(st, isc_spb_prp_shutdown_mode, &mode, 1);
+        spb->insertInt(st, isc_spb_prp_force_shutdown, graceSeconds);
+        d->service->start(st, spb.length(), spb.buffer());
+        return 0;
+    });
+}
+
+void FbService::startOnline(const QString& databasePath)
+{
+    if (!isAttached())
+        throw FbServiceError(QStringLiteral("services manager not attached"));
+    call([&](ThrowStatusWrapper* st) {
+        Spb spb(st, IXpbBuilder::SPB_START);
+        spb->insertTag(st, isc_action_svc_properties);
+        spb->insertString(st, isc_spb_dbname, pathBytes(databasePath).constData());
+        const unsigned char mode = isc_spb_prp_sm_normal;
+        spb->insertBytes(st, isc_spb_prp_online_mode, &mode, 1);
+        d->service->start(st, spb.length(), spb.buffer());
+        return 0;
+    });
+}
+
 FbService::Read FbService::nextLine(QString* line, int timeoutSeconds)
 {
     if (!isAttached())

@@ -37,6 +37,12 @@ public:
     // Creates the database from the backup; with `replace` an existing file is
     // overwritten, otherwise an existing file makes the restore fail.
     void startRestore(const QString& backupFile, const QString& databasePath, bool replace, bool verbose = true);
+    // A full shut-down: new attachments are refused at once, those there get
+    // `graceSeconds` to end before the server ends them. No output; nextLine() says
+    // when it is done.
+    void startShutdown(const QString& databasePath, int graceSeconds);
+    // Back to normal work after a shut-down.
+    void startOnline(const QString& databasePath);
 
     // The next output line of the running action: Line with the text, Waiting when
     // nothing came within `timeoutSeconds`, End when the action finished. An action

@@ -5,7 +5,7 @@
 // EditMask), force upper or lower case, or hide what is typed. Read-only while the
 // dataset is closed or the field cannot change. Owned by its parent.
 
-#include "platform/ui/EditMask.h"
+#include "platform/dataset/EditMask.h"
 #include "platform/ui/FieldDataLink.h"
 
 #include <QLineEdit>

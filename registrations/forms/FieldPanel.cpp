@@ -116,11 +116,12 @@ DBCheckBox* FieldPanel::addCheckBox(const QString& name, const QString& caption,
 }
 
 DBComboBox* FieldPanel::addComboBox(const QString& name, const QString& label, const QString& field, const QStringList& items,
-                                    int row, int column, int span)
+                                    int row, int column, int span, const ChoiceStorage& storage)
 {
     auto* c = new DBComboBox(m_panel);
     c->setObjectName(name);
     c->setItems(items);
+    c->setStorage(storage);
     c->setDataSource(m_source);
     c->setDataField(field);
     place(c, label, row, column, span);
@@ -128,11 +129,12 @@ DBComboBox* FieldPanel::addComboBox(const QString& name, const QString& label, c
 }
 
 DBRadioGroup* FieldPanel::addRadioGroup(const QString& name, const QString& caption, const QString& field,
-                                        const QStringList& items, int row, int column, int span)
+                                        const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
     auto* g = new DBRadioGroup(caption, m_panel);
     g->setObjectName(name);
     g->setItems(items, int(items.size()));
+    g->setStorage(storage);
     g->setDataSource(m_source);
     g->setDataField(field);
     place(g, QString(), row, column, span);
@@ -168,6 +170,14 @@ DBDateEdit* FieldPanel::addDateEdit(const QString& name, const QString& label, c
     e->setDataSource(m_source);
     e->setDataField(field);
     place(e, label, row, column, 1);
+    return e;
+}
+
+DBEdit* FieldPanel::addDisplayEdit(const QString& name, const QString& field, int row, int column, int span)
+{
+    DBEdit* e = addEdit(name, QString(), field, row, column, span);
+    e->setFieldReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
     return e;
 }
 

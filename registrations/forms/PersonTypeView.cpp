@@ -1,7 +1,7 @@
 #include "registrations/forms/PersonTypeView.h"
 
 #include "platform/ui/DBEdit.h"
-#include "platform/ui/EditMask.h"
+#include "platform/dataset/EditMask.h"
 
 #include <QLabel>
 
@@ -16,4 +16,9 @@ void ShowPersonType(bool legalPerson, QLabel* documentLabel, DBEdit* document, Q
         if (document->editMask().inputMask() != EditMask(mask).inputMask())
             document->setEditMask(mask);
     }
+}
+
+QStringList PersonTypes()
+{
+    return {QStringLiteral("Pessoa Física"), QStringLiteral("Pessoa Jurídica")};
 }

@@ -24,37 +24,27 @@
 
 #include "platform/ui/FormRegistry.h"
 
-namespace {
-
-template <class Form>
-void add(const char* className)
-{
-    FormRegistry::add(QString::fromLatin1(className), [] { return static_cast<QWidget*>(new Form); });
-}
-
-} // namespace
-
 void RegisterRegistrationForms()
 {
-    add<TFrmSessionProduct>("TFrmSessionProduct");
-    add<TFrmGroupProduct>("TFrmGroupProduct");
-    add<TFrmSubGroup>("TFrmSubGroup");
-    add<TFrmGenero>("TFrmGenero");
-    add<TFrmTransport>("TFrmTransport");
-    add<TFrmVehicle>("TFrmVehicle");
-    add<TFrmCity>("TFrmCity");
-    add<TFrmAgencyBank>("TFrmAgencyBank");
-    add<TFrmBank>("TFrmBank");
-    add<TFrmSalesMan>("TFrmSalesMan");
-    add<TFrmGroupCostCenter>("TFrmGroupCostCenter");
-    add<TFrmSubGroupCostCenter>("TFrmSubGroupCostCenter");
-    add<TFrmOperationCostCenter>("TFrmOperationCostCenter");
-    add<TFrmNcm>("TFrmNcm");
-    add<TFrmUsers>("TFrmUsers");
-    add<TFrmPayment>("TFrmPayment");
-    add<TFrmAliquot>("TFrmAliquot");
-    add<TFrmCfop>("TFrmCfop");
-    add<TFrmTemplateNF>("TFrmTemplateNF");
-    add<TFrmTypeOperation>("TFrmTypeOperation");
-    add<TFrmFiguraFiscalProduct>("TFrmFiguraFiscalProduct");
+    FormRegistry::add<TFrmSessionProduct>();
+    FormRegistry::add<TFrmGroupProduct>();
+    FormRegistry::add<TFrmSubGroup>();
+    FormRegistry::add<TFrmGenero>();
+    FormRegistry::add<TFrmTransport>();
+    FormRegistry::add<TFrmVehicle>();
+    FormRegistry::add<TFrmCity>();
+    FormRegistry::add<TFrmAgencyBank>();
+    FormRegistry::add<TFrmBank>();
+    FormRegistry::add<TFrmSalesMan>();
+    FormRegistry::add<TFrmGroupCostCenter>();
+    FormRegistry::add<TFrmSubGroupCostCenter>();
+    FormRegistry::add<TFrmOperationCostCenter>();
+    FormRegistry::add<TFrmNcm>();
+    FormRegistry::add<TFrmUsers>();
+    FormRegistry::add<TFrmPayment>();
+    FormRegistry::add<TFrmAliquot>();
+    FormRegistry::add<TFrmCfop>();
+    FormRegistry::add<TFrmTemplateNF>();
+    FormRegistry::add<TFrmTypeOperation>();
+    FormRegistry::add<TFrmFiguraFiscalProduct>();
 }

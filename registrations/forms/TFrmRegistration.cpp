@@ -246,15 +246,15 @@ DBCheckBox* TFrmRegistration::addCheckBox(const QString& name, const QString& ca
 }
 
 DBComboBox* TFrmRegistration::addComboBox(const QString& name, const QString& label, const QString& field,
-                                          const QStringList& items, int row, int column, int span)
+                                          const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    return m_fields.addComboBox(name, label, field, items, row, column, span);
+    return m_fields.addComboBox(name, label, field, items, row, column, span, storage);
 }
 
 DBRadioGroup* TFrmRegistration::addRadioGroup(const QString& name, const QString& caption, const QString& field,
-                                              const QStringList& items, int row, int column, int span)
+                                              const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    return m_fields.addRadioGroup(name, caption, field, items, row, column, span);
+    return m_fields.addRadioGroup(name, caption, field, items, row, column, span, storage);
 }
 
 DBMemo* TFrmRegistration::addMemo(const QString& name, const QString& label, const QString& field, int row, int column,
@@ -277,4 +277,23 @@ DBDateEdit* TFrmRegistration::addDateEdit(const QString& name, const QString& la
 BitButton* TFrmRegistration::addSearchButton(const QString& name, int row, int column)
 {
     return m_fields.addSearchButton(name, row, column);
+}
+
+DBEdit* TFrmRegistration::addDisplayEdit(const QString& name, const QString& field, int row, int column, int span)
+{
+    return m_fields.addDisplayEdit(name, field, row, column, span);
+}
+
+TFrmRegistration::LookupRow TFrmRegistration::addLookupRow(const QString& editName, const QString& label, const QString& field,
+                                                           const QString& buttonName, const QList<QPair<QString, QString>>& shown,
+                                                           int row)
+{
+    LookupRow r;
+    r.code = addEdit(editName, label, field, row, 0);
+    r.button = addSearchButton(buttonName, row, 1);
+    int column = 2;
+    for (const auto& [name, shownField] : shown)
+        r.shown << addDisplayEdit(name, shownField, row, column++);
+    addLookupField(r.code, r.button);
+    return r;
 }

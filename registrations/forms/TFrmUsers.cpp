@@ -3,7 +3,7 @@
 #include "registrations/TDmBasic.h"
 #include "registrations/TDmUsers.h"
 
-#include "core/logon/PasswordHash.h"
+#include "core/logonforms/LogonEdits.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBRadioGroup.h"
 
@@ -19,15 +19,7 @@ TFrmUsers::TFrmUsers(QWidget* parent)
     // Not bound to USU_PASSWORD: what is stored is a hash and is never shown.
     dbePassword = new QLineEdit(pnDados);
     dbePassword->setObjectName(QStringLiteral("dbePassword"));
-    dbePassword->setEchoMode(QLineEdit::Password);
-    dbePassword->setMaxLength(kPasswordMaxLength);
-    connect(dbePassword, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (text == text.toUpper())
-            return;
-        const int cursor = dbePassword->cursorPosition();
-        dbePassword->setText(text.toUpper());
-        dbePassword->setCursorPosition(cursor);
-    });
+    MakePasswordEdit(dbePassword);
     dataGrid()->addWidget(new QLabel(QStringLiteral("Senha"), pnDados), 2, 1);
     dataGrid()->addWidget(dbePassword, 3, 1);
     setFieldControl(QStringLiteral("USU_PASSWORD"), dbePassword);
@@ -35,10 +27,8 @@ TFrmUsers::TFrmUsers(QWidget* parent)
     cbInativo = addCheckBox(QStringLiteral("cbInativo"), QStringLiteral("Inativo"), QStringLiteral("USU_STATUS"), QStringLiteral("I"),
                             QStringLiteral("A"), 1, 2);
     dbrTypeUser = addRadioGroup(QStringLiteral("dbrTypeUser"), QStringLiteral("Tipo de Usuário"), QStringLiteral("USU_TYPEUSER"),
-                                {QStringLiteral("Usuário"), QStringLiteral("Supervisor"), QStringLiteral("Operador")}, 2, 0, 3);
-    ChoiceStorage byPosition;
-    byPosition.kind = ChoiceStorage::Position;
-    dbrTypeUser->setStorage(byPosition);
+                                {QStringLiteral("Usuário"), QStringLiteral("Supervisor"), QStringLiteral("Operador")}, 2, 0, 3,
+                                {ChoiceStorage::Position, {}});
     setFirstControl(dbeName);
     resize(560, 330);
 }

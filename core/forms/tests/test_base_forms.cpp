@@ -1,6 +1,7 @@
 // The base forms: button state machine of the registration base, closing rules with
 // their message, the key rules (Enter, Esc, F9, digits only) and the detail editor.
 #include "core/base/MessageRecorder.h"
+#include "core/forms/BaseForms.h"
 #include "core/forms/TFrmPadraoCad1.h"
 #include "core/forms/TFrmPadraoCad2.h"
 #include "platform/ui/FormRegistry.h"
@@ -128,7 +129,8 @@ TEST(TFrmPadraoCad1, ComponentsCaptionsAndButtonOrder)
     EXPECT_EQ(order, QStringList({"&Novo", "&Alterar", "&Excluir", "&Gravar", "&Cancelar", "&Sair"}));
     EXPECT_EQ(form.btnSearch->text(), "F9 - Pesquisar ");
     EXPECT_EQ(focused(), "edtCodigo") << "the code field is the active control";
-    EXPECT_NE(FormRegistry::find("TFrmPadraoCad1"), QString()) << "the registration base registers itself";
+    RegisterBaseForms();
+    EXPECT_NE(FormRegistry::find("TFrmPadraoCad1"), QString()) << "the registration base is registered with the library's forms";
 }
 
 TEST(TFrmPadraoCad1, ClosingIsRefusedWhileEditing)

@@ -31,12 +31,19 @@ protected:
         addUser(db, 1, "MARIA", HashPassword(QStringLiteral("ABC123"), 1000), 0);
         addUser(db, 2, "CAIXA", HashPassword(QStringLiteral("CX"), 1000), 2);
         db.execute(QStringLiteral("INSERT INTO SOFTWAREVERSION (SFT_ID, SFT_NAME, SFT_VERSION) VALUES (1, 'ZafirantaDll', '0417')"));
+        CurrentSession().clear();
+    }
+    void TearDown() override
+    {
+        CurrentSession().clear();
+        LogonFixture::TearDown();
     }
 
     TDmLogon::Services services()
     {
         TDmLogon::Services s;
         s.reopenCompanies = [this] { ++companyReopens; };
+        s.shopCompany = [] { return SessionCompany{3, QStringLiteral("11222333000181")}; };
         s.showSplash = [this] { events << QStringLiteral("splash"); };
         s.hideSplash = [this] { events << QStringLiteral("hide"); };
         s.askFirstAdministrator = [this](QString& login, QString& password) {
@@ -76,10 +83,12 @@ TEST_F(LogonWalk, UserCheckAnswersEachPressWithItsMessage)
         {"operator of the point of sale", "CAIXA", "CX", LogonOutcome::Stay, mkWarning, "Usuário cadastrado como Operador de PDV!"},
     };
     for (const Case& c : cases) {
+        CurrentSession().clear();
         MessageRecorder boxes;
         TDmLogon logon(services(), &noLibrary);
         EXPECT_EQ(logon.Logon(database, QString::fromUtf8(c.login), QString::fromUtf8(c.password)), c.outcome) << c.name;
         EXPECT_EQ(logon.LoggedOn(), c.outcome == LogonOutcome::LoggedOn) << c.name;
+        EXPECT_EQ(CurrentSession().isLoggedOn(), c.outcome == LogonOutcome::LoggedOn) << c.name;
         if (c.kind == 0) {
             EXPECT_TRUE(boxes.isEmpty()) << c.name;
             continue;
@@ -90,13 +99,23 @@ TEST_F(LogonWalk, UserCheckAnswersEachPressWithItsMessage)
     }
 }
 
-TEST_F(LogonWalk, SuccessRecordsTheUserAndTheDatabase)
+TEST_F(LogonWalk, SuccessRecordsTheUserTheCompanyAndTheDatabaseInTheSession)
 {
     TDmLogon logon(services(), &noLibrary);
-    ASSERT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::LoggedOn);
+    ASSERT_EQ(logon.Logon(database, QStringLiteral(" MARIA "), QStringLiteral("ABC123")), LogonOutcome::LoggedOn);
     EXPECT_EQ(logon.User().userId, 1);
     EXPECT_EQ(logon.User().login, QStringLiteral("MARIA"));
     EXPECT_EQ(logon.Database(), database);
+    const Session& session = CurrentSession();
+    ASSERT_TRUE(session.isLoggedOn());
+    EXPECT_EQ(session.databaseName(), database);
+    EXPECT_EQ(session.user().id, 1);
+    EXPECT_EQ(session.user().login, QStringLiteral("MARIA"));
+    EXPECT_EQ(session.user().name, QStringLiteral("MARIA"));
+    EXPECT_EQ(session.user().type, kUserTypeUser);
+    EXPECT_EQ(session.company().id, 3);
+    EXPECT_EQ(session.company().document, QStringLiteral("11222333000181"));
+    EXPECT_EQ(&session.connection(), &SqlConection());
     EXPECT_EQ(companyReopens, 1);
     EXPECT_TRUE(SqlConection().isOpen());
 }

@@ -73,4 +73,19 @@ TEST_F(UserRights, FailuresGoToTheDayLog)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Erro - ")));
 }
 
+TEST(UserMenuOptions, RowsOfTheUserInTheirOrder)
+{
+    DbConnectionParams p;
+    p.database = TestEnv::createDatabase(QStringLiteral("menu"));
+    p.user = QStringLiteral("SYSDBA");
+    DbConnection db(p);
+    db.execute(QStringLiteral("CREATE TABLE USERSXOPTIONS (USO_ID INTEGER, USU_ID INTEGER, USO_LONGDESC VARCHAR(60), "
+               "SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL)"));
+    db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (2, 5, 'frmProduct')"));
+    db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (1, 5, 'frmCity')"));
+    db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (3, 6, 'frmUsers')"));
+    EXPECT_EQ(UserMenuOptions(db, 5), (QStringList{QStringLiteral("frmCity"), QStringLiteral("frmProduct")}));
+    EXPECT_TRUE(UserMenuOptions(db, 9).isEmpty());
+}
+
 } // namespace

@@ -1,15 +1,14 @@
 // The log-on dialog as the main window runs it: the database list, its keys, the
-// ways it may and may not close, the first administrator, and what the main window
-// shows once the user is in.
+// ways it may and may not close, the first administrator, the session it fills and
+// what follows once the user is in.
 #include "core/base/MessageRecorder.h"
 #include "core/logon/tests/LogonFixture.h"
 #include "core/logonforms/LogonFlow.h"
 #include "core/logonforms/TFrmFirstAdministrator.h"
 #include "core/logonforms/TFrmLogin.h"
 #include "core/logonforms/TFrmSplashDataBase.h"
-#include "core/shell/ProgramStarter.h"
-#include "core/shell/ShellServices.h"
-#include "core/shell/TFrmMenu.h"
+#include "core/session/Session.h"
+#include "core/system/ProgramStarter.h"
 #include "platform/ui/ModalDriver.h"
 
 #include <QAction>
@@ -33,6 +32,7 @@ protected:
         addUser(db, 1, "MARIA", HashPassword(QStringLiteral("ABC123"), 1000), 0);
         addUser(db, 2, "CHEFE", HashPassword(QStringLiteral("CH1"), 1000), 1);
         Config().Database = database;
+        CurrentSession().clear();
         previousStarter = SetProgramStarter([this](const QString& path, const QStringList& args, const QString&) {
             started << path + QLatin1Char(' ') + args.join(QLatin1Char(' '));
             return true;
@@ -41,6 +41,7 @@ protected:
     void TearDown() override
     {
         SetProgramStarter(previousStarter);
+        CurrentSession().clear();
         QFile::remove(ProgramFile(QStringLiteral("TivraOrbe")));
         db.close();
         LogonFixture::TearDown();
@@ -91,11 +92,11 @@ TEST_F(LogonDialog, OnlyEntrarAndSairCloseIt)
         openAfterClose = d->isVisible();
         d->btnSair->click();
     });
-    TFrmMenu menu;
-    EXPECT_FALSE(RunLogon(menu));
+    QWidget window;
+    EXPECT_FALSE(RunLogon(&window));
     EXPECT_TRUE(openAfterEsc);
     EXPECT_TRUE(openAfterClose);
-    EXPECT_TRUE(menu.UserLogin.isEmpty());
+    EXPECT_FALSE(CurrentSession().isLoggedOn());
 }
 
 TEST_F(LogonDialog, EnterWalksLoginPasswordAndEntrarUntilTheUserIsRight)
@@ -119,23 +120,24 @@ TEST_F(LogonDialog, EnterWalksLoginPasswordAndEntrarUntilTheUserIsRight)
         if (d->isVisible())
             d->btnSair->click();
     });
-    TFrmMenu menu;
-    ASSERT_TRUE(RunLogon(menu));
+    QWidget window;
+    ASSERT_TRUE(RunLogon(&window));
     EXPECT_EQ(afterEmptyLogin, (QStringList{QString(), QString()}));
     EXPECT_EQ(typedPassword, QStringLiteral("ABC123"));
     EXPECT_EQ(passwordLimit, 6);
     EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Login ou senha inválido"), QStringLiteral("Usuário ou senha inválido!")}));
-    EXPECT_EQ(menu.UserLogin, QStringLiteral("MARIA"));
-    EXPECT_EQ(menu.UserId, 1);
-    EXPECT_EQ(menu.DataBaseName, database);
+    const Session& session = CurrentSession();
+    EXPECT_TRUE(session.isLoggedOn());
+    EXPECT_EQ(session.user().login, QStringLiteral("MARIA"));
+    EXPECT_EQ(session.user().id, 1);
+    EXPECT_EQ(session.user().type, 0);
+    EXPECT_EQ(session.databaseName(), database);
 }
 
-TEST_F(LogonDialog, MainWindowShowsWhoIsLoggedOnAndWarnsOfTheCertificate)
+TEST_F(LogonDialog, ASupervisorIsLoggedOnAndWarnedOfTheCertificateAndTheSiblingStarts)
 {
     db.execute(QStringLiteral("INSERT INTO CERTIFYELETRONIC (CET_ID, CET_STATUS, CET_VALIDATE) VALUES (1, 'A', CURRENT_DATE + 5)"));
-    db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (1, 2, 'frmCity')"));
     QFile(ProgramFile(QStringLiteral("TivraOrbe"))).open(QIODevice::WriteOnly);
-    Config().EnableMenu = true;
     MessageRecorder boxes;
     ModalDriver driver;
     driver.then([&](QWidget* modal) {
@@ -145,16 +147,12 @@ TEST_F(LogonDialog, MainWindowShowsWhoIsLoggedOnAndWarnsOfTheCertificate)
         if (d->isVisible())
             d->btnSair->click();
     });
-    TFrmMenu menu(DefaultMenuServices());
-    ASSERT_TRUE(RunLogon(menu));
-    EXPECT_EQ(menu.StatusBar1->panelText(0), QStringLiteral("Usuário: CHEFE"));
-    EXPECT_EQ(menu.StatusBar1->panelText(2), QStringLiteral("Server: ") + database.toUpper());
-    EXPECT_TRUE(menu.StatusBar1->panelText(3).startsWith(QStringLiteral(" Version: ")));
-    EXPECT_TRUE(menu.lblKeyHd->text().startsWith(QStringLiteral("Hard Disk: ")));
-    EXPECT_EQ(menu.lblDate->text().size(), 8);
-    EXPECT_EQ(menu.UserId, 2);
-    EXPECT_TRUE(menu.menuItem(QStringLiteral("frmCity"))->isVisible());
-    EXPECT_FALSE(menu.menuItem(QStringLiteral("frmProduct"))->isVisible());
+    QWidget window;
+    ASSERT_TRUE(RunLogon(&window));
+    EXPECT_EQ(CurrentSession().user().id, 2);
+    EXPECT_EQ(CurrentSession().user().type, 1);
+    EXPECT_TRUE(boxes.isEmpty()) << "nothing is said before the window shows the user";
+    AfterLogon();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Certificado Digital com Expiração menor que 10 dias!")});
     EXPECT_EQ(started, QStringList{ProgramFile(QStringLiteral("TivraOrbe")) + QLatin1Char(' ')});
 }
@@ -169,8 +167,9 @@ TEST_F(LogonDialog, WithoutASiblingProgramNothingIsStarted)
         if (d->isVisible())
             d->btnSair->click();
     });
-    TFrmMenu menu;
-    ASSERT_TRUE(RunLogon(menu));
+    QWidget window;
+    ASSERT_TRUE(RunLogon(&window));
+    AfterLogon();
     EXPECT_TRUE(started.isEmpty());
 }
 
@@ -189,11 +188,11 @@ TEST_F(LogonDialog, FirstAdministratorTypesThePasswordTwice)
         d->edtConfirma->setText(QStringLiteral("SEG1"));
         d->btnOk->click();
     });
-    TFrmMenu menu;
-    ASSERT_TRUE(RunLogon(menu));
+    QWidget window;
+    ASSERT_TRUE(RunLogon(&window));
     EXPECT_EQ(driver.titles(), (QStringList{QStringLiteral("Login"), QStringLiteral("Administrador do Sistema")}));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("As senhas digitadas não conferem!")});
-    EXPECT_EQ(menu.UserLogin, QStringLiteral("ADMIN"));
+    EXPECT_EQ(CurrentSession().user().login, QStringLiteral("ADMIN"));
     const QString stored = db.queryValue(QStringLiteral("SELECT USU_PASSWORD FROM USERS WHERE USU_LOGIN = 'ADMIN'")).toString();
     EXPECT_TRUE(IsPasswordHash(stored));
     EXPECT_TRUE(VerifyPassword(QStringLiteral("SEG1"), stored));
@@ -201,8 +200,8 @@ TEST_F(LogonDialog, FirstAdministratorTypesThePasswordTwice)
 
 TEST_F(LogonDialog, SplashStandsOverTheUpgradeWithTheWaitCursor)
 {
-    TFrmMenu menu;
-    TFrmLogin dialog(&menu);
+    QWidget window;
+    TFrmLogin dialog(&window);
     const TDmLogon::Services services = dialog.DefaultServices();
     auto splashes = [] {
         QList<TFrmSplashDataBase*> out;

@@ -1,8 +1,8 @@
 // The menu-rights form on a scratch shop database.
 #include "core/base/MessageRecorder.h"
 #include "core/logon/tests/LogonFixture.h"
+#include "core/logonforms/LogonForms.h"
 #include "core/logonforms/TFrmPermitionUsers.h"
-#include "core/shell/TFrmMenu.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
@@ -48,6 +48,7 @@ protected:
 
 TEST_F(UsersForms, MenuOpensTheRightsFormByItsItemName)
 {
+    RegisterLogonForms();
     EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmPermitionUsers")), QStringLiteral("TFrmPermitionUsers"));
 }
 
@@ -69,7 +70,6 @@ protected:
 TEST_F(RightsForm, TreeShowsTheMenuWithoutSeparatorsAndTheUsersRights)
 {
     db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (1, 1, 'frmCity')"));
-    TFrmMenu menu;
     TFrmPermitionUsers f;
     EXPECT_EQ(f.lblUsuario->count(), 2);
     EXPECT_EQ(f.edtUsuarioSelec->text(), QStringLiteral("MARIA SILVA"));
@@ -95,7 +95,6 @@ TEST_F(RightsForm, TreeShowsTheMenuWithoutSeparatorsAndTheUsersRights)
 TEST_F(RightsForm, DoubleClickRemovesTheRightAndASecondGrantsItAgain)
 {
     db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (1, 1, 'frmCity')"));
-    TFrmMenu menu;
     TFrmPermitionUsers f;
     doubleClick(f, QStringLiteral("Cidade"));
     EXPECT_EQ(node(f, QStringLiteral("Cidade"))->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemDenied);
@@ -120,7 +119,6 @@ TEST_F(RightsForm, WithoutAUserTheDoubleClickOnlyWarns)
 {
     db.execute(QStringLiteral("UPDATE USERS SET USU_STATUS = 'I'"));
     MessageRecorder boxes;
-    TFrmMenu menu;
     TFrmPermitionUsers f;
     EXPECT_EQ(f.lblUsuario->count(), 0);
     f.tvPermissaoDblClick();

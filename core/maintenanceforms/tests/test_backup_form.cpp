@@ -1,6 +1,7 @@
 // The backup form on the shop database the schema library made: a press of
 // "Backup" gives a zip whose restore equals the shop, and the form's own wiring
 // (what it shows, the parameter it reads, the program it ends).
+#include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/maintenanceforms/ProgramEnd.h"
 #include "core/maintenanceforms/TfrmBackup.h"
 #include "core/maintenanceforms/tests/ShopFixture.h"
@@ -9,6 +10,7 @@
 #include "core/base/MessageRecorder.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
+#include "core/session/Session.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/db/DbConnection.h"
 #include "platform/fbservice/FbBackup.h"
@@ -34,6 +36,7 @@ protected:
     void SetUp() override
     {
         ConnectShop();
+        CurrentSession().logOn(ShopDatabase(), {1, QStringLiteral("ADMIN"), QStringLiteral("Administrador"), 0}, {1, {}});
         previousEnd = SetProgramEndHandler([this] { ++ended; });
         QDir(BackupFolder()).removeRecursively();
     }
@@ -41,13 +44,14 @@ protected:
     {
         SetProgramEndHandler(previousEnd);
         delete form.data();
+        CurrentSession().clear();
         ConnectShop();
     }
     void open()
     {
+        RegisterMaintenanceForms();
         form = qobject_cast<TfrmBackup*>(FormRegistry::create(QStringLiteral("TfrmBackup")));
         ASSERT_TRUE(form);
-        form->DataBaseName = ShopDatabase();
         form->show();
     }
 

@@ -1,6 +1,7 @@
 // The SQL tool's window on the shop database: statements and queries as the user
 // runs them from the pop-up menus, the grid's sort, copy and export, the rights,
 // and the procedure refresh through the schema library that ends the program.
+#include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/maintenanceforms/ProgramEnd.h"
 #include "core/maintenanceforms/TFrmExecuteScript.h"
 #include "core/maintenanceforms/tests/ShopFixture.h"
@@ -8,6 +9,7 @@
 #include "core/base/MessageRecorder.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
+#include "core/session/Session.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -41,16 +43,15 @@ protected:
     void SetUp() override
     {
         ConnectShop();
+        CurrentSession().logOn(ShopDatabase(), {1, QStringLiteral("ADMIN"), QStringLiteral("Administrador"), 0}, {1, {}});
         form = new TFrmExecuteScript;
-        form->UserId = 1;
-        form->UserLogin = QStringLiteral("ADMIN");
-        form->DataBaseName = ShopDatabase();
         previousEnd = SetProgramEndHandler([this] { ++ended; });
     }
     void TearDown() override
     {
         SetProgramEndHandler(previousEnd);
         delete form.data();
+        CurrentSession().clear();
     }
 
     int n() { return SqlConection().queryValue(QStringLiteral("SELECT N FROM T_TOOL WHERE ID = 1")).toInt(); }
@@ -79,6 +80,7 @@ protected:
 
 TEST_F(ExecuteScript, TheRegistryOpensItByItsClassName)
 {
+    RegisterMaintenanceForms();
     EXPECT_EQ(FormRegistry::find(QStringLiteral("tfrmexecutescript")), QStringLiteral("TFrmExecuteScript"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Manutençao de Tabelas"));
 }
@@ -113,7 +115,7 @@ TEST_F(ExecuteScript, StatementsRunOnceAndSayHowTheyWent)
 
 TEST_F(ExecuteScript, AUserWithoutTheRightRunsNothing)
 {
-    form->UserId = 2;
+    CurrentSession().logOn(ShopDatabase(), {2, QStringLiteral("CAIXA"), QStringLiteral("Caixa"), 0}, {1, {}});
     const int before = n();
     form->mScript->setPlainText(QStringLiteral("UPDATE T_TOOL SET N = N + 1 WHERE ID = 1"));
     form->Executar1->trigger();

@@ -5,9 +5,10 @@
 #include "core/base/DayLog.h"
 #include "core/base/MessageRecorder.h"
 #include "core/forms/TFrmPadraoCad1.h"
-#include "core/shell/ProgramStarter.h"
+#include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
 #include "core/shell/TFrmMenu.h"
+#include "core/system/ProgramStarter.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
 #include "platform/ui/FormRegistry.h"
@@ -28,25 +29,34 @@
 namespace {
 class TFrmCity final : public TFrmPadraoCad1
 {
+    Q_OBJECT
+
 public:
     TFrmCity() { setWindowTitle("Cidade"); }
 };
 class TFrmOrderSale final : public TFrmPadrao
 {
+    Q_OBJECT
 };
 class TFrmPreSale final : public TFrmPadrao
 {
+    Q_OBJECT
 };
 class TfrmBackup final : public TFrmPadrao
 {
+    Q_OBJECT
 };
 class TFrmTransport final : public TFrmPadrao
 {
+    Q_OBJECT
+
 public:
     TFrmTransport() { setBorderIcons(biSystemMenu); }
 };
 class TFrmVehicle final : public TFrmPadrao
 {
+    Q_OBJECT
+
 public:
     TFrmVehicle()
     {
@@ -56,14 +66,18 @@ public:
     BitButton* btnPrint;
     BitButton* btnHidden;
 };
-} // namespace
 
-TIVRA_REGISTER_FORM(TFrmCity);
-TIVRA_REGISTER_FORM(TFrmOrderSale);
-TIVRA_REGISTER_FORM(TFrmPreSale);
-TIVRA_REGISTER_FORM(TfrmBackup);
-TIVRA_REGISTER_FORM(TFrmTransport);
-TIVRA_REGISTER_FORM(TFrmVehicle);
+// The forms a program of these tests would register: stand-ins named as the menu's.
+void RegisterTestForms()
+{
+    FormRegistry::add<TFrmCity>();
+    FormRegistry::add<TFrmOrderSale>();
+    FormRegistry::add<TFrmPreSale>();
+    FormRegistry::add<TfrmBackup>();
+    FormRegistry::add<TFrmTransport>();
+    FormRegistry::add<TFrmVehicle>();
+}
+} // namespace
 
 namespace {
 struct Started {
@@ -77,6 +91,8 @@ protected:
     void SetUp() override
     {
         Config() = TConfig();
+        CurrentSession().clear();
+        RegisterTestForms();
         m_previousStarter = SetProgramStarter([this](const QString& path, const QStringList& args, const QString&) {
             started.append({path, args});
             return true;
@@ -88,6 +104,7 @@ protected:
     {
         SetProgramStarter(std::move(m_previousStarter));
         SetDayLogFolder(QString());
+        CurrentSession().clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void show(TFrmMenu& menu)
@@ -244,8 +261,7 @@ TEST_F(MenuTest, OpenedFormsFollowTheirButtonTagsAndTheWindowStateSetting)
 TEST_F(MenuTest, ProgramItemsStartTheSiblingProgramsFromTheProgramFolder)
 {
     TFrmMenu menu;
-    menu.UserId = 7;
-    menu.DataBaseName = "/srv/lojas/Tivra.fdb";
+    CurrentSession().logOn("/srv/lojas/Tivra.fdb", {7, "CAIXA", "Caixa", 0}, {});
     Config().BACKUP = true;
 
     menu.menuItem("FrenteCaixa")->trigger();
@@ -280,7 +296,7 @@ TEST_F(MenuTest, TheReportProgramStartsAfterTheCatchUpsWhateverTheyAnswer)
         services.updatePointSaleStock = c.stock;
         services.updateFinancialPointSale = c.financial;
         TFrmMenu menu(services);
-        menu.UserId = 3;
+        CurrentSession().logOn("db", {3, "ANA", "Ana", 0}, {});
         menu.menuItem("GeradordeRelatrio")->trigger();
         EXPECT_EQ(logLines(), c.log) << c.name;
         ASSERT_EQ(started.size(), 1) << c.name;
@@ -335,7 +351,7 @@ TEST_F(MenuTest, TheTimerShowsTheServerTimeAndReconnectsADroppedConnection)
     menu.tAlertTimer();
     EXPECT_TRUE(menu.lblDate->text().isEmpty()) << "nothing to watch before the log-on";
 
-    menu.DataBaseName = "/srv/Tivra.fdb";
+    CurrentSession().logOn("/srv/Tivra.fdb", {1, "ADMIN", "Administrador", 1}, {});
     menu.tAlertTimer();
     EXPECT_EQ(menu.lblDate->text(), "10:42:07");
     EXPECT_TRUE(reconnects.isEmpty());
@@ -354,10 +370,12 @@ TEST_F(MenuTest, TheTimerShowsTheServerTimeAndReconnectsADroppedConnection)
 TEST_F(MenuTest, TheFirstShowRunsTheLogOnOnceAndStartsTheTimer)
 {
     int logons = 0;
+    QWidget* owner = nullptr;
     TFrmMenu::Services services;
-    services.logon = [&](TFrmMenu& m) {
+    services.logon = [&](QWidget* o) {
         ++logons;
-        m.DataBaseName = "db";
+        owner = o;
+        CurrentSession().logOn("db", {1, "ADMIN", "Administrador", 1}, {});
         return true;
     };
     TFrmMenu menu(services);
@@ -368,8 +386,60 @@ TEST_F(MenuTest, TheFirstShowRunsTheLogOnOnceAndStartsTheTimer)
     menu.show();
     QTest::qWait(20);
     EXPECT_EQ(logons, 1);
-    EXPECT_EQ(menu.DataBaseName, "db");
+    EXPECT_EQ(owner, &menu);
     EXPECT_TRUE(menu.tAlert->isActive());
+}
+
+TEST_F(MenuTest, AfterTheLogOnTheWindowShowsTheSessionsUserAndDatabaseAndOnlyThenTheRest)
+{
+    for (const bool enableMenu : {false, true}) {
+        SCOPED_TRACE(enableMenu ? "EnableMenu YES" : "EnableMenu NO");
+        Config().EnableMenu = enableMenu;
+        QStringList steps;
+        QString panelsWhenAfterLogonRan;
+        TFrmMenu::Services services;
+        services.logon = [&](QWidget*) {
+            steps << "logon";
+            CurrentSession().logOn("srv:/dados/loja.fdb", {2, "CHEFE", "Chefe", 1}, {1, "11222333000181"});
+            return true;
+        };
+        services.menuOptions = [&](int userId) {
+            steps << QStringLiteral("menu of %1").arg(userId);
+            return QStringList({"frmCity"});
+        };
+        TFrmMenu* menuPtr = nullptr;
+        services.afterLogon = [&] {
+            steps << "after";
+            panelsWhenAfterLogonRan = menuPtr->StatusBar1->panelText(0);
+        };
+        TFrmMenu menu(services);
+        menuPtr = &menu;
+        show(menu);
+        QTest::qWait(20);
+
+        EXPECT_EQ(steps, enableMenu ? QStringList({"logon", "menu of 2", "after"}) : QStringList({"logon", "after"}));
+        EXPECT_EQ(panelsWhenAfterLogonRan, "Usuário: CHEFE");
+        EXPECT_EQ(menu.StatusBar1->panelText(2), "Server: SRV:/DADOS/LOJA.FDB");
+        EXPECT_TRUE(menu.StatusBar1->panelText(3).startsWith(" Version: "));
+        EXPECT_TRUE(menu.lblKeyHd->text().startsWith("Hard Disk: "));
+        EXPECT_EQ(menu.lblDate->text().size(), 8);
+        EXPECT_EQ(menu.menuItem("frmProduct")->isVisible(), !enableMenu);
+        EXPECT_TRUE(menu.menuItem("frmCity")->isVisible());
+        CurrentSession().clear();
+    }
+}
+
+TEST_F(MenuTest, ALogOnLeftWithoutAUserEndsTheProgramBeforeTheWindowShowsAnyone)
+{
+    bool afterLogon = false;
+    TFrmMenu::Services services;
+    services.logon = [](QWidget*) { return false; };
+    services.afterLogon = [&] { afterLogon = true; };
+    TFrmMenu menu(services);
+    show(menu);
+    QTest::qWait(20);
+    EXPECT_FALSE(afterLogon);
+    EXPECT_TRUE(menu.StatusBar1->panelText(0).isEmpty());
 }
 
 TEST_F(MenuTest, ClosingAsksForTheBackupOnlyWhenTheIniSaysSo)
@@ -422,17 +492,4 @@ TEST(LogonStatus, PanelTextsAfterTheLogOn)
     EXPECT_EQ(LogonVersionText("1.4.5.00"), " Version: 1.4.5.00");
 }
 
-TEST(UserMenuOptions, RowsOfTheUserInTheirOrder)
-{
-    DbConnectionParams p;
-    p.database = TestEnv::createDatabase("menu");
-    p.user = "SYSDBA";
-    DbConnection db(p);
-    db.execute("CREATE TABLE USERSXOPTIONS (USO_ID INTEGER, USU_ID INTEGER, USO_LONGDESC VARCHAR(60), "
-               "SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL)");
-    db.execute("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (2, 5, 'frmProduct')");
-    db.execute("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (1, 5, 'frmCity')");
-    db.execute("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (3, 6, 'frmUsers')");
-    EXPECT_EQ(UserMenuOptions(db, 5), QStringList({"frmCity", "frmProduct"}));
-    EXPECT_TRUE(UserMenuOptions(db, 9).isEmpty());
-}
+#include "test_menu.moc"

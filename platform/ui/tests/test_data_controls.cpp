@@ -149,33 +149,6 @@ TEST_F(DataControls, WithoutAutoEditOrOnAReadOnlyFieldTypingIsRefused)
     EXPECT_EQ(people.State(), DataSetState::Browse);
 }
 
-TEST(EditMask, DocumentMasksConvertAndStripTheirLiterals)
-{
-    const struct {
-        const char* name;
-        const char* mask;
-        const char* inputMask;
-        const char* display;
-        const char* value;
-    } cases[] = {
-        {"CEP", MaskCep, "00000-000;_", "01310-100", "01310100"},
-        {"CPF", MaskCpf, "000.000.000-00;_", "123.456.789-09", "12345678909"},
-        {"CNPJ", MaskCnpj, "00.000.000/0000-00;_", "12.345.678/0001-95", "12345678000195"},
-        {"telephone", MaskPhone, "(00)0000-0000;_", "(11)3333-4444", "1133334444"},
-        {"mobile", MaskMobile, "(00)00000-0000;_", "(11)98765-4321", "11987654321"},
-        {"half typed", MaskCep, "00000-000;_", "013__-___", "013"},
-        {"nothing typed", MaskCep, "00000-000;_", "_____-___", ""},
-        {"literals saved", "99999-999;1;_", "00000-000;_", "01310-100", "01310-100"},
-        {"required digits and a quoted mask letter", "000\\A;0;*", "999\\A;*", "123A", "123"},
-    };
-    for (const auto& c : cases) {
-        const EditMask m{QString::fromLatin1(c.mask)};
-        EXPECT_EQ(m.inputMask(), QString::fromLatin1(c.inputMask)) << c.name;
-        EXPECT_EQ(m.valueFromDisplay(QString::fromLatin1(c.display)), QString::fromLatin1(c.value)) << c.name;
-    }
-    EXPECT_TRUE(EditMask("").isEmpty());
-}
-
 TEST_F(DataControls, MaskedEditShowsTheStoredDigitsInTheMaskAndWritesThemBack)
 {
     DBEdit edit;

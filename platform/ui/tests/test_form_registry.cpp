@@ -1,5 +1,5 @@
-// Forms registered by class name are found ignoring case and created with their
-// class recorded and their menu name as object name.
+// Forms registered under their class name are found ignoring case and created with
+// their class recorded and their menu name as object name.
 #include "platform/ui/FormRegistry.h"
 
 #include <QWidget>
@@ -11,19 +11,28 @@
 namespace {
 class TFrmSample : public QWidget
 {
+    Q_OBJECT
 };
 class TFrmNamed : public QWidget
 {
+    Q_OBJECT
+
 public:
     TFrmNamed() { setObjectName("Custom"); }
 };
-} // namespace
 
-TIVRA_REGISTER_FORM(TFrmSample);
-TIVRA_REGISTER_FORM(TFrmNamed);
+// What a forms library's registration function does; a program may call it twice.
+void RegisterSampleForms()
+{
+    FormRegistry::add<TFrmSample>();
+    FormRegistry::add<TFrmNamed>();
+}
+} // namespace
 
 TEST(FormRegistry, FindsAndCreatesClassesIgnoringCase)
 {
+    RegisterSampleForms();
+    RegisterSampleForms();
     EXPECT_EQ(FormRegistry::find("tfrmsample"), "TFrmSample");
     EXPECT_EQ(FormRegistry::find("TFRMSAMPLE"), "TFrmSample");
     EXPECT_TRUE(FormRegistry::find("TFrmMissing").isEmpty());
@@ -41,6 +50,7 @@ TEST(FormRegistry, FindsAndCreatesClassesIgnoringCase)
 
 TEST(FormRegistry, ASecondClassOfTheSameNameInAnyCaseIsRefused)
 {
+    RegisterSampleForms();
     EXPECT_FALSE(FormRegistry::add("TFRMSAMPLE", [] { return new QWidget; }));
     std::unique_ptr<QWidget> form(FormRegistry::create("TFrmSample"));
     EXPECT_NE(dynamic_cast<TFrmSample*>(form.get()), nullptr) << "the first registration stays";
@@ -50,3 +60,5 @@ TEST(FormRegistry, ASecondClassOfTheSameNameInAnyCaseIsRefused)
     FormRegistry::remove("tfrmlater");
     EXPECT_FALSE(FormRegistry::classes().contains("TFrmLater"));
 }
+
+#include "test_form_registry.moc"

@@ -10,7 +10,7 @@
 #include "core/searchforms/TFrmSearch.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBEdit.h"
-#include "platform/ui/EditMask.h"
+#include "platform/dataset/EditMask.h"
 
 #include <QComboBox>
 #include <QLabel>

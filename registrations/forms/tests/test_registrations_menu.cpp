@@ -69,7 +69,9 @@ TEST_P(RegistrationsMenu, OpensTheFormForAUserWithTheRightOnly)
 {
     const MenuItemCase& c = GetParam();
     ASSERT_EQ(FormRegistry::find(QStringLiteral("T") + QString::fromLatin1(c.item)), QString::fromLatin1(c.formClass));
-    TFrmMenu menu(DefaultMenuServices());
+    TFrmMenu::Services services = DefaultMenuServices();
+    services.menuOptions = [](int userId) { return UserMenuOptions(SqlConection(), userId); };
+    TFrmMenu menu(services);
     QAction* item = menu.menuItem(QString::fromLatin1(c.item));
     ASSERT_NE(item, nullptr);
 

@@ -1,0 +1,41 @@
+#include "platform/report/widgets/QtTextMeasurer.h"
+
+#include <QPaintDevice>
+
+QtTextMeasurer::QtTextMeasurer(QPaintDevice& device)
+    : m_device(device)
+    , m_pxPerMmX(device.logicalDpiX() / 25.4)
+    , m_pxPerMmY(device.logicalDpiY() / 25.4)
+{
+}
+
+const QtTextMeasurer::DeviceFont& QtTextMeasurer::deviceFont(const ReportFont& spec)
+{
+    // Consecutive texts mostly share their font.
+    if (m_last < m_fonts.size() && m_fonts[m_last].spec == spec)
+        return m_fonts[m_last];
+    for (size_t i = 0; i < m_fonts.size(); ++i)
+        if (m_fonts[i].spec == spec) {
+            m_last = i;
+            return m_fonts[i];
+        }
+    QFont f(spec.family);
+    f.setPointSizeF(spec.pointSize);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    const QFont onDevice(f, &m_device);
+    m_fonts.push_back(DeviceFont{spec, onDevice, QFontMetricsF(onDevice, &m_device)});
+    m_last = m_fonts.size() - 1;
+    return m_fonts.back();
+}
+
+double QtTextMeasurer::textWidth(const ReportFont& font, const QString& text)
+{
+    return deviceFont(font).metrics.horizontalAdvance(text) / m_pxPerMmX;
+}
+
+double QtTextMeasurer::lineHeight(const ReportFont& font)
+{
+    return deviceFont(font).metrics.height() / m_pxPerMmY;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Measures report texts with the fonts of the device they will be drawn on (a PDF
+// writer, a printer, the preview's printer), so that lines wrap and bands grow
+// exactly as they print. Hands the painter the same device fonts. Keeps a few fonts
+// and their metrics; the device must outlive it. UI thread.
+
+#include "platform/report/TextMeasurer.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+
+#include <vector>
+
+class QPaintDevice;
+
+class QtTextMeasurer final : public TextMeasurer
+{
+public:
+    explicit QtTextMeasurer(QPaintDevice& device);
+
+    double textWidth(const ReportFont& font, const QString& text) override;
+    double lineHeight(const ReportFont& font) override;
+
+    // Device pixels per millimetre.
+    double pixelsPerMmX() const { return m_pxPerMmX; }
+    double pixelsPerMmY() const { return m_pxPerMmY; }
+
+    struct DeviceFont {
+        ReportFont spec;
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const DeviceFont& deviceFont(const ReportFont& font);
+
+private:
+    QPaintDevice& m_device;
+    double m_pxPerMmX;
+    double m_pxPerMmY;
+    std::vector<DeviceFont> m_fonts;
+    size_t m_last = 0;
+};
