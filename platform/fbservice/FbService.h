@@ -11,7 +11,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+namespace Firebird {
+class IXpbBuilder;
+class ThrowStatusWrapper;
+} // namespace Firebird
 
 class FbService final
 {
@@ -50,6 +56,9 @@ public:
     Read nextLine(QString* line, int timeoutSeconds = 1);
 
 private:
+    // Starts the action an SPB describes; `fill` writes its items.
+    void start(const std::function<void(Firebird::ThrowStatusWrapper*, Firebird::IXpbBuilder*)>& fill);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -14,6 +14,9 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmltree.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace fiscal_detail;
@@ -64,12 +67,40 @@ void RegisterIds(xmlNode* from, xmlDoc* doc)
 
 struct KeysManager {
     xmlSecKeysMngrPtr mngr = nullptr;
+    std::mutex use; // one verification at a time through a manager
     ~KeysManager()
     {
         if (mngr)
             xmlSecKeysMngrDestroy(mngr);
     }
 };
+
+// A keys manager reads the system's certificate store when it is made, which costs
+// far more than a verification: one per set of trusted authorities lives for the
+// process.
+KeysManager& KeysManagerFor(const QList<QByteArray>& trusted)
+{
+    static std::mutex lock;
+    static std::map<QByteArray, std::unique_ptr<KeysManager>> managers;
+    QByteArray name;
+    for (const QByteArray& pem : trusted)
+        name += pem + '\0';
+    std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<KeysManager>& slot = managers[name];
+    if (slot)
+        return *slot;
+    auto km = std::make_unique<KeysManager>();
+    km->mngr = xmlSecKeysMngrCreate();
+    if (!km->mngr || xmlSecOpenSSLAppDefaultKeysMngrInit(km->mngr) < 0)
+        Invalid(QStringLiteral("gerenciador de chaves"));
+    for (const QByteArray& pem : trusted)
+        if (xmlSecOpenSSLAppKeysMngrCertLoadMemory(km->mngr, reinterpret_cast<const xmlSecByte*>(pem.constData()),
+                                                   static_cast<xmlSecSize>(pem.size()), xmlSecKeyDataFormatPem,
+                                                   xmlSecKeyDataTypeTrusted) < 0)
+            Invalid(QStringLiteral("certificado de autoridade confiável ilegível"));
+    slot = std::move(km);
+    return *slot;
+}
 
 SignatureCheck VerifyOne(xmlDoc* doc, xmlNode* sig, const QList<QByteArray>& trusted)
 {
@@ -94,16 +125,8 @@ SignatureCheck VerifyOne(xmlDoc* doc, xmlNode* sig, const QList<QByteArray>& tru
     if (target->parent != sig->parent)
         Invalid(QStringLiteral("a assinatura não está ao lado do elemento %1").arg(LocalName(target)));
 
-    KeysManager km;
-    km.mngr = xmlSecKeysMngrCreate();
-    if (!km.mngr || xmlSecOpenSSLAppDefaultKeysMngrInit(km.mngr) < 0)
-        Invalid(QStringLiteral("gerenciador de chaves"));
-    for (const QByteArray& pem : trusted)
-        if (xmlSecOpenSSLAppKeysMngrCertLoadMemory(km.mngr, reinterpret_cast<const xmlSecByte*>(pem.constData()),
-                                                   static_cast<xmlSecSize>(pem.size()), xmlSecKeyDataFormatPem,
-                                                   xmlSecKeyDataTypeTrusted) < 0)
-            Invalid(QStringLiteral("certificado de autoridade confiável ilegível"));
-
+    KeysManager& km = KeysManagerFor(trusted);
+    std::lock_guard<std::mutex> turn(km.use);
     xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(km.mngr);
     if (!ctx)
         Invalid(QStringLiteral("contexto de verificação"));

@@ -114,6 +114,9 @@ QString ShopDatabaseTemplate()
     QDir().mkpath(folder);
     const QString target = QStringLiteral("%1/shop-%2.fdb").arg(folder, digest);
     QLockFile lock(folder + QStringLiteral("/shop-database.lock"));
+    // Making it may take longer than a lock's default age of staleness on a busy
+    // machine; only the death of its maker frees the lock.
+    lock.setStaleLockTime(0);
     // The first program to come makes it; the others wait here for that one.
     if (!lock.tryLock(10 * 60 * 1000)) {
         ADD_FAILURE() << "the shop database is locked by another test program";
