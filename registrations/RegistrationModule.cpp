@@ -13,6 +13,8 @@
 
 #include <QDate>
 
+#include <optional>
+
 namespace {
 
 const QString kInvalidCode = QStringLiteral("O campo Código é inválido");
@@ -46,6 +48,18 @@ SqlQuery* ModuleQuery(DbConnection& connection, const QString& name, const QStri
     q->SetConnection(&connection);
     q->SetSQL(sql);
     return q;
+}
+
+RegistrationDeclaration ModuleRegistration(DbConnection& connection, const QString& sql, const QString& name,
+                                           const QString& keyField, const QString& sequence, const RegistrationSearch& search)
+{
+    RegistrationDeclaration d;
+    d.name = name;
+    d.query = ModuleQuery(connection, QStringLiteral("sqq") + name, sql);
+    d.keyField = keyField;
+    d.sequence = sequence;
+    d.search = search;
+    return d;
 }
 
 RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
@@ -333,26 +347,36 @@ bool RegistrationModule::drawKeys(QString& reason)
     return true;
 }
 
-RegistrationResult RegistrationModule::runChecks(bool saving)
+std::optional<RegistrationResult> RegistrationModule::firstAnswer(const QList<RegistrationCheck>& tests,
+                                                                 RegistrationResult::Kind kind)
 {
-    RegistrationResult r;
-    for (const RegistrationCheck& check : std::as_const(m_decl.checks)) {
-        if (check.saveOnly && !saving)
-            continue;
-        QString message;
+    for (const RegistrationCheck& test : tests) {
+        QString text;
         try {
-            message = check.test(*this);
+            text = test.test(*this);
         } catch (const DbError& e) {
             return failure(m_decl.saveErrorText, reasonOf(int(e.code()), e.message()), m_decl.saveErrorText);
         }
-        if (!message.isEmpty()) {
-            r.kind = RegistrationResult::Refused;
-            r.field = check.field;
-            r.message = message;
+        if (!text.isEmpty()) {
+            RegistrationResult r;
+            r.kind = kind;
+            r.field = test.field;
+            r.message = text;
             return r;
         }
     }
-    return r;
+    return std::nullopt;
+}
+
+RegistrationResult RegistrationModule::runChecks(bool saving)
+{
+    QList<RegistrationCheck> tests;
+    for (const RegistrationCheck& check : std::as_const(m_decl.checks))
+        if (saving || !check.saveOnly)
+            tests << check;
+    if (std::optional<RegistrationResult> refused = firstAnswer(tests, RegistrationResult::Refused))
+        return *refused;
+    return RegistrationResult();
 }
 
 RegistrationResult RegistrationModule::Check()
@@ -375,22 +399,9 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
     r = runChecks(true);
     if (!r.ok())
         return r;
-    for (const RegistrationConfirmation& question : std::as_const(m_decl.confirmations)) {
-        if (confirmed)
-            break;
-        QString text;
-        try {
-            text = question.test(*this);
-        } catch (const DbError& e) {
-            return failure(m_decl.saveErrorText, reasonOf(int(e.code()), e.message()), m_decl.saveErrorText);
-        }
-        if (!text.isEmpty()) {
-            r.kind = RegistrationResult::Confirm;
-            r.field = question.field;
-            r.message = text;
-            return r;
-        }
-    }
+    if (!confirmed)
+        if (std::optional<RegistrationResult> question = firstAnswer(m_decl.confirmations, RegistrationResult::Confirm))
+            return *question;
     QString reason;
     try {
         if (m_decl.beforeWrite)
@@ -399,7 +410,7 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
             return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
         m_dataSet->Post();
         if (m_decl.nested || apply() == 0) {
-                    afterWrite();
+            afterWrite();
             emit recordShown();
             return r;
         }
@@ -608,6 +619,54 @@ RegistrationResult RegistrationModule::CheckDetailLookup(ClientDataSet& detail, 
 RegistrationResult RegistrationModule::CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup)
 {
     return checkHeld(detail, lookup);
+}
+
+ClientDataSet* RegistrationModule::NestedDataSet(SqlQuery* query, const QString& name, const QString& linkField)
+{
+    query->setParent(this);
+    auto* detail = new ClientDataSet(this);
+    detail->setObjectName(name);
+    detail->SetCommandText(query->SQL());
+    detail->SetMasterLink(m_dataSet, {{linkField, linkField}});
+    m_dataSet->SetCascadeDeletes(true);
+    m_dataSet->SetCascadeUpdates(true);
+    return detail;
+}
+
+bool RegistrationModule::IsRowEditing(const ClientDataSet& detail)
+{
+    return editing(detail);
+}
+
+bool RegistrationModule::StartRowInsert(ClientDataSet& detail)
+{
+    if (!IsEditing() || editing(detail) || !detail.Active())
+        return false;
+    detail.Append();
+    return true;
+}
+
+bool RegistrationModule::StartRowEdit(ClientDataSet& detail)
+{
+    if (!IsEditing() || editing(detail) || !detail.Active() || detail.IsEmpty())
+        return false;
+    detail.Edit();
+    return true;
+}
+
+bool RegistrationModule::MarkRowInactive(ClientDataSet& detail, const QString& statusField)
+{
+    if (!StartRowEdit(detail))
+        return false;
+    detail.FieldByName(statusField)->setAsString(QStringLiteral("I"));
+    detail.Post();
+    return true;
+}
+
+void RegistrationModule::CancelRow(ClientDataSet& detail)
+{
+    if (editing(detail))
+        detail.Cancel();
 }
 
 void RegistrationModule::SetLookupCode(const QString& field, const QVariant& code)

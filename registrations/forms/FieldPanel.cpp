@@ -116,11 +116,12 @@ DBCheckBox* FieldPanel::addCheckBox(const QString& name, const QString& caption,
 }
 
 DBComboBox* FieldPanel::addComboBox(const QString& name, const QString& label, const QString& field, const QStringList& items,
-                                    int row, int column, int span)
+                                    int row, int column, int span, const ChoiceStorage& storage)
 {
     auto* c = new DBComboBox(m_panel);
     c->setObjectName(name);
     c->setItems(items);
+    c->setStorage(storage);
     c->setDataSource(m_source);
     c->setDataField(field);
     place(c, label, row, column, span);
@@ -128,11 +129,12 @@ DBComboBox* FieldPanel::addComboBox(const QString& name, const QString& label, c
 }
 
 DBRadioGroup* FieldPanel::addRadioGroup(const QString& name, const QString& caption, const QString& field,
-                                        const QStringList& items, int row, int column, int span)
+                                        const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
     auto* g = new DBRadioGroup(caption, m_panel);
     g->setObjectName(name);
     g->setItems(items, int(items.size()));
+    g->setStorage(storage);
     g->setDataSource(m_source);
     g->setDataField(field);
     place(g, QString(), row, column, span);

@@ -4,6 +4,7 @@
 // caption, every control bound to one data source. A value type over widgets it does
 // not own: the controls become children of the panel. UI thread only.
 
+#include "platform/ui/ChoiceStorage.h"
 #include "platform/ui/DBEdit.h"
 
 #include <QHash>
@@ -46,14 +47,14 @@ public:
     DBCheckBox* addCheckBox(const QString& name, const QString& caption, const QString& field, const QString& checked,
                             const QString& unchecked, int row, int column, int span = 1);
     DBComboBox* addComboBox(const QString& name, const QString& label, const QString& field, const QStringList& items,
-                            int row, int column, int span = 1);
+                            int row, int column, int span = 1, const ChoiceStorage& storage = {});
     DBRadioGroup* addRadioGroup(const QString& name, const QString& caption, const QString& field, const QStringList& items,
-                                int row, int column, int span = 1);
+                                int row, int column, int span = 1, const ChoiceStorage& storage = {});
     DBMemo* addMemo(const QString& name, const QString& label, const QString& field, int row, int column, int span = 1);
     DBCurrencyEdit* addCurrencyEdit(const QString& name, const QString& label, const QString& field, int row, int column,
                                     int span = 1);
     DBDateEdit* addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column);
-    // A read-only edit without a caption that shows a looked-up value (a city's name).
+    // A read-only edit showing what the record does not write (a looked-up name).
     DBEdit* addDisplayEdit(const QString& name, const QString& field, int row, int column, int span = 1);
     // A small search button beside a code field.
     BitButton* addSearchButton(const QString& name, int row, int column);

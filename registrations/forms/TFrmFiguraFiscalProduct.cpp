@@ -5,7 +5,7 @@
 
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
-#include "core/sql/SqlConnections.h"
+#include "core/session/Session.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSource.h"
@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 TFrmFiguraFiscalProduct::TFrmFiguraFiscalProduct(QWidget* parent)
-    : TFrmRegistration(new TDmFiguraFiscal(SqlConection()), parent)
+    : TFrmRegistration(new TDmFiguraFiscal(CurrentSession().connection()), parent)
 {
     setWindowTitle(QStringLiteral("Figura Fiscal"));
     dbeDescFigura = addEdit(QStringLiteral("dbeDescFigura"), QStringLiteral("Descrição"), QStringLiteral("FGA_DESCRIPTION"), 0, 0, 4,

@@ -4,7 +4,7 @@
 #include "registrations/forms/TFrmPaymentDetail.h"
 
 #include "core/forms/FormGuard.h"
-#include "core/sql/SqlConnections.h"
+#include "core/session/Session.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBCheckBox.h"
@@ -18,7 +18,7 @@
 #include <QLabel>
 
 TFrmPayment::TFrmPayment(QWidget* parent)
-    : TFrmRegistration(new TDmPayment(SqlConection()), parent)
+    : TFrmRegistration(new TDmPayment(CurrentSession().connection()), parent)
 {
     setWindowTitle(QStringLiteral("Forma de Pagamento"));
     dbeDescription = addEdit(QStringLiteral("dbeDescription"), QStringLiteral("Forma de Pamento"), QStringLiteral("PAY_DESCRIPTION"),
@@ -127,6 +127,5 @@ void TFrmPayment::DBGrid1DblClick()
     if (!DmPayment()->StartBilletEdit())
         return;
     TFrmPaymentDetail dialog(DmPayment(), this);
-    if (dialog.exec() != QDialog::Accepted)
-        DmPayment()->CancelBillet();
+    dialog.exec();
 }

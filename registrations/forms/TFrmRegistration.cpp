@@ -230,17 +230,13 @@ DBCheckBox* TFrmRegistration::addCheckBox(const QString& name, const QString& ca
 DBComboBox* TFrmRegistration::addComboBox(const QString& name, const QString& label, const QString& field,
                                           const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    DBComboBox* c = m_fields.addComboBox(name, label, field, items, row, column, span);
-    c->setStorage(storage);
-    return c;
+    return m_fields.addComboBox(name, label, field, items, row, column, span, storage);
 }
 
 DBRadioGroup* TFrmRegistration::addRadioGroup(const QString& name, const QString& caption, const QString& field,
                                               const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    DBRadioGroup* g = m_fields.addRadioGroup(name, caption, field, items, row, column, span);
-    g->setStorage(storage);
-    return g;
+    return m_fields.addRadioGroup(name, caption, field, items, row, column, span, storage);
 }
 
 DBMemo* TFrmRegistration::addMemo(const QString& name, const QString& label, const QString& field, int row, int column,

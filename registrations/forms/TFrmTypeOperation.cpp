@@ -5,7 +5,7 @@
 
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
-#include "core/sql/SqlConnections.h"
+#include "core/session/Session.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBComboBox.h"
@@ -39,7 +39,7 @@ ChoiceStorage codesOf(const QList<FiscalCode>& list)
 } // namespace
 
 TFrmTypeOperation::TFrmTypeOperation(QWidget* parent)
-    : TFrmRegistration(new TDmTypeOperation(SqlConection()), parent)
+    : TFrmRegistration(new TDmTypeOperation(CurrentSession().connection()), parent)
 {
     setWindowTitle(QStringLiteral("Tipo de Operação "));
     dbeCompanyId = addEdit(QStringLiteral("dbeCompanyId"), QStringLiteral("Empresa"), QStringLiteral("COP_ID"), 0, 0);
