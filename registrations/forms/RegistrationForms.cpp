@@ -9,6 +9,7 @@
 #include "registrations/forms/TFrmNcm.h"
 #include "registrations/forms/TFrmOperationCostCenter.h"
 #include "registrations/forms/TFrmSalesMan.h"
+#include "registrations/forms/TFrmPeople.h"
 #include "registrations/forms/TFrmSessionProduct.h"
 #include "registrations/forms/TFrmSubGroup.h"
 #include "registrations/forms/TFrmSubGroupCostCenter.h"
@@ -49,4 +50,5 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmTypeOperation>();
     FormRegistry::add<TFrmFiguraFiscalProduct>();
     FormRegistry::add<TFrmSupplier>();
+    FormRegistry::add<TFrmPeople>();
 }

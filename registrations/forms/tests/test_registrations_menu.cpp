@@ -44,6 +44,7 @@ const MenuItemCase kItems[] = {
     {"FrmTypeOperation", "FrmTypeOperation", "TFrmTypeOperation"},
     {"FrmFiguraFiscalProduct", "FrmFiguraFiscalProduct", "TFrmFiguraFiscalProduct"},
     {"frmSupplier", "frmSupplier", "TFrmSupplier"},
+    {"frmPeople", "frmPeople", "TFrmPeople"},
 };
 
 class RegistrationsMenu : public RegistrationFormsFixture, public ::testing::WithParamInterface<MenuItemCase>
