@@ -2,11 +2,8 @@
 
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
+#include "core/base/testsupport/ShopDatabase.h"
 #include "platform/testsupport/TestEnv.h"
-#include "schema/SchemaProcedures.h"
-#include "schema/SchemaSession.h"
-#include "schema/SchemaStepList.h"
-#include "schema/SchemaUpgrade.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -33,12 +30,8 @@ void LookupsFixture::SetUpTestSuite()
 {
     if (!templatePath().isEmpty())
         return;
-    // The day log of the upgrade itself goes to the program folder, out of the tests' way.
-    templatePath() = TestEnv::createDatabase(QStringLiteral("shop-template"));
+    templatePath() = CopyShopDatabase(QStringLiteral("shop-template"));
     DbConnection c(paramsFor(templatePath()));
-    SchemaSession session(c);
-    ASSERT_TRUE(RunSchemaSteps(session, SchemaStepList::builtIn()));
-    CreateProcedures(session);
     // What every document needs to point at: a city, a company, a product group, a
     // user, an operation type and a payment method.
     for (const char* sql : {
