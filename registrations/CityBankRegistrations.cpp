@@ -60,8 +60,7 @@ RegistrationDeclaration CityRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("City");
-    d.query = basic.sqqCity;
-    d.whereFields = basic.WhereFields(d.query);
+    basic.Declare(d, basic.sqqCity);
     d.keyField = QStringLiteral("CIT_ID");
     d.sequence = QStringLiteral("CIT_ID");
     d.search = {QStringLiteral("Consulta Cidades"), skCity};
@@ -90,7 +89,7 @@ RegistrationDeclaration AgencyBankRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("AgencyBank");
-    d.query = basic.sqqAgencyBank;
+    basic.Declare(d, basic.sqqAgencyBank);
     d.keyField = QStringLiteral("AGB_ID");
     d.sequence = QStringLiteral("AGB_ID");
     d.search = {QStringLiteral("Consulta Banco(s)"), skAgencyBank};
@@ -114,8 +113,7 @@ RegistrationDeclaration BankRegistration(TDmBasic& basic)
 
     RegistrationDeclaration d;
     d.name = QStringLiteral("Bank");
-    d.query = basic.sqqBank;
-    d.whereFields = basic.WhereFields(d.query);
+    basic.Declare(d, basic.sqqBank);
     d.keyField = QStringLiteral("BAN_ID");
     d.sequence = QStringLiteral("BAN_ID");
     d.search = {QStringLiteral("Consulta Bancos"), skBankAccount};

@@ -34,7 +34,7 @@ RegistrationDeclaration SessionProductRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("SessionProduct");
-    d.query = basic.sqqSessionProduct;
+    basic.Declare(d, basic.sqqSessionProduct);
     d.keyField = QStringLiteral("SSP_ID");
     d.sequence = QStringLiteral("SPP_ID");
     d.search = {QStringLiteral("Consulta Sessão"), skSessionProduct};
@@ -47,7 +47,7 @@ RegistrationDeclaration GroupProductRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("GroupProduct");
-    d.query = basic.sqqGroupProduct;
+    basic.Declare(d, basic.sqqGroupProduct);
     d.keyField = QStringLiteral("GRP_ID");
     d.sequence = QStringLiteral("GRP_ID");
     d.search = {QStringLiteral("Consulta Tipo de Produto"), skGroupProduct};
@@ -73,7 +73,7 @@ RegistrationDeclaration SubGroupRegistration(TDmBasic& basic)
 
     RegistrationDeclaration d;
     d.name = QStringLiteral("SubGroup");
-    d.query = basic.sqqSubGroup;
+    basic.Declare(d, basic.sqqSubGroup);
     d.keyField = QStringLiteral("SBG_ID");
     d.sequence = QStringLiteral("SBG_ID");
     d.search = {QStringLiteral("Consulta Sub Grupo"), skSubGroup};
@@ -88,7 +88,7 @@ RegistrationDeclaration GeneroRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("Genero");
-    d.query = basic.sqqGenero;
+    basic.Declare(d, basic.sqqGenero);
     d.keyField = QStringLiteral("PRG_ID");
     d.sequence = QStringLiteral("PRG_ID");
     d.search = {QStringLiteral("Consulta Genero"), skGenero};

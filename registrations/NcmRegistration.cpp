@@ -10,7 +10,7 @@ RegistrationDeclaration NcmRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("Ncm");
-    d.query = basic.sqqNCM;
+    basic.Declare(d, basic.sqqNCM);
     d.keyField = QStringLiteral("TBT_ID");
     d.sequence = QStringLiteral("TBT_ID");
     d.search = {QStringLiteral("Consulta NCM"), skTributeProduct};

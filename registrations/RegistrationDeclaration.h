@@ -8,7 +8,7 @@
 //
 //     RegistrationDeclaration d;
 //     d.name = "GroupProduct";                 // dspGroupProduct, cdsGroupProduct
-//     d.query = basic.sqqGroupProduct;
+//     basic.Declare(d, basic.sqqGroupProduct);
 //     d.keyField = "GRP_ID";  d.sequence = "GRP_ID";
 //     d.search = {"Consulta Tipo de Produto", skGroupProduct};
 //     d.lookups = {sectionLookup};             // SSP_ID -> SESSIONPRODUCT
@@ -26,6 +26,7 @@
 class ClientDataSet;
 class RegistrationModule;
 class SqlQuery;
+class TDmBasic;
 
 // A search the form may open: caption and kind of the search dialog.
 struct RegistrationSearch {
@@ -75,10 +76,13 @@ struct RegistrationDetail {
 struct RegistrationDeclaration {
     // The entity's name in component names (dsp + name, cds + name) and day-log lines.
     QString name;
-    // The catalogue query (TDmBasic) the record is read from and written through, and
-    // the fields besides the key its updates compare (TDmBasic::WhereFields).
+    // The catalogue query the record is read from and written through, the fields
+    // besides the key its updates compare, and the data module whose shared provider
+    // and prepared look-ups the module uses (TDmBasic::Declare sets all three; with no
+    // module the registration has a provider of its own).
     SqlQuery* query = nullptr;
     QStringList whereFields;
+    TDmBasic* basic = nullptr;
     // Key column, also the query's parameter, and the SEQUENCES row new keys come from.
     QString keyField;
     QString sequence;

@@ -1,5 +1,7 @@
 #include "registrations/RegistrationModule.h"
 
+#include "registrations/TDmBasic.h"
+
 #include "core/base/DayLog.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
@@ -40,12 +42,16 @@ bool parseCode(const QString& text, int& value)
 RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
     : QObject(parent)
     , m_decl(std::move(declaration))
-    , m_provider(new SqlProvider(this))
     , m_dataSet(new ClientDataSet(this))
 {
     setObjectName(QStringLiteral("dm") + m_decl.name);
-    m_provider->setObjectName(QStringLiteral("dsp") + m_decl.name);
-    m_provider->SetDataSet(m_decl.query);
+    if (m_decl.basic) {
+        m_provider = m_decl.basic->Provider(m_decl.query);
+    } else {
+        m_provider = new SqlProvider(this);
+        m_provider->setObjectName(QStringLiteral("dsp") + m_decl.name);
+        m_provider->SetDataSet(m_decl.query);
+    }
     m_dataSet->setObjectName(QStringLiteral("cds") + m_decl.name);
     m_dataSet->SetProvider(m_provider);
     for (const QString& name : std::as_const(m_decl.whereFields))
@@ -389,7 +395,7 @@ RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, 
     }
     DbResult found;
     try {
-        found = connection().query(sql, params);
+        found = m_decl.basic ? m_decl.basic->Prepared(sql).query(params) : connection().query(sql, params);
     } catch (const DbError& e) {
         WriteLog(QStringLiteral("Erro ao executar Description - ") + e.message());
         if (atSave)

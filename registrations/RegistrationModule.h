@@ -122,7 +122,7 @@ private:
     void reopen(const QVariant& key);
 
     RegistrationDeclaration m_decl;
-    SqlProvider* m_provider;
+    SqlProvider* m_provider = nullptr;
     ClientDataSet* m_dataSet;
     QString m_lastApplyError;
     int m_lastApplyCode = 0;

@@ -28,7 +28,7 @@ RegistrationDeclaration SalesManRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("SalesMan");
-    d.query = basic.sqqSalesMan;
+    basic.Declare(d, basic.sqqSalesMan);
     d.keyField = QStringLiteral("SLM_ID");
     d.sequence = QStringLiteral("SLM_ID");
     d.placeholderKey = 99999;
@@ -51,7 +51,7 @@ RegistrationDeclaration GroupCostCenterRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("GroupCostCenter");
-    d.query = basic.sqqGroupCostCenter;
+    basic.Declare(d, basic.sqqGroupCostCenter);
     d.keyField = QStringLiteral("GCC_ID");
     d.sequence = QStringLiteral("GCC_ID");
     d.search = {QStringLiteral("Consulta Conta"), skGroupCostCenter};
@@ -63,7 +63,7 @@ RegistrationDeclaration SubGroupCostCenterRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("SubGroupCostCenter");
-    d.query = basic.sqqSubGroupCostCenter;
+    basic.Declare(d, basic.sqqSubGroupCostCenter);
     d.keyField = QStringLiteral("SCC_ID");
     d.sequence = QStringLiteral("SCC_ID");
     d.search = {QStringLiteral("Consulta Sub Conta"), skSubGroupCostCenter};
@@ -88,7 +88,7 @@ RegistrationDeclaration OperationCostCenterRegistration(TDmBasic& basic)
 
     RegistrationDeclaration d;
     d.name = QStringLiteral("OperationCostCenter");
-    d.query = basic.sqqOperationCostCenter;
+    basic.Declare(d, basic.sqqOperationCostCenter);
     d.keyField = QStringLiteral("OCC_ID");
     d.sequence = QStringLiteral("OCC_ID");
     d.search = {QStringLiteral("Consulta Operação"), skOperationCostCenter};

@@ -1,10 +1,13 @@
 #include "registrations/TDmBasic.h"
 
+#include "registrations/RegistrationDeclaration.h"
+
 #include "core/helpers/StateRegistration.h"
 #include "core/session/Session.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
+#include "platform/db/DbConnection.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -287,6 +290,32 @@ void TDmBasic::BindDataSet(SqlQuery* query, SqlProvider* provider, ClientDataSet
     dataSet->SetProvider(provider);
     for (const QString& name : m_whereFields.value(query))
         dataSet->DeclareField(name)->setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere);
+}
+
+SqlProvider* TDmBasic::Provider(SqlQuery* query)
+{
+    SqlProvider*& provider = m_providers[query];
+    if (!provider) {
+        provider = new SqlProvider(this);
+        provider->setObjectName(QStringLiteral("dsp") + query->objectName().mid(3));
+        provider->SetDataSet(query);
+    }
+    return provider;
+}
+
+DbStatement& TDmBasic::Prepared(const QString& sql)
+{
+    std::shared_ptr<DbStatement>& st = m_statements[sql];
+    if (!st || !st->isValid())
+        st = std::make_shared<DbStatement>(m_connection.prepare(sql));
+    return *st;
+}
+
+void TDmBasic::Declare(RegistrationDeclaration& declaration, SqlQuery* query)
+{
+    declaration.query = query;
+    declaration.whereFields = WhereFields(query);
+    declaration.basic = this;
 }
 
 TDmBasic& DmBasic()

@@ -14,10 +14,14 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 class ClientDataSet;
 class DbConnection;
+class DbStatement;
 class SqlProvider;
 class SqlQuery;
+struct RegistrationDeclaration;
 
 class TDmBasic final : public QObject
 {
@@ -90,6 +94,17 @@ public:
     // query's comparison fields flagged on the dataset.
     void BindDataSet(SqlQuery* query, SqlProvider* provider, ClientDataSet* dataSet) const;
 
+    // The one provider of a catalogue query that every registration on it shares, so
+    // that the table's metadata is read and each statement prepared once per program
+    // ("dsp" + the query's name without "sqq"). Owned by the module.
+    SqlProvider* Provider(SqlQuery* query);
+    // A statement of the registrations' own (look-ups) prepared once on the module's
+    // connection, prepared again after a reconnection. Throws DbError.
+    DbStatement& Prepared(const QString& sql);
+    // A declaration's source: the catalogue query, its comparison fields and this
+    // module's shared provider and statements.
+    void Declare(RegistrationDeclaration& declaration, SqlQuery* query);
+
 private:
     SqlQuery* query(const char* name, const QString& sql);
     ClientDataSet* detail(SqlQuery* query, const char* name, ClientDataSet* master, const char* linkField);
@@ -98,6 +113,8 @@ private:
 
     DbConnection& m_connection;
     QHash<const SqlQuery*, QStringList> m_whereFields;
+    QHash<const SqlQuery*, SqlProvider*> m_providers;
+    QHash<QString, std::shared_ptr<DbStatement>> m_statements;
 };
 
 // The program's registration data module on the session's shop connection.

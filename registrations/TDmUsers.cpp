@@ -13,8 +13,7 @@ RegistrationDeclaration UsersRegistration(TDmBasic& basic, const QString* typed)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("Users");
-    d.query = basic.sqqUsers;
-    d.whereFields = basic.WhereFields(d.query);
+    basic.Declare(d, basic.sqqUsers);
     d.keyField = QStringLiteral("USU_ID");
     d.sequence = QStringLiteral("USU_ID");
     d.search = {QStringLiteral("Consulta Usuário"), skUsers};

@@ -31,8 +31,7 @@ RegistrationDeclaration TransportRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("Transport");
-    d.query = basic.sqqTransport;
-    d.whereFields = basic.WhereFields(d.query);
+    basic.Declare(d, basic.sqqTransport);
     d.keyField = QStringLiteral("TPR_ID");
     d.sequence = QStringLiteral("TPR_ID");
     d.search = {QStringLiteral("Consulta Transporte"), skTransport};
@@ -66,7 +65,7 @@ RegistrationDeclaration VehicleRegistration(TDmBasic& basic)
 {
     RegistrationDeclaration d;
     d.name = QStringLiteral("Vehicle");
-    d.query = basic.sqqVehicle;
+    basic.Declare(d, basic.sqqVehicle);
     d.keyField = QStringLiteral("VHC_ID");
     d.sequence = QStringLiteral("VHC_ID");
     d.search = {QStringLiteral("Consulta Veículo"), skVehicle};

@@ -2,13 +2,10 @@
 
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
+#include "core/base/testsupport/ShopDatabase.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/testsupport/ScratchDbParams.h"
 #include "platform/testsupport/TestEnv.h"
-#include "schema/SchemaProcedures.h"
-#include "schema/SchemaSession.h"
-#include "schema/SchemaStepList.h"
-#include "schema/SchemaUpgrade.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -35,11 +32,9 @@ void RegistrationsFixture::SetUpTestSuite()
 {
     if (!templatePath().isEmpty())
         return;
-    templatePath() = TestEnv::createDatabase(QStringLiteral("shop-template"));
+    // The shared shop database with the two cities every address here points at.
+    templatePath() = CopyShopDatabase(QStringLiteral("shop-template"));
     DbConnection c(ScratchDbParams(templatePath()));
-    SchemaSession session(c);
-    ASSERT_TRUE(RunSchemaSteps(session, SchemaStepList::builtIn()));
-    CreateProcedures(session);
     for (const char* sql : {
              "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF, CIT_IBGE, CIT_RECFED) VALUES (1, 'SAO PAULO', 'SP', 3550308, 7107)",
              "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF, CIT_IBGE, CIT_RECFED) VALUES (2, 'CURITIBA', 'PR', 4106902, 7535)",

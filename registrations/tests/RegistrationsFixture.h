@@ -1,10 +1,10 @@
 #pragma once
-// A shop database for the registration tests: the schema upgrade runs once per test
-// program into a template file, and every test gets a fresh copy, opened as the
-// program's shop connection (SqlConection) and once more as `db`, the test's own
-// eyes on what was written. The day log goes to a scratch folder under a fixed clock.
-// Long tables of cases that each add at most a row may share one copy per suite
-// (sharesDatabase), which spares the disk a copy per case.
+// A shop database for the registration tests: a copy of the shared shop database
+// with two cities is the test program's template, and every test gets a fresh copy
+// of that, opened as the program's shop connection (SqlConection) and once more as
+// `db`, the test's own eyes on what was written. The day log goes to a scratch folder
+// under a fixed clock. Long tables of cases that each add at most a row may share one
+// copy per suite (sharesDatabase), which spares the disk a copy per case.
 
 #include "platform/db/DbConnection.h"
 
