@@ -39,6 +39,15 @@ bool parseCode(const QString& text, int& value)
 
 } // namespace
 
+SqlQuery* ModuleQuery(DbConnection& connection, const QString& name, const QString& sql)
+{
+    auto* q = new SqlQuery;
+    q->setObjectName(name);
+    q->SetConnection(&connection);
+    q->SetSQL(sql);
+    return q;
+}
+
 RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
     : QObject(parent)
     , m_decl(std::move(declaration))
@@ -48,6 +57,9 @@ RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObj
     if (m_decl.basic) {
         m_provider = m_decl.basic->Provider(m_decl.query);
     } else {
+        // A query made for this module alone (ModuleQuery) lives as long as it.
+        if (m_decl.query && !m_decl.query->parent())
+            m_decl.query->setParent(this);
         m_provider = new SqlProvider(this);
         m_provider->setObjectName(QStringLiteral("dsp") + m_decl.name);
         m_provider->SetDataSet(m_decl.query);
@@ -219,7 +231,7 @@ RegistrationResult RegistrationModule::failure(const QString& message, const QSt
 
 bool RegistrationModule::stampServerDate(QString& reason)
 {
-    DataField* date = m_dataSet->FindField(QStringLiteral("SYS_DATE"));
+    DataField* date = m_decl.dateField.isEmpty() ? nullptr : m_dataSet->FindField(m_decl.dateField);
     if (!date)
         return true;
     const QDate today = QDate::fromString(DateTimeServer(connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
@@ -272,7 +284,7 @@ bool RegistrationModule::drawKeys(QString& reason)
     return true;
 }
 
-RegistrationResult RegistrationModule::Save()
+RegistrationResult RegistrationModule::Save(bool confirmed)
 {
     RegistrationResult r;
     if (!IsEditing()) {
@@ -290,6 +302,22 @@ RegistrationResult RegistrationModule::Save()
             r.kind = RegistrationResult::Refused;
             r.field = check.field;
             r.message = message;
+            return r;
+        }
+    }
+    for (const RegistrationConfirmation& question : std::as_const(m_decl.confirmations)) {
+        if (confirmed)
+            break;
+        QString text;
+        try {
+            text = question.test(*this);
+        } catch (const DbError& e) {
+            return failure(m_decl.saveErrorText, reasonOf(int(e.code()), e.message()), m_decl.saveErrorText);
+        }
+        if (!text.isEmpty()) {
+            r.kind = RegistrationResult::Confirm;
+            r.field = question.field;
+            r.message = text;
             return r;
         }
     }
@@ -367,19 +395,34 @@ const RegistrationLookup* RegistrationModule::Lookup(const QString& field) const
     return nullptr;
 }
 
-void RegistrationModule::clearDisplay(const RegistrationLookup& lookup)
+namespace {
+
+bool editing(const ClientDataSet& record)
 {
-    if (!IsEditing())
-        return;
-    for (const auto& [column, field] : lookup.display)
-        Field(field)->clear();
+    return record.State() == DataSetState::Edit || record.State() == DataSetState::Insert;
 }
 
-RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, const QVariant& code, bool atSave)
+bool blankValue(const ClientDataSet& record, const QString& field)
+{
+    return blank(record.FieldByName(field));
+}
+
+} // namespace
+
+void RegistrationModule::clearDisplay(ClientDataSet& record, const RegistrationLookup& lookup)
+{
+    if (!editing(record))
+        return;
+    for (const auto& [column, field] : lookup.display)
+        record.FieldByName(field)->clear();
+}
+
+RegistrationResult RegistrationModule::lookupValue(ClientDataSet& record, const RegistrationLookup& l, const QVariant& code,
+                                                   bool atSave)
 {
     RegistrationResult r;
     if (l.clearDisplay)
-        clearDisplay(l);
+        clearDisplay(record, l);
     QStringList columns;
     for (const auto& [column, field] : l.display)
         columns << column;
@@ -391,7 +434,8 @@ RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, 
     for (int i = 0; i < l.sameAs.size(); ++i) {
         const QString name = QStringLiteral("SAME%1").arg(i);
         sql += QStringLiteral(" AND %1 = :%2").arg(l.sameAs[i].first, name);
-        params.insert(name, Value(l.sameAs[i].second));
+        const DataField* same = record.FieldByName(l.sameAs[i].second);
+        params.insert(name, same->isNull() ? QVariant() : same->value());
     }
     DbResult found;
     try {
@@ -412,37 +456,55 @@ RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, 
         r.message = l.invalidMessage;
         return r;
     }
-    if (IsEditing()) {
+    if (editing(record)) {
         for (int i = 0; i < l.display.size(); ++i)
-            Field(l.display[i].second)->setValue(found.value(0, i));
+            record.FieldByName(l.display[i].second)->setValue(found.value(0, i));
     }
     return r;
 }
 
-RegistrationResult RegistrationModule::CheckLookup(const QString& field, const QString& typed)
+RegistrationResult RegistrationModule::checkTyped(ClientDataSet& record, const RegistrationLookup& l, const QString& typed)
 {
     RegistrationResult r;
-    const RegistrationLookup* l = Lookup(field);
-    if (!l)
-        throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
     if (typed.trimmed().isEmpty()) {
-        if (l->clearDisplay)
-            clearDisplay(*l);
+        if (l.clearDisplay)
+            clearDisplay(record, l);
         r.kind = RegistrationResult::Nothing;
         return r;
     }
     int code = 0;
     if (!parseCode(typed, code)) {
-        if (l->clearDisplay)
-            clearDisplay(*l);
+        if (l.clearDisplay)
+            clearDisplay(record, l);
         r.kind = RegistrationResult::Refused;
-        r.field = l->field;
-        r.message = l->invalidMessage;
+        r.field = l.field;
+        r.message = l.invalidMessage;
         return r;
     }
-    if (IsEditing() && Value(l->field) != QVariant(code))
-        SetValue(l->field, code);
-    return lookupValue(*l, code, false);
+    DataField* f = record.FieldByName(l.field);
+    if (editing(record) && (f->isNull() || f->value() != QVariant(code)))
+        f->setValue(code);
+    return lookupValue(record, l, code, false);
+}
+
+RegistrationResult RegistrationModule::checkHeld(ClientDataSet& record, const RegistrationLookup& l)
+{
+    if (blankValue(record, l.field)) {
+        RegistrationResult r;
+        r.kind = RegistrationResult::Refused;
+        r.field = l.field;
+        r.message = l.requiredMessage;
+        return r;
+    }
+    return lookupValue(record, l, record.FieldByName(l.field)->value(), true);
+}
+
+RegistrationResult RegistrationModule::CheckLookup(const QString& field, const QString& typed)
+{
+    const RegistrationLookup* l = Lookup(field);
+    if (!l)
+        throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
+    return checkTyped(*m_dataSet, *l, typed);
 }
 
 RegistrationResult RegistrationModule::CheckLookup(const QString& field)
@@ -450,14 +512,18 @@ RegistrationResult RegistrationModule::CheckLookup(const QString& field)
     const RegistrationLookup* l = Lookup(field);
     if (!l)
         throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
-    if (IsBlank(l->field)) {
-        RegistrationResult r;
-        r.kind = RegistrationResult::Refused;
-        r.field = l->field;
-        r.message = l->requiredMessage;
-        return r;
-    }
-    return lookupValue(*l, Value(l->field), true);
+    return checkHeld(*m_dataSet, *l);
+}
+
+RegistrationResult RegistrationModule::CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup,
+                                                         const QString& typed)
+{
+    return checkTyped(detail, lookup, typed);
+}
+
+RegistrationResult RegistrationModule::CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup)
+{
+    return checkHeld(detail, lookup);
 }
 
 void RegistrationModule::SetLookupCode(const QString& field, const QVariant& code)

@@ -189,7 +189,14 @@ void TFrmRegistration::btnPostClick()
     // A control still being typed in writes what it holds when it is left.
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         focus->clearFocus();
-    const RegistrationResult r = m_module->Save();
+    RegistrationResult r = m_module->Save();
+    if (r.kind == RegistrationResult::Confirm) {
+        if (!MsgConfirm(r.message)) {
+            focusField(r.field);
+            return;
+        }
+        r = m_module->Save(true);
+    }
     if (r.ok()) {
         edtCodigo->clear();
         AfterSave();
@@ -207,7 +214,7 @@ void TFrmRegistration::btnDeleteClick()
 {
     if (!m_module->HasRecord() || m_module->IsEditing())
         return;
-    if (!MsgConfirm(QStringLiteral("Deseja excluir este Registro? ")))
+    if (!MsgConfirm(m_module->declaration().deleteQuestion))
         return;
     const RegistrationResult r = m_module->Delete();
     if (!r.ok())
