@@ -25,28 +25,6 @@
 
 namespace {
 
-// The field a data-aware control is bound to; empty for any other widget.
-QString boundField(const QWidget* w)
-{
-    if (auto* c = qobject_cast<const DBEdit*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBMemo*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBCheckBox*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBRadioGroup*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBComboBox*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBCurrencyEdit*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBDateEdit*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBLookupComboBox*>(w))
-        return c->dataLink()->fieldName();
-    return QString();
-}
-
 bool isEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -96,7 +74,7 @@ QWidget* TFrmRegistration::controlFor(const QString& field) const
     if (given != m_fieldControls.constEnd() && *given)
         return *given;
     for (QWidget* w : pnDados->findChildren<QWidget*>())
-        if (boundField(w).compare(field, Qt::CaseInsensitive) == 0)
+        if (BoundFieldName(w).compare(field, Qt::CaseInsensitive) == 0)
             return w;
     return nullptr;
 }
@@ -286,107 +264,63 @@ QGridLayout* TFrmRegistration::dataGrid()
     return m_grid;
 }
 
-QWidget* TFrmRegistration::place(QWidget* control, const QString& label, int row, int column, int span)
+BoundGrid& TFrmRegistration::builder()
 {
-    QGridLayout* grid = dataGrid();
-    if (!label.isNull()) {
-        auto* caption = new QLabel(label, pnDados);
-        caption->setBuddy(control);
-        grid->addWidget(caption, row * 2, column, 1, span);
-        m_labels.insert(control, caption);
-    }
-    grid->addWidget(control, row * 2 + 1, column, 1, span);
-    return control;
+    if (!m_builder.grid())
+        m_builder.setGrid(dataGrid());
+    if (!m_builder.source())
+        m_builder.setSource(m_source);
+    return m_builder;
+}
+
+void TFrmRegistration::buildOn(QGridLayout* grid, DataSource* source)
+{
+    m_builder.setGrid(grid ? grid : dataGrid());
+    m_builder.setSource(grid && source ? source : m_source);
 }
 
 DBEdit* TFrmRegistration::addEdit(const QString& name, const QString& label, const QString& field, int row, int column,
                                   int span, DBEdit::CharCase charCase)
 {
-    auto* e = new DBEdit(pnDados);
-    e->setObjectName(name);
-    e->setDataSource(m_source);
-    e->setDataField(field);
-    if (charCase != DBEdit::CharCase::Normal)
-        e->setCharCase(charCase);
-    place(e, label, row, column, span);
-    return e;
+    return builder().addEdit(name, label, field, row, column, span, charCase);
 }
 
 DBCheckBox* TFrmRegistration::addCheckBox(const QString& name, const QString& caption, const QString& field,
                                           const QString& checked, const QString& unchecked, int row, int column)
 {
-    auto* c = new DBCheckBox(caption, pnDados);
-    c->setObjectName(name);
-    c->setDataSource(m_source);
-    c->setDataField(field);
-    c->setValues(checked, unchecked);
-    place(c, QString(), row, column, 1);
-    return c;
+    return builder().addCheckBox(name, caption, field, checked, unchecked, row, column);
 }
 
 DBComboBox* TFrmRegistration::addComboBox(const QString& name, const QString& label, const QString& field,
                                           const QStringList& items, int row, int column, int span)
 {
-    auto* c = new DBComboBox(pnDados);
-    c->setObjectName(name);
-    c->setItems(items);
-    c->setDataSource(m_source);
-    c->setDataField(field);
-    place(c, label, row, column, span);
-    return c;
+    return builder().addComboBox(name, label, field, items, row, column, span);
 }
 
 DBRadioGroup* TFrmRegistration::addRadioGroup(const QString& name, const QString& caption, const QString& field,
                                               const QStringList& items, int row, int column, int span)
 {
-    auto* g = new DBRadioGroup(caption, pnDados);
-    g->setObjectName(name);
-    g->setItems(items, int(items.size()));
-    g->setDataSource(m_source);
-    g->setDataField(field);
-    place(g, QString(), row, column, span);
-    return g;
+    return builder().addRadioGroup(name, caption, field, items, row, column, span);
 }
 
 DBMemo* TFrmRegistration::addMemo(const QString& name, const QString& label, const QString& field, int row, int column,
                                   int span)
 {
-    auto* m = new DBMemo(pnDados);
-    m->setObjectName(name);
-    m->setDataSource(m_source);
-    m->setDataField(field);
-    m->setMaximumHeight(80);
-    place(m, label, row, column, span);
-    return m;
+    return builder().addMemo(name, label, field, row, column, span);
 }
 
 DBCurrencyEdit* TFrmRegistration::addCurrencyEdit(const QString& name, const QString& label, const QString& field, int row,
                                                   int column, int span)
 {
-    auto* e = new DBCurrencyEdit(pnDados);
-    e->setObjectName(name);
-    e->setDataSource(m_source);
-    e->setDataField(field);
-    place(e, label, row, column, span);
-    return e;
+    return builder().addCurrencyEdit(name, label, field, row, column, span);
 }
 
 DBDateEdit* TFrmRegistration::addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column)
 {
-    auto* e = new DBDateEdit(pnDados);
-    e->setObjectName(name);
-    e->setDataSource(m_source);
-    e->setDataField(field);
-    place(e, label, row, column, 1);
-    return e;
+    return builder().addDateEdit(name, label, field, row, column);
 }
 
 BitButton* TFrmRegistration::addSearchButton(const QString& name, int row, int column)
 {
-    auto* b = new BitButton(QString(), pnDados);
-    b->setObjectName(name);
-    b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    b->setFocusPolicy(Qt::NoFocus);
-    place(b, QString(), row, column, 1);
-    return b;
+    return builder().addSearchButton(name, row, column);
 }

@@ -21,6 +21,8 @@
 //
 // Owns its module. Opened by the main menu; frees itself when closed. UI thread only.
 
+#include "registrations/forms/BoundGrid.h"
+
 #include "core/forms/TFrmPadraoCad1.h"
 #include "platform/ui/DBEdit.h"
 
@@ -63,6 +65,10 @@ public:
 
     // Builders of the data area's grid: a label above a bound control at (row, column).
     QGridLayout* dataGrid();
+    // The builders below place on `grid` (a page of tabs inside the data area, say)
+    // and bind to `source` (a nested dataset's; null: the module's) from now on;
+    // buildOn(nullptr) goes back to the data area's grid and the module's source.
+    void buildOn(QGridLayout* grid, DataSource* source = nullptr);
     DBEdit* addEdit(const QString& name, const QString& label, const QString& field, int row, int column, int span = 1,
                     DBEdit::CharCase charCase = DBEdit::CharCase::Normal);
     DBCheckBox* addCheckBox(const QString& name, const QString& caption, const QString& field, const QString& checked,
@@ -77,8 +83,11 @@ public:
     DBDateEdit* addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column);
     // A small search button beside a lookup field.
     BitButton* addSearchButton(const QString& name, int row, int column);
+    // The builder behind the add* calls, for the other controls it makes (a secret,
+    // a spin box) on the same page.
+    BoundGrid& builder();
     // The caption above a control placed with addEdit & co.
-    QLabel* labelFor(QWidget* control) const { return m_labels.value(control); }
+    QLabel* labelFor(QWidget* control) const { return m_builder.labelFor(control); }
 
 public slots:
     void btnInsertClick() override;
@@ -106,14 +115,13 @@ protected:
 
 private:
     void applyState();
-    QWidget* place(QWidget* control, const QString& label, int row, int column, int span);
     QString lookupFieldOf(const QWidget* w) const;
 
     RegistrationModule* m_module;
     DataSource* m_source;
     QGridLayout* m_grid = nullptr;
+    BoundGrid m_builder;
     QPointer<QWidget> m_first;
     QHash<QString, QPointer<QWidget>> m_fieldControls;
-    QHash<QWidget*, QLabel*> m_labels;
     QHash<QWidget*, QString> m_lookupEdits;
 };

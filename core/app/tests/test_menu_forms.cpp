@@ -20,7 +20,7 @@ namespace {
 const char* const kNotBuiltYet[] = {
     // Registrations
     "frmPayment", "frmPeople", "frmSupplier", "frmProduct", "FrmFiguraFiscalProduct", "frmCfop", "FrmTemplateNF",
-    "FrmTypeOperation", "FrmCertifyEletronic", "frmCompany", "FrmImportXls",
+    "FrmTypeOperation", "FrmImportXls",
     // Sales orders and pre-sale
     "FrmOrderSale", "FrmPreSale",
     // Sales invoices and electronic fiscal documents

@@ -77,10 +77,12 @@ QWidget* FormDriver::control(const QString& name) const
 void FormDriver::focus(QWidget* w)
 {
     // A modal dialog that closed may leave the form inactive; the user clicks into it.
-    if (m_form && !m_form->isActiveWindow()) {
-        m_form->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_form))
-            ADD_FAILURE() << "the form did not become active again";
+    // A control of a dialog the form opened (and owns) is typed into in that dialog.
+    QWidget* window = w->window();
+    if (window && !window->isActiveWindow()) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            ADD_FAILURE() << "the window " << s(window->objectName()) << " did not become active again";
     }
     w->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();

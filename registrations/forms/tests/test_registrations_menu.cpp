@@ -38,6 +38,8 @@ const MenuItemCase kItems[] = {
     {"FrmGenero", "FrmGenero", "TFrmGenero"},
     {"FrmNcm", "FrmNcm", "TFrmNcm"},
     {"frmUsers", "frmUsers", "TFrmUsers"},
+    {"frmCompany", "frmCompany", "TFrmCompany"},
+    {"FrmCertifyEletronic", "FrmCertifyEletronic", "TFrmCertifyEletronic"},
 };
 
 class RegistrationsMenu : public RegistrationFormsFixture, public ::testing::WithParamInterface<MenuItemCase>
