@@ -23,6 +23,7 @@
 #include <QDate>
 
 const QString TDmCompany::kTerminalsField = QStringLiteral("POSXSETTIGNS");
+const QString TDmCompany::kDuplicateTerminalKey = QStringLiteral("Já existe um terminal cadastrado com essa chave !");
 
 namespace {
 
@@ -88,8 +89,6 @@ const char* const kNfceColumns[] = {"CET_ID", "CET_PATH", "CET_SERIE", "CET_NUMB
                                     "PST_MFEMODEEMISSION", "PST_MFEDANFE", "PST_PRINTQRCODE", "PST_NFCLOCATION"};
 const char* const kSatColumns[] = {"PST_SATDLL", "PST_SATATIVATION", "PST_SATSIGNATURE", "PST_SATPATHDLL",
                                    "PST_SATLOCATION", "PST_SATVERSION", "PST_SATPGCODE"};
-
-const QString kDuplicateTerminal = QStringLiteral("Já existe um terminal cadastrado com essa chave !");
 
 QString field(const char* name)
 {
@@ -445,14 +444,14 @@ QString TDmCompany::checkTerminal(bool isNew, QString& focus)
     // The point of sale finds its row by the key: two rows with one key would make
     // the terminal take either.
     if (OtherRowMatches(t, {QStringLiteral("PST_KEYHARDDISK")}))
-        return refuse("PST_KEYHARDDISK", kDuplicateTerminal);
+        return refuse("PST_KEYHARDDISK", kDuplicateTerminalKey);
     if (isNew) {
         const QVariant count = connection().queryValue(
             QStringLiteral("SELECT COUNT(*) FROM POSXSETTIGNS WHERE COP_ID = :COP_ID AND PST_KEYHARDDISK = :KEY"),
             {{QStringLiteral("COP_ID"), companyId()},
              {QStringLiteral("KEY"), t.FieldByName(QStringLiteral("PST_KEYHARDDISK"))->asString()}});
         if (count.toInt() > 0)
-            return refuse("PST_KEYHARDDISK", kDuplicateTerminal);
+            return refuse("PST_KEYHARDDISK", kDuplicateTerminalKey);
     }
     return QString();
 }

@@ -47,6 +47,9 @@ public:
     // The check of the terminal rows refuses with this field; the form points it at
     // the terminal grid.
     static const QString kTerminalsField;
+    // The refusal of a terminal key another terminal of the company has; the dialog
+    // shows it as an error.
+    static const QString kDuplicateTerminalKey;
     // Placeholder key of a new company, accountant or terminal.
     static constexpr int kPlaceholderKey = 999999;
 

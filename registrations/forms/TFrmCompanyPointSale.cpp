@@ -274,7 +274,7 @@ void TFrmCompanyPointSale::btnPostPdvClick()
         break;
     case RegistrationResult::Refused:
         focusField(r.field);
-        if (r.message == QLatin1String("Já existe um terminal cadastrado com essa chave !"))
+        if (r.message == TDmCompany::kDuplicateTerminalKey)
             MsgError(r.message);
         else
             MsgWarning(r.message);

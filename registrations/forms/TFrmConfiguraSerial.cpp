@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,6 +40,7 @@ TFrmConfiguraSerial::TFrmConfiguraSerial(const SerialSettings& settings, QWidget
     auto* form = new QFormLayout;
     layout->addLayout(form);
     cmbPort = list(this, "cmbPort", SerialPortNameList(), true);
+    cmbPort->lineEdit()->setObjectName(QStringLiteral("edtPort"));
     cmbBaud = list(this, "cmbBaud", SerialBaudRateList());
     cmbDataBits = list(this, "cmbDataBits", SerialDataBitsList());
     cmbParity = list(this, "cmbParity", SerialParityList());
@@ -74,7 +76,7 @@ TFrmConfiguraSerial::TFrmConfiguraSerial(const SerialSettings& settings, QWidget
 
     // Every change goes to the device at once; the handshake and the flow boxes are
     // then shown as the device has them.
-    connect(cmbPort, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+    connect(cmbPort, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (!m_showing)
             m_device.port = text.trimmed();
     });

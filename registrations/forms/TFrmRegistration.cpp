@@ -275,7 +275,8 @@ BoundGrid& TFrmRegistration::builder()
 
 void TFrmRegistration::buildOn(QGridLayout* grid, DataSource* source)
 {
-    m_builder.setGrid(grid ? grid : dataGrid());
+    // No grid: the data area's, made when a control is first placed there.
+    m_builder.setGrid(grid);
     m_builder.setSource(grid && source ? source : m_source);
 }
 

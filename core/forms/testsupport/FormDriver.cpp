@@ -207,9 +207,16 @@ QString FormDriver::focused() const
 {
     if (!m_form)
         return QString();
-    // The window's focus control, also while the window waits to be active again.
+    // The window's focus control, also while the window waits to be active again; a
+    // control of a dialog the form owns counts as the form's.
     QWidget* w = QApplication::focusWidget();
-    if (!w || (w != m_form && !m_form->isAncestorOf(w)))
+    auto owned = [this](const QWidget* c) {
+        for (; c; c = c->parentWidget())
+            if (c == m_form)
+                return true;
+        return false;
+    };
+    if (!owned(w))
         w = m_form->focusWidget();
     if (!w)
         return QString();
