@@ -6,6 +6,7 @@
 #include "registrations/forms/CompanyLogo.h"
 
 #include "core/base/MessageBox.h"
+#include "core/conexao/NfeServiceSettings.h"
 #include "core/forms/FormGuard.h"
 #include "core/helpers/StateCodes.h"
 #include "core/params/SystemParameters.h"
@@ -222,6 +223,11 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
     b.addComboBox(QStringLiteral("dbcHttpLib"), QStringLiteral("HttpLib"), QStringLiteral("COP_HTTPLIB"), HttpLibNames(), 2, 3);
     b.addComboBox(QStringLiteral("dbcXmlSign"), QStringLiteral("XmlSign"), QStringLiteral("COP_XMLSIGN"), XmlSignNames(), 2, 4);
     b.addComboBox(QStringLiteral("dbcSslType"), QStringLiteral("SSLType"), QStringLiteral("COP_SSLTYPE"), SslTypeNames(), 2, 5);
+    // The stored names come from another platform; what they amount to here is said.
+    lblSecurityChoice = new QLabel(common);
+    lblSecurityChoice->setObjectName(QStringLiteral("lblSecurityChoice"));
+    lblSecurityChoice->setWordWrap(true);
+    commonGrid->addWidget(lblSecurityChoice, 6, 0, 1, 6);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -248,6 +254,9 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
     };
     connect(company->cdsCompany, &ClientDataSet::stateChanged, this, enableTabs);
     enableTabs();
+    connect(company->cdsCompany, &ClientDataSet::fieldChanged, this, [this] { showSecurityChoice(); });
+    connect(company->cdsCompany, &ClientDataSet::dataChanged, this, [this] { showSecurityChoice(); });
+    showSecurityChoice();
     new KeyPreview(this, [this](QKeyEvent* key) {
         bool used = false;
         Guarded(this, QStringLiteral("FormKeyDown"), [&] { used = keyPressed(key); })();
@@ -256,8 +265,22 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
     resize(760, 560);
 }
 
+void TFrmCompParameters::showSecurityChoice()
+{
+    const ClientDataSet& c = *m_company->cdsCompany;
+    if (!c.Active() || (c.IsEmpty() && c.State() != DataSetState::Insert)) {
+        lblSecurityChoice->clear();
+        return;
+    }
+    SecurityLibraries libraries;
+    auto text = [&c](const char* field) { return c.FieldByName(QString::fromLatin1(field))->asString().trimmed(); };
+    libraries.setAll(text("COP_SSLLIB"), text("COP_CRYPTLIB"), text("COP_HTTPLIB"), text("COP_XMLSIGN"), text("COP_SSLTYPE"));
+    lblSecurityChoice->setText(MapSecurityLibraries(libraries).description);
+}
+
 void TFrmCompParameters::showParameters()
 {
+    showSecurityChoice();
     SeedSystemParameters(m_company->connection());
     pgParameters->setCurrentIndex(0);
     cbCloneCompany->clear();

@@ -16,6 +16,7 @@ class DBEdit;
 class DBGrid;
 class DBImage;
 class QComboBox;
+class QLabel;
 class QTabWidget;
 class TDmCompany;
 
@@ -48,6 +49,8 @@ public:
     QComboBox* cbCloneCompany;
     BitButton* btnExecute;
     BitButton* btnSairParameters;
+    // What the security-library names come to in this system's fiscal layer.
+    QLabel* lblSecurityChoice;
 
 public slots:
     void btnLogoClick();
@@ -57,6 +60,7 @@ public slots:
 
 private:
     bool keyPressed(QKeyEvent* key);
+    void showSecurityChoice();
     void lookupSearch(DBEdit* edit);
 
     TDmCompany* m_company;

@@ -108,6 +108,10 @@ TEST_F(CompanyForm, AnEditedCompanyIsSavedWithEverythingInOneApplyAndReadBackThr
         f.type("dbeProxyPassword", "segredo-proxy");
         f.choose("dbcWebEnviron", "HOMOLOGAÇÃO");
         f.choose("dbcVersion", "ve400");
+        f.choose("dbcSslLib", "libCapicom");
+        f.choose("dbcSslType", "LT_SSLv3");
+        EXPECT_TRUE(f.text("lblSecurityChoice").startsWith("TLS 1.2 ou superior (LT_SSLv3 não é oferecido); libCapicom"))
+            << f.text("lblSecurityChoice").toStdString();
         showTab(f, "tbsEmail");
         f.type("dbeEmail", "loja@loja.com.br");
         f.type("dbePasswordEmail", "smtp-123");
