@@ -28,3 +28,8 @@ RegistrationCheck CheckDocument(const QString& field, const QString& typeField);
 // state in `stateField` ("Insc. Estadual inválida"); a natural person's identity card
 // is not checked.
 RegistrationCheck CheckStateRegistration(const QString& field, const QString& typeField, const QString& stateField);
+
+// Shows the record's state registration `field` laid into the mask of its city's
+// state (CIT_UF) for a legal person (`typeField` "1"), as stored otherwise. Call
+// before the dataset opens.
+void ShowStateRegistrationInMask(ClientDataSet& record, const QString& field, const QString& typeField);

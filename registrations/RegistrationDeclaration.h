@@ -6,12 +6,9 @@
 // a registration form only adds its controls. Plain value types; the functions they
 // hold run on the UI thread with the module that runs the declaration.
 //
-//     RegistrationDeclaration d;
-//     d.name = "GroupProduct";                 // dspGroupProduct, cdsGroupProduct
-//     basic.Declare(d, basic.sqqGroupProduct);
-//     d.keyField = "GRP_ID";  d.sequence = "GRP_ID";
-//     d.search = {"Consulta Tipo de Produto", skGroupProduct};
-//     d.lookups = {sectionLookup};             // SSP_ID -> SESSIONPRODUCT
+//     RegistrationDeclaration d = basic.Registration(basic.sqqGroupProduct, "GroupProduct",
+//                                                    "GRP_ID", "GRP_ID", {"Consulta Tipo de Produto", skGroupProduct});
+//     d.lookups = {CodeLookup("SSP_ID", "SESSIONPRODUCT", {"SSP_DESCRIPTION"}, ...)};
 //     d.checks = {RequireLookup("SSP_ID"),
 //                 RequireText("GRP_DESCRIPTION", "O Campo Grupo de produto deve ser preenchido!")};
 
@@ -57,6 +54,11 @@ struct RegistrationLookup {
     // the search does not open.
     QString searchKeyFilterField;
 };
+
+// The usual lookup: `field` is also the key column of `table`, and the `display`
+// columns go into the record's fields of the same names.
+RegistrationLookup CodeLookup(const QString& field, const QString& table, const QStringList& display,
+                              const QString& requiredMessage, const QString& invalidMessage, RegistrationSearch search);
 
 // One check of a save: the field whose control takes the focus when it fails, and the
 // test, which answers the warning text (empty when it passes). A test may also set

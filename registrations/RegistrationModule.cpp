@@ -234,7 +234,18 @@ bool RegistrationModule::stampServerDate(QString& reason)
     DataField* date = m_decl.dateField.isEmpty() ? nullptr : m_dataSet->FindField(m_decl.dateField);
     if (!date)
         return true;
-    const QDate today = QDate::fromString(DateTimeServer(connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+    QDate today;
+    if (m_decl.basic) {
+        // Prepared once for every registration of the program: a save asks it each time.
+        try {
+            const DbResult r = m_decl.basic->Prepared(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).query();
+            today = r.isEmpty() ? QDate() : r.value(0, 0).toDate();
+        } catch (const DbError& e) {
+            WriteLog(QStringLiteral("Erro na função DateTimeServer") + e.message());
+        }
+    } else {
+        today = QDate::fromString(DateTimeServer(connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+    }
     if (!today.isValid()) {
         reason = connection().isOpen() ? QStringLiteral("Não foi possível ler a data do servidor.")
                                        : QStringLiteral("A conexão com o banco de dados foi perdida.");

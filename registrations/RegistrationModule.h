@@ -1,7 +1,8 @@
 #pragma once
 // The rules of one registration, without a window: it runs a RegistrationDeclaration
-// over a provider and client dataset of its own bound to the declaration's catalogue
-// query. Load by code, new, edit, save (the checks in order, the server date, a key
+// over a client dataset of its own, on the provider its data module shares for the
+// declaration's catalogue query (or one of its own when the declaration names no
+// module). Load by code, new, edit, save (the checks in order, the server date, a key
 // from the sequence for a new record, one all-or-nothing apply), cancel, delete, the
 // look-ups of other tables' codes and the search requests. The form on top only
 // shows what the answers say; tests drive the module directly.

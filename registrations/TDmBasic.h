@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <initializer_list>
 #include <memory>
 
 class ClientDataSet;
@@ -22,6 +23,7 @@ class DbStatement;
 class SqlProvider;
 class SqlQuery;
 struct RegistrationDeclaration;
+struct RegistrationSearch;
 
 class TDmBasic final : public QObject
 {
@@ -104,10 +106,15 @@ public:
     // A declaration's source: the catalogue query, its comparison fields and this
     // module's shared provider and statements.
     void Declare(RegistrationDeclaration& declaration, SqlQuery* query);
+    // A new declaration of a registration on `query`, declared as above, with its
+    // name, key, key sequence and search.
+    RegistrationDeclaration Registration(SqlQuery* query, const QString& name, const QString& keyField,
+                                         const QString& sequence, const RegistrationSearch& search);
 
 private:
     SqlQuery* query(const char* name, const QString& sql);
-    ClientDataSet* detail(SqlQuery* query, const char* name, ClientDataSet* master, const char* linkField);
+    ClientDataSet* chain(SqlQuery* query, SqlProvider*& provider, const char* providerName, const char* name);
+    ClientDataSet* detail(SqlQuery* query, const char* name, ClientDataSet* master, std::initializer_list<const char*> links);
     void buildPeople();
     void buildReadZ();
 

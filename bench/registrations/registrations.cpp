@@ -7,25 +7,20 @@
 //     statement on its own as the two moments need;
 //   - loading a carrier by its code;
 //   - saving an edited carrier: the city's recheck and the server date read in one
-//     transaction, the update in its own (the same carrier edited again and again).
+//     transaction, the update in its own (one carrier edited again and again).
 // Then the NCM search of the lookup dialog's kind over the 10,000 rows. Prints the
-// best of five rounds of 200 operations, per operation, and the ratios (aim: at
-// most 1.5; the search under 50 ms).
+// best of five rounds of 200 operations, per operation, the two sides taking turns,
+// and the ratios (aim: at most 1.5; the search under 50 ms).
 //     build/bench/bench_registrations
+#include "bench/support/ShopBenchDatabase.h"
 #include "registrations/RegistrationModule.h"
 #include "registrations/TDmBasic.h"
 #include "registrations/TransportRegistrations.h"
-#include "schema/SchemaLibrary.h"
 
-#include "core/base/Config.h"
-#include "core/base/DayLog.h"
-#include "core/base/Scramble.h"
 #include "core/search/SearchKinds.h"
 #include "core/search/SearchSession.h"
 #include "core/search/SearchStatement.h"
 #include "core/sql/SqlConnections.h"
-#include "platform/base/FirebirdEnv.h"
-#include "platform/base/IniFile.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlQuery.h"
 #include "platform/db/DbConnection.h"
@@ -53,35 +48,35 @@ void fail(const char* what)
     std::exit(1);
 }
 
-// Milliseconds per operation, best round of five.
-double perOperation(const std::function<void(int)>& operation)
+struct Timing {
+    double framework = 1e18;
+    double bare = 1e18;
+};
+
+double roundMs(const std::function<void(int)>& operation)
 {
-    double best = 1e18;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < Operations; ++i)
+        operation(i);
+    return double(t.nsecsElapsed()) / 1e6 / Operations;
+}
+
+// Milliseconds per operation of each side, the best of five rounds; the sides take
+// turns, so that a machine busy with other work weighs on both alike.
+Timing compare(const std::function<void(int)>& framework, const std::function<void(int)>& bare)
+{
+    Timing t;
     for (int round = 0; round < Rounds; ++round) {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < Operations; ++i)
-            operation(i);
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6 / Operations);
+        t.framework = std::min(t.framework, roundMs(framework));
+        t.bare = std::min(t.bare, roundMs(bare));
     }
-    return best;
+    return t;
 }
 
 QString prepareDatabase(const QString& home)
 {
-    const QString path = home + QStringLiteral("/cadastros.fdb");
-    QString error;
-    if (!CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error))
-        fail(qPrintable(error));
-    IniFile ini(home + QStringLiteral("/Zafiranta.ini"));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), path);
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")));
-    std::printf("upgrading an empty database...\n");
-    std::fflush(stdout);
-    if (ZafirantaLib::UpdateDataBaseZafiranta(path) != 0)
-        fail("upgrade failed");
-
+    const QString path = CreateShopBenchDatabase(home, QStringLiteral("cadastros.fdb"));
     DbConnection db(DbConnectionParams{path, QStringLiteral("SYSDBA")});
     const QStringList states{QStringLiteral("SP"), QStringLiteral("MG"), QStringLiteral("RJ"), QStringLiteral("PR"), QStringLiteral("BA")};
     DbTransaction tx = db.begin();
@@ -123,14 +118,9 @@ int main(int argc, char** argv)
         fail("no scratch folder");
     qputenv("TIVRA_HOME", QFile::encodeName(home.path()));
     QCoreApplication app(argc, argv);
-    QString error;
-    if (!EnsureEmbeddedFirebird(&error))
-        fail(qPrintable(error));
-    SetDayLogFolder(home.path() + QStringLiteral("/Log"));
+    StartBenchEngine(home.path());
     const QString path = prepareDatabase(home.path());
-    Config().User_Name = QStringLiteral("SYSDBA");
-    if (!ConnectDataBase(path))
-        fail("cannot connect");
+    ConnectBenchShop(path);
     DbConnection& db = SqlConection();
     TDmBasic basic(db);
     const QString carrierSql = basic.sqqTransport->SQL();
@@ -149,52 +139,56 @@ int main(int argc, char** argv)
 
     // Opening: an empty record (Novo) and one city looked up (Enter in its field), two
     // moments of the user's, each statement on its own.
-    const double bareOpen = perOperation([&](int i) {
-        bareRecord.query(QVariantMap{{QStringLiteral("TPR_ID"), 0}});
-        bareCity.query(QVariantMap{{QStringLiteral("CODE"), 1 + i % Cities}});
-    });
-    const double open = perOperation([&](int i) {
-        RegistrationModule m(TransportRegistration(basic));
-        m.StartInsert();
-        if (!m.CheckLookup(QStringLiteral("CIT_ID"), QString::number(1 + i % Cities)).ok())
-            fail("city not found");
-    });
+    const Timing open = compare(
+        [&](int i) {
+            RegistrationModule m(TransportRegistration(basic));
+            m.StartInsert();
+            if (!m.CheckLookup(QStringLiteral("CIT_ID"), QString::number(1 + i % Cities)).ok())
+                fail("city not found");
+        },
+        [&](int i) {
+            bareRecord.query(QVariantMap{{QStringLiteral("TPR_ID"), 0}});
+            bareCity.query(QVariantMap{{QStringLiteral("CODE"), 1 + i % Cities}});
+        });
 
     // Loading by code, on one open module.
     RegistrationModule module(TransportRegistration(basic));
-    const double bareLoad = perOperation([&](int i) {
-        DbTransaction tx = db.begin();
-        readAll(bareRecord.open(tx, QVariantMap{{QStringLiteral("TPR_ID"), 1 + i % Carriers}}));
-        tx.commit();
-    });
-    const double load = perOperation([&](int i) {
-        if (!module.LoadByCode(QString::number(1 + i % Carriers)).ok())
-            fail("carrier not found");
-    });
+    const Timing load = compare(
+        [&](int i) {
+            if (!module.LoadByCode(QString::number(1 + i % Carriers)).ok())
+                fail("carrier not found");
+        },
+        [&](int i) {
+            DbTransaction tx = db.begin();
+            readAll(bareRecord.open(tx, QVariantMap{{QStringLiteral("TPR_ID"), 1 + i % Carriers}}));
+            tx.commit();
+        });
 
-    // Saving an edited record, the same carrier again and again.
-    const int city = 1 + 13 % Cities;
-    int edits = 0;
-    const double bareSave = perOperation([&](int) {
-        DbTransaction tx = db.begin();
-        readAll(bareCity.open(tx, QVariantMap{{QStringLiteral("CODE"), city}}));
-        readAll(bareDate.open(tx, QVariantMap{}));
-        tx.commit();
-        DbTransaction write = db.begin();
-        bareUpdate.execute(write, QVariantMap{{QStringLiteral("C"), QStringLiteral("B%1").arg(++edits)}, {QStringLiteral("ID"), 1}});
-        write.commit();
-    });
-    // Loaded after the bare updates: its update compares the carrier's texts.
+    // Saving an edited record, again and again: carrier 1 through the registration,
+    // carrier 2 by hand (the registration's update compares the carrier's texts, so
+    // the two must not edit the same row).
     if (!module.LoadByCode(QStringLiteral("1")).ok())
         fail("carrier not loaded");
-    const double save = perOperation([&](int) {
-        if (!module.StartEdit())
-            fail("carrier not loaded");
-        module.SetValue(QStringLiteral("TPR_CONTACT"), QStringLiteral("F%1").arg(++edits));
-        const RegistrationResult r = module.Save();
-        if (!r.ok())
-            fail(qPrintable(r.text()));
-    });
+    const int city = module.Field(QStringLiteral("CIT_ID"))->asInteger();
+    int edits = 0;
+    const Timing save = compare(
+        [&](int) {
+            if (!module.StartEdit())
+                fail("carrier not loaded");
+            module.SetValue(QStringLiteral("TPR_CONTACT"), QStringLiteral("F%1").arg(++edits));
+            const RegistrationResult r = module.Save();
+            if (!r.ok())
+                fail(qPrintable(r.text()));
+        },
+        [&](int) {
+            DbTransaction tx = db.begin();
+            readAll(bareCity.open(tx, QVariantMap{{QStringLiteral("CODE"), city}}));
+            readAll(bareDate.open(tx, QVariantMap{}));
+            tx.commit();
+            DbTransaction write = db.begin();
+            bareUpdate.execute(write, QVariantMap{{QStringLiteral("C"), QStringLiteral("B%1").arg(++edits)}, {QStringLiteral("ID"), 2}});
+            write.commit();
+        });
 
     // The NCM search of the dialog's kind, over every row: by a typed code prefix.
     SearchSession search(db);
@@ -232,12 +226,10 @@ int main(int argc, char** argv)
     }
 
     std::printf("cities %d, NCM rows %d, carriers %d\n", Cities, NcmRows, Carriers);
-    std::printf("open the carrier registration with its lookup: %7.3f ms, bare %7.3f ms: %.2f x (aim <= 1.5)\n", open, bareOpen,
-                open / bareOpen);
-    std::printf("load a carrier by code:                        %7.3f ms, bare %7.3f ms: %.2f x (aim <= 1.5)\n", load, bareLoad,
-                load / bareLoad);
-    std::printf("save an edited carrier:                        %7.3f ms, bare %7.3f ms: %.2f x (aim <= 1.5)\n", save, bareSave,
-                save / bareSave);
+    for (const auto& [what, t] : {std::pair{"open the carrier registration with its lookup:", open},
+                                  {"load a carrier by code:                       ", load},
+                                  {"save an edited carrier:                       ", save}})
+        std::printf("%s %7.3f ms, bare %7.3f ms: %.2f x (aim <= 1.5)\n", what, t.framework, t.bare, t.framework / t.bare);
     std::printf("NCM search by code prefix (%d rows):           %7.1f ms (aim < 50)\n", found, bestSearch);
     std::printf("NCM search, every row (%d rows):            %7.1f ms, bare fetch %.1f ms: %.2f x\n", all, bestAll, bestBare,
                 bestAll / bestBare);

@@ -90,11 +90,12 @@ DBCheckBox* BoundGrid::addCheckBox(const QString& name, const QString& caption, 
 }
 
 DBComboBox* BoundGrid::addComboBox(const QString& name, const QString& label, const QString& field, const QStringList& items,
-                                   int row, int column, int span)
+                                   int row, int column, int span, const ChoiceStorage& storage)
 {
     auto* c = new DBComboBox(page());
     c->setObjectName(name);
     c->setItems(items);
+    c->setStorage(storage);
     c->setDataSource(m_source);
     c->setDataField(field);
     place(c, label, row, column, span);
@@ -102,11 +103,12 @@ DBComboBox* BoundGrid::addComboBox(const QString& name, const QString& label, co
 }
 
 DBRadioGroup* BoundGrid::addRadioGroup(const QString& name, const QString& caption, const QString& field,
-                                       const QStringList& items, int row, int column, int span)
+                                       const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
     auto* g = new DBRadioGroup(caption, page());
     g->setObjectName(name);
     g->setItems(items, int(items.size()));
+    g->setStorage(storage);
     g->setDataSource(m_source);
     g->setDataField(field);
     place(g, QString(), row, column, span);

@@ -6,6 +6,7 @@
 // The controls belong to the grid's widget; the builder owns nothing. UI thread only.
 
 #include "platform/ui/BitButton.h"
+#include "platform/ui/ChoiceStorage.h"
 #include "platform/ui/DBEdit.h"
 
 #include <QHash>
@@ -41,10 +42,11 @@ public:
                     DBEdit::CharCase charCase = DBEdit::CharCase::Normal);
     DBCheckBox* addCheckBox(const QString& name, const QString& caption, const QString& field, const QString& checked,
                             const QString& unchecked, int row, int column);
+    // A list kept as its text unless `storage` says otherwise.
     DBComboBox* addComboBox(const QString& name, const QString& label, const QString& field, const QStringList& items,
-                            int row, int column, int span = 1);
+                            int row, int column, int span = 1, const ChoiceStorage& storage = {});
     DBRadioGroup* addRadioGroup(const QString& name, const QString& caption, const QString& field, const QStringList& items,
-                                int row, int column, int span = 1);
+                                int row, int column, int span = 1, const ChoiceStorage& storage = {});
     DBMemo* addMemo(const QString& name, const QString& label, const QString& field, int row, int column, int span = 1);
     DBCurrencyEdit* addCurrencyEdit(const QString& name, const QString& label, const QString& field, int row, int column,
                                     int span = 1);

@@ -293,15 +293,15 @@ DBCheckBox* TFrmRegistration::addCheckBox(const QString& name, const QString& ca
 }
 
 DBComboBox* TFrmRegistration::addComboBox(const QString& name, const QString& label, const QString& field,
-                                          const QStringList& items, int row, int column, int span)
+                                          const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    return builder().addComboBox(name, label, field, items, row, column, span);
+    return builder().addComboBox(name, label, field, items, row, column, span, storage);
 }
 
 DBRadioGroup* TFrmRegistration::addRadioGroup(const QString& name, const QString& caption, const QString& field,
-                                              const QStringList& items, int row, int column, int span)
+                                              const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    return builder().addRadioGroup(name, caption, field, items, row, column, span);
+    return builder().addRadioGroup(name, caption, field, items, row, column, span, storage);
 }
 
 DBMemo* TFrmRegistration::addMemo(const QString& name, const QString& label, const QString& field, int row, int column,
@@ -324,4 +324,26 @@ DBDateEdit* TFrmRegistration::addDateEdit(const QString& name, const QString& la
 BitButton* TFrmRegistration::addSearchButton(const QString& name, int row, int column)
 {
     return builder().addSearchButton(name, row, column);
+}
+
+DBEdit* TFrmRegistration::addDisplayEdit(const QString& name, const QString& field, int row, int column, int span)
+{
+    DBEdit* e = addEdit(name, QString(), field, row, column, span);
+    e->setFieldReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
+TFrmRegistration::LookupRow TFrmRegistration::addLookupRow(const QString& editName, const QString& label, const QString& field,
+                                                           const QString& buttonName, const QList<QPair<QString, QString>>& shown,
+                                                           int row)
+{
+    LookupRow r;
+    r.code = addEdit(editName, label, field, row, 0);
+    r.button = addSearchButton(buttonName, row, 1);
+    int column = 2;
+    for (const auto& [name, shownField] : shown)
+        r.shown << addDisplayEdit(name, shownField, row, column++);
+    addLookupField(r.code, r.button);
+    return r;
 }

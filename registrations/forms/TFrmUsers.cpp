@@ -27,10 +27,8 @@ TFrmUsers::TFrmUsers(QWidget* parent)
     cbInativo = addCheckBox(QStringLiteral("cbInativo"), QStringLiteral("Inativo"), QStringLiteral("USU_STATUS"), QStringLiteral("I"),
                             QStringLiteral("A"), 1, 2);
     dbrTypeUser = addRadioGroup(QStringLiteral("dbrTypeUser"), QStringLiteral("Tipo de Usuário"), QStringLiteral("USU_TYPEUSER"),
-                                {QStringLiteral("Usuário"), QStringLiteral("Supervisor"), QStringLiteral("Operador")}, 2, 0, 3);
-    ChoiceStorage byPosition;
-    byPosition.kind = ChoiceStorage::Position;
-    dbrTypeUser->setStorage(byPosition);
+                                {QStringLiteral("Usuário"), QStringLiteral("Supervisor"), QStringLiteral("Operador")}, 2, 0, 3,
+                                {ChoiceStorage::Position, {}});
     setFirstControl(dbeName);
     resize(560, 330);
 }
@@ -44,4 +42,21 @@ void TFrmUsers::RecordShown()
 {
     // Every record starts with an empty password field; a save clears it too.
     dbePassword->clear();
+}
+
+void TFrmUsers::AfterSave()
+{
+    TFrmRegistration::AfterSave();
+    // The key the new user got, so that it can be told to him and typed again.
+    if (module()->HasRecord())
+        edtCodigo->setText(module()->Value(QStringLiteral("USU_ID")).toString());
+}
+
+void TFrmUsers::btnSearchClick()
+{
+    const QString before = edtCodigo->text();
+    TFrmRegistration::btnSearchClick();
+    // The row chosen is the one the user wants to see: loaded as Enter would.
+    if (edtCodigo->text() != before && !edtCodigo->text().isEmpty())
+        edtCodigoKeyDown();
 }
