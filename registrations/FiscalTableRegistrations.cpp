@@ -11,25 +11,24 @@
 
 RegistrationLookup CompanyLookup(const QString& requiredMessage)
 {
-    RegistrationLookup l;
-    l.field = QStringLiteral("COP_ID");
-    l.table = QStringLiteral("COMPANY");
-    l.keyColumn = QStringLiteral("COP_ID");
-    l.display = {{QStringLiteral("COP_NAME"), QStringLiteral("COP_NAME")}};
-    l.requiredMessage = requiredMessage;
-    l.invalidMessage = QStringLiteral("O campo Empresa é inválido");
-    l.search = {QStringLiteral("Consulta Empresa"), skCompany};
+    return CodeLookup(QStringLiteral("COP_ID"), QStringLiteral("COMPANY"), {QStringLiteral("COP_NAME")}, requiredMessage,
+                      QStringLiteral("O campo Empresa é inválido"), {QStringLiteral("Consulta Empresa"), skCompany});
+}
+
+RegistrationLookup CfopLookup()
+{
+    RegistrationLookup l = CodeLookup(QStringLiteral("CFO_ID"), QStringLiteral("CODEFISCOOPERATION"),
+                                      {QStringLiteral("CFO_CODE"), QStringLiteral("CFO_DESCRIPTION")},
+                                      QStringLiteral("O Campo CFOP deve ser preenchido!"), QStringLiteral("O campo CFOP é inválido"),
+                                      {QStringLiteral("Consulta CFOP - Natureza Operação"), skCfop});
+    l.clearDisplay = true;
     return l;
 }
 
 RegistrationDeclaration AliquotRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("Aliquot");
-    d.query = basic.sqqAliquot;
-    d.keyField = QStringLiteral("ALQ_ID");
-    d.sequence = QStringLiteral("ALQ_ID");
-    d.search = {QStringLiteral("Consulta Aliquota"), skAliquot};
+    RegistrationDeclaration d = basic.Registration(basic.sqqAliquot, QStringLiteral("Aliquot"), QStringLiteral("ALQ_ID"),
+                                                   QStringLiteral("ALQ_ID"), {QStringLiteral("Consulta Aliquota"), skAliquot});
     d.checks = {
         RequireNonZero(QStringLiteral("ALQ_ALIQUOT"), QStringLiteral("O Campo Aliquota deve ser preenchido!")),
         RequirePercentage(QStringLiteral("ALQ_ALIQUOT"), QStringLiteral("O Campo Aliquota deve estar entre 0 e 100!")),
@@ -41,15 +40,10 @@ RegistrationDeclaration AliquotRegistration(TDmBasic& basic)
 
 RegistrationDeclaration CfopRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("Cfop");
-    d.query = basic.sqqCFOP;
-    d.whereFields = basic.WhereFields(d.query);
-    d.keyField = QStringLiteral("CFO_ID");
-    d.sequence = QStringLiteral("CFO_ID");
+    RegistrationDeclaration d = basic.Registration(basic.sqqCFOP, QStringLiteral("Cfop"), QStringLiteral("CFO_ID"), QStringLiteral("CFO_ID"),
+                                                   {QStringLiteral("Consulta CFOP - Natureza Operação"), skCfop});
     d.dateField = QStringLiteral("SYSDATE");
     d.deleteQuestion = QStringLiteral("Deseja excluir este registro? ");
-    d.search = {QStringLiteral("Consulta CFOP - Natureza Operação"), skCfop};
     d.defaults = [](ClientDataSet& cds) { cds.FieldByName(QStringLiteral("CFO_STATUS"))->setAsString(QStringLiteral("A")); };
     d.checks = {
         RequireText(QStringLiteral("CFO_CODE"), QStringLiteral("O Campo CFOP deve ser preenchido!")),
@@ -70,13 +64,9 @@ RegistrationDeclaration CfopRegistration(TDmBasic& basic)
 
 RegistrationDeclaration TemplateNfRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("TempNF");
-    d.query = basic.sqqModeloNF;
-    d.keyField = QStringLiteral("TNF_ID");
-    d.sequence = QStringLiteral("TNF_ID");
+    RegistrationDeclaration d = basic.Registration(basic.sqqModeloNF, QStringLiteral("TempNF"), QStringLiteral("TNF_ID"),
+                                                   QStringLiteral("TNF_ID"), {QStringLiteral("Consulta Modelo de Documento Fiscal"), skTemplateNF});
     d.dateField = QStringLiteral("SYSDATE");
-    d.search = {QStringLiteral("Consulta Modelo de Documento Fiscal"), skTemplateNF};
     d.lookups = {CompanyLookup(QStringLiteral("O campo Empresa deve ser preenchido"))};
     d.defaults = [](ClientDataSet& cds) { cds.FieldByName(QStringLiteral("TNF_STATUS"))->setAsString(QStringLiteral("A")); };
     d.checks = {

@@ -16,3 +16,6 @@ RegistrationDeclaration TemplateNfRegistration(TDmBasic& basic);
 
 // COP_ID of a record, shown as COP_NAME; `requiredMessage` for an empty code.
 RegistrationLookup CompanyLookup(const QString& requiredMessage);
+// CFO_ID of a record (an allowed CFOP, a fiscal rule), shown as CFO_CODE and
+// CFO_DESCRIPTION, both emptied before each look-up.
+RegistrationLookup CfopLookup();

@@ -23,7 +23,7 @@ TFrmCertifyEletronic::TFrmCertifyEletronic(QWidget* parent)
     setWindowTitle(QStringLiteral("Certificado Digital Nfe"));
     dbePath = addEdit(QStringLiteral("dbePath"), QStringLiteral("Caminho do Arquivo"), QStringLiteral("CET_PATH"), 0, 0, 3);
     SpeedButton1 = addSearchButton(QStringLiteral("SpeedButton1"), 0, 3);
-    dbePassword = builder().addSecretEdit(QStringLiteral("dbePassword"), QStringLiteral("Password"), QStringLiteral("CET_PASSWORD"), 1, 0);
+    dbePassword = fields().addSecretEdit(QStringLiteral("dbePassword"), QStringLiteral("Password"), QStringLiteral("CET_PASSWORD"), 1, 0);
     dbeSerie = addEdit(QStringLiteral("dbeSerie"), QStringLiteral("Série"), QStringLiteral("CET_SERIE"), 1, 1, 1, DBEdit::CharCase::Upper);
     DBEdit1 = addEdit(QStringLiteral("DBEdit1"), QStringLiteral("Chave"), QStringLiteral("CET_NUMBER"), 2, 0, 3);
     dbdValidate = addDateEdit(QStringLiteral("dbdValidate"), QStringLiteral("Validade"), QStringLiteral("CET_VALIDATE"), 3, 0);

@@ -2,7 +2,7 @@
 
 #include "registrations/CompanyLists.h"
 #include "registrations/TDmCompany.h"
-#include "registrations/forms/BoundGrid.h"
+#include "registrations/forms/FieldPanel.h"
 #include "registrations/forms/CompanyLogo.h"
 
 #include "core/base/MessageBox.h"
@@ -35,33 +35,8 @@
 
 namespace {
 
-ChoiceStorage values(const StoredChoices& choices)
-{
-    ChoiceStorage s;
-    s.kind = ChoiceStorage::Values;
-    s.values = choices.values;
-    return s;
-}
-
-QGridLayout* pageGrid(QTabWidget* tabs, QWidget*& page, const char* name, const QString& caption)
-{
-    page = new QWidget(tabs);
-    page->setObjectName(QString::fromLatin1(name));
-    tabs->addTab(page, caption);
-    auto* grid = new QGridLayout(page);
-    grid->setColumnStretch(100, 1);
-    grid->setRowStretch(100, 1);
-    return grid;
-}
-
-void showOnly(DBEdit* edit)
-{
-    edit->setFieldReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-}
-
 // The proxy of one kind of document: host, port, user and the masked password.
-void addProxy(BoundGrid& b, const QString& prefix, const char* column, int row)
+void addProxy(FieldPanel& b, const QString& prefix, const char* column, int row)
 {
     const QString c = QString::fromLatin1(column);
     b.addEdit(QStringLiteral("dbe%1Proxy").arg(prefix), QStringLiteral("Host"), QStringLiteral("COP_%1PROXY").arg(c), row, 0, 2);
@@ -91,23 +66,23 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
     layout->addWidget(pgParameters, 1);
     const StoredChoices& environments = WebEnvironments();
 
-    BoundGrid b(pageGrid(pgParameters, tbsNfe, "tbsNfe", QStringLiteral("NFe")), source);
+    FieldPanel b(tbsNfe = AddTabPage(pgParameters, QStringLiteral("tbsNfe"), QStringLiteral("NFe")), source);
     dbeModDocFiscal = b.addEdit(QStringLiteral("dbeModDocFiscal"), QStringLiteral("Modelo Docto Fiscal"), QStringLiteral("TNF_ID"), 0, 0);
     BitButton* btnModFiscal = b.addSearchButton(QStringLiteral("btnModFiscal"), 0, 1);
-    showOnly(b.addEdit(QStringLiteral("dbeModDescription"), QString(), QStringLiteral("TNF_DESCRIPTION"), 0, 2, 2));
-    showOnly(b.addEdit(QStringLiteral("dbeModSerie"), QString(), QStringLiteral("TNF_SERIE"), 0, 4));
+    b.addDisplayEdit(QStringLiteral("dbeModDescription"), QStringLiteral("TNF_DESCRIPTION"), 0, 2, 2);
+    b.addDisplayEdit(QStringLiteral("dbeModSerie"), QStringLiteral("TNF_SERIE"), 0, 4);
     addProxy(b, QString(), "", 1);
     b.addComboBox(QStringLiteral("dbcWebUf"), QStringLiteral("UF de destino"), QStringLiteral("COP_WEBUF"), StateAbbreviations(), 2, 0);
     b.addComboBox(QStringLiteral("dbcWebEnviron"), QStringLiteral("Ambiente de destino"), QStringLiteral("COP_WEBENVIRON"),
                   environments.texts, 2, 1)
-        ->setStorage(values(environments));
+        ->setStorage({ChoiceStorage::Values, environments.values});
     b.addSpinEdit(QStringLiteral("spnTimeOut"), QStringLiteral("TimeOut"), QStringLiteral("COP_TIMEOUTNFE"), 1000, 999999, 10, 2, 2);
     b.addComboBox(QStringLiteral("dbcVersion"), QStringLiteral("Versão"), QStringLiteral("COP_VERSIONNFE"), NfeLayoutVersions(), 2, 3);
     b.addEdit(QStringLiteral("dbePercIcmsCred"), QStringLiteral("Perc Alqta Aplicavel"), QStringLiteral("COP_PERCICMSCRED"), 2, 4);
     b.addComboBox(QStringLiteral("dbcDanfe"), QStringLiteral("DANFE"), QStringLiteral("COP_DANFE"), DanfeLayouts(), 3, 0);
     b.addComboBox(QStringLiteral("dbcModeEmission"), QStringLiteral("Forma de Emissão"), QStringLiteral("COP_MODEEMISSION"),
                   EmissionForms(), 3, 1);
-    showOnly(b.addEdit(QStringLiteral("dbeNumberNfe"), QStringLiteral("Nro da NF-E"), QStringLiteral("COP_NUMBERNFE"), 3, 2));
+    ShowOnly(b.addEdit(QStringLiteral("dbeNumberNfe"), QStringLiteral("Nro da NF-E"), QStringLiteral("COP_NUMBERNFE"), 3, 2));
     cbCloneCompany = new QComboBox(tbsNfe);
     cbCloneCompany->setObjectName(QStringLiteral("cbCloneCompany"));
     b.place(cbCloneCompany, QStringLiteral("Clonar Figura Fiscal"), 4, 0);
@@ -115,11 +90,11 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
     btnExecute->setObjectName(QStringLiteral("btnExecute"));
     b.place(btnExecute, QString(), 4, 1);
 
-    b.setGrid(pageGrid(pgParameters, tbsMfe, "tbsMfe", QStringLiteral("MFe")));
+    b = FieldPanel(tbsMfe = AddTabPage(pgParameters, QStringLiteral("tbsMfe"), QStringLiteral("MFe")), source);
     dbeMfeModDocFiscal = b.addEdit(QStringLiteral("dbeMfeModDocFiscal"), QStringLiteral("Modelo Docto Fiscal"), QStringLiteral("TNF_MFEID"), 0, 0);
     BitButton* btnMfeModFiscal = b.addSearchButton(QStringLiteral("btnMfeModFiscal"), 0, 1);
-    showOnly(b.addEdit(QStringLiteral("dbeMfeModDescription"), QString(), QStringLiteral("TNF_DESCRIPTION_1"), 0, 2, 2));
-    showOnly(b.addEdit(QStringLiteral("dbeMfeModSerie"), QString(), QStringLiteral("TNF_SERIE_1"), 0, 4));
+    b.addDisplayEdit(QStringLiteral("dbeMfeModDescription"), QStringLiteral("TNF_DESCRIPTION_1"), 0, 2, 2);
+    b.addDisplayEdit(QStringLiteral("dbeMfeModSerie"), QStringLiteral("TNF_SERIE_1"), 0, 4);
     addProxy(b, QStringLiteral("Mfe"), "MFE", 1);
     b.addComboBox(QStringLiteral("dbcMfeDanfe"), QStringLiteral("DAMDFE"), QStringLiteral("COP_MFEDANFE"), DanfeLayouts(), 2, 0);
     b.addComboBox(QStringLiteral("dbcMfeModeEmission"), QStringLiteral("Forma de Emissão"), QStringLiteral("COP_MFEMODEEMISSION"),
@@ -127,9 +102,9 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
     b.addComboBox(QStringLiteral("dbcMfeWebUf"), QStringLiteral("UF de destino"), QStringLiteral("COP_MFEWEBUF"), StateAbbreviations(), 2, 2);
     b.addComboBox(QStringLiteral("dbcMfeWebEnviron"), QStringLiteral("Ambiente de destino"), QStringLiteral("COP_MFEWEBENVIRON"),
                   environments.texts, 2, 3)
-        ->setStorage(values(environments));
+        ->setStorage({ChoiceStorage::Values, environments.values});
 
-    b.setGrid(pageGrid(pgParameters, tbsNfse, "tbsNfse", QStringLiteral("NFSe")));
+    b = FieldPanel(tbsNfse = AddTabPage(pgParameters, QStringLiteral("tbsNfse"), QStringLiteral("NFSe")), source);
     b.addEdit(QStringLiteral("dbeNfseSchemas"), QStringLiteral("Schemas"), QStringLiteral("COP_NFSESCHEMAS"), 0, 0, 5);
     b.addComboBox(QStringLiteral("dbcNfseDanfe"), QStringLiteral("DANFSE"), QStringLiteral("COP_NFSEDANFE"), DanfeLayouts(), 1, 0);
     b.addComboBox(QStringLiteral("dbcNfseModeEmission"), QStringLiteral("Forma de Emissão"), QStringLiteral("COP_NFSEMODEEMISSION"),
@@ -137,13 +112,13 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
     addProxy(b, QStringLiteral("Nfse"), "NFSE", 2);
     dbeCitIdProvService = b.addEdit(QStringLiteral("dbeCitIdProvService"), QStringLiteral("Provedor"), QStringLiteral("PVC_ID"), 3, 0);
     BitButton* btnIdCitProvService = b.addSearchButton(QStringLiteral("btnIdCitProvService"), 3, 1);
-    showOnly(b.addEdit(QStringLiteral("dbeProvNumber"), QString(), QStringLiteral("PVC_NUMBER"), 3, 2));
-    showOnly(b.addEdit(QStringLiteral("dbeProvCity"), QString(), QStringLiteral("PROVCITY"), 3, 3, 2));
+    b.addDisplayEdit(QStringLiteral("dbeProvNumber"), QStringLiteral("PVC_NUMBER"), 3, 2);
+    b.addDisplayEdit(QStringLiteral("dbeProvCity"), QStringLiteral("PROVCITY"), 3, 3, 2);
     b.addComboBox(QStringLiteral("dbcNfseWebEnviron"), QStringLiteral("Ambiente de destino"), QStringLiteral("COP_NFSEWEBENVIRON"),
                   environments.texts, 4, 0)
-        ->setStorage(values(environments));
+        ->setStorage({ChoiceStorage::Values, environments.values});
 
-    b.setGrid(pageGrid(pgParameters, tbsCfse, "tbsCfse", QStringLiteral("CTe")));
+    b = FieldPanel(tbsCfse = AddTabPage(pgParameters, QStringLiteral("tbsCfse"), QStringLiteral("CTe")), source);
     b.addComboBox(QStringLiteral("dbcCfeDanfe"), QStringLiteral("DACTE"), QStringLiteral("COP_CFEDANFE"), DanfeLayouts(), 0, 0);
     b.addComboBox(QStringLiteral("dbcCfeModeEmission"), QStringLiteral("Forma de Emissão"), QStringLiteral("COP_CFEMODEEMISSION"),
                   EmissionForms(), 0, 1);
@@ -152,9 +127,9 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
                   StateAbbreviations(), 2, 0);
     b.addComboBox(QStringLiteral("dbcCfeWebEnviron"), QStringLiteral("Selecione o ambiente de destino"), QStringLiteral("COP_CFEWEBENVIRON"),
                   environments.texts, 2, 1)
-        ->setStorage(values(environments));
+        ->setStorage({ChoiceStorage::Values, environments.values});
 
-    b.setGrid(pageGrid(pgParameters, tbsEmail, "tbsEmail", QStringLiteral("E-Mail")));
+    b = FieldPanel(tbsEmail = AddTabPage(pgParameters, QStringLiteral("tbsEmail"), QStringLiteral("E-Mail")), source);
     b.addEdit(QStringLiteral("dbeEmail"), QStringLiteral("e-mail"), QStringLiteral("COP_EMAIL"), 0, 0, 2, DBEdit::CharCase::Lower);
     b.addEdit(QStringLiteral("dbeUserEmail"), QStringLiteral("Usuário"), QStringLiteral("COP_USEREMAIL"), 1, 0, 2);
     b.addSecretEdit(QStringLiteral("dbePasswordEmail"), QStringLiteral("Password"), QStringLiteral("COP_PASSWORDEMAIL"), 1, 2);
@@ -166,7 +141,7 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
     b.addCheckBox(QStringLiteral("dbcAuthTsl"), QStringLiteral("Autenticação TSL"), QStringLiteral("COP_AUTHTSL"), QStringLiteral("S"),
                   QStringLiteral("N"), 4, 1);
 
-    b.setGrid(pageGrid(pgParameters, tbsLogo, "tbsLogo", QStringLiteral("Logotipo ")));
+    b = FieldPanel(tbsLogo = AddTabPage(pgParameters, QStringLiteral("tbsLogo"), QStringLiteral("Logotipo ")), source);
     imgLogo = new DBImage(tbsLogo);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
     imgLogo->setMinimumSize(240, 140);
@@ -190,12 +165,11 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
                                {QStringLiteral("SP_DESCRIPTION"), QStringLiteral("Resumo"), 300}});
     parametersLayout->addWidget(dbgParameters);
 
-    b.setGrid(pageGrid(pgParameters, tbsBalance, "tbsBalance", QStringLiteral("Balança")));
-    b.setSource(balance);
+    b = FieldPanel(tbsBalance = AddTabPage(pgParameters, QStringLiteral("tbsBalance"), QStringLiteral("Balança")), balance);
     const StoredChoices& formats = ScaleFileFormats();
     b.addRadioGroup(QStringLiteral("dbrBalanceType"), QStringLiteral(" Formato Arquivos "), QStringLiteral("CBL_TYPE"), formats.texts,
                     0, 0, 3)
-        ->setStorage(values(formats));
+        ->setStorage({ChoiceStorage::Values, formats.values});
     dbePathExport = b.addEdit(QStringLiteral("dbePathExport"), QStringLiteral("Pasta dos Arquivos Texto"), QStringLiteral("CBL_PATHEXPORT"),
                               1, 0, 2);
     auto* btnPathExport = new BitButton(QStringLiteral("..."), tbsBalance);
@@ -208,15 +182,13 @@ TFrmCompParameters::TFrmCompParameters(TDmCompany* company, QWidget* parent)
     // Below the tabs: what the fiscal set-up reads whatever the document.
     auto* common = new QWidget(this);
     common->setObjectName(QStringLiteral("pnCommon"));
-    auto* commonGrid = new QGridLayout(common);
-    commonGrid->setColumnStretch(100, 1);
     layout->addWidget(common);
-    b.setGrid(commonGrid);
-    b.setSource(source);
+    b = FieldPanel(common, source);
+    QGridLayout* commonGrid = b.grid();
     dbeTemNfId = b.addEdit(QStringLiteral("dbeTemNfId"), QStringLiteral("Certificado Digital"), QStringLiteral("CET_ID"), 0, 0);
     BitButton* btnTempNF = b.addSearchButton(QStringLiteral("btnTempNF"), 0, 1);
-    showOnly(b.addEdit(QStringLiteral("dbeCetPath"), QString(), QStringLiteral("CET_PATH"), 0, 2, 3));
-    showOnly(b.addEdit(QStringLiteral("dbeCetSerie"), QString(), QStringLiteral("CET_SERIE"), 0, 5));
+    b.addDisplayEdit(QStringLiteral("dbeCetPath"), QStringLiteral("CET_PATH"), 0, 2, 3);
+    b.addDisplayEdit(QStringLiteral("dbeCetSerie"), QStringLiteral("CET_SERIE"), 0, 5);
     b.addEdit(QStringLiteral("dbePathXml"), QStringLiteral("Caminho XML NF-E"), QStringLiteral("COP_PATHXML"), 1, 0, 6);
     b.addComboBox(QStringLiteral("dbcSslLib"), QStringLiteral("SSLLib"), QStringLiteral("COP_SSLLIB"), SslLibNames(), 2, 0, 2);
     b.addComboBox(QStringLiteral("dbcCryptLib"), QStringLiteral("CryptLib"), QStringLiteral("COP_CRYPTLIB"), CryptLibNames(), 2, 2);

@@ -20,36 +20,9 @@
 #include "platform/ui/DataSource.h"
 
 #include <QApplication>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-ChoiceStorage codes(const StoredChoices& choices)
-{
-    ChoiceStorage s;
-    s.kind = ChoiceStorage::Values;
-    s.values = choices.values;
-    return s;
-}
-
-QGridLayout* pageGrid(QWidget* page)
-{
-    auto* grid = new QGridLayout(page);
-    grid->setColumnStretch(100, 1);
-    grid->setRowStretch(100, 1);
-    return grid;
-}
-
-void showOnly(DBEdit* edit)
-{
-    edit->setFieldReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-}
-
-} // namespace
 
 TFrmCompany::TFrmCompany(QWidget* parent)
     : TFrmRegistration(new TDmCompany(CurrentSession().connection()), parent)
@@ -71,10 +44,10 @@ TFrmCompany::TFrmCompany(QWidget* parent)
     pgEmpresa->addTab(tbPontoVenda, QStringLiteral("Ponto de Venda"));
     pgEmpresa->addTab(tbContador, QStringLiteral("Contabilidade"));
 
-    buildCompanyTab(pageGrid(tbEmpresa));
+    buildCompanyTab();
     auto* counter = new DataSource(this, DmCompany->cdsContador);
     counter->setObjectName(QStringLiteral("dsContador"));
-    buildCounterTab(pageGrid(tbContador), counter);
+    buildCounterTab(counter);
     buildOn(nullptr);
     buildTerminalTab(tbPontoVenda);
 
@@ -90,12 +63,12 @@ TFrmCompany::TFrmCompany(QWidget* parent)
 
 TFrmCompany::~TFrmCompany() = default;
 
-void TFrmCompany::buildCompanyTab(QGridLayout* grid)
+void TFrmCompany::buildCompanyTab()
 {
-    buildOn(grid);
+    buildOn(tbEmpresa);
     dbrType = addRadioGroup(QStringLiteral("dbrType"), QStringLiteral(" Tipo "), QStringLiteral("COP_TYPE"),
                             {QStringLiteral("Pessoa Física"), QStringLiteral("Pessoa Jurídica")}, 0, 0, 2);
-    dbrType->setStorage(codes(StoredChoices{{}, {QStringLiteral("0"), QStringLiteral("1")}}));
+    dbrType->setStorage({ChoiceStorage::Values, {QStringLiteral("0"), QStringLiteral("1")}});
     ConnectGuarded(dbrType, &DBRadioGroup::clicked, this, &TFrmCompany::dbrTypeClick);
     dbeName = addEdit(QStringLiteral("dbeName"), QStringLiteral("Nome"), QStringLiteral("COP_NAME"), 1, 0, 3, DBEdit::CharCase::Upper);
     addEdit(QStringLiteral("dbeFantasy"), QStringLiteral("Fantasia"), QStringLiteral("COP_FANTASY"), 1, 3, 2, DBEdit::CharCase::Upper)
@@ -108,8 +81,8 @@ void TFrmCompany::buildCompanyTab(QGridLayout* grid)
     addEdit(QStringLiteral("dbeCep"), QStringLiteral("Cep"), QStringLiteral("COP_CEP"), 3, 2)->setEditMask(QString::fromLatin1(MaskCep));
     DBEdit* city = addEdit(QStringLiteral("dbeCityId"), QStringLiteral("Cidade"), QStringLiteral("CIT_ID"), 4, 0);
     BitButton* btnCity = addSearchButton(QStringLiteral("btnCity"), 4, 1);
-    showOnly(addEdit(QStringLiteral("dbeCityName"), QString(), QStringLiteral("CIT_NAME"), 4, 2, 2));
-    showOnly(addEdit(QStringLiteral("dbeUf"), QString(), QStringLiteral("CIT_UF"), 4, 4));
+    addDisplayEdit(QStringLiteral("dbeCityName"), QStringLiteral("CIT_NAME"), 4, 2, 2);
+    addDisplayEdit(QStringLiteral("dbeUf"), QStringLiteral("CIT_UF"), 4, 4);
     addLookupField(city, btnCity);
     setFieldControl(QStringLiteral("CIT_ID"), city);
     dbeDoc = addEdit(QStringLiteral("dbeDoc"), QStringLiteral("CPF"), QStringLiteral("COP_DOC"), 5, 0, 2);
@@ -125,17 +98,17 @@ void TFrmCompany::buildCompanyTab(QGridLayout* grid)
     addEdit(QStringLiteral("dbeSuframa"), QStringLiteral("SUFRAMA"), QStringLiteral("COP_SUFRAMA"), 6, 4);
     addComboBox(QStringLiteral("dbcRegEst"), QStringLiteral("Regime Estadual"), QStringLiteral("COP_REGEST"),
                 StateTaxRegimes().texts, 7, 0, 2)
-        ->setStorage(codes(StateTaxRegimes()));
+        ->setStorage({ChoiceStorage::Values, StateTaxRegimes().values});
     addComboBox(QStringLiteral("dbcRegFed"), QStringLiteral("Regime Federal"), QStringLiteral("COP_REGFED"),
                 FederalTaxRegimes().texts, 7, 2, 2)
-        ->setStorage(codes(FederalTaxRegimes()));
+        ->setStorage({ChoiceStorage::Values, FederalTaxRegimes().values});
     addMemo(QStringLiteral("dbmNote"), QStringLiteral("Anotações"), QStringLiteral("COP_NOTE"), 8, 0, 5);
     ShowPersonType(false, labelFor(dbeDoc), dbeDoc, labelFor(dbeInsEstadual));
 }
 
-void TFrmCompany::buildCounterTab(QGridLayout* grid, DataSource* counter)
+void TFrmCompany::buildCounterTab(DataSource* counter)
 {
-    buildOn(grid, counter);
+    buildOn(tbContador, counter);
     addEdit(QStringLiteral("dbeCouName"), QStringLiteral("Nome"), QStringLiteral("COU_NAME"), 0, 0, 3, DBEdit::CharCase::Upper);
     addEdit(QStringLiteral("dbeCouFantasy"), QStringLiteral("Fantasia"), QStringLiteral("COU_FANTASY"), 0, 3, 2,
             DBEdit::CharCase::Upper)
@@ -151,8 +124,8 @@ void TFrmCompany::buildCounterTab(QGridLayout* grid, DataSource* counter)
         ->setEditMask(QString::fromLatin1(MaskCep));
     dbeCitContador = addEdit(QStringLiteral("dbeCitContador"), QStringLiteral("Cidade"), QStringLiteral("CIT_ID"), 3, 0);
     BitButton* btnCidContador = addSearchButton(QStringLiteral("btnCidContador"), 3, 1);
-    showOnly(addEdit(QStringLiteral("dbeCouCityName"), QString(), QStringLiteral("CIT_NAME"), 3, 2, 2));
-    showOnly(addEdit(QStringLiteral("dbeCouUf"), QString(), QStringLiteral("CIT_UF"), 3, 4));
+    addDisplayEdit(QStringLiteral("dbeCouCityName"), QStringLiteral("CIT_NAME"), 3, 2, 2);
+    addDisplayEdit(QStringLiteral("dbeCouUf"), QStringLiteral("CIT_UF"), 3, 4);
     InstallCodeField(dbeCitContador, Guarded(this, QStringLiteral("dbeCitContador"), [this] { btnCidContadorClick(); }));
     ConnectGuarded(btnCidContador, &QPushButton::clicked, this, &TFrmCompany::btnCidContadorClick);
     setFieldControl(QStringLiteral("COUNTER.CIT_ID"), dbeCitContador);

@@ -60,8 +60,8 @@ protected:
     void AfterSave() override;
 
 private:
-    void buildCompanyTab(QGridLayout* grid);
-    void buildCounterTab(QGridLayout* grid, DataSource* counter);
+    void buildCompanyTab();
+    void buildCounterTab(DataSource* counter);
     void buildTerminalTab(QWidget* page);
     void deriveState();
     void runTerminalDialog();

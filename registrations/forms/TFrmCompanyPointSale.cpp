@@ -2,7 +2,7 @@
 
 #include "registrations/CompanyLists.h"
 #include "registrations/TDmCompany.h"
-#include "registrations/forms/BoundGrid.h"
+#include "registrations/forms/FieldPanel.h"
 #include "registrations/forms/DBSecretEdit.h"
 #include "registrations/forms/TFrmConfiguraSerial.h"
 
@@ -33,31 +33,6 @@
 
 namespace {
 
-ChoiceStorage storage(ChoiceStorage::Kind kind, const QStringList& values = {})
-{
-    ChoiceStorage s;
-    s.kind = kind;
-    s.values = values;
-    return s;
-}
-
-QGridLayout* pageGrid(QTabWidget* tabs, QWidget*& page, const char* name, const QString& caption)
-{
-    page = new QWidget(tabs);
-    page->setObjectName(QString::fromLatin1(name));
-    tabs->addTab(page, caption);
-    auto* grid = new QGridLayout(page);
-    grid->setColumnStretch(100, 1);
-    grid->setRowStretch(100, 1);
-    return grid;
-}
-
-void showOnly(DBEdit* edit)
-{
-    edit->setFieldReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-}
-
 bool isEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -78,7 +53,7 @@ TFrmCompanyPointSale::TFrmCompanyPointSale(TDmCompany* company, QWidget* parent)
     pgPdv->setObjectName(QStringLiteral("pgPdv"));
     layout->addWidget(pgPdv, 1);
 
-    BoundGrid b(pageGrid(pgPdv, tbGeral, "tbGeral", QStringLiteral("Geral")), source);
+    FieldPanel b(tbGeral = AddTabPage(pgPdv, QStringLiteral("tbGeral"), QStringLiteral("Geral")), source);
     dbeKeyHardDisk = b.addEdit(QStringLiteral("dbeKeyHardDisk"), QStringLiteral("Chave Terminal"), QStringLiteral("PST_KEYHARDDISK"), 0, 0, 3);
     dbeTerminal = b.addEdit(QStringLiteral("dbeTerminal"), QStringLiteral("Terminal"), QStringLiteral("PST_TERMINAL"), 0, 3);
     InstallCodeField(dbeTerminal);
@@ -86,17 +61,17 @@ TFrmCompanyPointSale::TFrmCompanyPointSale(TDmCompany* company, QWidget* parent)
               DBEdit::CharCase::Upper);
     dbePeop = b.addEdit(QStringLiteral("dbePeop"), QStringLiteral("Cliente Default"), QStringLiteral("PEO_ID"), 2, 0);
     BitButton* btnPeoId = b.addSearchButton(QStringLiteral("btnPeoId"), 2, 1);
-    showOnly(b.addEdit(QStringLiteral("dbePeoName"), QString(), QStringLiteral("PEO_NAME"), 2, 2, 2));
+    b.addDisplayEdit(QStringLiteral("dbePeoName"), QStringLiteral("PEO_NAME"), 2, 2, 2);
     InstallCodeField(dbePeop, Guarded(this, QStringLiteral("dbePeop"), [this] { btnPeoIdClick(); }));
     ConnectGuarded(btnPeoId, &QPushButton::clicked, this, &TFrmCompanyPointSale::btnPeoIdClick);
     b.addEdit(QStringLiteral("dbeMessageFooter"), QStringLiteral("Mensagem"), QStringLiteral("PST_MESSAGEFOOTER"), 3, 0, 4);
     dbcModel = b.addComboBox(QStringLiteral("dbcModel"), QStringLiteral("Modelo"), QStringLiteral("PST_MODEL"),
                              FiscalPrinterModelList(), 4, 0, 2);
-    dbcModel->setStorage(storage(ChoiceStorage::Position));
+    dbcModel->setStorage({ChoiceStorage::Position, {}});
     dbcPrinter = b.addComboBox(QStringLiteral("dbcPrinter"), QStringLiteral("Impressora"), QStringLiteral("PST_SATMODELPRINT"),
                                ReceiptPrinterModelList(), 4, 2, 2);
-    dbcPrinter->setStorage(storage(ChoiceStorage::Position));
-    showOnly(b.addEdit(QStringLiteral("dbePortPdv"), QStringLiteral("Porta"), QStringLiteral("PST_PORT"), 5, 0, 2));
+    dbcPrinter->setStorage({ChoiceStorage::Position, {}});
+    ShowOnly(b.addEdit(QStringLiteral("dbePortPdv"), QStringLiteral("Porta"), QStringLiteral("PST_PORT"), 5, 0, 2));
     auto* btnSerial = new BitButton(QStringLiteral("Serial"), tbGeral);
     btnSerial->setObjectName(QStringLiteral("btnSerial"));
     b.place(btnSerial, QString(), 5, 2);
@@ -105,7 +80,7 @@ TFrmCompanyPointSale::TFrmCompanyPointSale(TDmCompany* company, QWidget* parent)
     const StoredChoices& equipments = TerminalEquipments();
     dbrEquipment = b.addRadioGroup(QStringLiteral("dbrEquipment"), QStringLiteral(" Tipo Equipamento "),
                                    QStringLiteral("PST_TYPEEQUIPAMENT"), equipments.texts, 6, 0, 2);
-    dbrEquipment->setStorage(storage(ChoiceStorage::Values, equipments.values));
+    dbrEquipment->setStorage({ChoiceStorage::Values, equipments.values});
     ConnectGuarded(dbrEquipment, &DBRadioGroup::clicked, this, &TFrmCompanyPointSale::dbrEquipmentClick);
     b.addEdit(QStringLiteral("dbeSequence"), QStringLiteral("Sequência"), QStringLiteral("PST_SEQUENCE"), 6, 2);
     b.addEdit(QStringLiteral("dbeSeriePdv"), QStringLiteral("Série"), QStringLiteral("PST_SERIE"), 6, 3);
@@ -118,9 +93,9 @@ TFrmCompanyPointSale::TFrmCompanyPointSale(TDmCompany* company, QWidget* parent)
     b.addCheckBox(QStringLiteral("dbcFullScreen"), QStringLiteral("Full Screen"), QStringLiteral("PST_FULLSCREEN"),
                   QStringLiteral("1"), QStringLiteral("0"), 8, 0);
 
-    b.setGrid(pageGrid(pgPdv, tbBalanca, "tbBalanca", QStringLiteral("Balança")));
+    b = FieldPanel(tbBalanca = AddTabPage(pgPdv, QStringLiteral("tbBalanca"), QStringLiteral("Balança")), source);
     b.addComboBox(QStringLiteral("dbcScaleModel"), QStringLiteral("Modelo"), QStringLiteral("PST_MODELBALANCE"), ScaleModelList(), 0, 0)
-        ->setStorage(storage(ChoiceStorage::Position));
+        ->setStorage({ChoiceStorage::Position, {}});
     b.addEdit(QStringLiteral("dbePortBalance"), QStringLiteral("Porta Serial"), QStringLiteral("PST_PORTBALANCE"), 0, 1,
               1, DBEdit::CharCase::Upper);
     b.addComboBox(QStringLiteral("dbcBaudBalance"), QStringLiteral("Baud rate"), QStringLiteral("PST_BDRATBALANCE"),
@@ -136,12 +111,12 @@ TFrmCompanyPointSale::TFrmCompanyPointSale(TDmCompany* company, QWidget* parent)
     b.addEdit(QStringLiteral("dbeMessageBalance"), QStringLiteral("Mensagem"), QStringLiteral("PST_MSAGEBALANCE"), 4, 0);
     b.addCheckBox(QStringLiteral("dbcMonitorBalance"), QStringLiteral("Monitor Balança"), QStringLiteral("PST_MONTRBALANCE"), yes, no, 4, 1);
 
-    b.setGrid(pageGrid(pgPdv, tbSat, "tbSat", QStringLiteral(" Dados do SAT CFe ")));
+    b = FieldPanel(tbSat = AddTabPage(pgPdv, QStringLiteral("tbSat"), QStringLiteral(" Dados do SAT CFe ")), source);
     b.addComboBox(QStringLiteral("dbcSatDll"), QStringLiteral("Sat DLL"), QStringLiteral("PST_SATDLL"), SatLibraryKinds(), 0, 0)
-        ->setStorage(storage(ChoiceStorage::Position));
+        ->setStorage({ChoiceStorage::Position, {}});
     b.addComboBox(QStringLiteral("dbcSatLocation"), QStringLiteral("Ambiente"), QStringLiteral("PST_SATLOCATION"),
                   FiscalEnvironments(), 0, 1)
-        ->setStorage(storage(ChoiceStorage::Position));
+        ->setStorage({ChoiceStorage::Position, {}});
     b.addEdit(QStringLiteral("dbeSatPathDll"), QStringLiteral("Caminho Dll"), QStringLiteral("PST_SATPATHDLL"), 1, 0, 2);
     auto* btnSatPathDll = new BitButton(QStringLiteral("..."), tbSat);
     btnSatPathDll->setObjectName(QStringLiteral("btnSatPathDll"));
@@ -152,11 +127,11 @@ TFrmCompanyPointSale::TFrmCompanyPointSale(TDmCompany* company, QWidget* parent)
     b.addSpinEdit(QStringLiteral("spnSatPgCode"), QStringLiteral("Pág.Código"), QStringLiteral("PST_SATPGCODE"), 0, 65001, 1, 3, 1);
     b.addEdit(QStringLiteral("dbeSatVersion"), QStringLiteral("Versão"), QStringLiteral("PST_SATVERSION"), 4, 0);
 
-    b.setGrid(pageGrid(pgPdv, tbNfce, "tbNfce", QStringLiteral("Dados do CF-e")));
+    b = FieldPanel(tbNfce = AddTabPage(pgPdv, QStringLiteral("tbNfce"), QStringLiteral("Dados do CF-e")), source);
     dbeCetIdPdv = b.addEdit(QStringLiteral("dbeCetIdPdv"), QStringLiteral("Certificado Digital"), QStringLiteral("CET_ID"), 0, 0);
     BitButton* btnCetPdv = b.addSearchButton(QStringLiteral("btnCetPdv"), 0, 1);
-    showOnly(b.addEdit(QStringLiteral("dbeCetPathPdv"), QString(), QStringLiteral("CET_PATH"), 0, 2));
-    showOnly(b.addEdit(QStringLiteral("dbeCetSeriePdv"), QString(), QStringLiteral("CET_SERIE"), 0, 3));
+    b.addDisplayEdit(QStringLiteral("dbeCetPathPdv"), QStringLiteral("CET_PATH"), 0, 2);
+    b.addDisplayEdit(QStringLiteral("dbeCetSeriePdv"), QStringLiteral("CET_SERIE"), 0, 3);
     InstallCodeField(dbeCetIdPdv, Guarded(this, QStringLiteral("dbeCetIdPdv"), [this] { btnCetPdvClick(); }));
     ConnectGuarded(btnCetPdv, &QPushButton::clicked, this, &TFrmCompanyPointSale::btnCetPdvClick);
     b.addComboBox(QStringLiteral("dbcVersionNfce"), QStringLiteral("Versão"), QStringLiteral("PST_VERSIONNFCE"),
@@ -166,7 +141,7 @@ TFrmCompanyPointSale::TFrmCompanyPointSale(TDmCompany* company, QWidget* parent)
     b.addComboBox(QStringLiteral("dbcNfceDanfe"), QStringLiteral("DANFCE"), QStringLiteral("PST_MFEDANFE"), DanfceLayouts(), 1, 2);
     b.addComboBox(QStringLiteral("dbcNfcLocation"), QStringLiteral("Ambiente"), QStringLiteral("PST_NFCLOCATION"),
                   FiscalEnvironments(), 1, 3)
-        ->setStorage(storage(ChoiceStorage::Position));
+        ->setStorage({ChoiceStorage::Position, {}});
     b.addEdit(QStringLiteral("dbeIdKeyCertify"), QStringLiteral("ID CSC"), QStringLiteral("PST_IDKEYCERTIFY"), 2, 0);
     b.addSecretEdit(QStringLiteral("dbeKeyCertify"), QStringLiteral("Chave CSC"), QStringLiteral("PST_KEYCERTIFY"), 2, 1, 2);
     b.addSpinEdit(QStringLiteral("spnTimeOutNfce"), QStringLiteral("TimeOut"), QStringLiteral("PST_TIMEOUTNFCE"), 1000, 999999, 10, 3, 0);
@@ -251,15 +226,8 @@ bool TFrmCompanyPointSale::keyPressed(QKeyEvent* key)
 
 void TFrmCompanyPointSale::focusField(const QString& field)
 {
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (field.isEmpty() || BoundFieldName(w).compare(field, Qt::CaseInsensitive) != 0)
-            continue;
-        for (QWidget* page : {tbGeral, tbBalanca, tbSat, tbNfce})
-            if (page->isAncestorOf(w))
-                pgPdv->setCurrentWidget(page);
-        w->setFocus(Qt::OtherFocusReason);
-        return;
-    }
+    if (!field.isEmpty())
+        FocusOnItsPage(ControlOfField(this, field), this);
 }
 
 void TFrmCompanyPointSale::btnPostPdvClick()

@@ -7,21 +7,9 @@
 #include "core/searchforms/TFrmSearch.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/CodeField.h"
-#include "platform/ui/DBCheckBox.h"
-#include "platform/ui/DBComboBox.h"
-#include "platform/ui/DBCurrencyEdit.h"
-#include "platform/ui/DBDateEdit.h"
-#include "platform/ui/DBLookupComboBox.h"
-#include "platform/ui/DBMemo.h"
-#include "platform/ui/DBRadioGroup.h"
 #include "platform/ui/DataSource.h"
 
 #include <QApplication>
-#include <QGridLayout>
-#include <QLabel>
-#include <QRadioButton>
-#include <QStyle>
-#include <QTabWidget>
 
 namespace {
 
@@ -35,9 +23,10 @@ bool isEnter(int key)
 TFrmRegistration::TFrmRegistration(RegistrationModule* module, QWidget* parent)
     : TFrmPadraoCad1(parent)
     , m_module(module)
+    , m_source(new DataSource(this, module->dataSet()))
+    , m_fields(pnDados, m_source)
 {
     m_module->setParent(this);
-    m_source = new DataSource(this, m_module->dataSet());
     m_source->setObjectName(QStringLiteral("ds") + m_module->declaration().name);
     connect(m_module->dataSet(), &ClientDataSet::stateChanged, this, [this] { applyState(); });
     connect(m_module, &RegistrationModule::recordShown, this, Guarded(this, QStringLiteral("RecordShown"), [this] {
@@ -73,10 +62,7 @@ QWidget* TFrmRegistration::controlFor(const QString& field) const
     const auto given = m_fieldControls.constFind(field.toUpper());
     if (given != m_fieldControls.constEnd() && *given)
         return *given;
-    for (QWidget* w : pnDados->findChildren<QWidget*>())
-        if (BoundFieldName(w).compare(field, Qt::CaseInsensitive) == 0)
-            return w;
-    return nullptr;
+    return ControlOfField(pnDados, field);
 }
 
 void TFrmRegistration::setFieldControl(const QString& field, QWidget* control)
@@ -86,19 +72,7 @@ void TFrmRegistration::setFieldControl(const QString& field, QWidget* control)
 
 void TFrmRegistration::focusField(const QString& field)
 {
-    QWidget* w = controlFor(field);
-    if (!w)
-        return;
-    // A control on a page of tabs: that page comes to the front first.
-    for (QWidget* page = w; page && page != this; page = page->parentWidget()) {
-        QWidget* stack = page->parentWidget();
-        if (auto* tabs = qobject_cast<QTabWidget*>(stack ? stack->parentWidget() : nullptr); tabs && tabs->indexOf(page) >= 0)
-            tabs->setCurrentWidget(page);
-    }
-    if (auto* group = qobject_cast<DBRadioGroup*>(w))
-        w = group->button(group->itemIndex() >= 0 ? group->itemIndex() : 0);
-    if (w)
-        w->setFocus(Qt::OtherFocusReason);
+    FocusOnItsPage(controlFor(field), this);
 }
 
 void TFrmRegistration::showResult(const RegistrationResult& r)
@@ -256,82 +230,84 @@ void TFrmRegistration::FormCloseQuery(bool& canClose)
 
 QGridLayout* TFrmRegistration::dataGrid()
 {
-    if (!m_grid) {
-        m_grid = new QGridLayout(pnDados);
-        m_grid->setColumnStretch(100, 1);
-        m_grid->setRowStretch(100, 1);
+    return m_fields.grid();
+}
+
+void TFrmRegistration::buildOn(QWidget* page, DataSource* source)
+{
+    if (!page) {
+        m_current = &m_fields;
+        return;
     }
-    return m_grid;
+    for (const auto& p : m_pages) {
+        if (p->panel() == page && p->dataSource() == (source ? source : m_source)) {
+            m_current = p.get();
+            return;
+        }
+    }
+    m_pages.push_back(std::make_unique<FieldPanel>(page, source ? source : m_source));
+    m_current = m_pages.back().get();
 }
 
-BoundGrid& TFrmRegistration::builder()
+QLabel* TFrmRegistration::labelFor(QWidget* control) const
 {
-    if (!m_builder.grid())
-        m_builder.setGrid(dataGrid());
-    if (!m_builder.source())
-        m_builder.setSource(m_source);
-    return m_builder;
-}
-
-void TFrmRegistration::buildOn(QGridLayout* grid, DataSource* source)
-{
-    // No grid: the data area's, made when a control is first placed there.
-    m_builder.setGrid(grid);
-    m_builder.setSource(grid && source ? source : m_source);
+    if (QLabel* label = m_fields.labelFor(control))
+        return label;
+    for (const auto& p : m_pages)
+        if (QLabel* label = p->labelFor(control))
+            return label;
+    return nullptr;
 }
 
 DBEdit* TFrmRegistration::addEdit(const QString& name, const QString& label, const QString& field, int row, int column,
                                   int span, DBEdit::CharCase charCase)
 {
-    return builder().addEdit(name, label, field, row, column, span, charCase);
+    return m_current->addEdit(name, label, field, row, column, span, charCase);
 }
 
 DBCheckBox* TFrmRegistration::addCheckBox(const QString& name, const QString& caption, const QString& field,
                                           const QString& checked, const QString& unchecked, int row, int column)
 {
-    return builder().addCheckBox(name, caption, field, checked, unchecked, row, column);
+    return m_current->addCheckBox(name, caption, field, checked, unchecked, row, column);
 }
 
 DBComboBox* TFrmRegistration::addComboBox(const QString& name, const QString& label, const QString& field,
                                           const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    return builder().addComboBox(name, label, field, items, row, column, span, storage);
+    return m_current->addComboBox(name, label, field, items, row, column, span, storage);
 }
 
 DBRadioGroup* TFrmRegistration::addRadioGroup(const QString& name, const QString& caption, const QString& field,
                                               const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    return builder().addRadioGroup(name, caption, field, items, row, column, span, storage);
+    return m_current->addRadioGroup(name, caption, field, items, row, column, span, storage);
 }
 
 DBMemo* TFrmRegistration::addMemo(const QString& name, const QString& label, const QString& field, int row, int column,
                                   int span)
 {
-    return builder().addMemo(name, label, field, row, column, span);
+    return m_current->addMemo(name, label, field, row, column, span);
 }
 
 DBCurrencyEdit* TFrmRegistration::addCurrencyEdit(const QString& name, const QString& label, const QString& field, int row,
                                                   int column, int span)
 {
-    return builder().addCurrencyEdit(name, label, field, row, column, span);
+    return m_current->addCurrencyEdit(name, label, field, row, column, span);
 }
 
 DBDateEdit* TFrmRegistration::addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column)
 {
-    return builder().addDateEdit(name, label, field, row, column);
+    return m_current->addDateEdit(name, label, field, row, column);
 }
 
 BitButton* TFrmRegistration::addSearchButton(const QString& name, int row, int column)
 {
-    return builder().addSearchButton(name, row, column);
+    return m_current->addSearchButton(name, row, column);
 }
 
 DBEdit* TFrmRegistration::addDisplayEdit(const QString& name, const QString& field, int row, int column, int span)
 {
-    DBEdit* e = addEdit(name, QString(), field, row, column, span);
-    e->setFieldReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    return e;
+    return m_current->addDisplayEdit(name, field, row, column, span);
 }
 
 TFrmRegistration::LookupRow TFrmRegistration::addLookupRow(const QString& editName, const QString& label, const QString& field,

@@ -192,6 +192,25 @@ TEST_F(FiscalFigures, RuleDerivesItsSimplesCodeAndItsPrinterRate)
     EXPECT_EQ(ruleValue(m, "IFG_CSOSN"), "201");
 }
 
+TEST_F(FiscalFigures, ARuleWhoseSaveFailsSaysSoInTheLogAndInItsAnswer)
+{
+    TDmFiguraFiscal m(SqlConection());
+    newFigure(m);
+    ASSERT_TRUE(m.StartRuleInsert());
+    for (const auto& [field, v] : kValidRule)
+        m.cdsItemFiguraFiscal->FieldByName(QString::fromLatin1(field))->setValue(v);
+    SqlConection().close();
+    const R r = m.SaveRule();
+    EXPECT_EQ(r.kind, R::Failed);
+    EXPECT_EQ(r.message, "Erro ao gravar o item da figura fiscal");
+    EXPECT_FALSE(r.reason.isEmpty());
+    EXPECT_TRUE(m.IsRuleEditing()) << "the rule waits for another try or a cancel";
+    bool logged = false;
+    for (const QString& line : logLines())
+        logged = logged || line.startsWith("Erro ao Gravar Intem da Figura Fiscal: ");
+    EXPECT_TRUE(logged);
+}
+
 TEST_F(FiscalFigures, DuplicateRulesAreRefusedAgainstTheFigureAsItStandsNow)
 {
     exec("INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (3, 'TRIBUTADO', 'A')");
