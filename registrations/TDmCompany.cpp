@@ -95,11 +95,6 @@ QString field(const char* name)
     return QString::fromLatin1(name);
 }
 
-bool editing(const ClientDataSet& cds)
-{
-    return cds.State() == DataSetState::Edit || cds.State() == DataSetState::Insert;
-}
-
 bool blank(const ClientDataSet& cds, const char* name)
 {
     const DataField* f = cds.FieldByName(field(name));
@@ -199,15 +194,6 @@ RegistrationLookup providerLookup()
 bool legalPerson(RegistrationModule& m)
 {
     return m.Text(QStringLiteral("COP_TYPE")).trimmed() == QLatin1String("1");
-}
-
-ClientDataSet* detail(QObject* owner, const char* name, const char* sql, ClientDataSet* master)
-{
-    auto* cds = new ClientDataSet(owner);
-    cds->setObjectName(field(name));
-    cds->SetCommandText(field(sql));
-    cds->SetMasterLink(master, {{QStringLiteral("COP_ID"), QStringLiteral("COP_ID")}});
-    return cds;
 }
 
 // Secrets an earlier version stored in the clear are written protected.
@@ -311,11 +297,15 @@ TDmCompany::TDmCompany(DbConnection& connection, QObject* parent)
 {
     setObjectName(QStringLiteral("DmCompany"));
     SkipUnchangedRecords(provider());
-    cdsCompany->SetCascadeUpdates(true);
-    cdsParameters = detail(this, "cdsParameters", kParametersSql, cdsCompany);
-    cdsContador = detail(this, "cdsContador", kCounterSql, cdsCompany);
-    cdsBalance = detail(this, "cdsBalance", kBalanceSql, cdsCompany);
-    cdsCompayPointSale = detail(this, "cdsCompayPointSale", kPointSaleSql, cdsCompany);
+    const QString key = QStringLiteral("COP_ID");
+    cdsParameters = NestedDataSet(ModuleQuery(connection, QStringLiteral("sqqParameters"), field(kParametersSql)),
+                                  QStringLiteral("cdsParameters"), key);
+    cdsContador = NestedDataSet(ModuleQuery(connection, QStringLiteral("sqqContador"), field(kCounterSql)),
+                                QStringLiteral("cdsContador"), key);
+    cdsBalance = NestedDataSet(ModuleQuery(connection, QStringLiteral("sqqBalance"), field(kBalanceSql)),
+                               QStringLiteral("cdsBalance"), key);
+    cdsCompayPointSale = NestedDataSet(ModuleQuery(connection, QStringLiteral("sqqCompayPointSale"), field(kPointSaleSql)),
+                                       QStringLiteral("cdsCompayPointSale"), key);
     // The terminal is found by its key with its company and machine key, as the
     // point of sale finds it.
     for (const char* name : {"COP_ID", "PST_KEYHARDDISK"})
@@ -357,7 +347,7 @@ bool TDmCompany::StartEdit()
     m_regimeAtEdit = Text(QStringLiteral("COP_REGFED")).trimmed();
     // Edit on an empty dataset inserts: the accountant and the scale row can be typed.
     for (ClientDataSet* cds : {cdsContador, cdsBalance})
-        if (cds->Active() && !editing(*cds))
+        if (cds->Active() && !IsRowEditing(*cds))
             cds->Edit();
     return true;
 }
@@ -463,7 +453,7 @@ QString TDmCompany::checkTerminals()
         return QString();
     QString focus;
     // The row the dialog left open (Esc, "Sair") is checked where it stands.
-    if (editing(t)) {
+    if (IsRowEditing(t)) {
         const QString message = checkTerminal(newRow(t), focus);
         if (!message.isEmpty())
             return message;
@@ -561,7 +551,7 @@ void TDmCompany::followUps(bool newCompany)
 void TDmCompany::Cancel()
 {
     for (ClientDataSet* cds : {cdsParameters, cdsContador, cdsBalance, cdsCompayPointSale})
-        if (cds->Active() && editing(*cds))
+        if (cds->Active() && IsRowEditing(*cds))
             cds->Cancel();
     RegistrationModule::Cancel();
 }
@@ -584,7 +574,7 @@ void TDmCompany::SetCounterCity(const QVariant& code)
 {
     if (!IsEditing() || !cdsContador->Active())
         return;
-    if (!editing(*cdsContador))
+    if (!IsRowEditing(*cdsContador))
         cdsContador->Edit();
     cdsContador->FieldByName(QStringLiteral("CIT_ID"))->setValue(code);
 }
@@ -605,7 +595,7 @@ bool TDmCompany::SetScaleFolder(const QString& folder)
     ClientDataSet& b = *cdsBalance;
     if (!IsEditing() || !b.Active())
         return false;
-    if (!editing(b))
+    if (!IsRowEditing(b))
         b.Edit();
     b.FieldByName(QStringLiteral("CBL_PATHEXPORT"))->setAsString(folder);
     DataField* format = b.FieldByName(QStringLiteral("CBL_TYPE"));
@@ -660,7 +650,7 @@ RegistrationResult TDmCompany::CloneFigures(const QString& source)
 
 bool TDmCompany::IsTerminalEditing() const
 {
-    return cdsCompayPointSale->Active() && editing(*cdsCompayPointSale);
+    return cdsCompayPointSale->Active() && IsRowEditing(*cdsCompayPointSale);
 }
 
 bool TDmCompany::StartTerminalInsert()
@@ -689,7 +679,7 @@ bool TDmCompany::StartTerminalEdit()
     ClientDataSet& t = *cdsCompayPointSale;
     if (!IsEditing() || !hasRow(t))
         return false;
-    if (!editing(t))
+    if (!IsRowEditing(t))
         t.Edit();
     return true;
 }
@@ -765,7 +755,7 @@ SerialPositions TDmCompany::TerminalSerialPositions() const
         return f->isNull() ? std::nullopt : std::optional<int>(f->asInteger());
     };
     SerialPositions p;
-    if (!t.Active() || (t.IsEmpty() && !editing(t)))
+    if (!t.Active() || (t.IsEmpty() && !IsRowEditing(t)))
         return p;
     p.baud = position("PST_SERBAULD");
     p.dataBits = position("PST_SERBIT");
@@ -780,15 +770,15 @@ SerialPositions TDmCompany::TerminalSerialPositions() const
 QString TDmCompany::TerminalPort() const
 {
     const ClientDataSet& t = *cdsCompayPointSale;
-    return t.Active() && (!t.IsEmpty() || editing(t)) ? t.FieldByName(QStringLiteral("PST_PORT"))->asString() : QString();
+    return t.Active() && (!t.IsEmpty() || IsRowEditing(t)) ? t.FieldByName(QStringLiteral("PST_PORT"))->asString() : QString();
 }
 
 void TDmCompany::SetTerminalSerial(const SerialSettings& settings)
 {
     ClientDataSet& t = *cdsCompayPointSale;
-    if (!IsEditing() || !t.Active() || (t.IsEmpty() && !editing(t)))
+    if (!IsEditing() || !t.Active() || (t.IsEmpty() && !IsRowEditing(t)))
         return;
-    if (!editing(t))
+    if (!IsRowEditing(t))
         t.Edit();
     const SerialPositions p = SerialPositionsOf(settings);
     auto set = [&t](const char* name, const std::optional<int>& v) {
