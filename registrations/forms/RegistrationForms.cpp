@@ -2,7 +2,9 @@
 
 #include "registrations/forms/TFrmAgencyBank.h"
 #include "registrations/forms/TFrmBank.h"
+#include "registrations/forms/TFrmCertifyEletronic.h"
 #include "registrations/forms/TFrmCity.h"
+#include "registrations/forms/TFrmCompany.h"
 #include "registrations/forms/TFrmGenero.h"
 #include "registrations/forms/TFrmGroupCostCenter.h"
 #include "registrations/forms/TFrmGroupProduct.h"
@@ -51,4 +53,6 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmFiguraFiscalProduct>();
     FormRegistry::add<TFrmSupplier>();
     FormRegistry::add<TFrmPeople>();
+    FormRegistry::add<TFrmCompany>();
+    FormRegistry::add<TFrmCertifyEletronic>();
 }

@@ -45,6 +45,8 @@ const MenuItemCase kItems[] = {
     {"FrmFiguraFiscalProduct", "FrmFiguraFiscalProduct", "TFrmFiguraFiscalProduct"},
     {"frmSupplier", "frmSupplier", "TFrmSupplier"},
     {"frmPeople", "frmPeople", "TFrmPeople"},
+    {"frmCompany", "frmCompany", "TFrmCompany"},
+    {"FrmCertifyEletronic", "FrmCertifyEletronic", "TFrmCertifyEletronic"},
 };
 
 class RegistrationsMenu : public RegistrationFormsFixture, public ::testing::WithParamInterface<MenuItemCase>
