@@ -12,6 +12,7 @@
 // ratios (aim: at most 1.5).
 //     build/bench/bench_customers
 #include "bench/support/ShopBenchDatabase.h"
+#include "bench/support/TurnTiming.h"
 #include "registrations/CustomerCredit.h"
 #include "registrations/TDmBasic.h"
 #include "registrations/TDmPeople.h"
@@ -33,6 +34,9 @@
 
 namespace {
 
+using TurnTiming::Compare;
+using TurnTiming::Timing;
+
 constexpr int Customers = 100000;
 constexpr int Movements = 5000;
 constexpr int CreditCustomer = 7;
@@ -44,32 +48,6 @@ void fail(const char* what)
 {
     std::fprintf(stderr, "%s\n", what);
     std::exit(1);
-}
-
-struct Timing {
-    double framework = 1e18;
-    double bare = 1e18;
-};
-
-double roundMs(int operations, const std::function<void(int)>& operation)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < operations; ++i)
-        operation(i);
-    return double(t.nsecsElapsed()) / 1e6 / operations;
-}
-
-// Milliseconds per operation of each side, the best of five rounds; the sides take
-// turns, so that a machine busy with other work weighs on both alike.
-Timing compare(int operations, const std::function<void(int)>& framework, const std::function<void(int)>& bare)
-{
-    Timing t;
-    for (int round = 0; round < Rounds; ++round) {
-        t.framework = std::min(t.framework, roundMs(operations, framework));
-        t.bare = std::min(t.bare, roundMs(operations, bare));
-    }
-    return t;
 }
 
 void exec(DbConnection& db, const char* sql)
@@ -151,8 +129,8 @@ int main(int argc, char** argv)
         return total;
     };
 
-    const Timing load = compare(
-        Loads,
+    const Timing load = Compare(
+        Rounds, Loads,
         [&](int i) {
             if (!people.LoadByCode(QString::number(1 + i * 7919 % Customers)).ok())
                 fail("customer not found");
@@ -160,8 +138,8 @@ int main(int argc, char** argv)
         [&](int i) { bareLoad(1 + i * 7919 % Customers, false); });
 
     Money shown, counted;
-    const Timing statement = compare(
-        Statements,
+    const Timing statement = Compare(
+        Rounds, Statements,
         [&](int) {
             if (!people.LoadByCode(QString::number(CreditCustomer)).ok())
                 fail("customer not found");
