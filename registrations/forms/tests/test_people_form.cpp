@@ -10,6 +10,7 @@
 #include "registrations/TDmBasic.h"
 #include "registrations/forms/CreditStatementPrint.h"
 #include "registrations/forms/TF_Imagem.h"
+#include "registrations/forms/TFrmExtract.h"
 #include "registrations/forms/TFrmPeople.h"
 
 #include "core/conexao/SecretProtection.h"
@@ -175,6 +176,7 @@ TEST_F(PeopleForm, IsSavedWithTheRowsTypedInItsDialogsAndTheAccessPasswordOnlyPr
     const QString stored = value("SELECT PPA_PASSWORD FROM PEOPLEACCESS WHERE PEO_ID = 11").toString();
     EXPECT_TRUE(IsProtectedSecret(stored)) << stored.toStdString();
     EXPECT_EQ(UnprotectSecret(stored), "s3gredo");
+    EXPECT_FALSE(logLines().join(QLatin1Char('\n')).contains(QStringLiteral("s3gredo"))) << "never in the day log";
     EXPECT_EQ(value("SELECT PPA_ACESS || '/' || PPA_USER FROM PEOPLEACCESS").toString(), "VNC/suporte");
 }
 
@@ -402,6 +404,28 @@ TEST_F(CreditStatement, ShowsTheBalanceAddsACreditThroughItsDialogAndPrintsTheTo
     f.press("btnEdit");
     f.press("btnCredito");
     EXPECT_EQ(f.dialogs(), (QStringList{"Extrato Crédito", "Adiciona Credito"}));
+}
+
+TEST_F(CreditStatement, TitleClicksSortDescendingThenAscendingAndADebitIsNotCorrected)
+{
+    FormDriver f("TFrmPeople");
+    load(f, 5);
+    f.modals().then([&](QWidget* dialog) {
+        auto* extract = qobject_cast<TFrmExtract*>(dialog);
+        ASSERT_NE(extract, nullptr);
+        ClientDataSet& rows = *DmBasic().cdsPeopleCredit;
+        const DataField* valor = rows.FieldByName(QStringLiteral("Valor"));
+        ASSERT_EQ(extract->DBGrid1->columnField(6), "Valor");
+        extract->DBGrid1TitleClick(6);
+        EXPECT_EQ(valor->asMoney(), Money::fromInt(100));
+        extract->DBGrid1TitleClick(6);
+        EXPECT_EQ(valor->asMoney(), Money::fromInt(-30));
+        // The use of credit on the current row is not a credit to correct.
+        extract->DBGrid1DblClick();
+        f.within(dialog, [&] { f.press("btnSair"); });
+    });
+    f.press("btnCredito");
+    EXPECT_EQ(f.dialogs(), QStringList{"Extrato Crédito"});
 }
 
 TEST_F(CreditStatement, ThePrintedListBreaksItsPagesAfter79Rows)
