@@ -345,6 +345,20 @@ TEST_F(PeopleForm, APictureFileStandsInForTheCameraAndLeavingDropsAPhotographNot
     EXPECT_TRUE(value("SELECT PEO_IMAGEM FROM PEOPLE WHERE PEO_NAME = 'MARIA SOUZA'").isNull());
 }
 
+TEST_F(PeopleForm, ShowsTheOpenBalanceAndWhatIsLeftOfTheLimit)
+{
+    addCustomer(5);
+    exec("INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, COP_ID, PEO_ID, ACR_VALUE, ACR_DATEVENCTO, ACR_STATUS) "
+         "VALUES (1, 1, 5, 620, CURRENT_DATE + 30, 'A')");
+    FormDriver f("TFrmPeople");
+    load(f, 5);
+    EXPECT_EQ(f.text("rcDevedor"), "620,00");
+    EXPECT_EQ(f.text("rcLimiteDisponivel"), "-120,00");
+    f.answerSearch(5);
+    f.key("edtCodigo", Qt::Key_F9);
+    EXPECT_EQ(f.text("rcDevedor"), "0,00") << "a search starts from nothing";
+}
+
 class CreditStatement : public PeopleForm
 {
 protected:
