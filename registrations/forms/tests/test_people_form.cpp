@@ -4,6 +4,7 @@
 // drops their rows, the supervisor's consent to edit and delete, the photograph from
 // a camera or a file (and the failures told to the user), and the credit statement
 // with a credit added through its dialog and the printed totals.
+#include "registrations/forms/tests/FormLifecycle.h"
 #include "registrations/forms/tests/FormSteps.h"
 #include "registrations/forms/tests/RegistrationFormsFixture.h"
 
@@ -90,6 +91,25 @@ protected:
 
     QTemporaryDir work;
 };
+
+class PeopleLifecycle : public FormLifecycleTest<PeopleForm>
+{
+};
+
+TEST_P(PeopleLifecycle, SavesLoadsSearchesEditsAndDeletes)
+{
+    runLifecycle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PeopleLifecycle,
+                         ::testing::Values(LifecycleCase{
+                             "customer", "TFrmPeople", "PEOPLE", "PEO_ID",
+                             {{"dbeName", S::Type, "maria souza"}, {"dbeAddress", S::Type, "rua a"}, {"dbeNeighbor", S::Type, "centro"},
+                              {"dbeCep", S::Type, "01001000"}, {"dbeCityId", S::TypeEnter, "1"}, {"dbeDoc", S::Type, "52998224725"},
+                              {"dbeInsEstadual", S::Type, "123456"}, {"rxLimitCredit", S::Type, "500,00"}},
+                             {"dbeFantasy", S::Type, "mercearia"}, "PEO_FANTASY", "MERCEARIA", "PEO_STATUS",
+                             "Deseja excluir este registro? "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PeopleForm, IsSavedWithTheRowsTypedInItsDialogsAndTheAccessPasswordOnlyProtected)
 {
