@@ -104,7 +104,8 @@ void FillPreSalePrintSet(PreSaleCounter& counter)
     print->Last();
     if (!quote && print->RecordCount() <= 15 && !o("ODS_OBS")->isNull()) {
         const QString observation = QString::fromUtf8(o("ODS_OBS")->asBytes());
-        if (p("PRD_DESCRIPTION")->asString().trimmed().isEmpty()) {
+        // A blank row holds a space: it counts as taken.
+        if (p("PRD_DESCRIPTION")->asString().isEmpty()) {
             print->Edit();
         } else {
             print->Append();
