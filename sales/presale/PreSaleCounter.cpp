@@ -330,6 +330,7 @@ PreSaleStep PreSaleCounter::startPreSale()
         EnableQuantity();
     ItemEntryEnabled = true;
     CodeByEan = true;
+    reserveItemKeys();
     InsertItem();
     Status[0] = QStringLiteral("Item Habilitado");
     if (!focus.isEmpty())
@@ -405,7 +406,8 @@ void PreSaleCounter::ClearScreen()
 
 PreSaleTotals PreSaleCounter::Totalize()
 {
-    PreSaleTotals t;
+    PreSaleTotals& t = Totals;
+    t = PreSaleTotals();
     ClientDataSet* items = m_sale.cdsItemOrderSale;
     ClientDataSet* order = m_sale.cdsOrderSale;
     HasOfferItems = false;
@@ -439,6 +441,31 @@ PreSaleTotals PreSaleCounter::Totalize()
     return t;
 }
 
+PreSaleGridRow PreSaleCounter::GridRow(int row)
+{
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    if (m_gridFields.empty()) {
+        for (const char* n : {"IOS_ID", "PRD_BARCODE", "PRD_ID", "PRD_DESCRIPTION", "IOS_QUANTIDY", "IOS_VALUEUNIT",
+                              "VALUETOTSDSCTO"})
+            m_gridFields.push_back(items->FieldByName(QString::fromLatin1(n))->index());
+    }
+    PreSaleGridRow r;
+    const QVariant key = items->ValueAt(row, m_gridFields[0]);
+    if (key.isNull() || key.toInt() == kPreSalePlaceholder)
+        return r;
+    r.item = key.toInt();
+    const QString code = items->ValueAt(row, m_gridFields[1]).toString().trimmed();
+    r.code = code.isEmpty() || Parameter(QStringLiteral("PRINTEAN")) == QLatin1String("1")
+                 ? items->ValueAt(row, m_gridFields[2]).toString()
+                 : code;
+    r.description = items->ValueAt(row, m_gridFields[3]).toString();
+    // The quantity as stored: it is never worked back from a discounted total.
+    r.quantity = moneyText(VariantMoney(items->ValueAt(row, m_gridFields[4])));
+    r.unitPrice = moneyText(VariantMoney(items->ValueAt(row, m_gridFields[5])));
+    r.total = moneyText(VariantMoney(items->ValueAt(row, m_gridFields[6])));
+    return r;
+}
+
 QList<PreSaleGridRow> PreSaleCounter::GridRows()
 {
     QList<PreSaleGridRow> rows;
@@ -453,34 +480,24 @@ QList<PreSaleGridRow> PreSaleCounter::GridRows()
         if (items->State() == DataSetState::Browse &&
             items->Locate(QStringLiteral("IOS_ID"), kPreSalePlaceholder))
             items->Delete();
-        const bool productCodes = Parameter(QStringLiteral("PRINTEAN")) == QLatin1String("1");
-        const auto index = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n))->index(); };
-        const int id = index("IOS_ID"), barcode = index("PRD_BARCODE"), product = index("PRD_ID"),
-                  description = index("PRD_DESCRIPTION"), qty = index("IOS_QUANTIDY"), unit = index("IOS_VALUEUNIT"),
-                  total = index("VALUETOTSDSCTO");
         for (int row = 0; row < items->VisibleRowCount(); ++row) {
-            const QVariant key = items->ValueAt(row, id);
-            if (key.isNull() || key.toInt() == kPreSalePlaceholder)
-                continue;
-            PreSaleGridRow r;
-            r.item = key.toInt();
-            const QString code = items->ValueAt(row, barcode).toString().trimmed();
-            r.code = productCodes || code.isEmpty() ? items->ValueAt(row, product).toString() : code;
-            r.description = items->ValueAt(row, description).toString();
-            // The quantity as stored: it is never worked back from a discounted total.
-            r.quantity = moneyText(VariantMoney(items->ValueAt(row, qty)));
-            r.unitPrice = moneyText(VariantMoney(items->ValueAt(row, unit)));
-            r.total = moneyText(VariantMoney(items->ValueAt(row, total)));
-            rows.append(r);
+            const PreSaleGridRow r = GridRow(row);
+            if (r.item != 0)
+                rows.append(r);
         }
         Totalize();
-        Status[0] = QStringLiteral("Reenviar a Pré Venda ECF - CTR+R");
-        Status[1] = QStringLiteral("Reimprimir Pré Venda - CTR+P");
-        Status[2] = QStringLiteral("Exportar Pré Venda - CTR+E");
+        setLoadedStatus();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao SetaDados[ ") + QString::fromUtf8(e.what()) + QStringLiteral(" ]"));
     }
     return rows;
+}
+
+void PreSaleCounter::setLoadedStatus()
+{
+    Status[0] = QStringLiteral("Reenviar a Pré Venda ECF - CTR+R");
+    Status[1] = QStringLiteral("Reimprimir Pré Venda - CTR+P");
+    Status[2] = QStringLiteral("Exportar Pré Venda - CTR+E");
 }
 
 PreSaleStep PreSaleCounter::DeleteItem(int itemId)

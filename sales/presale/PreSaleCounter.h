@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TDmOrderBuy;
 class TDmOrderSale;
@@ -140,7 +141,13 @@ public:
     SerialScale& Scale() { return m_scale; }
 
     // --- what the screen shows ---
+    // The totals, computed again (also kept in Totals).
     PreSaleTotals Totalize();
+    PreSaleTotals Totals;
+    // The grid row of the item posted last (its place among the visible rows), so
+    // a scan adds one row instead of rebuilding the grid; -1 when none.
+    int PostedRow = -1;
+    PreSaleGridRow GridRow(int row);
     // The grid's rows, the number panel and the status texts of a loaded pre-sale
     // (a leftover placeholder item is removed first).
     QList<PreSaleGridRow> GridRows();
@@ -161,6 +168,10 @@ private:
     bool findProduct(const QString& text, std::optional<Money>& labelTotal);
     PreSaleItemStep continueEntry();
     int nextItemKey();
+    // Draws the next block of item keys when none is left (quietly: a failure is met
+    // again, and reported, when an item needs its key).
+    void reserveItemKeys();
+    void setLoadedStatus();
     void clearItemEntry();
 
     TDmOrderSale& m_sale;
@@ -168,12 +179,14 @@ private:
     PreSaleUser m_user;
     std::unique_ptr<Defaults> m_defaults;
     SerialScale m_scale;
-    // Item keys are drawn in blocks: a scan must not wait on a key draw.
+    // Item keys are drawn in blocks, the first when the pre-sale starts: a scan must
+    // not wait on a key draw.
     int m_nextItemKey = 0;
     int m_lastItemKey = -1;
     // The stock of the product found last, read with it.
     int m_stockProduct = 0;
     Money m_stock;
+    std::vector<int> m_gridFields; // field indexes of the grid's columns
 };
 
 // The placeholder keys of a header and an item not yet stored.

@@ -28,8 +28,8 @@ const char* const kScaleSql =
     "SELECT FIRST 1 COP_ID, PST_MODELBALANCE, PST_BDRATBALANCE, PST_HANDSBALANCE, PST_PARITBALANCE, "
     "PST_STPBIBALANCE, PST_DATBTBALANCE, PST_PORTBALANCE FROM POSXSETTIGNS WHERE COP_ID = :COP_ID";
 
-// Item keys drawn at a time.
-const int kItemKeyBlock = 10;
+// Item keys drawn at a time: a pre-sale rarely holds more, so its scans draw none.
+const int kItemKeyBlock = 30;
 
 QString text(const DbResult& r, const char* column)
 {
@@ -37,6 +37,18 @@ QString text(const DbResult& r, const char* column)
 }
 
 } // namespace
+
+void PreSaleCounter::reserveItemKeys()
+{
+    if (m_nextItemKey > 0 && m_nextItemKey <= m_lastItemKey)
+        return;
+    bool ok = false;
+    const int first = NextSequenceBlock(m_sale.Connection(), QStringLiteral("IOS_ID"), kItemKeyBlock, &ok);
+    if (ok && first > 0) {
+        m_nextItemKey = first;
+        m_lastItemKey = first + kItemKeyBlock - 1;
+    }
+}
 
 int PreSaleCounter::nextItemKey()
 {
@@ -307,8 +319,9 @@ PreSaleStep PreSaleCounter::PostItem(bool repost)
         // The quantity stays as keyed or weighed: it is never worked back from a total.
         m_sale.StoreItemTotal();
         items->Post();
+        PostedRow = items->ActiveRow();
         IsWeighedItem = false;
-        GridRows();
+        setLoadedStatus();
         if (placeholder && !repost)
             InsertItem();
         else
