@@ -7,6 +7,7 @@
 #include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
+#include "registrations/forms/RegistrationForms.h"
 
 void RegisterCoreForms()
 {
@@ -18,6 +19,7 @@ void RegisterCoreForms()
 void RegisterBackOfficeForms()
 {
     RegisterCoreForms();
+    RegisterRegistrationForms();
 }
 
 TFrmMenu::Services BackOfficeMenuServices()

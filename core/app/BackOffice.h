@@ -11,8 +11,8 @@
 
 #include "core/shell/TFrmMenu.h"
 
-// The forms of the application core: the registration base, the users and their
-// rights, the SQL tool, the backup and the e-mail dialog.
+// The forms of the application core: the registration base, the users' rights, the
+// SQL tool, the backup and the e-mail dialog.
 void RegisterCoreForms();
 
 // Every form of the back office, one call per subsystem. Safe to call twice.

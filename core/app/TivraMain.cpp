@@ -8,6 +8,7 @@
 #include "core/shell/TFrmMenu.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/QtMessageBox.h"
+#include "registrations/TDmBasic.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     EnsureEmbeddedFirebird();
     // First of the data modules: it reads Zafiranta.ini into Config().
     TDmConexao dmConexao;
+    // Then the registrations' shared queries, on the shop connection.
+    DmBasic();
 
     RegisterBackOfficeForms();
     TFrmMenu menu(BackOfficeMenuServices());

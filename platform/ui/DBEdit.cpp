@@ -2,6 +2,8 @@
 
 #include <QValidator>
 
+#include <algorithm>
+
 namespace {
 class CaseValidator final : public QValidator
 {
@@ -37,6 +39,13 @@ void DBEdit::setEditMask(const QString& mask)
     showField();
 }
 
+void DBEdit::setCharLimit(int n)
+{
+    m_charLimit = n;
+    setMaxLength(n > 0 ? n : 32767);
+    showField();
+}
+
 void DBEdit::setCharCase(CharCase c)
 {
     m_case = c;
@@ -48,14 +57,21 @@ void DBEdit::showField()
 {
     DataField* f = m_link->field();
     setReadOnly(!m_link->canModify());
-    if (f && (f->type() == FieldType::String || f->type() == FieldType::FixedChar) && f->size() > 0 && m_mask.isEmpty())
-        setMaxLength(f->size());
     QString text;
     if (f) {
-        // The text as typed while editing; the formatted one while browsing.
-        text = m_link->editing() || f->displayFormat().isEmpty() ? f->asString() : f->displayText();
+        // The text as typed while editing; while browsing the one the field shows
+        // (its display handler's or its format's).
+        text = m_link->editing() ? f->asString() : f->displayText();
         if (f->type() == FieldType::FixedChar)
             text = text.trimmed();
+    }
+    if (m_mask.isEmpty()) {
+        int limit = f && (f->type() == FieldType::String || f->type() == FieldType::FixedChar) ? f->size() : 0;
+        if (m_charLimit > 0 && (limit <= 0 || m_charLimit < limit))
+            limit = m_charLimit;
+        // What may be typed is limited; a formatted text shown is not cut.
+        if (limit > 0)
+            setMaxLength(std::max(limit, int(text.size())));
     }
     if (text == QLineEdit::text())
         return;

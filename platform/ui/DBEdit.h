@@ -29,6 +29,9 @@ public:
     void setEditMask(const QString& mask);
     const EditMask& editMask() const { return m_mask; }
     void setCharCase(CharCase c);
+    // At most `n` characters (0: as many as the field holds), for fields wider than
+    // what may be typed into them.
+    void setCharLimit(int n);
     // Shows "*" for every character (passwords).
     void setPasswordChar(bool on) { setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal); }
 
@@ -42,5 +45,6 @@ private:
     FieldDataLink* m_link;
     EditMask m_mask;
     CharCase m_case = CharCase::Normal;
+    int m_charLimit = 0;
     bool m_showing = false;
 };

@@ -19,11 +19,8 @@ namespace {
 // The menu items whose forms are still to come, by the subsystem that builds them.
 const char* const kNotBuiltYet[] = {
     // Registrations
-    "FrmAgencyBank", "frmBank", "frmCity", "frmPayment", "FrmGroupCostCenter", "FrmSubGroupCostCenter",
-    "FrmOperationCostCenter", "frmPeople", "frmSupplier", "FrmSalesMan", "FrmTransport", "FrmVehicle",
-    "FrmSessionProduct", "FrmGroupProduct", "FrmSubGroup", "FrmGenero", "frmProduct", "FrmNcm",
-    "FrmFiguraFiscalProduct", "frmCfop", "FrmTemplateNF", "FrmTypeOperation", "FrmCertifyEletronic", "frmCompany",
-    "FrmImportXls",
+    "frmPayment", "frmPeople", "frmSupplier", "frmProduct", "FrmFiguraFiscalProduct", "frmCfop", "FrmTemplateNF",
+    "FrmTypeOperation", "FrmCertifyEletronic", "frmCompany", "FrmImportXls",
     // Sales orders and pre-sale
     "FrmOrderSale", "FrmPreSale",
     // Sales invoices and electronic fiscal documents

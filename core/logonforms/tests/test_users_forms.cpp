@@ -1,9 +1,8 @@
-// The users' registration and the menu-rights form on a scratch shop database.
+// The menu-rights form on a scratch shop database.
 #include "core/base/MessageRecorder.h"
 #include "core/logon/tests/LogonFixture.h"
 #include "core/logonforms/LogonForms.h"
 #include "core/logonforms/TFrmPermitionUsers.h"
-#include "core/logonforms/TFrmUsers.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/ModalDriver.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -47,107 +47,9 @@ protected:
     DbConnection db;
 };
 
-TEST_F(UsersForms, NewUserIsSavedWithAHashedPasswordAndItsKeyFromTheCounter)
-{
-    MessageRecorder boxes;
-    TFrmUsers form;
-    form.show();
-    form.btnInsertClick();
-    EXPECT_EQ(form.dbrTypeUser->itemIndex(), 0);
-    form.btnPostClick();
-    type(form.dbeName, QStringLiteral("ana lima"));
-    form.btnPostClick();
-    type(form.dbeUsers, QStringLiteral("ana"));
-    form.btnPostClick();
-    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("O Campo nome deve ser preenchido!"), QStringLiteral("O Campo login deve ser preenchido!"),
-                                         QStringLiteral("O campo senha deve ser preenchido!")}));
-    EXPECT_TRUE(form.isEditing());
-    form.dbrTypeUser->button(1)->click();
-    type(form.dbePassword, QStringLiteral("abc"));
-    form.btnPostClick();
-    EXPECT_FALSE(form.isEditing());
-    EXPECT_EQ(boxes.count(), 3);
-    const DbResult r = db.query(QStringLiteral("SELECT USU_ID, USU_NAME, USU_LOGIN, USU_PASSWORD, USU_STATUS, USU_TYPEUSER, SYS_DATE "
-                                               "FROM USERS WHERE USU_LOGIN = 'ANA'"));
-    ASSERT_EQ(r.rowCount(), 1);
-    EXPECT_EQ(r.value(0, "USU_ID").toInt(), 3);
-    EXPECT_EQ(r.value(0, "USU_NAME").toString(), QStringLiteral("ANA LIMA"));
-    EXPECT_EQ(r.value(0, "USU_STATUS").toString(), QStringLiteral("A"));
-    EXPECT_EQ(r.value(0, "USU_TYPEUSER").toInt(), 1);
-    EXPECT_TRUE(r.value(0, "SYS_DATE").toDate().isValid());
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("ABC"), r.value(0, "USU_PASSWORD").toString()));
-    EXPECT_FALSE(r.value(0, "USU_PASSWORD").toString().contains(EncodePassword(QStringLiteral("ABC"))));
-}
-
-TEST_F(UsersForms, EditingNeverShowsTheStoredPasswordAndKeepsItWhenNoneIsTyped)
-{
-    const QString before = storedPassword(db, 2);
-    TFrmUsers form;
-    form.show();
-    ASSERT_TRUE(form.LoadUser(2));
-    EXPECT_EQ(form.dbeName->text(), QStringLiteral("JOSE SOUZA"));
-    EXPECT_TRUE(form.dbePassword->text().isEmpty());
-    form.btnEditClick();
-    EXPECT_TRUE(form.dbePassword->text().isEmpty());
-    type(form.dbeName, QStringLiteral("jose de souza"));
-    form.btnPostClick();
-    EXPECT_FALSE(form.isEditing());
-    EXPECT_EQ(storedPassword(db, 2), before);
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT USU_NAME FROM USERS WHERE USU_ID = 2")).toString(), QStringLiteral("JOSE DE SOUZA"));
-
-    // A new text replaces it, as a hash.
-    ASSERT_TRUE(form.LoadUser(1));
-    form.btnEditClick();
-    type(form.dbePassword, QStringLiteral("nova"));
-    form.btnPostClick();
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("NOVA"), storedPassword(db, 1)));
-    EXPECT_FALSE(VerifyPassword(QStringLiteral("ABC"), storedPassword(db, 1)));
-}
-
-TEST_F(UsersForms, InactiveUserCanNoLongerBeLoaded)
-{
-    TFrmUsers form;
-    form.show();
-    ASSERT_TRUE(form.LoadUser(1));
-    form.btnEditClick();
-    form.cbInativo->click();
-    form.btnPostClick();
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT USU_STATUS FROM USERS WHERE USU_ID = 1")).toString(), QStringLiteral("I"));
-    EXPECT_FALSE(form.LoadUser(1));
-    EXPECT_FALSE(form.LoadUser(888888));
-}
-
-TEST_F(UsersForms, CodeFieldLoadsOnEnterAndDeleteAsksFirst)
-{
-    MessageRecorder boxes;
-    TFrmUsers form;
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.edtCodigo->setFocus();
-    QTest::keyClicks(form.edtCodigo, QStringLiteral("2"));
-    QTest::keyClick(form.edtCodigo, Qt::Key_Return);
-    EXPECT_EQ(form.dbeUsers->text(), QStringLiteral("JOSE"));
-    form.edtCodigo->setText(QStringLiteral("77"));
-    form.edtCodigo->setFocus();
-    QTest::keyClick(form.edtCodigo, Qt::Key_Return);
-    EXPECT_TRUE(form.edtCodigo->hasFocus()) << "nothing found: back to the code";
-
-    ASSERT_TRUE(form.LoadUser(2));
-    boxes.answer(mrNo);
-    form.btnDeleteClick();
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USU_ID = 2")).toInt(), 1);
-    boxes.answer(mrYes);
-    form.btnDeleteClick();
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USU_ID = 2")).toInt(), 0);
-    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Deseja excluir este Registro? "), QStringLiteral("Deseja excluir este Registro? ")}));
-    EXPECT_FALSE(form.cdsUsers->Active());
-}
-
-TEST_F(UsersForms, MenuOpensBothFormsByTheirItemNames)
+TEST_F(UsersForms, MenuOpensTheRightsFormByItsItemName)
 {
     RegisterLogonForms();
-    EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmUsers")), QStringLiteral("TFrmUsers"));
     EXPECT_EQ(FormRegistry::find(QStringLiteral("TfrmPermitionUsers")), QStringLiteral("TFrmPermitionUsers"));
 }
 
@@ -212,6 +114,48 @@ TEST_F(RightsForm, DoubleClickRemovesTheRightAndASecondGrantsItAgain)
     EXPECT_EQ(f.edtUsuarioSelec->text(), QStringLiteral("JOSE SOUZA"));
     EXPECT_EQ(f.SelectedUserId(), 2);
     EXPECT_EQ(node(f, QStringLiteral("Cidade"))->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemDenied);
+}
+
+// Switching a right rebuilds the tree; the branches that were open stay open and the
+// item stays current, so that the next double click switches the item the user sees
+// (not the top menu "Estoque" that shares the caption of an item of "Relatório").
+TEST_F(RightsForm, DoubleClickKeepsTheOpenBranchesAndTheItemItWasOn)
+{
+    TFrmPermitionUsers f;
+    // Every switch builds the tree anew: nodes are looked up afresh each time.
+    const auto top = [&](const QString& caption) -> QTreeWidgetItem* {
+        QTreeWidgetItem* root = f.tvPermissao->topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == caption)
+                return root->child(i);
+        return nullptr;
+    };
+    const auto item = [&](const QString& menuCaption, const QString& caption) -> QTreeWidgetItem* {
+        QTreeWidgetItem* t = top(menuCaption);
+        for (int i = 0; t && i < t->childCount(); ++i)
+            if (t->child(i)->text(0) == caption)
+                return t->child(i);
+        return nullptr;
+    };
+    f.tvPermissao->expandItem(top(QStringLiteral("Configurações")));
+    f.tvPermissao->expandItem(top(QStringLiteral("Relatório")));
+    f.tvPermissao->setCurrentItem(item(QStringLiteral("Relatório"), QStringLiteral("Estoque")));
+    f.tvPermissaoDblClick();
+
+    EXPECT_TRUE(top(QStringLiteral("Configurações"))->isExpanded());
+    EXPECT_TRUE(top(QStringLiteral("Relatório"))->isExpanded());
+    EXPECT_FALSE(top(QStringLiteral("Cadastros"))->isExpanded());
+    ASSERT_NE(f.tvPermissao->currentItem(), nullptr);
+    EXPECT_EQ(f.tvPermissao->currentItem(), item(QStringLiteral("Relatório"), QStringLiteral("Estoque")));
+    EXPECT_EQ(f.tvPermissao->currentItem()->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemAllowed);
+
+    f.tvPermissao->setCurrentItem(item(QStringLiteral("Configurações"), QStringLiteral("Usuário")));
+    f.tvPermissaoDblClick();
+    f.tvPermissaoDblClick();
+    EXPECT_EQ(f.tvPermissao->currentItem(), item(QStringLiteral("Configurações"), QStringLiteral("Usuário")));
+    EXPECT_EQ(db.query(QStringLiteral("SELECT USO_LONGDESC FROM USERSXOPTIONS WHERE USU_ID = 1 ORDER BY USO_ID")).rowCount(), 1);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT USO_LONGDESC FROM USERSXOPTIONS WHERE USU_ID = 1")).toString(),
+              QStringLiteral("RptEstoque"));
 }
 
 TEST_F(RightsForm, WithoutAUserTheDoubleClickOnlyWarns)

@@ -3,6 +3,7 @@
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
 #include "core/base/testsupport/ShopDatabase.h"
+#include "core/base/testsupport/TestQueries.h"
 #include "platform/testsupport/TestEnv.h"
 
 #include <QDateTime>
@@ -69,26 +70,17 @@ void LookupsFixture::TearDown()
 
 void LookupsFixture::exec(const QString& sql, const QVariantMap& params)
 {
-    try {
-        db.execute(sql, params);
-    } catch (const DbError& e) {
-        ADD_FAILURE() << sql.toStdString() << "\n" << e.message().toStdString();
-    }
+    ExecOrFail(db, sql, params);
 }
 
 QVariant LookupsFixture::value(const QString& sql, const QVariantMap& params)
 {
-    try {
-        return db.queryValue(sql, params);
-    } catch (const DbError& e) {
-        ADD_FAILURE() << sql.toStdString() << "\n" << e.message().toStdString();
-    }
-    return {};
+    return ValueOrFail(db, sql, params);
 }
 
 int LookupsFixture::count(const QString& table, const QString& where)
 {
-    return value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+    return CountRows(db, table, where);
 }
 
 void LookupsFixture::addCity(int id, const QString& uf)

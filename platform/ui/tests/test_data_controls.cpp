@@ -93,6 +93,10 @@ TEST_F(DataControls, EditFollowsTheCursorAndTypingEditsTheRecord)
     edit.setDataField("PEO_NAME");
     EXPECT_EQ(edit.text(), "ANA");
     EXPECT_EQ(edit.maxLength(), 10);
+    edit.setCharLimit(7);
+    EXPECT_EQ(edit.maxLength(), 7) << "a limit below the field's size";
+    edit.setCharLimit(0);
+    EXPECT_EQ(edit.maxLength(), 10);
     people.Next();
     EXPECT_EQ(edit.text(), "BIA");
 
@@ -111,6 +115,19 @@ TEST_F(DataControls, EditFollowsTheCursorAndTypingEditsTheRecord)
     people.Close();
     EXPECT_TRUE(edit.text().isEmpty());
     EXPECT_TRUE(edit.isReadOnly()) << "nothing to type into with the dataset closed";
+}
+
+TEST_F(DataControls, EditShowsTheFieldsDisplayTextWhileBrowsingAndTheValueWhileEditing)
+{
+    people.FieldByName("PEO_REGIME")->setOnGetText([](const DataField& f) { return f.asString() + QStringLiteral(" (regime)"); });
+    DBEdit edit;
+    edit.setDataSource(&source);
+    edit.setDataField("PEO_REGIME");
+    EXPECT_EQ(edit.text(), "SI (regime)");
+    people.Edit();
+    EXPECT_EQ(edit.text(), "SI");
+    people.Cancel();
+    EXPECT_EQ(edit.text(), "SI (regime)");
 }
 
 TEST_F(DataControls, WithoutAutoEditOrOnAReadOnlyFieldTypingIsRefused)

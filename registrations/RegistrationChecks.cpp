@@ -1,0 +1,97 @@
+#include "registrations/RegistrationChecks.h"
+
+#include "registrations/RegistrationModule.h"
+
+#include "core/helpers/DocumentChecks.h"
+#include "core/helpers/StateRegistration.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataField.h"
+
+#include <QPointer>
+
+namespace {
+
+bool isLegalPerson(RegistrationModule& m, const QString& typeField)
+{
+    return !m.IsBlank(typeField) && m.Text(typeField).trimmed() == QLatin1String("1");
+}
+
+} // namespace
+
+RegistrationLookup CodeLookup(const QString& field, const QString& table, const QStringList& display,
+                              const QString& requiredMessage, const QString& invalidMessage, RegistrationSearch search)
+{
+    RegistrationLookup l;
+    l.field = field;
+    l.table = table;
+    l.keyColumn = field;
+    for (const QString& column : display)
+        l.display.append({column, column});
+    l.requiredMessage = requiredMessage;
+    l.invalidMessage = invalidMessage;
+    l.search = std::move(search);
+    return l;
+}
+
+RegistrationCheck RequireText(const QString& field, const QString& message)
+{
+    return {field, [field, message](RegistrationModule& m) { return m.IsBlank(field) ? message : QString(); }};
+}
+
+RegistrationCheck RequireNonZero(const QString& field, const QString& message)
+{
+    return {field, [field, message](RegistrationModule& m) {
+                if (m.IsBlank(field))
+                    return message;
+                const DataField* f = m.Field(field);
+                return IsNumericType(f->type()) && f->asMoney().isZero() ? message : QString();
+            }};
+}
+
+RegistrationCheck RequireLookup(const QString& field)
+{
+    return {field, [field](RegistrationModule& m) {
+                const RegistrationResult r = m.CheckLookup(field);
+                return r.kind == RegistrationResult::Done ? QString() : r.text();
+            }};
+}
+
+RegistrationCheck Rule(const QString& field, std::function<QString(RegistrationModule& module)> test)
+{
+    return {field, std::move(test)};
+}
+
+RegistrationCheck CheckDocument(const QString& field, const QString& typeField)
+{
+    return {field, [field, typeField](RegistrationModule& m) {
+                const QString doc = m.Text(field).trimmed();
+                if (doc.isEmpty())
+                    return QString();
+                if (isLegalPerson(m, typeField))
+                    return ValidateCNPJ(doc) ? QString() : QStringLiteral("C.N.P.J inválido");
+                return ValidateCPF(doc) ? QString() : QStringLiteral("C.P.F inválido");
+            }};
+}
+
+RegistrationCheck CheckStateRegistration(const QString& field, const QString& typeField, const QString& stateField)
+{
+    return {field, [field, typeField, stateField](RegistrationModule& m) {
+                const QString ie = m.Text(field).trimmed();
+                if (ie.isEmpty() || !isLegalPerson(m, typeField))
+                    return QString();
+                return ValidateStateRegistration(ie, m.Text(stateField).trimmed()) ? QString()
+                                                                                    : QStringLiteral("Insc. Estadual inválida");
+            }};
+}
+
+void ShowStateRegistrationInMask(ClientDataSet& record, const QString& field, const QString& typeField)
+{
+    QPointer<ClientDataSet> owner = &record;
+    record.DeclareField(field)->setOnGetText([owner, typeField](const DataField& f) {
+        const DataField* uf = owner ? owner->FindField(QStringLiteral("CIT_UF")) : nullptr;
+        const DataField* type = owner ? owner->FindField(typeField) : nullptr;
+        if (uf && type && !uf->isNull() && type->asString().trimmed() == QLatin1String("1"))
+            return FormatStateRegistration(f.asString(), uf->asString().trimmed());
+        return f.asString();
+    });
+}

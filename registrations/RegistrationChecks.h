@@ -1,0 +1,29 @@
+#pragma once
+// The checks registrations declare for their saves, in the order they run. Each
+// answers its warning text when it fails; the module stops at the first.
+
+#include "registrations/RegistrationDeclaration.h"
+
+// The field is null, or a text of blanks only.
+RegistrationCheck RequireText(const QString& field, const QString& message);
+// The field is null or blank, or a number equal to zero.
+RegistrationCheck RequireNonZero(const QString& field, const QString& message);
+// The lookup of that field: empty gives its required message, a code with no row its
+// invalid message; found, its display fields are refreshed.
+RegistrationCheck RequireLookup(const QString& field);
+// Any other rule.
+RegistrationCheck Rule(const QString& field, std::function<QString(RegistrationModule& module)> test);
+
+// A CPF or CNPJ, digits only, when one was typed: checked as a CNPJ ("C.N.P.J
+// inválido") when `typeField` holds "1" (a legal person), else as a CPF ("C.P.F
+// inválido"). A blank document passes.
+RegistrationCheck CheckDocument(const QString& field, const QString& typeField);
+// A state registration typed for a legal person (`typeField` "1"), checked for the
+// state in `stateField` ("Insc. Estadual inválida"); a natural person's identity card
+// is not checked.
+RegistrationCheck CheckStateRegistration(const QString& field, const QString& typeField, const QString& stateField);
+
+// Shows the record's state registration `field` laid into the mask of its city's
+// state (CIT_UF) for a legal person (`typeField` "1"), as stored otherwise. Call
+// before the dataset opens.
+void ShowStateRegistrationInMask(ClientDataSet& record, const QString& field, const QString& typeField);

@@ -1,0 +1,504 @@
+#include "registrations/RegistrationModule.h"
+
+#include "registrations/TDmBasic.h"
+
+#include "core/base/DayLog.h"
+#include "core/sql/Sequences.h"
+#include "core/sql/SqlRoutines.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetError.h"
+#include "platform/dataset/SqlProvider.h"
+#include "platform/dataset/SqlQuery.h"
+#include "platform/db/DbConnection.h"
+
+#include <QDate>
+
+namespace {
+
+const QString kInvalidCode = QStringLiteral("O campo Código é inválido");
+const QString kDeleteRefused = QStringLiteral("Esse registro não pode ser excluido!");
+
+bool isText(const DataField* f)
+{
+    return f->type() == FieldType::String || f->type() == FieldType::FixedChar || f->type() == FieldType::Memo;
+}
+
+bool blank(const DataField* f)
+{
+    return f->isNull() || (isText(f) && f->asString().trimmed().isEmpty());
+}
+
+// A whole number as the code boxes and code fields hold it; pasted text may be
+// anything, so a text that is none answers false instead of a conversion error.
+bool parseCode(const QString& text, int& value)
+{
+    bool ok = false;
+    value = text.trimmed().toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
+    : QObject(parent)
+    , m_decl(std::move(declaration))
+    , m_dataSet(new ClientDataSet(this))
+{
+    setObjectName(QStringLiteral("dm") + m_decl.name);
+    if (m_decl.basic) {
+        m_provider = m_decl.basic->Provider(m_decl.query);
+    } else {
+        m_provider = new SqlProvider(this);
+        m_provider->setObjectName(QStringLiteral("dsp") + m_decl.name);
+        m_provider->SetDataSet(m_decl.query);
+    }
+    m_dataSet->setObjectName(QStringLiteral("cds") + m_decl.name);
+    m_dataSet->SetProvider(m_provider);
+    for (const QString& name : std::as_const(m_decl.whereFields))
+        m_dataSet->DeclareField(name)->setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere);
+    m_dataSet->SetOnReconcileError([this](ClientDataSet&, const ReconcileError& e) {
+        if (m_lastApplyError.isEmpty()) {
+            m_lastApplyError = e.message;
+            m_lastApplyCode = e.code;
+        }
+        return ReconcileAction::Skip;
+    });
+    if (m_decl.declareFields)
+        m_decl.declareFields(*m_dataSet);
+}
+
+RegistrationModule::~RegistrationModule() = default;
+
+DbConnection& RegistrationModule::connection() const
+{
+    if (!m_decl.query || !m_decl.query->Connection())
+        throw DataSetError(QStringLiteral("O cadastro '%1' não tem consulta ou conexão").arg(m_decl.name));
+    return *m_decl.query->Connection();
+}
+
+bool RegistrationModule::HasRecord() const
+{
+    return m_dataSet->Active() && (!m_dataSet->IsEmpty() || m_dataSet->State() == DataSetState::Insert);
+}
+
+bool RegistrationModule::IsEditing() const
+{
+    const DataSetState s = m_dataSet->State();
+    return s == DataSetState::Edit || s == DataSetState::Insert;
+}
+
+bool RegistrationModule::IsNew() const
+{
+    return IsEditing() && m_dataSet->RecordUpdateStatus() == UpdateStatus::Inserted;
+}
+
+DataField* RegistrationModule::Field(const QString& name) const
+{
+    return m_dataSet->FieldByName(name);
+}
+
+QVariant RegistrationModule::Value(const QString& name) const
+{
+    DataField* f = Field(name);
+    return f->isNull() ? QVariant() : f->value();
+}
+
+QString RegistrationModule::Text(const QString& name) const
+{
+    return Field(name)->asString();
+}
+
+bool RegistrationModule::IsBlank(const QString& name) const
+{
+    return blank(Field(name));
+}
+
+void RegistrationModule::SetValue(const QString& name, const QVariant& value)
+{
+    Field(name)->setValue(value);
+}
+
+void RegistrationModule::reopen(const QVariant& key)
+{
+    m_dataSet->Close();
+    m_dataSet->SetParam(m_decl.keyField, key);
+    m_dataSet->Open();
+}
+
+RegistrationResult RegistrationModule::Load(int key)
+{
+    RegistrationResult r;
+    try {
+        reopen(key);
+    } catch (const DataSetError& e) {
+        WriteLog(QStringLiteral("Erro ao carregar %1: %2").arg(m_decl.name, e.message()));
+        r.kind = RegistrationResult::Failed;
+        r.message = QStringLiteral("Erro ao carregar o registro");
+        r.reason = reasonOf(e.code(), e.message());
+        emit recordShown();
+        return r;
+    }
+    if (m_dataSet->IsEmpty())
+        r.kind = RegistrationResult::NotFound;
+    emit recordShown();
+    return r;
+}
+
+RegistrationResult RegistrationModule::LoadByCode(const QString& code)
+{
+    RegistrationResult r;
+    if (code.trimmed().isEmpty() || IsEditing()) {
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    int key = 0;
+    if (!parseCode(code, key)) {
+        r.kind = RegistrationResult::Refused;
+        r.message = kInvalidCode;
+        return r;
+    }
+    return Load(key);
+}
+
+void RegistrationModule::StartInsert()
+{
+    reopen(0);
+    m_dataSet->Append();
+    if (m_decl.placeholderKey != 0)
+        SetValue(m_decl.keyField, m_decl.placeholderKey);
+    if (m_decl.defaults)
+        m_decl.defaults(*m_dataSet);
+    emit recordShown();
+}
+
+bool RegistrationModule::StartEdit()
+{
+    if (!m_dataSet->Active() || m_dataSet->IsEmpty())
+        return false;
+    m_dataSet->Edit();
+    return true;
+}
+
+void RegistrationModule::Cancel()
+{
+    if (m_dataSet->Active()) {
+        if (IsEditing())
+            m_dataSet->Cancel();
+        m_dataSet->CancelUpdates();
+        m_dataSet->Close();
+    }
+    emit recordShown();
+}
+
+QString RegistrationModule::reasonOf(int code, const QString& message, bool deleting) const
+{
+    const bool open = m_decl.query && m_decl.query->Connection() && m_decl.query->Connection()->isOpen();
+    const DbError e(message, QString(), code ? std::vector<std::int64_t>{code} : std::vector<std::int64_t>{});
+    if (!open || e.isLostConnection())
+        return QStringLiteral("A conexão com o banco de dados foi perdida.");
+    if (e.isUniqueViolation())
+        return QStringLiteral("Já existe um registro com esta chave.");
+    if (e.isForeignKeyViolation())
+        return deleting ? QStringLiteral("O registro é usado por outro cadastro.")
+                        : QStringLiteral("Um código informado não existe no seu cadastro.");
+    if (e.isLockTimeout() || e.isUpdateConflict())
+        return QStringLiteral("O registro está em uso por outro usuário; tente novamente.");
+    return message;
+}
+
+RegistrationResult RegistrationModule::failure(const QString& message, const QString& reason, const QString& what)
+{
+    // The day log gets what the database said, never the values of the record.
+    WriteLog(QStringLiteral("%1 [%2] %3").arg(what, m_decl.name, reason));
+    RegistrationResult r;
+    r.kind = RegistrationResult::Failed;
+    r.message = message;
+    r.reason = reason;
+    return r;
+}
+
+bool RegistrationModule::stampServerDate(QString& reason)
+{
+    DataField* date = m_dataSet->FindField(QStringLiteral("SYS_DATE"));
+    if (!date)
+        return true;
+    QDate today;
+    if (m_decl.basic) {
+        // Prepared once for every registration of the program: a save asks it each time.
+        try {
+            const DbResult r = m_decl.basic->Prepared(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).query();
+            today = r.isEmpty() ? QDate() : r.value(0, 0).toDate();
+        } catch (const DbError& e) {
+            WriteLog(QStringLiteral("Erro na função DateTimeServer") + e.message());
+        }
+    } else {
+        today = QDate::fromString(DateTimeServer(connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+    }
+    if (!today.isValid()) {
+        reason = connection().isOpen() ? QStringLiteral("Não foi possível ler a data do servidor.")
+                                       : QStringLiteral("A conexão com o banco de dados foi perdida.");
+        return false;
+    }
+    date->setAsDate(today);
+    return true;
+}
+
+bool RegistrationModule::drawKeys(QString& reason)
+{
+    auto draw = [&](const QString& sequence, DataField* key) {
+        bool ok = false;
+        const int next = NextSequence(connection(), sequence, &ok);
+        if (!ok) {
+            reason = connection().isOpen() ? QStringLiteral("Não foi possível gerar a chave do registro.")
+                                           : QStringLiteral("A conexão com o banco de dados foi perdida.");
+            return false;
+        }
+        key->setAsInteger(next);
+        return true;
+    };
+    // A new record draws its key on every try: a try that failed on a key clash with a
+    // lagging counter then succeeds with the next one.
+    if (IsNew() && !draw(m_decl.sequence, Field(m_decl.keyField)))
+        return false;
+    for (const RegistrationDetail& d : m_decl.details) {
+        ClientDataSet* cds = d.dataSet;
+        if (!cds || !cds->Active())
+            continue;
+        if (cds->State() == DataSetState::Edit || cds->State() == DataSetState::Insert)
+            cds->Post();
+        for (cds->First(); !cds->Eof(); cds->Next()) {
+            if (cds->RecordUpdateStatus() != UpdateStatus::Inserted)
+                continue;
+            DataField* key = cds->FieldByName(d.keyField);
+            if (!key->isNull() && key->asInteger() != 0 && (d.placeholderKey == 0 || key->asInteger() != d.placeholderKey))
+                continue;
+            cds->Edit();
+            if (!draw(d.sequence, key)) {
+                cds->Cancel();
+                return false;
+            }
+            cds->Post();
+        }
+    }
+    return true;
+}
+
+RegistrationResult RegistrationModule::Save()
+{
+    RegistrationResult r;
+    if (!IsEditing()) {
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    for (const RegistrationCheck& check : std::as_const(m_decl.checks)) {
+        QString message;
+        try {
+            message = check.test(*this);
+        } catch (const DbError& e) {
+            return failure(m_decl.saveErrorText, reasonOf(int(e.code()), e.message()), m_decl.saveErrorText);
+        }
+        if (!message.isEmpty()) {
+            r.kind = RegistrationResult::Refused;
+            r.field = check.field;
+            r.message = message;
+            return r;
+        }
+    }
+    QString reason;
+    try {
+        if (m_decl.beforeWrite)
+            m_decl.beforeWrite(*this);
+        if (!stampServerDate(reason) || !drawKeys(reason))
+            return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
+        m_lastApplyError.clear();
+        m_lastApplyCode = 0;
+        m_dataSet->Post();
+        if (m_dataSet->ApplyUpdates(0) == 0) {
+            emit recordShown();
+            return r;
+        }
+        reason = reasonOf(m_lastApplyCode, m_lastApplyError);
+    } catch (const DataSetError& e) {
+        reason = reasonOf(e.code(), e.message());
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    // Nothing was written (all or nothing); the record goes back to editing with
+    // what the user typed, for another try or a cancel.
+    try {
+        if (m_dataSet->Active() && !IsEditing() && !m_dataSet->IsEmpty())
+            m_dataSet->Edit();
+    } catch (const DataSetError&) {
+    }
+    return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
+}
+
+RegistrationResult RegistrationModule::Delete()
+{
+    RegistrationResult r;
+    if (!m_dataSet->Active() || m_dataSet->IsEmpty() || IsEditing()) {
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    QString reason;
+    try {
+        m_lastApplyError.clear();
+        m_lastApplyCode = 0;
+        if (m_decl.inactiveField.isEmpty()) {
+            m_dataSet->Delete();
+        } else {
+            m_dataSet->Edit();
+            SetValue(m_decl.inactiveField, QStringLiteral("I"));
+            m_dataSet->Post();
+        }
+        if (m_dataSet->ApplyUpdates(0) != 0)
+            reason = reasonOf(m_lastApplyCode, m_lastApplyError, true);
+    } catch (const DataSetError& e) {
+        reason = reasonOf(e.code(), e.message(), true);
+    }
+    if (!reason.isEmpty()) {
+        try {
+            if (IsEditing())
+                m_dataSet->Cancel();
+            m_dataSet->CancelUpdates();
+        } catch (const DataSetError&) {
+        }
+        r = failure(kDeleteRefused, reason, QStringLiteral("Erro ao excluir registro"));
+    }
+    m_dataSet->Close();
+    emit recordShown();
+    return r;
+}
+
+const RegistrationLookup* RegistrationModule::Lookup(const QString& field) const
+{
+    for (const RegistrationLookup& l : m_decl.lookups)
+        if (l.field.compare(field, Qt::CaseInsensitive) == 0)
+            return &l;
+    return nullptr;
+}
+
+void RegistrationModule::clearDisplay(const RegistrationLookup& lookup)
+{
+    if (!IsEditing())
+        return;
+    for (const auto& [column, field] : lookup.display)
+        Field(field)->clear();
+}
+
+RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, const QVariant& code, bool atSave)
+{
+    RegistrationResult r;
+    if (l.clearDisplay)
+        clearDisplay(l);
+    QStringList columns;
+    for (const auto& [column, field] : l.display)
+        columns << column;
+    if (columns.isEmpty())
+        columns << l.keyColumn;
+    // Table and column names are the declaration's constants; the codes are bound.
+    QString sql = QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = :CODE").arg(columns.join(QStringLiteral(", ")), l.table, l.keyColumn);
+    QVariantMap params{{QStringLiteral("CODE"), code}};
+    for (int i = 0; i < l.sameAs.size(); ++i) {
+        const QString name = QStringLiteral("SAME%1").arg(i);
+        sql += QStringLiteral(" AND %1 = :%2").arg(l.sameAs[i].first, name);
+        params.insert(name, Value(l.sameAs[i].second));
+    }
+    DbResult found;
+    try {
+        found = m_decl.basic ? m_decl.basic->Prepared(sql).query(params) : connection().query(sql, params);
+    } catch (const DbError& e) {
+        WriteLog(QStringLiteral("Erro ao executar Description - ") + e.message());
+        if (atSave)
+            throw;
+        r.kind = RegistrationResult::Failed;
+        r.field = l.field;
+        r.message = QStringLiteral("Erro ao consultar o código");
+        r.reason = reasonOf(int(e.code()), e.message());
+        return r;
+    }
+    if (found.isEmpty()) {
+        r.kind = RegistrationResult::Refused;
+        r.field = l.field;
+        r.message = l.invalidMessage;
+        return r;
+    }
+    if (IsEditing()) {
+        for (int i = 0; i < l.display.size(); ++i)
+            Field(l.display[i].second)->setValue(found.value(0, i));
+    }
+    return r;
+}
+
+RegistrationResult RegistrationModule::CheckLookup(const QString& field, const QString& typed)
+{
+    RegistrationResult r;
+    const RegistrationLookup* l = Lookup(field);
+    if (!l)
+        throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
+    if (typed.trimmed().isEmpty()) {
+        if (l->clearDisplay)
+            clearDisplay(*l);
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    int code = 0;
+    if (!parseCode(typed, code)) {
+        if (l->clearDisplay)
+            clearDisplay(*l);
+        r.kind = RegistrationResult::Refused;
+        r.field = l->field;
+        r.message = l->invalidMessage;
+        return r;
+    }
+    if (IsEditing() && Value(l->field) != QVariant(code))
+        SetValue(l->field, code);
+    return lookupValue(*l, code, false);
+}
+
+RegistrationResult RegistrationModule::CheckLookup(const QString& field)
+{
+    const RegistrationLookup* l = Lookup(field);
+    if (!l)
+        throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
+    if (IsBlank(l->field)) {
+        RegistrationResult r;
+        r.kind = RegistrationResult::Refused;
+        r.field = l->field;
+        r.message = l->requiredMessage;
+        return r;
+    }
+    return lookupValue(*l, Value(l->field), true);
+}
+
+void RegistrationModule::SetLookupCode(const QString& field, const QVariant& code)
+{
+    if (!IsEditing())
+        return;
+    SetValue(field, code);
+}
+
+RegistrationSearchRequest RegistrationModule::SearchRequest() const
+{
+    RegistrationSearchRequest q;
+    q.open = m_decl.search.kind != 0;
+    q.caption = m_decl.search.caption;
+    q.kind = m_decl.search.kind;
+    return q;
+}
+
+RegistrationSearchRequest RegistrationModule::LookupSearchRequest(const QString& field) const
+{
+    RegistrationSearchRequest q;
+    const RegistrationLookup* l = Lookup(field);
+    if (!l || l->search.kind == 0)
+        return q;
+    q.caption = l->search.caption;
+    q.kind = l->search.kind;
+    q.open = true;
+    if (!l->searchKeyFilterField.isEmpty()) {
+        q.open = HasRecord() && !IsBlank(l->searchKeyFilterField);
+        q.filters.KeyFilter = q.open ? Text(l->searchKeyFilterField) : QString();
+    }
+    return q;
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The rules of one registration, without a window: it runs a RegistrationDeclaration
+// over a client dataset of its own, on the provider its data module shares for the
+// declaration's catalogue query (or one of its own when the declaration names no
+// module). Load by code, new, edit, save (the checks in order, the server date, a key
+// from the sequence for a new record, one all-or-nothing apply), cancel, delete, the
+// look-ups of other tables' codes and the search requests. The form on top only
+// shows what the answers say; tests drive the module directly.
+//
+// The edit state is the dataset's: editing while the record is in Edit or Insert; a
+// record is new while it is being inserted or is an inserted row not yet applied.
+// Every value from outside (a typed code, a pasted text) is bound, never spliced.
+// Owned by its parent (the form); UI thread only. Operations answer a
+// RegistrationResult; only programming errors (an unknown field) throw DataSetError.
+
+#include "registrations/RegistrationDeclaration.h"
+
+#include "core/search/SearchStatement.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class ClientDataSet;
+class DataField;
+class DbConnection;
+class SqlProvider;
+
+// The answer of one operation. `message` is the text for the user (a warning for
+// Refused, an error for Failed); `reason` says what the database answered, in words,
+// and `field` names the field whose control takes the focus.
+struct RegistrationResult {
+    enum Kind {
+        Done,    // loaded, saved, deleted, found
+        Nothing, // nothing to do (empty code, not editing, no record)
+        NotFound,
+        Refused, // a check failed or a code is invalid: warn, keep the focus
+        Failed,  // the database refused or failed: error box
+    };
+    Kind kind = Done;
+    QString field;
+    QString message;
+    QString reason;
+
+    bool ok() const { return kind == Done; }
+    // The box text: the message, and the reason on a line of its own when there is one.
+    QString text() const { return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason; }
+};
+
+// What the search button of the record or of a lookup field opens.
+struct RegistrationSearchRequest {
+    bool open = false; // false: the button does nothing now
+    QString caption;
+    int kind = 0;
+    SearchFilters filters;
+};
+
+class RegistrationModule : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RegistrationModule(RegistrationDeclaration declaration, QObject* parent = nullptr);
+    ~RegistrationModule() override;
+
+    const RegistrationDeclaration& declaration() const { return m_decl; }
+    SqlProvider* provider() const { return m_provider; }
+    ClientDataSet* dataSet() const { return m_dataSet; }
+    DbConnection& connection() const;
+
+    // A record is shown (the dataset is open and holds one).
+    bool HasRecord() const;
+    bool IsEditing() const;
+    bool IsNew() const;
+
+    // Loads the record whose key is the typed text. Nothing for an empty text or while
+    // editing; Refused "O campo Código é inválido" for a text that is no whole number;
+    // NotFound when there is no such (loadable) row.
+    RegistrationResult LoadByCode(const QString& code);
+    RegistrationResult Load(int key);
+    // An empty record being inserted, with the placeholder key and the defaults.
+    void StartInsert();
+    // The shown record goes into Edit; false when there is none.
+    bool StartEdit();
+    RegistrationResult Save();
+    // Drops the record being edited or inserted and every unapplied change, and closes.
+    void Cancel();
+    // Deletes the shown record (the caller asked first); the dataset is closed after.
+    RegistrationResult Delete();
+
+    // Enter in a lookup field: the typed text is checked against the lookup's table
+    // and, when found, written with the display fields into the record. Nothing for an
+    // empty text.
+    RegistrationResult CheckLookup(const QString& field, const QString& typed);
+    // The same on the value the record holds (the recheck at save).
+    RegistrationResult CheckLookup(const QString& field);
+    const RegistrationLookup* Lookup(const QString& field) const;
+    // A code chosen in a search goes into the record.
+    void SetLookupCode(const QString& field, const QVariant& code);
+
+    RegistrationSearchRequest SearchRequest() const;
+    RegistrationSearchRequest LookupSearchRequest(const QString& field) const;
+
+    // The record's fields, for checks and forms.
+    DataField* Field(const QString& name) const;
+    QVariant Value(const QString& name) const;
+    QString Text(const QString& name) const;
+    // Null, or a text of blanks only.
+    bool IsBlank(const QString& name) const;
+    void SetValue(const QString& name, const QVariant& value);
+
+signals:
+    // A record was loaded, started or closed: forms re-derive what depends on it.
+    void recordShown();
+
+private:
+    RegistrationResult failure(const QString& message, const QString& reason, const QString& what);
+    QString reasonOf(int code, const QString& message, bool deleting = false) const;
+    bool stampServerDate(QString& reason);
+    bool drawKeys(QString& reason);
+    void clearDisplay(const RegistrationLookup& lookup);
+    RegistrationResult lookupValue(const RegistrationLookup& lookup, const QVariant& code, bool atSave);
+    void reopen(const QVariant& key);
+
+    RegistrationDeclaration m_decl;
+    SqlProvider* m_provider = nullptr;
+    ClientDataSet* m_dataSet;
+    QString m_lastApplyError;
+    int m_lastApplyCode = 0;
+};

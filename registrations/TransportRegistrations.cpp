@@ -1,0 +1,67 @@
+#include "registrations/TransportRegistrations.h"
+
+#include "registrations/CityBankRegistrations.h"
+#include "registrations/RegistrationChecks.h"
+#include "registrations/TDmBasic.h"
+
+#include "core/search/SearchKinds.h"
+#include "platform/dataset/ClientDataSet.h"
+
+
+QStringList VehicleTruckTypes()
+{
+    return {QStringLiteral("TRUCK"), QStringLiteral("TOCO"), QStringLiteral("CAVALO MECÂNICO"), QStringLiteral("VAN"),
+            QStringLiteral("UTILITÁRIOS"), QStringLiteral("OUTROS")};
+}
+
+QStringList VehicleBodyTypes()
+{
+    return {QStringLiteral("NAO APLICÁVEL"), QStringLiteral("ABERTA"), QStringLiteral("FECHADA/BAU"), QStringLiteral("GRANELERA"),
+            QStringLiteral("PORTA-CONTAINER"), QStringLiteral("SIDER")};
+}
+
+QStringList VehicleOwnerKinds()
+{
+    return {QStringLiteral("TAC Agregado"), QStringLiteral("TAC Independente"), QStringLiteral("Outros"), QStringLiteral("Nenhum")};
+}
+
+RegistrationDeclaration TransportRegistration(TDmBasic& basic)
+{
+    RegistrationDeclaration d = basic.Registration(basic.sqqTransport, QStringLiteral("Transport"), QStringLiteral("TPR_ID"),
+                                                   QStringLiteral("TPR_ID"), {QStringLiteral("Consulta Transporte"), skTransport});
+    d.lookups = {CityLookup()};
+    d.defaults = [](ClientDataSet& cds) { cds.FieldByName(QStringLiteral("TPR_TYPE"))->setAsString(QStringLiteral("0")); };
+    // A company's state registration shows in its state's mask.
+    d.declareFields = [](ClientDataSet& cds) { ShowStateRegistrationInMask(cds, QStringLiteral("TPR_INSC"), QStringLiteral("TPR_TYPE")); };
+    d.checks = {
+        RequireText(QStringLiteral("TPR_NAME"), QStringLiteral("O campo Descrição deve ser preenchido!")),
+        RequireText(QStringLiteral("TPR_ADDRESS"), QStringLiteral("O campo Endereço deve ser preenchido!")),
+        RequireText(QStringLiteral("TPR_NEIGHBOR"), QStringLiteral("O campo Bairro deve ser preenchido!")),
+        RequireText(QStringLiteral("TPR_TELEPHONE1"), QStringLiteral("O campo Telefone deve ser preenchido!")),
+        RequireText(QStringLiteral("TPR_CEP"), QStringLiteral("O campo Cep deve ser preenchido!")),
+        RequireLookup(QStringLiteral("CIT_ID")),
+        CheckDocument(QStringLiteral("TPR_DOC"), QStringLiteral("TPR_TYPE")),
+        CheckStateRegistration(QStringLiteral("TPR_INSC"), QStringLiteral("TPR_TYPE"), QStringLiteral("CIT_UF")),
+    };
+    return d;
+}
+
+RegistrationDeclaration VehicleRegistration(TDmBasic& basic)
+{
+    RegistrationDeclaration d = basic.Registration(basic.sqqVehicle, QStringLiteral("Vehicle"), QStringLiteral("VHC_ID"),
+                                                   QStringLiteral("VHC_ID"), {QStringLiteral("Consulta Veículo"), skVehicle});
+    d.lookups = {CityLookup()};
+    d.defaults = [](ClientDataSet& cds) {
+        for (const char* f : {"VHC_TYPE", "VHC_TYPECAM", "VHC_TYPECAR", "VHC_TYPEPROP"})
+            cds.FieldByName(QString::fromLatin1(f))->setAsInteger(0);
+    };
+    d.checks = {
+        RequireText(QStringLiteral("VHC_TYPE"), QStringLiteral("O campo Tipo deve ser informado!")),
+        RequireText(QStringLiteral("VHC_RNTRC"), QStringLiteral("O campo RNTRC deve ser preenchido!")),
+        RequireText(QStringLiteral("VHC_PLAQUE"), QStringLiteral("O campo Placa deve ser preenchido!")),
+        RequireText(QStringLiteral("VHC_RENAVAM"), QStringLiteral("O campo Renavam deve ser preenchido!")),
+        RequireLookup(QStringLiteral("CIT_ID")),
+        RequireText(QStringLiteral("VHC_TARA"), QStringLiteral("O campo Tara deve ser preenchido!")),
+    };
+    return d;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Carriers and vehicles, which the sales invoices and transport manifests refer to;
+// each in a city of the city registration.
+
+#include "registrations/RegistrationDeclaration.h"
+
+#include <QStringList>
+
+class TDmBasic;
+
+RegistrationDeclaration TransportRegistration(TDmBasic& basic);
+RegistrationDeclaration VehicleRegistration(TDmBasic& basic);
+
+// The vehicle's three lists, stored as the position of the entry.
+QStringList VehicleTruckTypes();
+QStringList VehicleBodyTypes();
+QStringList VehicleOwnerKinds();

@@ -1,0 +1,38 @@
+#include "registrations/forms/RegistrationForms.h"
+
+#include "registrations/forms/TFrmAgencyBank.h"
+#include "registrations/forms/TFrmBank.h"
+#include "registrations/forms/TFrmCity.h"
+#include "registrations/forms/TFrmGenero.h"
+#include "registrations/forms/TFrmGroupCostCenter.h"
+#include "registrations/forms/TFrmGroupProduct.h"
+#include "registrations/forms/TFrmNcm.h"
+#include "registrations/forms/TFrmOperationCostCenter.h"
+#include "registrations/forms/TFrmSalesMan.h"
+#include "registrations/forms/TFrmSessionProduct.h"
+#include "registrations/forms/TFrmSubGroup.h"
+#include "registrations/forms/TFrmSubGroupCostCenter.h"
+#include "registrations/forms/TFrmTransport.h"
+#include "registrations/forms/TFrmUsers.h"
+#include "registrations/forms/TFrmVehicle.h"
+
+#include "platform/ui/FormRegistry.h"
+
+void RegisterRegistrationForms()
+{
+    FormRegistry::add<TFrmSessionProduct>();
+    FormRegistry::add<TFrmGroupProduct>();
+    FormRegistry::add<TFrmSubGroup>();
+    FormRegistry::add<TFrmGenero>();
+    FormRegistry::add<TFrmTransport>();
+    FormRegistry::add<TFrmVehicle>();
+    FormRegistry::add<TFrmCity>();
+    FormRegistry::add<TFrmAgencyBank>();
+    FormRegistry::add<TFrmBank>();
+    FormRegistry::add<TFrmSalesMan>();
+    FormRegistry::add<TFrmGroupCostCenter>();
+    FormRegistry::add<TFrmSubGroupCostCenter>();
+    FormRegistry::add<TFrmOperationCostCenter>();
+    FormRegistry::add<TFrmNcm>();
+    FormRegistry::add<TFrmUsers>();
+}

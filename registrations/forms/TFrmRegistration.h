@@ -1,0 +1,131 @@
+#pragma once
+// The window of a registration: TFrmPadraoCad1 run by a RegistrationModule. The
+// buttons, the data area and the close query follow the module's dataset (editing
+// while its record is in Edit or Insert), never the other way round. The handlers
+// only gather and show: Novo, Alterar, Gravar, Cancelar, Excluir and F9 call the
+// module, a refused check focuses the control of its field (switching to its tab)
+// and warns, a failed save or delete shows its error. Lookup fields (a code of
+// another table) take digits only, search with F9 or their button and check the code
+// on Enter. Every handler runs behind the form guard.
+//
+// A registration form is its declaration plus its controls:
+//
+//     TFrmGenero::TFrmGenero(QWidget* parent)
+//         : TFrmRegistration(new RegistrationModule(GeneroRegistration(DmBasic())), parent)
+//     {
+//         setWindowTitle("Genero");
+//         dbeClass = addEdit("dbeClass", "Classe", "PRG_CLASS", 0, 0);
+//         ...
+//         setFirstControl(dbeClass);
+//     }
+//
+// Owns its module. Opened by the main menu; frees itself when closed. UI thread only.
+
+#include "core/forms/TFrmPadraoCad1.h"
+#include "platform/ui/ChoiceStorage.h"
+#include "platform/ui/DBEdit.h"
+
+#include <QHash>
+#include <QPointer>
+
+class DBCheckBox;
+class DBComboBox;
+class DBCurrencyEdit;
+class DBDateEdit;
+class DBMemo;
+class DBRadioGroup;
+class DataSource;
+class QGridLayout;
+class RegistrationModule;
+struct RegistrationResult;
+
+class TFrmRegistration : public TFrmPadraoCad1
+{
+    Q_OBJECT
+
+public:
+    // Takes `module` (it becomes the form's child).
+    explicit TFrmRegistration(RegistrationModule* module, QWidget* parent = nullptr);
+    ~TFrmRegistration() override;
+
+    RegistrationModule* module() const { return m_module; }
+    DataSource* dataSource() const { return m_source; }
+
+    // The control that shows a field: one bound to it in the data area, or the one
+    // given with setFieldControl; nullptr when none.
+    QWidget* controlFor(const QString& field) const;
+    void setFieldControl(const QString& field, QWidget* control);
+    // Focused by Novo and Alterar.
+    void setFirstControl(QWidget* control) { m_first = control; }
+
+    // An edit bound to a code of another table (one of the module's lookups): digits
+    // only, F9 and `button` search, Enter checks the code.
+    void addLookupField(DBEdit* edit, QPushButton* button = nullptr);
+
+    // Builders of the data area's grid: a label above a bound control at (row, column).
+    QGridLayout* dataGrid();
+    DBEdit* addEdit(const QString& name, const QString& label, const QString& field, int row, int column, int span = 1,
+                    DBEdit::CharCase charCase = DBEdit::CharCase::Normal);
+    DBCheckBox* addCheckBox(const QString& name, const QString& caption, const QString& field, const QString& checked,
+                            const QString& unchecked, int row, int column);
+    DBComboBox* addComboBox(const QString& name, const QString& label, const QString& field, const QStringList& items,
+                            int row, int column, int span = 1, const ChoiceStorage& storage = {});
+    DBRadioGroup* addRadioGroup(const QString& name, const QString& caption, const QString& field, const QStringList& items,
+                                int row, int column, int span = 1, const ChoiceStorage& storage = {});
+    DBMemo* addMemo(const QString& name, const QString& label, const QString& field, int row, int column, int span = 1);
+    DBCurrencyEdit* addCurrencyEdit(const QString& name, const QString& label, const QString& field, int row, int column,
+                                    int span = 1);
+    DBDateEdit* addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column);
+    // A small search button beside a lookup field.
+    BitButton* addSearchButton(const QString& name, int row, int column);
+    // A read-only edit showing what the form does not write (a looked-up name).
+    DBEdit* addDisplayEdit(const QString& name, const QString& field, int row, int column, int span = 1);
+    // A lookup's row: the code edit (made a lookup field), its search button and the
+    // edits showing what the code looked up, each given as (name, field).
+    struct LookupRow {
+        DBEdit* code;
+        BitButton* button;
+        QList<DBEdit*> shown;
+    };
+    LookupRow addLookupRow(const QString& editName, const QString& label, const QString& field, const QString& buttonName,
+                           const QList<QPair<QString, QString>>& shown, int row);
+    // The caption above a control placed with addEdit & co.
+    QLabel* labelFor(QWidget* control) const { return m_labels.value(control); }
+
+public slots:
+    void btnInsertClick() override;
+    void btnEditClick() override;
+    void btnPostClick() override;
+    void btnCancelClick() override;
+    void btnDeleteClick() override;
+    void btnSearchClick() override;
+    virtual void edtCodigoKeyDown();
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void FormCloseQuery(bool& canClose) override;
+
+protected:
+    // The record was loaded, started or closed: re-derive what depends on it
+    // (labels, masks, list positions). The base does nothing.
+    virtual void RecordShown();
+    // Runs after a save or delete the module accepted (the record is browsing).
+    virtual void AfterSave();
+    // Enter in a lookup field: checks it; false when it was refused.
+    bool checkLookupField(DBEdit* edit);
+    void searchLookupField(DBEdit* edit);
+    // Shows a refused or failed result the way the pattern does.
+    void showResult(const RegistrationResult& result);
+    void focusField(const QString& field);
+
+private:
+    void applyState();
+    QWidget* place(QWidget* control, const QString& label, int row, int column, int span);
+    QString lookupFieldOf(const QWidget* w) const;
+
+    RegistrationModule* m_module;
+    DataSource* m_source;
+    QGridLayout* m_grid = nullptr;
+    QPointer<QWidget> m_first;
+    QHash<QString, QPointer<QWidget>> m_fieldControls;
+    QHash<QWidget*, QLabel*> m_labels;
+    QHash<QWidget*, QString> m_lookupEdits;
+};

@@ -1,0 +1,169 @@
+// Every registration window through the form driver on a real database: a new record
+// typed in and saved, loaded again by its code, found with F9, edited and saved, and
+// deleted after the question, as a clerk would do it.
+#include "registrations/forms/tests/FormSteps.h"
+#include "registrations/forms/tests/RegistrationFormsFixture.h"
+
+#include "registrations/RegistrationModule.h"
+#include "registrations/forms/TFrmRegistration.h"
+
+#include <vector>
+
+namespace {
+
+struct LifecycleCase {
+    const char* name;
+    const char* formClass;
+    const char* table;
+    const char* key;
+    std::vector<FormStep> fill; // a valid new record
+    FormStep change;            // an edit of a saved one
+    const char* column;         // where the edit lands
+    const char* changed;        // as stored
+    const char* inactiveColumn = nullptr; // deleted logically: the row stays with 'I'
+};
+
+using S = FormStep;
+
+const std::vector<LifecycleCase>& cases()
+{
+    static const std::vector<LifecycleCase> c{
+        {"section", "TFrmSessionProduct", "SESSIONPRODUCT", "SSP_ID", {{"dbeDescription", S::Type, "padaria"}},
+         {"dbeDescription", S::Type, "confeitaria"}, "SSP_DESCRIPTION", "CONFEITARIA"},
+        {"group", "TFrmGroupProduct", "GROUPPRODUCT", "GRP_ID",
+         {{"dbeSessionId", S::TypeEnter, "1"}, {"dbeDescription", S::Type, "sucos"}}, {"dbeDescription", S::Type, "aguas"},
+         "GRP_DESCRIPTION", "AGUAS"},
+        {"subgroup", "TFrmSubGroup", "SUBGROUP", "SBG_ID",
+         {{"dbeSessionId", S::TypeEnter, "1"}, {"dbeGroupId", S::TypeEnter, "5"}, {"dbeDescription", S::Type, "colas"}},
+         {"dbeDescription", S::Type, "guaranas"}, "SBG_DESCRIPTION", "GUARANAS"},
+        {"genre", "TFrmGenero", "PRODUCTGENERO", "PRG_ID", {{"dbeClass", S::Type, "3"}, {"dbeDescription", S::Type, "animais vivos"}},
+         {"dbeClass", S::Type, "4"}, "PRG_CLASS", "4"},
+        {"carrier", "TFrmTransport", "TRANSPORT", "TPR_ID",
+         {{"dbeName", S::Type, "Rapido Sul"},
+          {"dbeAddress", S::Type, "Rua A"},
+          {"dbeNeighbor", S::Type, "Centro"},
+          {"dbeCityId", S::TypeEnter, "1"},
+          {"dbeCep", S::Type, "01001000"},
+          {"dbeTelephone", S::Type, "1133334444"}},
+         {"dbeContact", S::Type, "Marta"}, "TPR_CONTACT", "Marta"},
+        {"vehicle", "TFrmVehicle", "VEHICLE", "VHC_ID",
+         {{"dbeNameProp", S::Type, "jose"},
+          {"dbePlaque", S::Type, "abc1d23"},
+          {"dbeRenavam", S::Type, "12345678901"},
+          {"dbeRntrc", S::Type, "12345678"},
+          {"dbeCityId", S::TypeEnter, "2"},
+          {"dbeTara", S::Type, "1500,50"}},
+         {"dbeRntrc", S::Type, "87654321"}, "VHC_RNTRC", "87654321"},
+        {"city", "TFrmCity", "CITY", "CIT_ID",
+         {{"dbeName", S::Type, "campinas"}, {"dbcUf", S::Choose, "SP"}, {"dbeIbge", S::Type, "3509502"}, {"dbeRecFed", S::Type, "6291"}},
+         {"dbeName", S::Type, "hortolandia"}, "CIT_NAME", "HORTOLANDIA"},
+        {"bank", "TFrmAgencyBank", "AGENCYABANK", "AGB_ID", {{"dbeNrobank", S::Type, "237"}, {"dbeDescription", S::Type, "bradesco"}},
+         {"dbeLocPayment", S::Type, "em qualquer banco"}, "AGB_LOCPAYMENT", "EM QUALQUER BANCO"},
+        {"bank_account", "TFrmBank", "BANK", "BAN_ID",
+         {{"dbeNumberBank", S::Type, "341"},
+          {"dbeBankId", S::TypeEnter, "3"},
+          {"dbeAgen", S::Type, "1234"},
+          {"dbeAgenDigit", S::Type, "5"},
+          {"dbeAccount", S::Type, "12345"},
+          {"dbeDigit", S::Type, "6"},
+          {"dbeCart", S::Type, "109"},
+          {"dbeMod", S::Type, "01"},
+          {"dbeConv", S::Type, "12345"}},
+         {"dbeConv", S::Type, "999"}, "BAN_CONV", "999"},
+        {"salesman", "TFrmSalesMan", "SALESMAN", "SLM_ID",
+         {{"dbeName", S::Type, "joao"}, {"dbeAddress", S::Type, "Rua B"}, {"dbeCep", S::Type, "01001000"}, {"dbeCityId", S::TypeEnter, "1"}},
+         {"dbeNumber", S::Type, "12"}, "SLM_NUMBER", "12", "SLM_STATUS"},
+        {"cost_account", "TFrmGroupCostCenter", "GROUPCOSTCENTER", "GCC_ID", {{"dbeDescription", S::Type, "impostos"}},
+         {"dbeDescription", S::Type, "taxas"}, "GCC_DESCRIPTION", "TAXAS"},
+        {"cost_sub_account", "TFrmSubGroupCostCenter", "SUBGROUPCOSTCENTER", "SCC_ID",
+         {{"dbeContaId", S::TypeEnter, "3"}, {"dbeDescription", S::Type, "energia"}}, {"dbeDescription", S::Type, "agua"},
+         "SCC_DESCRIPTION", "AGUA"},
+        {"cost_operation", "TFrmOperationCostCenter", "OPERATIONCOSTCENTER", "OCC_ID",
+         {{"dbeContaId", S::TypeEnter, "3"}, {"dbeSubContaId", S::TypeEnter, "4"}, {"dbeDescription", S::Type, "pagamento"}},
+         {"dbeAccountCont", S::Type, "1.1.2"}, "OCC_ACCOUNTCONT", "1.1.2"},
+        {"ncm", "TFrmNcm", "TRIBUTEXPRODUCT", "TBT_ID",
+         {{"dbeDesc", S::Type, "Cavalos"}, {"dbeNcm", S::Type, "01012100"}, {"rxDbAlqta", S::Type, "4,50"}},
+         {"dbeDesc", S::Type, "Asininos"}, "TBT_DESC", "Asininos"},
+        {"user", "TFrmUsers", "USERS", "USU_ID",
+         {{"dbeName", S::Type, "ana lima"}, {"dbeUsers", S::Type, "ana"}, {"dbePassword", S::Type, "abc"}},
+         {"dbeName", S::Type, "ana de lima"}, "USU_NAME", "ANA DE LIMA"},
+    };
+    return c;
+}
+
+class FormLifecycle : public RegistrationFormsFixture, public ::testing::WithParamInterface<LifecycleCase>
+{
+};
+
+TEST_P(FormLifecycle, SavesLoadsSearchesEditsAndDeletes)
+{
+    const LifecycleCase& c = GetParam();
+    const QString table = QString::fromLatin1(c.table);
+    const QString key = QString::fromLatin1(c.key);
+    const int before = count(table);
+    FormDriver f(QString::fromLatin1(c.formClass));
+    auto* form = f.as<TFrmRegistration>();
+    ASSERT_NE(form, nullptr);
+
+    // New.
+    ASSERT_TRUE(f.press("btnInsert"));
+    EXPECT_FALSE(f.isEnabled("btnInsert"));
+    EXPECT_TRUE(f.isEnabled("btnPost"));
+    for (const FormStep& step : c.fill)
+        Apply(f, step);
+    ASSERT_TRUE(f.press("btnPost"));
+    ASSERT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(" | ").toStdString();
+    EXPECT_TRUE(f.isEnabled("btnInsert")) << "back to browsing";
+    ASSERT_EQ(count(table), before + 1);
+    const int id = value(QStringLiteral("SELECT MAX(%1) FROM %2").arg(key, table)).toInt();
+    // The users' registration keeps the new user's key in view; the others clear it.
+    if (QLatin1String(c.formClass) == QLatin1String("TFrmUsers"))
+        EXPECT_EQ(f.text("edtCodigo"), QString::number(id));
+    else
+        EXPECT_TRUE(f.text("edtCodigo").isEmpty());
+
+    // Load by code, then through the search.
+    f.press("btnCancel");
+    f.type("edtCodigo", QString::number(id));
+    f.key("edtCodigo", Qt::Key_Return);
+    ASSERT_TRUE(form->module()->HasRecord());
+    EXPECT_EQ(form->module()->Field(key)->asInteger(), id);
+    f.answerSearch(id);
+    f.type("edtCodigo", QString());
+    f.key("edtCodigo", Qt::Key_F9);
+    EXPECT_EQ(f.dialogs().size(), 1);
+    EXPECT_EQ(f.text("edtCodigo"), QString::number(id));
+    f.key("edtCodigo", Qt::Key_Return);
+    EXPECT_EQ(form->module()->Field(key)->asInteger(), id);
+
+    // Edit.
+    ASSERT_TRUE(f.press("btnEdit"));
+    Apply(f, c.change);
+    ASSERT_TRUE(f.press("btnPost"));
+    ASSERT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(" | ").toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4").arg(QString::fromLatin1(c.column), table, key).arg(id)).toString(),
+              QString::fromUtf8(c.changed));
+
+    // Delete: No keeps the row, Yes removes it (or retires it).
+    f.boxes().answer(mrNo);
+    ASSERT_TRUE(f.press("btnDelete"));
+    EXPECT_EQ(count(table), before + 1);
+    ASSERT_TRUE(f.press("btnDelete"));
+    EXPECT_EQ(f.boxes().texts(),
+              (QStringList{QStringLiteral("Deseja excluir este Registro? "), QStringLiteral("Deseja excluir este Registro? ")}));
+    if (c.inactiveColumn) {
+        EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4").arg(QString::fromLatin1(c.inactiveColumn), table, key).arg(id))
+                      .toString(),
+                  "I");
+    } else {
+        EXPECT_EQ(count(table), before);
+    }
+    EXPECT_FALSE(form->module()->HasRecord());
+    EXPECT_TRUE(f.isEnabled("btnInsert"));
+    EXPECT_FALSE(f.isEnabled("btnPost"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FormLifecycle, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
