@@ -27,6 +27,8 @@ public:
     TradeVoucher(const TradeVoucher&) = delete;
     TradeVoucher& operator=(const TradeVoucher&) = delete;
 
+    TDmOrderSale& sale() const { return m_sale; }
+
     // The product list: PRD_ID, PRD_BARCODE, PRD_DESCRIPTION, IOS_QUANTIDY and
     // IOS_VALUEUNIT as texts, IOS_VALUETOT.
     ClientDataSet* cdsProductTrade;

@@ -110,7 +110,9 @@ PreSalePosting::Preparation PreSalePosting::Prepare(bool pendingQuantity)
                 return p;
             }
             p.needsPayment = true;
-            p.saleTotal = totals.total;
+            // The dialog is paid in cents, as "Total" shows it: a weighed or labelled item
+            // leaves fractions of a cent that typed payments could never cover.
+            p.saleTotal = totals.total.rounded(2);
             p.discountLocked = m_counter.HasOfferItems;
             m_counter.Status[0].clear();
         }
