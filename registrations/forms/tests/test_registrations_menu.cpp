@@ -38,6 +38,13 @@ const MenuItemCase kItems[] = {
     {"FrmGenero", "FrmGenero", "TFrmGenero"},
     {"FrmNcm", "FrmNcm", "TFrmNcm"},
     {"frmUsers", "frmUsers", "TFrmUsers"},
+    {"frmPayment", "frmPayment", "TFrmPayment"},
+    {"frmCfop", "frmCfop", "TFrmCfop"},
+    {"FrmTemplateNF", "FrmTemplateNF", "TFrmTemplateNF"},
+    {"FrmTypeOperation", "FrmTypeOperation", "TFrmTypeOperation"},
+    {"FrmFiguraFiscalProduct", "FrmFiguraFiscalProduct", "TFrmFiguraFiscalProduct"},
+    {"frmCompany", "frmCompany", "TFrmCompany"},
+    {"FrmCertifyEletronic", "FrmCertifyEletronic", "TFrmCertifyEletronic"},
 };
 
 class RegistrationsMenu : public RegistrationFormsFixture, public ::testing::WithParamInterface<MenuItemCase>
