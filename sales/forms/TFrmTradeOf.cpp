@@ -6,6 +6,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/KeyPreview.h"
 #include "sales/TDmOrderSale.h"
+#include "sales/forms/TFrmTradeQtde.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -154,6 +155,7 @@ TFrmTradeOf::TFrmTradeOf(TradeVoucher& trade, QWidget* parent)
     ConnectGuarded(btnGerarTroca, &QPushButton::clicked, this, &TFrmTradeOf::generate);
     ConnectGuarded(btnPesquisarTroca, &QPushButton::clicked, this, &TFrmTradeOf::searchVouchers);
     ConnectGuarded(btnImprimir, &QPushButton::clicked, this, [this] { m_trade.PrintMarked(); });
+    ConnectGuarded(dbgTroca, &QAbstractItemView::doubleClicked, this, &TFrmTradeOf::changeLine);
     ConnectGuarded(dbgPrintTrade, &QAbstractItemView::doubleClicked, this, [this] { m_trade.ToggleMark(); });
     ConnectGuarded(btnSair, &QPushButton::clicked, this, [this] { reject(); });
     ConnectGuarded(btnSair2, &QPushButton::clicked, this, [this] { reject(); });
@@ -211,6 +213,18 @@ void TFrmTradeOf::generate()
     case TradeVoucher::Outcome::NotMade:
         break;
     }
+}
+
+void TFrmTradeOf::changeLine()
+{
+    ClientDataSet* list = m_trade.cdsProductTrade;
+    if (!list->Active() || list->IsEmpty())
+        return;
+    const auto text = [list](const char* n) { return list->FieldByName(QString::fromLatin1(n))->asString(); };
+    TFrmTradeQtde dialog(text("PRD_DESCRIPTION"), text("IOS_QUANTIDY"), text("IOS_VALUEUNIT"), this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_trade.ChangeCurrentLine(*dialog.quantity(), *dialog.value());
+    dbgTroca->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmTradeOf::searchVouchers()

@@ -48,6 +48,9 @@ private:
     void companyEntered();
     void searchProducts();
     void generate();
+    // Double click on a line: its quantity and value changed in "Altera Qtde e Valor
+    // Unitário".
+    void changeLine();
     void searchVouchers();
 
     TradeVoucher& m_trade;

@@ -21,6 +21,7 @@
 #include "sales/forms/TFrmPreSalePayment.h"
 #include "sales/forms/TFrmPromotion.h"
 #include "sales/forms/TFrmTradeOf.h"
+#include "sales/forms/TFrmTradeQtde.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -342,6 +343,8 @@ TEST_F(PreSaleFormTest, aVoucherMadeWhileKeyingGoesWithACancelAndOneMadeAloneIsP
         ASSERT_NE(t, nullptr);
         t->edtEan->setText(QStringLiteral("7891000100103"));
         t->btnPesquisar->click();
+        // Two came back: the line's quantity is changed with a double click.
+        emit t->dbgTroca->doubleClicked(t->dbgTroca->model()->index(0, 0));
         t->btnGerarTroca->click();
         EXPECT_EQ(t->pgTroca->currentIndex(), 1);
         alone = t->edtNroTroca->text().toInt();
@@ -350,23 +353,30 @@ TEST_F(PreSaleFormTest, aVoucherMadeWhileKeyingGoesWithACancelAndOneMadeAloneIsP
         t->btnImprimir->click();
         t->btnSair2->click();
     });
+    f->modals().then([](QWidget* m) {
+        auto* q = qobject_cast<TFrmTradeQtde*>(m);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->edtValor->text(), QStringLiteral("25,90"));
+        q->edtQtde->setText(QStringLiteral("2"));
+        q->btnGravar->click();
+    });
     f->key(QStringLiteral("edtCodigo"), Qt::Key_T, Qt::ControlModifier);
     ASSERT_GT(alone, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(f->boxes().texts().filter(QStringLiteral("gerado com sucesso")).size(), 1);
     const QStringList voucher = printedLines();
-    EXPECT_EQ(voucher.filter(QStringLiteral("CREDITO EM MERCADORIA:")).size(), 1) << voucher.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(voucher.filter(QStringLiteral("CREDITO EM MERCADORIA:  51,80")).size(), 1) << voucher.join(QLatin1Char('\n')).toStdString();
 
-    // The voucher pays a pre-sale of the same value with no payment dialog ...
+    // The voucher pays a pre-sale of less than its value with no payment dialog ...
     f->key(QStringLiteral("edtCodigo"), Qt::Key_F3);
     f->type(QStringLiteral("dbeDvbId"), QString::number(alone));
     f->key(QStringLiteral("dbeDvbId"), Qt::Key_Return);
-    EXPECT_EQ(f->text(QStringLiteral("dbcVlrTotal")), QStringLiteral("25,90"));
+    EXPECT_EQ(f->text(QStringLiteral("dbcVlrTotal")), QStringLiteral("51,80"));
     scanCode(QStringLiteral("7891000100103"));
     f->boxes().answer(mrNo);
     f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
     const int paid = f->text(QStringLiteral("edtCodigo")).toInt();
     ASSERT_GT(paid, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(f->dialogs().size(), 2) << "no payment dialog";
+    EXPECT_EQ(f->dialogs().size(), 3) << "no payment dialog";
     EXPECT_EQ(storedCount("ORDERSALEXPAYMENT", paid), 0);
 
     // ... and is refused in the next.
