@@ -21,7 +21,7 @@ const char* const kNotBuiltYet[] = {
     // Registrations
     "frmProduct", "FrmImportXls",
     // Sales orders and pre-sale
-    "FrmOrderSale", "FrmPreSale",
+    "FrmOrderSale",
     // Sales invoices and electronic fiscal documents
     "frmDriveSale", "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing
