@@ -8,6 +8,7 @@
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
 #include "registrations/forms/RegistrationForms.h"
+#include "sales/forms/SalesForms.h"
 
 void RegisterCoreForms()
 {
@@ -20,6 +21,7 @@ void RegisterBackOfficeForms()
 {
     RegisterCoreForms();
     RegisterRegistrationForms();
+    RegisterSalesForms();
 }
 
 TFrmMenu::Services BackOfficeMenuServices()

@@ -22,7 +22,7 @@ const char* const kNotBuiltYet[] = {
     "frmPayment", "frmPeople", "frmSupplier", "frmProduct", "FrmFiguraFiscalProduct", "frmCfop", "FrmTemplateNF",
     "FrmTypeOperation", "FrmCertifyEletronic", "frmCompany", "FrmImportXls",
     // Sales orders and pre-sale
-    "FrmOrderSale", "FrmPreSale",
+    "FrmPreSale",
     // Sales invoices and electronic fiscal documents
     "frmDriveSale", "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing
