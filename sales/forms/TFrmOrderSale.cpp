@@ -661,7 +661,7 @@ void TFrmOrderSale::btnPostClick()
         return;
     }
     PostingInput input;
-    input.discountValue = ParseCurrency(reVlrDscto->text()).value_or(Money());
+    input.discountValue = ParseAmount(reVlrDscto->text()).value_or(Money());
     input.discountFixed = rbFixo->isChecked();
     input.observation = reObs->toPlainText();
     PostingResult result;

@@ -67,7 +67,7 @@ void TFrmPayBackOrderSale::rcVlrRecebidoExit()
         bool& flag;
         ~Done() { flag = false; }
     } done{m_computing};
-    const Money received = ParseCurrency(rcVlrRecebido->text()).value_or(Money());
+    const Money received = ParseAmount(rcVlrRecebido->text()).value_or(Money());
     if (received <= Money()) {
         rcVlrTroco->setText(FormatAmount(Money(), 2));
         return;

@@ -7,6 +7,8 @@
 #include "platform/report/Report.h"
 #include "sales/TDmOrderSale.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 #include <vector>
 
@@ -385,7 +387,13 @@ void declareDuplicate(Report& r, ReportPipeline& lines)
     field({40, 2, 110, 6}, "COP_NAME").setFont(kTitle);
     label(b, {150, 2, 45, 6}, QStringLiteral("Fatura / Duplicata"), kTitle).setAlignment(Qt::AlignRight);
     pairs(b, 9, {{"Endereço:", 40, 90, rowText("COP_ADDRESS")}, {"Bairro:", 145, 40, rowText("COP_NEIGHBOR")}});
-    pairs(b, 14, {{"Cep:", 40, 25, [](const ReportContext& c) { return masked(kCepMask, text(c.value(QStringLiteral("COP_CEP")))); }},
+    // The duplicate's row holds the CEP already masked; its digits take the mask again.
+    pairs(b, 14, {{"Cep:", 40, 25,
+                   [](const ReportContext& c) {
+                       QString cep = text(c.value(QStringLiteral("COP_CEP")));
+                       cep.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+                       return masked(kCepMask, cep);
+                   }},
                   {"Cidade:", 80, 55, rowText("CITCOMPANY")}, {"UF:", 150, 10, rowText("CITUF")}});
     pairs(b, 19, {{"CNPJ:", 40, 40, rowText("COP_DOC")}, {"Insc. Est.:", 100, 40, rowText("COP_INSESTADUAL")}});
     pairs(b, 24, {{"Fone:", 40, 40, rowText("COP_TELEPHONE1")}});
