@@ -13,6 +13,8 @@
 
 #include <QDate>
 
+#include <optional>
+
 namespace {
 
 const QString kInvalidCode = QStringLiteral("O campo Código é inválido");
@@ -39,12 +41,35 @@ bool parseCode(const QString& text, int& value)
 
 } // namespace
 
+SqlQuery* ModuleQuery(DbConnection& connection, const QString& name, const QString& sql)
+{
+    auto* q = new SqlQuery;
+    q->setObjectName(name);
+    q->SetConnection(&connection);
+    q->SetSQL(sql);
+    return q;
+}
+
+RegistrationDeclaration ModuleRegistration(DbConnection& connection, const QString& sql, const QString& name,
+                                           const QString& keyField, const QString& sequence, const RegistrationSearch& search)
+{
+    RegistrationDeclaration d;
+    d.name = name;
+    d.query = ModuleQuery(connection, QStringLiteral("sqq") + name, sql);
+    d.keyField = keyField;
+    d.sequence = sequence;
+    d.search = search;
+    return d;
+}
+
 RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
     : QObject(parent)
     , m_decl(std::move(declaration))
     , m_dataSet(new ClientDataSet(this))
 {
     setObjectName(QStringLiteral("dm") + m_decl.name);
+    if (m_decl.query && !m_decl.query->parent())
+        m_decl.query->setParent(this);
     if (m_decl.basic) {
         m_provider = m_decl.basic->Provider(m_decl.query);
     } else {
@@ -219,7 +244,7 @@ RegistrationResult RegistrationModule::failure(const QString& message, const QSt
 
 bool RegistrationModule::stampServerDate(QString& reason)
 {
-    DataField* date = m_dataSet->FindField(QStringLiteral("SYS_DATE"));
+    DataField* date = m_decl.dateField.isEmpty() ? nullptr : m_dataSet->FindField(m_decl.dateField);
     if (!date)
         return true;
     QDate today;
@@ -283,27 +308,39 @@ bool RegistrationModule::drawKeys(QString& reason)
     return true;
 }
 
-RegistrationResult RegistrationModule::Save()
+std::optional<RegistrationResult> RegistrationModule::firstAnswer(const QList<RegistrationCheck>& tests,
+                                                                 RegistrationResult::Kind kind)
+{
+    for (const RegistrationCheck& test : tests) {
+        QString text;
+        try {
+            text = test.test(*this);
+        } catch (const DbError& e) {
+            return failure(m_decl.saveErrorText, reasonOf(int(e.code()), e.message()), m_decl.saveErrorText);
+        }
+        if (!text.isEmpty()) {
+            RegistrationResult r;
+            r.kind = kind;
+            r.field = test.field;
+            r.message = text;
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+RegistrationResult RegistrationModule::Save(bool confirmed)
 {
     RegistrationResult r;
     if (!IsEditing()) {
         r.kind = RegistrationResult::Nothing;
         return r;
     }
-    for (const RegistrationCheck& check : std::as_const(m_decl.checks)) {
-        QString message;
-        try {
-            message = check.test(*this);
-        } catch (const DbError& e) {
-            return failure(m_decl.saveErrorText, reasonOf(int(e.code()), e.message()), m_decl.saveErrorText);
-        }
-        if (!message.isEmpty()) {
-            r.kind = RegistrationResult::Refused;
-            r.field = check.field;
-            r.message = message;
-            return r;
-        }
-    }
+    if (std::optional<RegistrationResult> refused = firstAnswer(m_decl.checks, RegistrationResult::Refused))
+        return *refused;
+    if (!confirmed)
+        if (std::optional<RegistrationResult> question = firstAnswer(m_decl.confirmations, RegistrationResult::Confirm))
+            return *question;
     QString reason;
     try {
         if (m_decl.beforeWrite)
@@ -378,19 +415,34 @@ const RegistrationLookup* RegistrationModule::Lookup(const QString& field) const
     return nullptr;
 }
 
-void RegistrationModule::clearDisplay(const RegistrationLookup& lookup)
+namespace {
+
+bool editing(const ClientDataSet& record)
 {
-    if (!IsEditing())
-        return;
-    for (const auto& [column, field] : lookup.display)
-        Field(field)->clear();
+    return record.State() == DataSetState::Edit || record.State() == DataSetState::Insert;
 }
 
-RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, const QVariant& code, bool atSave)
+bool blankValue(const ClientDataSet& record, const QString& field)
+{
+    return blank(record.FieldByName(field));
+}
+
+} // namespace
+
+void RegistrationModule::clearDisplay(ClientDataSet& record, const RegistrationLookup& lookup)
+{
+    if (!editing(record))
+        return;
+    for (const auto& [column, field] : lookup.display)
+        record.FieldByName(field)->clear();
+}
+
+RegistrationResult RegistrationModule::lookupValue(ClientDataSet& record, const RegistrationLookup& l, const QVariant& code,
+                                                   bool atSave)
 {
     RegistrationResult r;
     if (l.clearDisplay)
-        clearDisplay(l);
+        clearDisplay(record, l);
     QStringList columns;
     for (const auto& [column, field] : l.display)
         columns << column;
@@ -402,7 +454,8 @@ RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, 
     for (int i = 0; i < l.sameAs.size(); ++i) {
         const QString name = QStringLiteral("SAME%1").arg(i);
         sql += QStringLiteral(" AND %1 = :%2").arg(l.sameAs[i].first, name);
-        params.insert(name, Value(l.sameAs[i].second));
+        const DataField* same = record.FieldByName(l.sameAs[i].second);
+        params.insert(name, same->isNull() ? QVariant() : same->value());
     }
     DbResult found;
     try {
@@ -423,37 +476,55 @@ RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, 
         r.message = l.invalidMessage;
         return r;
     }
-    if (IsEditing()) {
+    if (editing(record)) {
         for (int i = 0; i < l.display.size(); ++i)
-            Field(l.display[i].second)->setValue(found.value(0, i));
+            record.FieldByName(l.display[i].second)->setValue(found.value(0, i));
     }
     return r;
 }
 
-RegistrationResult RegistrationModule::CheckLookup(const QString& field, const QString& typed)
+RegistrationResult RegistrationModule::checkTyped(ClientDataSet& record, const RegistrationLookup& l, const QString& typed)
 {
     RegistrationResult r;
-    const RegistrationLookup* l = Lookup(field);
-    if (!l)
-        throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
     if (typed.trimmed().isEmpty()) {
-        if (l->clearDisplay)
-            clearDisplay(*l);
+        if (l.clearDisplay)
+            clearDisplay(record, l);
         r.kind = RegistrationResult::Nothing;
         return r;
     }
     int code = 0;
     if (!parseCode(typed, code)) {
-        if (l->clearDisplay)
-            clearDisplay(*l);
+        if (l.clearDisplay)
+            clearDisplay(record, l);
         r.kind = RegistrationResult::Refused;
-        r.field = l->field;
-        r.message = l->invalidMessage;
+        r.field = l.field;
+        r.message = l.invalidMessage;
         return r;
     }
-    if (IsEditing() && Value(l->field) != QVariant(code))
-        SetValue(l->field, code);
-    return lookupValue(*l, code, false);
+    DataField* f = record.FieldByName(l.field);
+    if (editing(record) && (f->isNull() || f->value() != QVariant(code)))
+        f->setValue(code);
+    return lookupValue(record, l, code, false);
+}
+
+RegistrationResult RegistrationModule::checkHeld(ClientDataSet& record, const RegistrationLookup& l)
+{
+    if (blankValue(record, l.field)) {
+        RegistrationResult r;
+        r.kind = RegistrationResult::Refused;
+        r.field = l.field;
+        r.message = l.requiredMessage;
+        return r;
+    }
+    return lookupValue(record, l, record.FieldByName(l.field)->value(), true);
+}
+
+RegistrationResult RegistrationModule::CheckLookup(const QString& field, const QString& typed)
+{
+    const RegistrationLookup* l = Lookup(field);
+    if (!l)
+        throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
+    return checkTyped(*m_dataSet, *l, typed);
 }
 
 RegistrationResult RegistrationModule::CheckLookup(const QString& field)
@@ -461,14 +532,66 @@ RegistrationResult RegistrationModule::CheckLookup(const QString& field)
     const RegistrationLookup* l = Lookup(field);
     if (!l)
         throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
-    if (IsBlank(l->field)) {
-        RegistrationResult r;
-        r.kind = RegistrationResult::Refused;
-        r.field = l->field;
-        r.message = l->requiredMessage;
-        return r;
-    }
-    return lookupValue(*l, Value(l->field), true);
+    return checkHeld(*m_dataSet, *l);
+}
+
+RegistrationResult RegistrationModule::CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup,
+                                                         const QString& typed)
+{
+    return checkTyped(detail, lookup, typed);
+}
+
+RegistrationResult RegistrationModule::CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup)
+{
+    return checkHeld(detail, lookup);
+}
+
+ClientDataSet* RegistrationModule::NestedDataSet(SqlQuery* query, const QString& name, const QString& linkField)
+{
+    query->setParent(this);
+    auto* detail = new ClientDataSet(this);
+    detail->setObjectName(name);
+    detail->SetCommandText(query->SQL());
+    detail->SetMasterLink(m_dataSet, {{linkField, linkField}});
+    m_dataSet->SetCascadeDeletes(true);
+    m_dataSet->SetCascadeUpdates(true);
+    return detail;
+}
+
+bool RegistrationModule::IsRowEditing(const ClientDataSet& detail)
+{
+    return editing(detail);
+}
+
+bool RegistrationModule::StartRowInsert(ClientDataSet& detail)
+{
+    if (!IsEditing() || editing(detail) || !detail.Active())
+        return false;
+    detail.Append();
+    return true;
+}
+
+bool RegistrationModule::StartRowEdit(ClientDataSet& detail)
+{
+    if (!IsEditing() || editing(detail) || !detail.Active() || detail.IsEmpty())
+        return false;
+    detail.Edit();
+    return true;
+}
+
+bool RegistrationModule::MarkRowInactive(ClientDataSet& detail, const QString& statusField)
+{
+    if (!StartRowEdit(detail))
+        return false;
+    detail.FieldByName(statusField)->setAsString(QStringLiteral("I"));
+    detail.Post();
+    return true;
+}
+
+void RegistrationModule::CancelRow(ClientDataSet& detail)
+{
+    if (editing(detail))
+        detail.Cancel();
 }
 
 void RegistrationModule::SetLookupCode(const QString& field, const QVariant& code)
