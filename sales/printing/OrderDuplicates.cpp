@@ -5,6 +5,7 @@
 #include "platform/dataset/DisplayFormat.h"
 #include "platform/dataset/EditMask.h"
 #include "sales/TDmOrderSale.h"
+#include "sales/printing/OrderPrintSet.h"
 
 #include <vector>
 
@@ -80,35 +81,27 @@ const char* const kCpfMask = "999.999.999-99;0;_";
 // A duplicate's lines stand in a table of this many rows.
 const int kDuplicateLines = 14;
 
-FieldDef column(const char* name, FieldType type, int size = 0)
-{
-    FieldDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = type;
-    d.size = size;
-    return d;
-}
-
 std::vector<FieldDef> duplicateColumns()
 {
     const FieldType text = FieldType::String;
-    return {column("COP_NAME", text, 60), column("COP_ADDRESS", text, 60), column("COP_NEIGHBOR", text, 60),
-            column("CITCOMPANY", text, 60), column("CITUF", text, 2), column("COP_CEP", text, 12),
-            column("COP_TELEPHONE1", text, 20), column("COP_DOC", text, 20), column("COP_INSESTADUAL", text, 20),
-            column("ACR_ID", text, 12), column("TOTAL", FieldType::Money), column("ACR_DATEVENCTO", text, 10),
-            column("PEO_NAME", text, 60), column("PEO_ADDRESS", text, 60), column("PEO_NEIGHBOR", text, 60),
-            column("CIT_NAME", text, 60), column("PEO_CEP", text, 12), column("CIT_UF", text, 2),
-            column("PEO_TELEPHONE1", text, 20), column("PEO_DOC", text, 20), column("PEO_INSESTADUAL", text, 20),
-            column("ACR_DATE", text, 10), column("FATNBR", FieldType::Integer), column("VALUEEXT", text, 300),
-            column("ODP_ID", FieldType::Integer)};
+    return {PrintColumn("COP_NAME", text, 60), PrintColumn("COP_ADDRESS", text, 60), PrintColumn("COP_NEIGHBOR", text, 60),
+            PrintColumn("CITCOMPANY", text, 60), PrintColumn("CITUF", text, 2), PrintColumn("COP_CEP", text, 12),
+            PrintColumn("COP_TELEPHONE1", text, 20), PrintColumn("COP_DOC", text, 20), PrintColumn("COP_INSESTADUAL", text, 20),
+            PrintColumn("ACR_ID", text, 12), PrintColumn("TOTAL", FieldType::Money), PrintColumn("ACR_DATEVENCTO", text, 10),
+            PrintColumn("PEO_NAME", text, 60), PrintColumn("PEO_ADDRESS", text, 60), PrintColumn("PEO_NEIGHBOR", text, 60),
+            PrintColumn("CIT_NAME", text, 60), PrintColumn("PEO_CEP", text, 12), PrintColumn("CIT_UF", text, 2),
+            PrintColumn("PEO_TELEPHONE1", text, 20), PrintColumn("PEO_DOC", text, 20), PrintColumn("PEO_INSESTADUAL", text, 20),
+            PrintColumn("ACR_DATE", text, 10), PrintColumn("FATNBR", FieldType::Integer), PrintColumn("VALUEEXT", text, 300),
+            PrintColumn("ODP_ID", FieldType::Integer)};
 }
 
 std::vector<FieldDef> lineColumns()
 {
     const FieldType text = FieldType::String;
-    return {column("FATNBR", FieldType::Integer), column("PRODUTO", text, 50), column("PRD_ID", FieldType::Integer),
-            column("QTDE", text, 20), column("VLRUNIT", FieldType::Money), column("VLRTOT", FieldType::Money),
-            column("PARCELA", text, 12), column("PRD_CODFISCAL", text, 50)};
+    return {PrintColumn("FATNBR", FieldType::Integer), PrintColumn("PRODUTO", text, 50),
+            PrintColumn("PRD_ID", FieldType::Integer), PrintColumn("QTDE", text, 20),
+            PrintColumn("VLRUNIT", FieldType::Money), PrintColumn("VLRTOT", FieldType::Money),
+            PrintColumn("PARCELA", text, 12), PrintColumn("PRD_CODFISCAL", text, 50)};
 }
 
 void reset(ClientDataSet* cds, const std::vector<FieldDef>& columns)

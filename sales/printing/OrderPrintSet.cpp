@@ -12,26 +12,18 @@ namespace {
 const int kQuoteRows = 43;
 const int kOrderRows = 15;
 
-FieldDef column(const char* name, FieldType type, int size = 0)
-{
-    FieldDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = type;
-    d.size = size;
-    return d;
-}
-
 std::vector<FieldDef> printColumns()
 {
     const FieldType text = FieldType::String;
     const FieldType money = FieldType::Money;
-    return {column("ODS_ID", text, 12), column("ODS_NUMBER", text, 12), column("IOS_ID", text, 12),
-            column("PRD_CODFISCAL", text, 12), column("PRD_ID", text, 12), column("PRD_DESCRIPTION", text, 200),
-            column("PRD_SERVICE", text, 1), column("PRD_NCM", text, 12), column("ODS_OBS", FieldType::Memo),
-            column("IOS_EMBSALE", text, 5), column("IOS_QUANTIDY", text, 10), column("IOS_VALUEUNIT", money),
-            column("PRD_TYPEDISCOUNT", text, 5), column("IOS_VALUEDISCOUNT", money), column("IOS_VALUEACRESCIMO", money),
-            column("IOS_VALUETOT", money), column("IOS_VALUETOTDSCTO", money), column("TOTALQTDE", money),
-            column("TOTALDISCTO", money), column("TOTALOUTRDES", money), column("TOTALGERAL", money)};
+    return {PrintColumn("ODS_ID", text, 12), PrintColumn("ODS_NUMBER", text, 12), PrintColumn("IOS_ID", text, 12),
+            PrintColumn("PRD_CODFISCAL", text, 12), PrintColumn("PRD_ID", text, 12), PrintColumn("PRD_DESCRIPTION", text, 200),
+            PrintColumn("PRD_SERVICE", text, 1), PrintColumn("PRD_NCM", text, 12), PrintColumn("ODS_OBS", FieldType::Memo),
+            PrintColumn("IOS_EMBSALE", text, 5), PrintColumn("IOS_QUANTIDY", text, 10), PrintColumn("IOS_VALUEUNIT", money),
+            PrintColumn("PRD_TYPEDISCOUNT", text, 5), PrintColumn("IOS_VALUEDISCOUNT", money),
+            PrintColumn("IOS_VALUEACRESCIMO", money),
+            PrintColumn("IOS_VALUETOT", money), PrintColumn("IOS_VALUETOTDSCTO", money), PrintColumn("TOTALQTDE", money),
+            PrintColumn("TOTALDISCTO", money), PrintColumn("TOTALOUTRDES", money), PrintColumn("TOTALGERAL", money)};
 }
 
 QString left(const QString& text, int n)
@@ -158,6 +150,15 @@ void ApplyCompanyPrintMode(TDmOrderSale& m, const QString& mode, const ClientDat
         o("COP_DOC")->clear();
     }
     order->Post();
+}
+
+FieldDef PrintColumn(const char* name, FieldType type, int size)
+{
+    FieldDef d;
+    d.name = QString::fromLatin1(name);
+    d.type = type;
+    d.size = size;
+    return d;
 }
 
 QString MailFolderOf(const QDate& day)

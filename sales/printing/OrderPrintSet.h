@@ -7,6 +7,8 @@
 // print reloads the order afterwards). Also the names the quote's mail works with.
 // QtCore only; UI thread only; dataset calls throw DataSetError.
 
+#include "platform/dataset/FieldDef.h"
+
 #include <QDate>
 #include <QString>
 
@@ -32,6 +34,9 @@ void FillPrintSet(TDmOrderSale& module);
 // company's fantasy name with the address of `company` (the connection module's row
 // of the order's company) and no document; any other value leaves it as loaded.
 void ApplyCompanyPrintMode(TDmOrderSale& module, const QString& mode, const ClientDataSet* company);
+
+// One column of the in-memory print sets (cdsPrint, the duplicate's sets).
+FieldDef PrintColumn(const char* name, FieldType type, int size = 0);
 
 // The day's folder of mailed files under the program folder ("email/ddmmyyyy").
 QString MailFolderOf(const QDate& day);
