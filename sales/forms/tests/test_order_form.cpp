@@ -7,6 +7,7 @@
 
 #include "core/base/Scramble.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "sales/TDmOrderSale.h"
 #include "sales/forms/TFrmOrderSale.h"
@@ -185,6 +186,19 @@ TEST_F(OrderFormTest, headerKeysFillTheOrderAndMoveOn)
     EXPECT_EQ(f->text(QStringLiteral("DBEdit2")), QStringLiteral("JOAO VENDEDOR"));
     EXPECT_EQ(f->focused(), QStringLiteral("btnInserirItem"));
     EXPECT_TRUE(f->boxes().isEmpty()) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(OrderFormTest, theFirstDueDateCannotComeBeforeTheOrder)
+{
+    keyHeader(kOrderType, kAna, kBillet2);
+    f->boxes().clear();
+    const QDate day = window()->module().cdsOrderSale->FieldByName(QStringLiteral("ODS_DATE"))->asDate();
+    // Picked in the calendar, then left for the salesman.
+    f->key(QStringLiteral("dtOneVcto"), Qt::Key_Home);
+    window()->dtOneVcto->setDate(day.addDays(-1));
+    f->key(QStringLiteral("dbeIdSalesMan"), Qt::Key_End);
+    EXPECT_EQ(f->boxes().texts(), QStringList{QStringLiteral("A Data do 1º Vencto não pode ser menor que a data da Venda")});
+    EXPECT_EQ(f->focused(), QStringLiteral("dtOneVcto"));
 }
 
 TEST_F(OrderFormTest, aCounterOrderNeedsAPaymentTheCounterKnows)
