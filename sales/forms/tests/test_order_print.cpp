@@ -68,21 +68,29 @@ protected:
 
 TEST_F(OrderPrintTest, aCounterOrderPrintsItsReceiptOnTheReceiptPrinter)
 {
-    const int id = enterOrder(kEcfType, {{kRice, "2"}, {kBeans, "1"}}, kCard);
-    ASSERT_GT(id, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    // Printed when the question after the save is answered Yes...
+    keyHeader(kEcfType, kAna, kCard);
+    addItemOnForm({kRice, "2"});
+    addItemOnForm({kBeans, "1"});
     PrinterCapture::clear();
-    ASSERT_TRUE(f->press(QStringLiteral("btnPrint")));
+    f->boxes().answer(mrYes); // "Deseja Fazer a Impressão do Pedido ?"
+    ASSERT_TRUE(f->press(QStringLiteral("btnPost")));
+    ASSERT_FALSE(window()->module().Editing()) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(f->modals().pendingSteps(), 0);
     const QString ticket = f->text(QStringLiteral("memTicket"));
     EXPECT_TRUE(ticket.contains(QStringLiteral("ARROZ"))) << ticket.toStdString();
 
-    const QByteArray sent = PrinterCapture::bytes(QStringLiteral("order"));
+    const QByteArray sent = PrinterCapture::take(QStringLiteral("order"));
     const DecodedPrint paper = DecodePrinterOutput(sent, PosModelEpson);
-    EXPECT_TRUE(paper.lines.filter(QStringLiteral("ARROZ")).size() == 1) << paper.lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(paper.lines.filter(QStringLiteral("FEIJAO")).size() == 1);
+    EXPECT_EQ(paper.lines.filter(QStringLiteral("ARROZ")).size(), 1) << paper.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(paper.lines.filter(QStringLiteral("FEIJAO")).size(), 1);
     // The maker's paper command follows the text.
     EXPECT_TRUE(sent.endsWith(QByteArray("\x1D\x56\x01", 3)));
-    // The order is shown as stored afterwards.
+
+    // ... and again with "&Imprimir", the order shown as stored afterwards.
+    ASSERT_TRUE(f->press(QStringLiteral("btnPrint")));
+    const QStringList again = DecodePrinterOutput(PrinterCapture::take(QStringLiteral("order")), PosModelEpson).lines;
+    EXPECT_EQ(again.filter(QStringLiteral("ARROZ")), paper.lines.filter(QStringLiteral("ARROZ")));
     EXPECT_TRUE(window()->module().HasOrder());
     EXPECT_FALSE(window()->module().Editing());
 }
