@@ -12,6 +12,9 @@
 #include "sales/TDmOrderSale.h"
 #include "sales/forms/TFrmOrderSale.h"
 
+#include <QLabel>
+#include <QLineEdit>
+
 using namespace salestest;
 
 namespace {
@@ -244,6 +247,42 @@ TEST_F(OrderFormTest, aRefusedSaveKeepsTheOrderOpenAndWritesNothing)
     EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))), money("16.50"));
     // The discount box starts empty again.
     EXPECT_EQ(f->text(QStringLiteral("reVlrDscto")), QStringLiteral("0,00"));
+}
+
+TEST_F(OrderFormTest, theChangeDialogFollowsASaveThatMovesMoney)
+{
+    setParameter(QStringLiteral("SHOWFORMPAYBACK"), QStringLiteral("1"));
+    keyHeader(kOrderType, kAna, kBillet2);
+    addItemOnForm({kRice, "2"});
+    struct Seen {
+        QString total, change, changeLabel, balance, balanceLabel;
+    } seen;
+    f->modals().then([&seen](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Resumo Recebimento"));
+        const auto text = [dialog](const char* name) {
+            QWidget* w = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                return e->text();
+            auto* l = qobject_cast<QLabel*>(w);
+            return l ? l->text() : QString();
+        };
+        seen.total = text("rcVlrTotal");
+        TypeInto(dialog, "rcVlrRecebido", QStringLiteral("60"), true);
+        seen.change = text("rcVlrTroco");
+        seen.changeLabel = text("lblVlr");
+        TypeInto(dialog, "rcVlrRecebido", QStringLiteral("40"), true);
+        seen.balance = text("rcVlrTroco");
+        seen.balanceLabel = text("lblVlr");
+        Click(dialog, "btnConfirma");
+    });
+    EXPECT_GT(save(), 0);
+    EXPECT_EQ(seen.total, QStringLiteral("51,80"));
+    EXPECT_EQ(seen.change, QStringLiteral("8,20"));
+    EXPECT_EQ(seen.changeLabel, QStringLiteral("Valor Troco"));
+    EXPECT_EQ(seen.balance, QStringLiteral("-11,80"));
+    EXPECT_EQ(seen.balanceLabel, QStringLiteral("Saldo Devedor"));
+    // Then the print question, as without it.
+    EXPECT_EQ(f->boxes().texts(), QStringList{QStringLiteral("Deseja Fazer a Impressão do Pedido ?")});
 }
 
 TEST_F(OrderFormTest, newForgetsTheTotalOfTheOrderEditedBefore)
