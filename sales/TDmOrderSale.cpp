@@ -81,6 +81,11 @@ const char* const kPaymentListSql =
     "WHERE PAY_ID <> 999999 AND PAY_DESCRIPTION <> 'INUTILIZAÇÃO NFE' AND PAY_STATUS <> 'I' AND PAY_OUTPUT = 'S' "
     "ORDER BY PAY_DESCRIPTION";
 
+// The company whose logo the duplicate shows.
+const char* const kCompanySql =
+    "SELECT COP.*, CIT.CIT_NAME, CIT.CIT_UF FROM COMPANY COP "
+    "INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID WHERE COP.COP_ID = :COP_ID";
+
 const char* const kPrintTradeSql =
     "SELECT CAST(' ' AS CHAR(1)) AS X, ODB.SYS_DATE, ODB.ODB_ID, ODB.ODB_VALUETOTGERAL AS VALOR, COP.COP_FANTASY, "
     "COP.COP_ADDRESS, COP.COP_NUMBER, COP.COP_NEIGHBOR, COP.COP_CEP, COP.COP_TELEPHONE1, CIT.CIT_NAME AS CITCOMPANY, "
@@ -88,6 +93,22 @@ const char* const kPrintTradeSql =
     "INNER JOIN COMPANY COP ON COP.COP_ID = ODB.COP_ID INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID "
     "WHERE ODB.ODB_STATUS <> 'I' AND ODB.SUP_ID = 999999 AND NOT EXISTS (SELECT 1 FROM ORDERSALE ODS "
     "WHERE ODS.ODB_ID = ODB.ODB_ID AND ODS.ODS_STATUS <> 'I') ORDER BY ODB.ODB_ID";
+
+// Query, provider and client dataset of one name on the module's connection.
+ClientDataSet* chain(QObject* owner, DbConnection& db, const char* name, SqlQuery*& query, SqlProvider*& provider)
+{
+    const QString n = QString::fromLatin1(name);
+    query = new SqlQuery(owner);
+    query->setObjectName(QStringLiteral("sqq") + n);
+    query->SetConnection(&db);
+    provider = new SqlProvider(owner);
+    provider->setObjectName(QStringLiteral("dsp") + n);
+    provider->SetDataSet(query);
+    auto* cds = new ClientDataSet(owner);
+    cds->setObjectName(QStringLiteral("cds") + n);
+    cds->SetProvider(provider);
+    return cds;
+}
 
 ClientDataSet* detail(QObject* owner, const char* name, const char* sql, ClientDataSet* master)
 {
@@ -191,6 +212,9 @@ TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent) : QObject(
     cdsDuplicate->setObjectName(QStringLiteral("cdsDuplicate"));
     cdsItemDuplicate = new ClientDataSet(this);
     cdsItemDuplicate->setObjectName(QStringLiteral("cdsItemDuplicate"));
+    cdsSearchAccReceivable = chain(this, m_connection, "SearchAccReceivable", sqqSearchAccReceivable, dspSearchAccReceivable);
+    cdsCompany = chain(this, m_connection, "Company", sqqCompany, dspCompany);
+    sqqCompany->SetSQL(QString::fromUtf8(kCompanySql));
 
     // Every refused record of the tree stops the apply; the caller reports it.
     const auto abortOnError = [](ClientDataSet&, const ReconcileError& e) {

@@ -63,10 +63,18 @@ public:
     SqlProvider* dspPrintTrade;
     ClientDataSet* cdsPrintTrade;
 
-    // In-memory print sets (OrderPrinting).
+    // In-memory print sets (sales/printing).
     ClientDataSet* cdsPrint;
     ClientDataSet* cdsDuplicate;
     ClientDataSet* cdsItemDuplicate;
+    // The receivables a duplicate prints from (statement set at print time) and the
+    // company whose logo it shows.
+    SqlQuery* sqqSearchAccReceivable;
+    SqlProvider* dspSearchAccReceivable;
+    ClientDataSet* cdsSearchAccReceivable;
+    SqlQuery* sqqCompany;
+    SqlProvider* dspCompany;
+    ClientDataSet* cdsCompany;
 
     // The hide-values choice of the print options dialog (0 hide, 1 show).
     int HideValues = 1;

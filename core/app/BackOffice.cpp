@@ -9,6 +9,7 @@
 #include "core/shell/ShellServices.h"
 #include "registrations/forms/RegistrationForms.h"
 #include "sales/forms/PreSaleForms.h"
+#include "sales/forms/SalesForms.h"
 
 void RegisterCoreForms()
 {
@@ -22,6 +23,7 @@ void RegisterBackOfficeForms()
     RegisterCoreForms();
     RegisterRegistrationForms();
     RegisterPreSaleForms();
+    RegisterSalesForms();
 }
 
 TFrmMenu::Services BackOfficeMenuServices()

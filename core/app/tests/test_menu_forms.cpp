@@ -21,7 +21,6 @@ const char* const kNotBuiltYet[] = {
     // Registrations
     "frmProduct", "FrmImportXls",
     // Sales orders and pre-sale
-    "FrmOrderSale",
     // Sales invoices and electronic fiscal documents
     "frmDriveSale", "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing
