@@ -15,6 +15,7 @@
 #include "platform/testsupport/TestEnv.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -238,6 +239,38 @@ TEST_F(CompanyForm, ANewCompanyIsSavedActiveAndItsTypeIsFixedOnceSaved)
     load(f, 11);
     ASSERT_TRUE(f.press("btnEdit"));
     EXPECT_FALSE(f.isEnabled("dbrType"));
+    f.press("btnCancel");
+}
+
+TEST_F(CompanyForm, FitsASmallScreenAndScrollsToTheFieldItWarnsAbout)
+{
+    // What a maximised main window leaves for a window on a 1366x768 screen: less the
+    // task bar, its own title, menu, tool and status bars, and the window's title bar.
+    constexpr int workAreaHeight = 590;
+    FormDriver f("TFrmCompany");
+    EXPECT_LE(f.form()->minimumSizeHint().height(), workAreaHeight);
+    f.form()->resize(820, workAreaHeight);
+    QApplication::processEvents();
+    auto visibleInWindow = [&](const char* name) {
+        QWidget* w = f.control(QString::fromLatin1(name));
+        const QRect r(w->mapTo(f.form(), QPoint(0, 0)), w->size());
+        return w->isVisible() && f.form()->rect().contains(r);
+    };
+    EXPECT_TRUE(visibleInWindow("btnPost"));
+    ASSERT_TRUE(f.press("btnInsert"));
+    f.choose("dbrType", "Pessoa Jurídica");
+    f.type("dbeName", "nova loja ltda");
+    f.type("dbeFantasy", "nova loja");
+    f.type("dbeCityId", "2");
+    f.key("dbeCityId", Qt::Key_Return);
+    f.type("dbeDoc", "11444777000161");
+    f.type("dbeInsEstadual", "1234567890");
+    f.press("btnPost");
+    EXPECT_EQ(f.boxes().texts(), QStringList{"O campo Regime Estadual deve ser preenchido!"});
+    ASSERT_EQ(f.focused(), "dbcRegEst");
+    QWidget* field = f.control("dbcRegEst");
+    EXPECT_TRUE(visibleInWindow("dbcRegEst"));
+    EXPECT_EQ(field->visibleRegion().boundingRect(), field->rect()) << "the field warned about is scrolled into view";
     f.press("btnCancel");
 }
 
