@@ -65,9 +65,18 @@ RegistrationDeclaration ModuleRegistration(DbConnection& connection, const QStri
 RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
     : QObject(parent)
     , m_decl(std::move(declaration))
-    , m_dataSet(new ClientDataSet(this))
 {
     setObjectName(QStringLiteral("dm") + m_decl.name);
+    if (m_decl.dataSet) {
+        // A data module's chain: its settings are the data module's own.
+        m_dataSet = m_decl.dataSet;
+        m_provider = qobject_cast<SqlProvider*>(m_dataSet->Provider());
+        if (!m_decl.query && m_provider)
+            m_decl.query = m_provider->DataSet();
+        return;
+    }
+    m_ownsChain = true;
+    m_dataSet = new ClientDataSet(this);
     // A query made for this module alone (ModuleQuery) lives as long as it.
     if (m_decl.query && !m_decl.query->parent())
         m_decl.query->setParent(this);
@@ -82,15 +91,35 @@ RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObj
     m_dataSet->SetProvider(m_provider);
     for (const QString& name : std::as_const(m_decl.whereFields))
         m_dataSet->DeclareField(name)->setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere);
-    m_dataSet->SetOnReconcileError([this](ClientDataSet&, const ReconcileError& e) {
+    m_dataSet->SetOnReconcileError(reconcileRecorder());
+    if (m_decl.declareFields)
+        m_decl.declareFields(*m_dataSet);
+}
+
+ClientDataSet::ReconcileHandler RegistrationModule::reconcileRecorder()
+{
+    return [this](ClientDataSet&, const ReconcileError& e) {
         if (m_lastApplyError.isEmpty()) {
             m_lastApplyError = e.message;
             m_lastApplyCode = e.code;
         }
         return ReconcileAction::Skip;
-    });
-    if (m_decl.declareFields)
-        m_decl.declareFields(*m_dataSet);
+    };
+}
+
+int RegistrationModule::apply()
+{
+    m_lastApplyError.clear();
+    m_lastApplyCode = 0;
+    if (m_ownsChain)
+        return m_dataSet->ApplyUpdates(0);
+    // A shared chain hears from this module only while it applies for it.
+    struct Restore {
+        ClientDataSet* dataSet;
+        ~Restore() { dataSet->SetOnReconcileError(nullptr); }
+    } restore{m_dataSet};
+    m_dataSet->SetOnReconcileError(reconcileRecorder());
+    return m_dataSet->ApplyUpdates(0);
 }
 
 RegistrationModule::~RegistrationModule() = default;
@@ -188,7 +217,8 @@ RegistrationResult RegistrationModule::LoadByCode(const QString& code)
 
 void RegistrationModule::StartInsert()
 {
-    reopen(0);
+    if (!m_decl.nested)
+        reopen(0);
     m_dataSet->Append();
     if (m_decl.placeholderKey != 0)
         SetValue(m_decl.keyField, m_decl.placeholderKey);
@@ -207,6 +237,12 @@ bool RegistrationModule::StartEdit()
 
 void RegistrationModule::Cancel()
 {
+    if (m_decl.nested) {
+        if (m_dataSet->Active() && IsEditing())
+            m_dataSet->Cancel();
+        emit recordShown();
+        return;
+    }
     if (m_dataSet->Active()) {
         if (IsEditing())
             m_dataSet->Cancel();
@@ -283,8 +319,11 @@ bool RegistrationModule::drawKeys(QString& reason)
         return true;
     };
     // A new record draws its key on every try: a try that failed on a key clash with a
-    // lagging counter then succeeds with the next one.
-    if (IsNew() && !draw(m_decl.sequence, Field(m_decl.keyField)))
+    // lagging counter then succeeds with the next one. A nested row is written with its
+    // parent, so a row keyed at an earlier post keeps its key.
+    DataField* key = Field(m_decl.keyField);
+    const bool unkeyed = key->isNull() || key->asInteger() == 0 || key->asInteger() == m_decl.placeholderKey;
+    if (IsNew() && (!m_decl.nested || unkeyed) && !draw(m_decl.sequence, key))
         return false;
     for (const RegistrationDetail& d : m_decl.details) {
         ClientDataSet* cds = d.dataSet;
@@ -338,6 +377,27 @@ std::optional<RegistrationResult> RegistrationModule::firstAnswer(const QList<Re
     return std::nullopt;
 }
 
+RegistrationResult RegistrationModule::runChecks(bool saving)
+{
+    QList<RegistrationCheck> tests;
+    for (const RegistrationCheck& check : std::as_const(m_decl.checks))
+        if (saving || !check.saveOnly)
+            tests << check;
+    if (std::optional<RegistrationResult> refused = firstAnswer(tests, RegistrationResult::Refused))
+        return *refused;
+    return RegistrationResult();
+}
+
+RegistrationResult RegistrationModule::Check()
+{
+    if (!IsEditing()) {
+        RegistrationResult r;
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    return runChecks(false);
+}
+
 RegistrationResult RegistrationModule::Save(bool confirmed)
 {
     RegistrationResult r;
@@ -345,8 +405,9 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
         r.kind = RegistrationResult::Nothing;
         return r;
     }
-    if (std::optional<RegistrationResult> refused = firstAnswer(m_decl.checks, RegistrationResult::Refused))
-        return *refused;
+    r = runChecks(true);
+    if (!r.ok())
+        return r;
     if (!confirmed)
         if (std::optional<RegistrationResult> question = firstAnswer(m_decl.confirmations, RegistrationResult::Confirm))
             return *question;
@@ -356,10 +417,9 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
             m_decl.beforeWrite(*this);
         if (!stampServerDate(reason) || !drawKeys(reason))
             return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
-        m_lastApplyError.clear();
-        m_lastApplyCode = 0;
         m_dataSet->Post();
-        if (m_dataSet->ApplyUpdates(0) == 0) {
+        if (m_decl.nested || apply() == 0) {
+            afterWrite();
             emit recordShown();
             return r;
         }
@@ -372,11 +432,23 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
     // Nothing was written (all or nothing); the record goes back to editing with
     // what the user typed, for another try or a cancel.
     try {
-        if (m_dataSet->Active() && !IsEditing() && !m_dataSet->IsEmpty())
+        if (m_dataSet->Active() && !IsEditing() && !m_dataSet->IsEmpty() && !m_decl.nested)
             m_dataSet->Edit();
     } catch (const DataSetError&) {
     }
     return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
+}
+
+void RegistrationModule::afterWrite()
+{
+    if (!m_decl.afterWrite)
+        return;
+    try {
+        m_decl.afterWrite(*this);
+    } catch (const std::exception& e) {
+        // The record is written; what follows it only leaves its trace.
+        WriteLog(QStringLiteral("Erro após gravar %1: %2").arg(m_decl.name, QString::fromUtf8(e.what())));
+    }
 }
 
 RegistrationResult RegistrationModule::Delete()
@@ -386,10 +458,13 @@ RegistrationResult RegistrationModule::Delete()
         r.kind = RegistrationResult::Nothing;
         return r;
     }
+    if (m_decl.nested) {
+        m_dataSet->Delete();
+        emit recordShown();
+        return r;
+    }
     QString reason;
     try {
-        m_lastApplyError.clear();
-        m_lastApplyCode = 0;
         if (m_decl.inactiveField.isEmpty()) {
             m_dataSet->Delete();
         } else {
@@ -397,7 +472,7 @@ RegistrationResult RegistrationModule::Delete()
             SetValue(m_decl.inactiveField, QStringLiteral("I"));
             m_dataSet->Post();
         }
-        if (m_dataSet->ApplyUpdates(0) != 0)
+        if (apply() != 0)
             reason = reasonOf(m_lastApplyCode, m_lastApplyError, true);
     } catch (const DataSetError& e) {
         reason = reasonOf(e.code(), e.message(), true);
