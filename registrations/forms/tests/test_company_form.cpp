@@ -41,6 +41,16 @@ protected:
         ASSERT_NE(tabs, nullptr);
         tabs->setCurrentWidget(w);
     }
+    // A new legal person's city, CNPJ and state registration, then Gravar: what is
+    // left to warn about is the state tax regime.
+    static void typePlaceAndDocumentsThenSave(FormDriver& f)
+    {
+        f.type("dbeCityId", "2");
+        f.key("dbeCityId", Qt::Key_Return);
+        f.type("dbeDoc", "11444777000161");
+        f.type("dbeInsEstadual", "1234567890");
+        f.press("btnPost");
+    }
     static void load(FormDriver& f, int code)
     {
         f.type("edtCodigo", QString::number(code));
@@ -220,11 +230,7 @@ TEST_F(CompanyForm, ANewCompanyIsSavedActiveAndItsTypeIsFixedOnceSaved)
     f.type("dbeName", "nova loja ltda");
     f.type("dbeFantasy", "NOVA LOJA COM UM NOME DE FANTASIA LONGO");
     EXPECT_EQ(f.text("dbeFantasy").size(), 27) << "the trade name takes 27 characters";
-    f.type("dbeCityId", "2");
-    f.key("dbeCityId", Qt::Key_Return);
-    f.type("dbeDoc", "11444777000161");
-    f.type("dbeInsEstadual", "1234567890");
-    f.press("btnPost");
+    typePlaceAndDocumentsThenSave(f);
     EXPECT_EQ(f.boxes().texts(), QStringList{"O campo Regime Estadual deve ser preenchido!"});
     EXPECT_EQ(f.focused(), "dbcRegEst");
     f.choose("dbcRegEst", "DÉBITO / CRÉDITO - REGIME NORMAL");
@@ -261,11 +267,7 @@ TEST_F(CompanyForm, FitsASmallScreenAndScrollsToTheFieldItWarnsAbout)
     f.choose("dbrType", "Pessoa Jurídica");
     f.type("dbeName", "nova loja ltda");
     f.type("dbeFantasy", "nova loja");
-    f.type("dbeCityId", "2");
-    f.key("dbeCityId", Qt::Key_Return);
-    f.type("dbeDoc", "11444777000161");
-    f.type("dbeInsEstadual", "1234567890");
-    f.press("btnPost");
+    typePlaceAndDocumentsThenSave(f);
     EXPECT_EQ(f.boxes().texts(), QStringList{"O campo Regime Estadual deve ser preenchido!"});
     ASSERT_EQ(f.focused(), "dbcRegEst");
     QWidget* field = f.control("dbcRegEst");
