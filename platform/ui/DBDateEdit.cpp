@@ -32,13 +32,35 @@ QDate DBDateEdit::value() const
 
 void DBDateEdit::keyPressEvent(QKeyEvent* event)
 {
+    // The date editor keeps Tab for its sections, and over the empty date for nothing
+    // at all, which would hold the cursor in the field for good.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     const bool clears = (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
         && lineEdit()->selectedText().size() == lineEdit()->text().size();
     if (clears && m_link->canModify()) {
         setDate(kEmpty);
         return;
     }
+    // Over the empty date the editor refuses every digit. The first one typed starts
+    // from today's date, its day selected, so the digits fill day, month and year in
+    // turn; nothing is written to the field until they change it.
+    const bool digit = !event->text().isEmpty() && event->text().at(0).isDigit();
+    if (digit && date() == kEmpty && m_link->canModify()) {
+        m_showing = true;
+        setDate(QDate::currentDate());
+        m_showing = false;
+        setSelectedSection(QDateTimeEdit::DaySection);
+    }
     QDateEdit::keyPressEvent(event);
+}
+
+bool DBDateEdit::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
 }
 
 void DBDateEdit::showField()

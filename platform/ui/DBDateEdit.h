@@ -1,7 +1,9 @@
 #pragma once
 // Date field editor "dd/mm/yyyy" with a calendar drop-down. A null date shows an
 // empty mask; clearing the text (Delete or Backspace over everything) nulls the
-// field. Owned by its parent.
+// field. Tab and Shift+Tab leave it for the next or previous control, as they leave
+// every other field; the digits typed walk the day, month and year, over an empty date too.
+// Owned by its parent.
 
 #include "platform/ui/FieldDataLink.h"
 
@@ -23,6 +25,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void showField();

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -34,13 +35,23 @@ TFrmCompany::TFrmCompany(QWidget* parent)
     pgEmpresa = new QTabWidget(pnDados);
     pgEmpresa->setObjectName(QStringLiteral("pgEmpresa"));
     area->addWidget(pgEmpresa);
-    tbEmpresa = new QWidget(pgEmpresa);
+    sbEmpresa = new QScrollArea(pgEmpresa);
+    sbEmpresa->setObjectName(QStringLiteral("sbEmpresa"));
+    sbEmpresa->setFrameShape(QFrame::NoFrame);
+    sbEmpresa->setWidgetResizable(true);
+    tbEmpresa = new QWidget(sbEmpresa);
     tbEmpresa->setObjectName(QStringLiteral("tbEmpresa"));
+    sbEmpresa->setWidget(tbEmpresa);
+    // A field reached with Tab, Enter or a refused check is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, sbEmpresa, [this](QWidget*, QWidget* now) {
+        if (now && tbEmpresa->isAncestorOf(now))
+            sbEmpresa->ensureWidgetVisible(now);
+    });
     tbPontoVenda = new QWidget(pgEmpresa);
     tbPontoVenda->setObjectName(QStringLiteral("tbPontoVenda"));
     tbContador = new QWidget(pgEmpresa);
     tbContador->setObjectName(QStringLiteral("tbContador"));
-    pgEmpresa->addTab(tbEmpresa, QStringLiteral("Empresa"));
+    pgEmpresa->addTab(sbEmpresa, QStringLiteral("Empresa"));
     pgEmpresa->addTab(tbPontoVenda, QStringLiteral("Ponto de Venda"));
     pgEmpresa->addTab(tbContador, QStringLiteral("Contabilidade"));
 
@@ -183,7 +194,7 @@ void TFrmCompany::deriveState()
     // fields and its accountant take input only while it is edited.
     const bool editing = DmCompany->IsEditing();
     pnDados->setEnabled(true);
-    pgEmpresa->setTabEnabled(pgEmpresa->indexOf(tbEmpresa), editing);
+    pgEmpresa->setTabEnabled(pgEmpresa->indexOf(sbEmpresa), editing);
     pgEmpresa->setTabEnabled(pgEmpresa->indexOf(tbContador), editing);
     dbrType->setEnabled(DmCompany->IsNew());
     btnDelete->setEnabled(false);
@@ -193,7 +204,7 @@ void TFrmCompany::RecordShown()
 {
     const bool company = DmCompany->HasRecord() && DmCompany->Text(QStringLiteral("COP_TYPE")).trimmed() == QLatin1String("1");
     ShowPersonType(company, labelFor(dbeDoc), dbeDoc, labelFor(dbeInsEstadual));
-    pgEmpresa->setCurrentWidget(tbEmpresa);
+    pgEmpresa->setCurrentWidget(sbEmpresa);
     deriveState();
 }
 
@@ -205,7 +216,7 @@ void TFrmCompany::dbrTypeClick()
 void TFrmCompany::btnInsertClick()
 {
     TFrmRegistration::btnInsertClick();
-    pgEmpresa->setCurrentWidget(tbEmpresa);
+    pgEmpresa->setCurrentWidget(sbEmpresa);
     deriveState();
     FocusControl(dbeName);
 }
@@ -213,7 +224,7 @@ void TFrmCompany::btnInsertClick()
 void TFrmCompany::btnEditClick()
 {
     TFrmRegistration::btnEditClick();
-    pgEmpresa->setCurrentWidget(tbEmpresa);
+    pgEmpresa->setCurrentWidget(sbEmpresa);
     deriveState();
     FocusControl(dbeName);
 }
@@ -221,14 +232,14 @@ void TFrmCompany::btnEditClick()
 void TFrmCompany::btnSearchClick()
 {
     TFrmRegistration::btnSearchClick();
-    pgEmpresa->setCurrentWidget(tbEmpresa);
+    pgEmpresa->setCurrentWidget(sbEmpresa);
     deriveState();
 }
 
 void TFrmCompany::edtCodigoKeyDown()
 {
     TFrmRegistration::edtCodigoKeyDown();
-    pgEmpresa->setCurrentWidget(tbEmpresa);
+    pgEmpresa->setCurrentWidget(sbEmpresa);
     deriveState();
 }
 

@@ -13,6 +13,7 @@
 
 class DBGrid;
 class DBRadioGroup;
+class QScrollArea;
 class QTabWidget;
 class TDmCompany;
 class TFrmCompParameters;
@@ -29,6 +30,9 @@ public:
     TFrmCompParameters* FrmCompParameters;
 
     QTabWidget* pgEmpresa;
+    // The company's own fields are the tallest page; it scrolls rather than push the
+    // window's buttons below a small screen.
+    QScrollArea* sbEmpresa;
     QWidget* tbEmpresa;
     QWidget* tbPontoVenda;
     QWidget* tbContador;

@@ -12,7 +12,17 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QGridLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// The field panel's grid stretches its column and row 100; a control spanning up to
+// them, and a row weighted above them, takes the room they would leave empty.
+constexpr int kFillColumns = 101;
+constexpr int kFillStretch = 100;
+
+} // namespace
 
 TFrmFiguraFiscalProduct::TFrmFiguraFiscalProduct(QWidget* parent)
     : TFrmRegistration(new TDmFiguraFiscal(CurrentSession().connection()), parent)
@@ -55,7 +65,9 @@ TFrmFiguraFiscalProduct::TFrmFiguraFiscalProduct(QWidget* parent)
         columns << c;
     }
     DBGrid1->setColumns(columns);
-    fields().place(DBGrid1, QString(), 2, 0, 4);
+    // The rules take what the window has left: every column across, the height below.
+    fields().place(DBGrid1, QString(), 2, 0, kFillColumns);
+    fields().grid()->setRowStretch(2 * 2 + 1, kFillStretch);
     pnButton->setEnabled(false);
 
     ConnectGuarded(btnInserirItem, &QPushButton::clicked, this, &TFrmFiguraFiscalProduct::btnInserirItemClick);

@@ -15,6 +15,7 @@
 #include "platform/testsupport/TestEnv.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -39,6 +40,16 @@ protected:
         auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget());
         ASSERT_NE(tabs, nullptr);
         tabs->setCurrentWidget(w);
+    }
+    // A new legal person's city, CNPJ and state registration, then Gravar: what is
+    // left to warn about is the state tax regime.
+    static void typePlaceAndDocumentsThenSave(FormDriver& f)
+    {
+        f.type("dbeCityId", "2");
+        f.key("dbeCityId", Qt::Key_Return);
+        f.type("dbeDoc", "11444777000161");
+        f.type("dbeInsEstadual", "1234567890");
+        f.press("btnPost");
     }
     static void load(FormDriver& f, int code)
     {
@@ -219,11 +230,7 @@ TEST_F(CompanyForm, ANewCompanyIsSavedActiveAndItsTypeIsFixedOnceSaved)
     f.type("dbeName", "nova loja ltda");
     f.type("dbeFantasy", "NOVA LOJA COM UM NOME DE FANTASIA LONGO");
     EXPECT_EQ(f.text("dbeFantasy").size(), 27) << "the trade name takes 27 characters";
-    f.type("dbeCityId", "2");
-    f.key("dbeCityId", Qt::Key_Return);
-    f.type("dbeDoc", "11444777000161");
-    f.type("dbeInsEstadual", "1234567890");
-    f.press("btnPost");
+    typePlaceAndDocumentsThenSave(f);
     EXPECT_EQ(f.boxes().texts(), QStringList{"O campo Regime Estadual deve ser preenchido!"});
     EXPECT_EQ(f.focused(), "dbcRegEst");
     f.choose("dbcRegEst", "DÉBITO / CRÉDITO - REGIME NORMAL");
@@ -238,6 +245,34 @@ TEST_F(CompanyForm, ANewCompanyIsSavedActiveAndItsTypeIsFixedOnceSaved)
     load(f, 11);
     ASSERT_TRUE(f.press("btnEdit"));
     EXPECT_FALSE(f.isEnabled("dbrType"));
+    f.press("btnCancel");
+}
+
+TEST_F(CompanyForm, FitsASmallScreenAndScrollsToTheFieldItWarnsAbout)
+{
+    // What a maximised main window leaves for a window on a 1366x768 screen: less the
+    // task bar, its own title, menu, tool and status bars, and the window's title bar.
+    constexpr int workAreaHeight = 590;
+    FormDriver f("TFrmCompany");
+    EXPECT_LE(f.form()->minimumSizeHint().height(), workAreaHeight);
+    f.form()->resize(820, workAreaHeight);
+    QApplication::processEvents();
+    auto visibleInWindow = [&](const char* name) {
+        QWidget* w = f.control(QString::fromLatin1(name));
+        const QRect r(w->mapTo(f.form(), QPoint(0, 0)), w->size());
+        return w->isVisible() && f.form()->rect().contains(r);
+    };
+    EXPECT_TRUE(visibleInWindow("btnPost"));
+    ASSERT_TRUE(f.press("btnInsert"));
+    f.choose("dbrType", "Pessoa Jurídica");
+    f.type("dbeName", "nova loja ltda");
+    f.type("dbeFantasy", "nova loja");
+    typePlaceAndDocumentsThenSave(f);
+    EXPECT_EQ(f.boxes().texts(), QStringList{"O campo Regime Estadual deve ser preenchido!"});
+    ASSERT_EQ(f.focused(), "dbcRegEst");
+    QWidget* field = f.control("dbcRegEst");
+    EXPECT_TRUE(visibleInWindow("dbcRegEst"));
+    EXPECT_EQ(field->visibleRegion().boundingRect(), field->rect()) << "the field warned about is scrolled into view";
     f.press("btnCancel");
 }
 

@@ -13,6 +13,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QTabWidget>
 
@@ -266,6 +267,16 @@ TEST_F(FiscalForms, OperationTypeShowsAStoredValueBeyondItsListsAsTheFirstEntry)
     EXPECT_EQ(f.text("dbcFinality"), "COMPRA");
     f.press("btnPost");
     EXPECT_EQ(value("SELECT TPT_FINALITY FROM TYPEOPERATION WHERE TPT_ID = 20").toString(), "1");
+}
+
+TEST_F(FiscalForms, FiscalFigureRulesGridFillsTheWindow)
+{
+    FormDriver f("TFrmFiguraFiscalProduct");
+    QApplication::processEvents();
+    const QWidget* area = f.as<TFrmFiguraFiscalProduct>()->pnDados;
+    const QWidget* grid = f.control("DBGrid1");
+    EXPECT_GE(grid->width(), area->width() * 9 / 10) << "the rules' columns are not squeezed beside an empty area";
+    EXPECT_GE(grid->height(), area->height() / 2);
 }
 
 TEST_F(FiscalForms, FiscalFigureRuleDialogDerivesWarnsOnItsPageAndFixesTheRulesIdentity)

@@ -12,8 +12,11 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/dataset/EditMask.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -97,6 +100,29 @@ TEST_F(FormBehaviour, SalesmansBirthDateIsForPersonsAndTheTypeIsFixedOnceSaved)
     EXPECT_FALSE(f.isEnabled("btnPost"));
     load(f, id);
     EXPECT_TRUE(f.control<QAbstractButton>("cbInativo")->isChecked());
+}
+
+TEST_F(FormBehaviour, ADateIsTypedIntoAnEmptyDateFieldAndTabLeavesIt)
+{
+    struct Case {
+        const char* form;
+        const char* date;
+        const char* next;
+    };
+    for (const Case& c : {Case{"TFrmSalesMan", "dbdDateNasc", "dbeTelephone1"}, Case{"TFrmCertifyEletronic", "dbdValidate", "dbcStatus"}}) {
+        FormDriver f(QString::fromLatin1(c.form));
+        ASSERT_TRUE(f.press("btnInsert"));
+        const QString date = QString::fromLatin1(c.date);
+        f.key(date, Qt::Key_Tab);
+        EXPECT_EQ(f.focused(), QString::fromLatin1(c.next)) << c.form << ": an empty date";
+        // Keys reach the date editor itself, as they do from the keyboard.
+        QTest::keyClicks(f.control(date), "15032020");
+        EXPECT_EQ(f.control<QDateEdit>(date)->date(), QDate(2020, 3, 15));
+        for (int section = 0; section < 3 && f.focused() == date; ++section)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(f.focused(), QString::fromLatin1(c.next)) << c.form << ": a date typed, after its day, month and year";
+        f.press("btnCancel");
+    }
 }
 
 TEST_F(FormBehaviour, VehicleListsStartEmptyTakeTheirFirstEntryAndLogAPositionBeyondThem)
