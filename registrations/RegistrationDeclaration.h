@@ -54,6 +54,14 @@ struct RegistrationLookup {
     QString searchKeyFilterField;
 };
 
+// Thrown by a declaration's beforeWrite to refuse the save the way a failed check
+// does: nothing is written, the record stays in editing, `field`'s control takes the
+// focus and `message` is shown as a warning.
+struct RegistrationRefusal {
+    QString field;
+    QString message;
+};
+
 // One check of a save: the field whose control takes the focus when it fails, and the
 // test, which answers the warning text (empty when it passes). A test may also set
 // derived values (the state code of a city, say). RegistrationChecks.h builds them.
@@ -78,6 +86,10 @@ struct RegistrationDeclaration {
     // The catalogue query (TDmBasic) the record is read from and written through, and
     // the fields besides the key its updates compare (TDmBasic::WhereFields).
     SqlQuery* query = nullptr;
+    // A data module's own chain the record lives in: its client dataset (on a provider
+    // over `query`), with the nested sets it applies with. Null: the module makes a
+    // provider and a dataset of its own over `query`.
+    ClientDataSet* dataSet = nullptr;
     QStringList whereFields;
     // Key column, also the query's parameter, and the SEQUENCES row new keys come from.
     QString keyField;
@@ -94,11 +106,20 @@ struct RegistrationDeclaration {
     // Deletion: physical (the row goes), or logical when `inactiveField` is set (the
     // field takes 'I' and the row stays).
     QString inactiveField;
+    // Asked before a delete touches anything: a refusal text (shown as a warning, the
+    // record is left as it was) or empty.
+    std::function<QString(RegistrationModule& module)> deleteCheck;
+    // A logical deletion's further marks (nested rows, flags), made with the record in
+    // Edit after its inactive mark and written with it.
+    std::function<void(RegistrationModule& module)> beforeDelete;
+    // Runs once a delete was applied, before the dataset is closed.
+    std::function<void(RegistrationModule& module)> afterDelete;
     // Runs on the client dataset once, before it first opens (display handlers, field
     // settings).
     std::function<void(ClientDataSet& record)> declareFields;
     // Runs after the checks passed and before the record is written (values the save
-    // derives, such as a password's hash). Throwing fails the save with its text.
+    // derives, such as a password's hash). Throwing RegistrationRefusal refuses the
+    // save with a warning; any other exception fails it with its text.
     std::function<void(RegistrationModule& module)> beforeWrite;
     // The error box of a save the database refused.
     QString saveErrorText = QStringLiteral("Erro ao grava registro");

@@ -40,14 +40,17 @@ bool parseCode(const QString& text, int& value)
 RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
     : QObject(parent)
     , m_decl(std::move(declaration))
-    , m_provider(new SqlProvider(this))
-    , m_dataSet(new ClientDataSet(this))
+    , m_provider(m_decl.dataSet ? qobject_cast<SqlProvider*>(m_decl.dataSet->Provider()) : new SqlProvider(this))
+    , m_dataSet(m_decl.dataSet ? m_decl.dataSet : new ClientDataSet(this))
+    , m_ownsDataSet(!m_decl.dataSet)
 {
     setObjectName(QStringLiteral("dm") + m_decl.name);
-    m_provider->setObjectName(QStringLiteral("dsp") + m_decl.name);
-    m_provider->SetDataSet(m_decl.query);
-    m_dataSet->setObjectName(QStringLiteral("cds") + m_decl.name);
-    m_dataSet->SetProvider(m_provider);
+    if (m_ownsDataSet) {
+        m_provider->setObjectName(QStringLiteral("dsp") + m_decl.name);
+        m_provider->SetDataSet(m_decl.query);
+        m_dataSet->setObjectName(QStringLiteral("cds") + m_decl.name);
+        m_dataSet->SetProvider(m_provider);
+    }
     for (const QString& name : std::as_const(m_decl.whereFields))
         m_dataSet->DeclareField(name)->setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere);
     m_dataSet->SetOnReconcileError([this](ClientDataSet&, const ReconcileError& e) {
@@ -61,7 +64,13 @@ RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObj
         m_decl.declareFields(*m_dataSet);
 }
 
-RegistrationModule::~RegistrationModule() = default;
+RegistrationModule::~RegistrationModule()
+{
+    // A data module's dataset outlives the module: it keeps no handler of a module
+    // that is gone.
+    if (!m_ownsDataSet && m_dataSet)
+        m_dataSet->SetOnReconcileError({});
+}
 
 DbConnection& RegistrationModule::connection() const
 {
@@ -266,14 +275,10 @@ bool RegistrationModule::drawKeys(QString& reason)
     return true;
 }
 
-RegistrationResult RegistrationModule::Save()
+RegistrationResult RegistrationModule::RunChecks(const QList<RegistrationCheck>& checks)
 {
     RegistrationResult r;
-    if (!IsEditing()) {
-        r.kind = RegistrationResult::Nothing;
-        return r;
-    }
-    for (const RegistrationCheck& check : std::as_const(m_decl.checks)) {
+    for (const RegistrationCheck& check : checks) {
         QString message;
         try {
             message = check.test(*this);
@@ -287,10 +292,31 @@ RegistrationResult RegistrationModule::Save()
             return r;
         }
     }
+    return r;
+}
+
+RegistrationResult RegistrationModule::Save()
+{
+    RegistrationResult r;
+    if (!IsEditing()) {
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    r = RunChecks(m_decl.checks);
+    if (!r.ok())
+        return r;
     QString reason;
     try {
-        if (m_decl.beforeWrite)
-            m_decl.beforeWrite(*this);
+        if (m_decl.beforeWrite) {
+            try {
+                m_decl.beforeWrite(*this);
+            } catch (const RegistrationRefusal& refusal) {
+                r.kind = RegistrationResult::Refused;
+                r.field = refusal.field;
+                r.message = refusal.message;
+                return r;
+            }
+        }
         if (!stampServerDate(reason) || !drawKeys(reason))
             return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
         m_lastApplyError.clear();
@@ -325,6 +351,14 @@ RegistrationResult RegistrationModule::Delete()
     }
     QString reason;
     try {
+        if (m_decl.deleteCheck) {
+            const QString refusal = m_decl.deleteCheck(*this);
+            if (!refusal.isEmpty()) {
+                r.kind = RegistrationResult::Refused;
+                r.message = refusal;
+                return r;
+            }
+        }
         m_lastApplyError.clear();
         m_lastApplyCode = 0;
         if (m_decl.inactiveField.isEmpty()) {
@@ -332,12 +366,18 @@ RegistrationResult RegistrationModule::Delete()
         } else {
             m_dataSet->Edit();
             SetValue(m_decl.inactiveField, QStringLiteral("I"));
+            if (m_decl.beforeDelete)
+                m_decl.beforeDelete(*this);
             m_dataSet->Post();
         }
         if (m_dataSet->ApplyUpdates(0) != 0)
             reason = reasonOf(m_lastApplyCode, m_lastApplyError, true);
+        else if (m_decl.afterDelete)
+            m_decl.afterDelete(*this);
     } catch (const DataSetError& e) {
         reason = reasonOf(e.code(), e.message(), true);
+    } catch (const DbError& e) {
+        reason = reasonOf(int(e.code()), e.message(), true);
     }
     if (!reason.isEmpty()) {
         try {

@@ -9,6 +9,8 @@
 // The edit state is the dataset's: editing while the record is in Edit or Insert; a
 // record is new while it is being inserted or is an inserted row not yet applied.
 // Every value from outside (a typed code, a pasted text) is bound, never spliced.
+// A declaration may hand it a data module's dataset (with nested sets) to run on
+// instead of one of its own; the module then owns neither dataset nor provider.
 // Owned by its parent (the form); UI thread only. Operations answer a
 // RegistrationResult; only programming errors (an unknown field) throw DataSetError.
 
@@ -82,6 +84,9 @@ public:
     // The shown record goes into Edit; false when there is none.
     bool StartEdit();
     RegistrationResult Save();
+    // Runs checks in order as a save does: the first that fails answers Refused with
+    // its field and warning, a database failure answers Failed; nothing is written.
+    RegistrationResult RunChecks(const QList<RegistrationCheck>& checks);
     // Drops the record being edited or inserted and every unapplied change, and closes.
     void Cancel();
     // Deletes the shown record (the caller asked first); the dataset is closed after.
@@ -124,6 +129,7 @@ private:
     RegistrationDeclaration m_decl;
     SqlProvider* m_provider;
     ClientDataSet* m_dataSet;
+    bool m_ownsDataSet;
     QString m_lastApplyError;
     int m_lastApplyCode = 0;
 };
