@@ -93,21 +93,32 @@ function(tivra_check_modules)
   endforeach()
 endfunction()
 
-# tivra_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT s])
+# tivra_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT s]
+#                [SPLIT suffix gtest-filter])
 # The one GoogleTest program of a module (its tests/ folder). GUI tests run with the
-# offscreen platform.
+# offscreen platform. SPLIT runs a long program as two ctest entries side by side:
+# name_suffix runs the tests the filter names (whole suites, so that a suite's set-up
+# runs once), name runs all the others, new ones included.
 function(tivra_add_test)
-  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;SPLIT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TIVRA_TEST_BIN_DIR})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tivra_testmain tivra_testsupport GTest::gtest GTest::gmock)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(env "TIVRA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "TIVRA_GUI_TEST=1")
+  endif()
+  if(T_SPLIT)
+    list(GET T_SPLIT 0 suffix)
+    list(GET T_SPLIT 1 filter)
+    add_test(NAME ${T_NAME}_${suffix} COMMAND ${T_NAME} --gtest_filter=${filter})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_filter=-${filter})
+    set_tests_properties(${T_NAME}_${suffix} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()

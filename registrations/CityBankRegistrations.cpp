@@ -44,27 +44,17 @@ int CityStateCode(const QString& state)
 
 RegistrationLookup CityLookup()
 {
-    RegistrationLookup l;
-    l.field = QStringLiteral("CIT_ID");
-    l.table = QStringLiteral("CITY");
-    l.keyColumn = QStringLiteral("CIT_ID");
-    l.display = {{QStringLiteral("CIT_NAME"), QStringLiteral("CIT_NAME")}, {QStringLiteral("CIT_UF"), QStringLiteral("CIT_UF")}};
-    l.requiredMessage = QStringLiteral("O campo cidade deve ser preenchido!");
-    l.invalidMessage = QStringLiteral("O campo cidade é inválido");
+    RegistrationLookup l = CodeLookup(QStringLiteral("CIT_ID"), QStringLiteral("CITY"), {QStringLiteral("CIT_NAME"), QStringLiteral("CIT_UF")},
+                                      QStringLiteral("O campo cidade deve ser preenchido!"), QStringLiteral("O campo cidade é inválido"),
+                                      {QStringLiteral("Consulta Cidades"), skCity});
     l.clearDisplay = true;
-    l.search = {QStringLiteral("Consulta Cidades"), skCity};
     return l;
 }
 
 RegistrationDeclaration CityRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("City");
-    d.query = basic.sqqCity;
-    d.whereFields = basic.WhereFields(d.query);
-    d.keyField = QStringLiteral("CIT_ID");
-    d.sequence = QStringLiteral("CIT_ID");
-    d.search = {QStringLiteral("Consulta Cidades"), skCity};
+    RegistrationDeclaration d = basic.Registration(basic.sqqCity, QStringLiteral("City"), QStringLiteral("CIT_ID"), QStringLiteral("CIT_ID"),
+                                                   {QStringLiteral("Consulta Cidades"), skCity});
     d.checks = {
         RequireText(QStringLiteral("CIT_NAME"), QStringLiteral("O Campo cidade deve ser preenchido!")),
         RequireText(QStringLiteral("CIT_UF"), QStringLiteral("O campo estado deve ser preenchido!")),
@@ -88,12 +78,8 @@ RegistrationDeclaration CityRegistration(TDmBasic& basic)
 
 RegistrationDeclaration AgencyBankRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("AgencyBank");
-    d.query = basic.sqqAgencyBank;
-    d.keyField = QStringLiteral("AGB_ID");
-    d.sequence = QStringLiteral("AGB_ID");
-    d.search = {QStringLiteral("Consulta Banco(s)"), skAgencyBank};
+    RegistrationDeclaration d = basic.Registration(basic.sqqAgencyBank, QStringLiteral("AgencyBank"), QStringLiteral("AGB_ID"),
+                                                   QStringLiteral("AGB_ID"), {QStringLiteral("Consulta Banco(s)"), skAgencyBank});
     d.checks = {RequireText(QStringLiteral("AGB_NUMBER"), QStringLiteral("O Campo Nro Banco deve ser preenchido!")),
                 RequireText(QStringLiteral("AGB_DESCRIPTION"), QStringLiteral("O Campo Descrição deve ser preenchido!"))};
     return d;
@@ -101,24 +87,14 @@ RegistrationDeclaration AgencyBankRegistration(TDmBasic& basic)
 
 RegistrationDeclaration BankRegistration(TDmBasic& basic)
 {
-    RegistrationLookup bank;
-    bank.field = QStringLiteral("AGB_ID");
-    bank.table = QStringLiteral("AGENCYABANK");
-    bank.keyColumn = QStringLiteral("AGB_ID");
-    bank.display = {{QStringLiteral("AGB_NUMBER"), QStringLiteral("AGB_NUMBER")},
-                    {QStringLiteral("AGB_DESCRIPTION"), QStringLiteral("AGB_DESCRIPTION")}};
-    bank.requiredMessage = QStringLiteral("O Campo Banco deve ser preenchido!");
-    bank.invalidMessage = QStringLiteral("O campo banco é inválido");
+    RegistrationLookup bank = CodeLookup(QStringLiteral("AGB_ID"), QStringLiteral("AGENCYABANK"),
+                                         {QStringLiteral("AGB_NUMBER"), QStringLiteral("AGB_DESCRIPTION")},
+                                         QStringLiteral("O Campo Banco deve ser preenchido!"), QStringLiteral("O campo banco é inválido"),
+                                         {QStringLiteral("Consulta Banco(s)"), skAgencyBank});
     bank.clearDisplay = true;
-    bank.search = {QStringLiteral("Consulta Banco(s)"), skAgencyBank};
 
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("Bank");
-    d.query = basic.sqqBank;
-    d.whereFields = basic.WhereFields(d.query);
-    d.keyField = QStringLiteral("BAN_ID");
-    d.sequence = QStringLiteral("BAN_ID");
-    d.search = {QStringLiteral("Consulta Bancos"), skBankAccount};
+    RegistrationDeclaration d = basic.Registration(basic.sqqBank, QStringLiteral("Bank"), QStringLiteral("BAN_ID"), QStringLiteral("BAN_ID"),
+                                                   {QStringLiteral("Consulta Bancos"), skBankAccount});
     d.lookups = {bank};
     // The bank's code is checked on Enter only; the database refuses one that is gone.
     d.checks = {

@@ -10,15 +10,9 @@ namespace {
 
 RegistrationLookup sectionLookup()
 {
-    RegistrationLookup l;
-    l.field = QStringLiteral("SSP_ID");
-    l.table = QStringLiteral("SESSIONPRODUCT");
-    l.keyColumn = QStringLiteral("SSP_ID");
-    l.display = {{QStringLiteral("SSP_DESCRIPTION"), QStringLiteral("SSP_DESCRIPTION")}};
-    l.requiredMessage = QStringLiteral("O Campo Sessão de produto deve ser preenchido!");
-    l.invalidMessage = QStringLiteral("O campo Sessão é inválido");
-    l.search = {QStringLiteral("Consulta Sessão"), skSessionProduct};
-    return l;
+    return CodeLookup(QStringLiteral("SSP_ID"), QStringLiteral("SESSIONPRODUCT"), {QStringLiteral("SSP_DESCRIPTION")},
+                      QStringLiteral("O Campo Sessão de produto deve ser preenchido!"), QStringLiteral("O campo Sessão é inválido"),
+                      {QStringLiteral("Consulta Sessão"), skSessionProduct});
 }
 
 // New rows of these tables carry their status explicitly: the columns' defaults
@@ -32,12 +26,8 @@ std::function<void(ClientDataSet&)> active(const QString& statusField)
 
 RegistrationDeclaration SessionProductRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("SessionProduct");
-    d.query = basic.sqqSessionProduct;
-    d.keyField = QStringLiteral("SSP_ID");
-    d.sequence = QStringLiteral("SPP_ID");
-    d.search = {QStringLiteral("Consulta Sessão"), skSessionProduct};
+    RegistrationDeclaration d = basic.Registration(basic.sqqSessionProduct, QStringLiteral("SessionProduct"), QStringLiteral("SSP_ID"),
+                                                   QStringLiteral("SPP_ID"), {QStringLiteral("Consulta Sessão"), skSessionProduct});
     d.defaults = active(QStringLiteral("SSP_STATUS"));
     d.checks = {RequireText(QStringLiteral("SSP_DESCRIPTION"), QStringLiteral("O Campo Desrição deve ser preenchido!"))};
     return d;
@@ -45,12 +35,8 @@ RegistrationDeclaration SessionProductRegistration(TDmBasic& basic)
 
 RegistrationDeclaration GroupProductRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("GroupProduct");
-    d.query = basic.sqqGroupProduct;
-    d.keyField = QStringLiteral("GRP_ID");
-    d.sequence = QStringLiteral("GRP_ID");
-    d.search = {QStringLiteral("Consulta Tipo de Produto"), skGroupProduct};
+    RegistrationDeclaration d = basic.Registration(basic.sqqGroupProduct, QStringLiteral("GroupProduct"), QStringLiteral("GRP_ID"),
+                                                   QStringLiteral("GRP_ID"), {QStringLiteral("Consulta Tipo de Produto"), skGroupProduct});
     d.defaults = active(QStringLiteral("GRP_STATUS"));
     d.lookups = {sectionLookup()};
     d.checks = {RequireLookup(QStringLiteral("SSP_ID")),
@@ -60,23 +46,15 @@ RegistrationDeclaration GroupProductRegistration(TDmBasic& basic)
 
 RegistrationDeclaration SubGroupRegistration(TDmBasic& basic)
 {
-    RegistrationLookup group;
-    group.field = QStringLiteral("GRP_ID");
-    group.table = QStringLiteral("GROUPPRODUCT");
-    group.keyColumn = QStringLiteral("GRP_ID");
-    group.display = {{QStringLiteral("GRP_DESCRIPTION"), QStringLiteral("GRP_DESCRIPTION")}};
+    // A group of the record's section only; its search waits for the section.
+    RegistrationLookup group = CodeLookup(QStringLiteral("GRP_ID"), QStringLiteral("GROUPPRODUCT"), {QStringLiteral("GRP_DESCRIPTION")},
+                                          QStringLiteral("O Campo Grupo de produto deve ser preenchido!"),
+                                          QStringLiteral("O campo Grupo é inválido"), {QStringLiteral("Consulta Grupo"), skGroupProduct});
     group.sameAs = {{QStringLiteral("SSP_ID"), QStringLiteral("SSP_ID")}};
-    group.requiredMessage = QStringLiteral("O Campo Grupo de produto deve ser preenchido!");
-    group.invalidMessage = QStringLiteral("O campo Grupo é inválido");
-    group.search = {QStringLiteral("Consulta Grupo"), skGroupProduct};
     group.searchKeyFilterField = QStringLiteral("SSP_ID");
 
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("SubGroup");
-    d.query = basic.sqqSubGroup;
-    d.keyField = QStringLiteral("SBG_ID");
-    d.sequence = QStringLiteral("SBG_ID");
-    d.search = {QStringLiteral("Consulta Sub Grupo"), skSubGroup};
+    RegistrationDeclaration d = basic.Registration(basic.sqqSubGroup, QStringLiteral("SubGroup"), QStringLiteral("SBG_ID"),
+                                                   QStringLiteral("SBG_ID"), {QStringLiteral("Consulta Sub Grupo"), skSubGroup});
     d.defaults = active(QStringLiteral("SBG_STATUS"));
     d.lookups = {sectionLookup(), group};
     d.checks = {RequireLookup(QStringLiteral("SSP_ID")), RequireLookup(QStringLiteral("GRP_ID")),
@@ -86,12 +64,8 @@ RegistrationDeclaration SubGroupRegistration(TDmBasic& basic)
 
 RegistrationDeclaration GeneroRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("Genero");
-    d.query = basic.sqqGenero;
-    d.keyField = QStringLiteral("PRG_ID");
-    d.sequence = QStringLiteral("PRG_ID");
-    d.search = {QStringLiteral("Consulta Genero"), skGenero};
+    RegistrationDeclaration d = basic.Registration(basic.sqqGenero, QStringLiteral("Genero"), QStringLiteral("PRG_ID"),
+                                                   QStringLiteral("PRG_ID"), {QStringLiteral("Consulta Genero"), skGenero});
     d.defaults = active(QStringLiteral("PRG_STATUS"));
     d.checks = {RequireText(QStringLiteral("PRG_CLASS"), QStringLiteral("O Campo Classe deve ser preenchido!")),
                 RequireText(QStringLiteral("PRG_DESCRIPTION"), QStringLiteral("O Campo Descrição deve ser preenchido!"))};

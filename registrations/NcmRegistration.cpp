@@ -8,12 +8,8 @@
 
 RegistrationDeclaration NcmRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("Ncm");
-    d.query = basic.sqqNCM;
-    d.keyField = QStringLiteral("TBT_ID");
-    d.sequence = QStringLiteral("TBT_ID");
-    d.search = {QStringLiteral("Consulta NCM"), skTributeProduct};
+    RegistrationDeclaration d = basic.Registration(basic.sqqNCM, QStringLiteral("Ncm"), QStringLiteral("TBT_ID"), QStringLiteral("TBT_ID"),
+                                                   {QStringLiteral("Consulta NCM"), skTributeProduct});
     d.defaults = [](ClientDataSet& cds) { cds.FieldByName(QStringLiteral("TBT_STATUS"))->setAsString(QStringLiteral("A")); };
     d.checks = {RequireText(QStringLiteral("TBT_DESC"), QStringLiteral("O Campo descrição deve ser preenchido!")),
                 RequireText(QStringLiteral("TBT_NCM"), QStringLiteral("O campo NCM deve ser preenchido!")),

@@ -4,6 +4,7 @@
 #include "registrations/ProductPrices.h"
 #include "registrations/ProductReferences.h"
 #include "registrations/RegistrationChecks.h"
+#include "registrations/TDmBasic.h"
 #include "registrations/TDmProduct.h"
 
 #include "core/base/DayLog.h"
@@ -27,14 +28,8 @@ const QString kId = QStringLiteral("PRD_ID");
 RegistrationLookup lookup(const char* field, const char* table, const char* description, const char* invalid,
                           const char* caption, int kind)
 {
-    RegistrationLookup l;
-    l.field = QString::fromLatin1(field);
-    l.table = QString::fromLatin1(table);
-    l.keyColumn = l.field;
-    l.display = {{QString::fromLatin1(description), QString::fromLatin1(description)}};
-    l.invalidMessage = QString::fromUtf8(invalid);
-    l.search = {QString::fromUtf8(caption), kind};
-    return l;
+    return CodeLookup(QString::fromLatin1(field), QString::fromLatin1(table), {QString::fromLatin1(description)}, QString(),
+                      QString::fromUtf8(invalid), {QString::fromUtf8(caption), kind});
 }
 
 QList<RegistrationLookup> productLookups()
@@ -119,6 +114,10 @@ RegistrationDeclaration ProductService::declaration()
     d.name = QStringLiteral("Produto");
     d.query = m_data.sqqProduct;
     d.dataSet = m_data.cdsProduct;
+    // The registrations' shared look-ups and server date, prepared once, when they run
+    // on the product's own connection.
+    if (&DmBasic().connection() == &m_data.connection())
+        d.basic = &DmBasic();
     d.keyField = kId;
     d.sequence = kId;
     d.placeholderKey = kNewProductKey;
@@ -409,7 +408,28 @@ bool ProductService::StartEdit()
 RegistrationResult ProductService::Validate()
 {
     beginOperation();
-    return m_module->RunChecks(validateChecks());
+    RegistrationResult r;
+    if (!IsEditing()) {
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    for (const RegistrationCheck& check : validateChecks()) {
+        try {
+            r.message = check.test(*m_module);
+        } catch (const DbError& e) {
+            WriteLog(QStringLiteral("Erro ao validar Produto: ") + e.message());
+            r.kind = RegistrationResult::Failed;
+            r.message = QStringLiteral("Erro ao validar o produto");
+            r.reason = e.message();
+            return r;
+        }
+        if (!r.message.isEmpty()) {
+            r.kind = RegistrationResult::Refused;
+            r.field = check.field;
+            return r;
+        }
+    }
+    return r;
 }
 
 RegistrationResult ProductService::Save(const ProductSaveOptions& options)

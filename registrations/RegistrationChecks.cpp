@@ -4,7 +4,10 @@
 
 #include "core/helpers/DocumentChecks.h"
 #include "core/helpers/StateRegistration.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -14,6 +17,21 @@ bool isLegalPerson(RegistrationModule& m, const QString& typeField)
 }
 
 } // namespace
+
+RegistrationLookup CodeLookup(const QString& field, const QString& table, const QStringList& display,
+                              const QString& requiredMessage, const QString& invalidMessage, RegistrationSearch search)
+{
+    RegistrationLookup l;
+    l.field = field;
+    l.table = table;
+    l.keyColumn = field;
+    for (const QString& column : display)
+        l.display.append({column, column});
+    l.requiredMessage = requiredMessage;
+    l.invalidMessage = invalidMessage;
+    l.search = std::move(search);
+    return l;
+}
 
 RegistrationCheck RequireText(const QString& field, const QString& message)
 {
@@ -83,4 +101,16 @@ QString AmountProblem(const DataField* f, const QString& caption)
 RegistrationCheck CheckAmount(const QString& field, const QString& caption)
 {
     return {field, [field, caption](RegistrationModule& m) { return AmountProblem(m.Field(field), caption); }};
+}
+
+void ShowStateRegistrationInMask(ClientDataSet& record, const QString& field, const QString& typeField)
+{
+    QPointer<ClientDataSet> owner = &record;
+    record.DeclareField(field)->setOnGetText([owner, typeField](const DataField& f) {
+        const DataField* uf = owner ? owner->FindField(QStringLiteral("CIT_UF")) : nullptr;
+        const DataField* type = owner ? owner->FindField(typeField) : nullptr;
+        if (uf && type && !uf->isNull() && type->asString().trimmed() == QLatin1String("1"))
+            return FormatStateRegistration(f.asString(), uf->asString().trimmed());
+        return f.asString();
+    });
 }

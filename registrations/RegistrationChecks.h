@@ -32,3 +32,8 @@ RegistrationCheck CheckStateRegistration(const QString& field, const QString& ty
 RegistrationCheck CheckAmount(const QString& field, const QString& caption);
 // The same test on a field of any dataset: the warning, or empty.
 QString AmountProblem(const DataField* field, const QString& caption);
+
+// Shows the record's state registration `field` laid into the mask of its city's
+// state (CIT_UF) for a legal person (`typeField` "1"), as stored otherwise. Call
+// before the dataset opens.
+void ShowStateRegistrationInMask(ClientDataSet& record, const QString& field, const QString& typeField);

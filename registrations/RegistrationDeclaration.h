@@ -6,12 +6,9 @@
 // a registration form only adds its controls. Plain value types; the functions they
 // hold run on the UI thread with the module that runs the declaration.
 //
-//     RegistrationDeclaration d;
-//     d.name = "GroupProduct";                 // dspGroupProduct, cdsGroupProduct
-//     d.query = basic.sqqGroupProduct;
-//     d.keyField = "GRP_ID";  d.sequence = "GRP_ID";
-//     d.search = {"Consulta Tipo de Produto", skGroupProduct};
-//     d.lookups = {sectionLookup};             // SSP_ID -> SESSIONPRODUCT
+//     RegistrationDeclaration d = basic.Registration(basic.sqqGroupProduct, "GroupProduct",
+//                                                    "GRP_ID", "GRP_ID", {"Consulta Tipo de Produto", skGroupProduct});
+//     d.lookups = {CodeLookup("SSP_ID", "SESSIONPRODUCT", {"SSP_DESCRIPTION"}, ...)};
 //     d.checks = {RequireLookup("SSP_ID"),
 //                 RequireText("GRP_DESCRIPTION", "O Campo Grupo de produto deve ser preenchido!")};
 
@@ -26,6 +23,7 @@
 class ClientDataSet;
 class RegistrationModule;
 class SqlQuery;
+class TDmBasic;
 
 // A search the form may open: caption and kind of the search dialog.
 struct RegistrationSearch {
@@ -62,6 +60,11 @@ struct RegistrationRefusal {
     QString message;
 };
 
+// The usual lookup: `field` is also the key column of `table`, and the `display`
+// columns go into the record's fields of the same names.
+RegistrationLookup CodeLookup(const QString& field, const QString& table, const QStringList& display,
+                              const QString& requiredMessage, const QString& invalidMessage, RegistrationSearch search);
+
 // One check of a save: the field whose control takes the focus when it fails, and the
 // test, which answers the warning text (empty when it passes). A test may also set
 // derived values (the state code of a city, say). RegistrationChecks.h builds them.
@@ -83,14 +86,17 @@ struct RegistrationDetail {
 struct RegistrationDeclaration {
     // The entity's name in component names (dsp + name, cds + name) and day-log lines.
     QString name;
-    // The catalogue query (TDmBasic) the record is read from and written through, and
-    // the fields besides the key its updates compare (TDmBasic::WhereFields).
+    // The catalogue query the record is read from and written through, the fields
+    // besides the key its updates compare, and the data module whose shared provider
+    // and prepared look-ups the module uses (TDmBasic::Declare sets all three; with no
+    // module the registration has a provider of its own).
     SqlQuery* query = nullptr;
     // A data module's own chain the record lives in: its client dataset (on a provider
     // over `query`), with the nested sets it applies with. Null: the module makes a
     // provider and a dataset of its own over `query`.
     ClientDataSet* dataSet = nullptr;
     QStringList whereFields;
+    TDmBasic* basic = nullptr;
     // Key column, also the query's parameter, and the SEQUENCES row new keys come from.
     QString keyField;
     QString sequence;

@@ -1,5 +1,7 @@
 #include "registrations/RegistrationModule.h"
 
+#include "registrations/TDmBasic.h"
+
 #include "core/base/DayLog.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
@@ -40,36 +42,59 @@ bool parseCode(const QString& text, int& value)
 RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
     : QObject(parent)
     , m_decl(std::move(declaration))
-    , m_provider(m_decl.dataSet ? qobject_cast<SqlProvider*>(m_decl.dataSet->Provider()) : new SqlProvider(this))
-    , m_dataSet(m_decl.dataSet ? m_decl.dataSet : new ClientDataSet(this))
-    , m_ownsDataSet(!m_decl.dataSet)
 {
     setObjectName(QStringLiteral("dm") + m_decl.name);
-    if (m_ownsDataSet) {
+    if (m_decl.dataSet) {
+        // A data module's chain: its settings are the data module's own.
+        m_dataSet = m_decl.dataSet;
+        m_provider = qobject_cast<SqlProvider*>(m_dataSet->Provider());
+        return;
+    }
+    m_ownsChain = true;
+    m_dataSet = new ClientDataSet(this);
+    if (m_decl.basic) {
+        m_provider = m_decl.basic->Provider(m_decl.query);
+    } else {
+        m_provider = new SqlProvider(this);
         m_provider->setObjectName(QStringLiteral("dsp") + m_decl.name);
         m_provider->SetDataSet(m_decl.query);
-        m_dataSet->setObjectName(QStringLiteral("cds") + m_decl.name);
-        m_dataSet->SetProvider(m_provider);
     }
+    m_dataSet->setObjectName(QStringLiteral("cds") + m_decl.name);
+    m_dataSet->SetProvider(m_provider);
     for (const QString& name : std::as_const(m_decl.whereFields))
         m_dataSet->DeclareField(name)->setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere);
-    m_dataSet->SetOnReconcileError([this](ClientDataSet&, const ReconcileError& e) {
+    m_dataSet->SetOnReconcileError(reconcileRecorder());
+    if (m_decl.declareFields)
+        m_decl.declareFields(*m_dataSet);
+}
+
+RegistrationModule::~RegistrationModule() = default;
+
+ClientDataSet::ReconcileHandler RegistrationModule::reconcileRecorder()
+{
+    return [this](ClientDataSet&, const ReconcileError& e) {
         if (m_lastApplyError.isEmpty()) {
             m_lastApplyError = e.message;
             m_lastApplyCode = e.code;
         }
         return ReconcileAction::Skip;
-    });
-    if (m_decl.declareFields)
-        m_decl.declareFields(*m_dataSet);
+    };
 }
 
-RegistrationModule::~RegistrationModule()
+int RegistrationModule::apply()
 {
-    // A data module's dataset outlives the module: it keeps no handler of a module
-    // that is gone.
-    if (!m_ownsDataSet && m_dataSet)
-        m_dataSet->SetOnReconcileError({});
+    m_lastApplyError.clear();
+    m_lastApplyCode = 0;
+    if (m_ownsChain)
+        return m_dataSet->ApplyUpdates(0);
+    // A data module's chain serves other callers too: it hears from this module only
+    // while it applies for it.
+    struct Restore {
+        ClientDataSet* dataSet;
+        ~Restore() { dataSet->SetOnReconcileError(nullptr); }
+    } restore{m_dataSet};
+    m_dataSet->SetOnReconcileError(reconcileRecorder());
+    return m_dataSet->ApplyUpdates(0);
 }
 
 DbConnection& RegistrationModule::connection() const
@@ -225,7 +250,18 @@ bool RegistrationModule::stampServerDate(QString& reason)
     DataField* date = m_dataSet->FindField(QStringLiteral("SYS_DATE"));
     if (!date)
         return true;
-    const QDate today = QDate::fromString(DateTimeServer(connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+    QDate today;
+    if (m_decl.basic) {
+        // Prepared once for every registration of the program: a save asks it each time.
+        try {
+            const DbResult r = m_decl.basic->Prepared(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).query();
+            today = r.isEmpty() ? QDate() : r.value(0, 0).toDate();
+        } catch (const DbError& e) {
+            WriteLog(QStringLiteral("Erro na função DateTimeServer") + e.message());
+        }
+    } else {
+        today = QDate::fromString(DateTimeServer(connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+    }
     if (!today.isValid()) {
         reason = connection().isOpen() ? QStringLiteral("Não foi possível ler a data do servidor.")
                                        : QStringLiteral("A conexão com o banco de dados foi perdida.");
@@ -275,10 +311,14 @@ bool RegistrationModule::drawKeys(QString& reason)
     return true;
 }
 
-RegistrationResult RegistrationModule::RunChecks(const QList<RegistrationCheck>& checks)
+RegistrationResult RegistrationModule::Save()
 {
     RegistrationResult r;
-    for (const RegistrationCheck& check : checks) {
+    if (!IsEditing()) {
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    for (const RegistrationCheck& check : std::as_const(m_decl.checks)) {
         QString message;
         try {
             message = check.test(*this);
@@ -292,19 +332,6 @@ RegistrationResult RegistrationModule::RunChecks(const QList<RegistrationCheck>&
             return r;
         }
     }
-    return r;
-}
-
-RegistrationResult RegistrationModule::Save()
-{
-    RegistrationResult r;
-    if (!IsEditing()) {
-        r.kind = RegistrationResult::Nothing;
-        return r;
-    }
-    r = RunChecks(m_decl.checks);
-    if (!r.ok())
-        return r;
     QString reason;
     try {
         if (m_decl.beforeWrite) {
@@ -319,10 +346,8 @@ RegistrationResult RegistrationModule::Save()
         }
         if (!stampServerDate(reason) || !drawKeys(reason))
             return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
-        m_lastApplyError.clear();
-        m_lastApplyCode = 0;
         m_dataSet->Post();
-        if (m_dataSet->ApplyUpdates(0) == 0) {
+        if (apply() == 0) {
             emit recordShown();
             return r;
         }
@@ -359,8 +384,6 @@ RegistrationResult RegistrationModule::Delete()
                 return r;
             }
         }
-        m_lastApplyError.clear();
-        m_lastApplyCode = 0;
         if (m_decl.inactiveField.isEmpty()) {
             m_dataSet->Delete();
         } else {
@@ -370,7 +393,7 @@ RegistrationResult RegistrationModule::Delete()
                 m_decl.beforeDelete(*this);
             m_dataSet->Post();
         }
-        if (m_dataSet->ApplyUpdates(0) != 0)
+        if (apply() != 0)
             reason = reasonOf(m_lastApplyCode, m_lastApplyError, true);
         else if (m_decl.afterDelete)
             m_decl.afterDelete(*this);
@@ -429,7 +452,7 @@ RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, 
     }
     DbResult found;
     try {
-        found = connection().query(sql, params);
+        found = m_decl.basic ? m_decl.basic->Prepared(sql).query(params) : connection().query(sql, params);
     } catch (const DbError& e) {
         WriteLog(QStringLiteral("Erro ao executar Description - ") + e.message());
         if (atSave)

@@ -1,7 +1,8 @@
 #pragma once
 // The rules of one registration, without a window: it runs a RegistrationDeclaration
-// over a provider and client dataset of its own bound to the declaration's catalogue
-// query. Load by code, new, edit, save (the checks in order, the server date, a key
+// over a client dataset of its own, on the provider its data module shares for the
+// declaration's catalogue query (or one of its own when the declaration names no
+// module). Load by code, new, edit, save (the checks in order, the server date, a key
 // from the sequence for a new record, one all-or-nothing apply), cancel, delete, the
 // look-ups of other tables' codes and the search requests. The form on top only
 // shows what the answers say; tests drive the module directly.
@@ -17,12 +18,12 @@
 #include "registrations/RegistrationDeclaration.h"
 
 #include "core/search/SearchStatement.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
-class ClientDataSet;
 class DataField;
 class DbConnection;
 class SqlProvider;
@@ -84,9 +85,6 @@ public:
     // The shown record goes into Edit; false when there is none.
     bool StartEdit();
     RegistrationResult Save();
-    // Runs checks in order as a save does: the first that fails answers Refused with
-    // its field and warning, a database failure answers Failed; nothing is written.
-    RegistrationResult RunChecks(const QList<RegistrationCheck>& checks);
     // Drops the record being edited or inserted and every unapplied change, and closes.
     void Cancel();
     // Deletes the shown record (the caller asked first); the dataset is closed after.
@@ -118,6 +116,9 @@ signals:
     void recordShown();
 
 private:
+    ClientDataSet::ReconcileHandler reconcileRecorder();
+    // ApplyUpdates(0) with the refusals recorded for the result.
+    int apply();
     RegistrationResult failure(const QString& message, const QString& reason, const QString& what);
     QString reasonOf(int code, const QString& message, bool deleting = false) const;
     bool stampServerDate(QString& reason);
@@ -127,9 +128,9 @@ private:
     void reopen(const QVariant& key);
 
     RegistrationDeclaration m_decl;
-    SqlProvider* m_provider;
-    ClientDataSet* m_dataSet;
-    bool m_ownsDataSet;
+    SqlProvider* m_provider = nullptr;
+    ClientDataSet* m_dataSet = nullptr;
+    bool m_ownsChain = false;
     QString m_lastApplyError;
     int m_lastApplyCode = 0;
 };

@@ -11,28 +11,18 @@ namespace {
 
 RegistrationLookup accountLookup()
 {
-    RegistrationLookup l;
-    l.field = QStringLiteral("GCC_ID");
-    l.table = QStringLiteral("GROUPCOSTCENTER");
-    l.keyColumn = QStringLiteral("GCC_ID");
-    l.display = {{QStringLiteral("GCC_DESCRIPTION"), QStringLiteral("GCC_DESCRIPTION")}};
-    l.requiredMessage = QStringLiteral("O Campo Conta deve ser preenchido!");
-    l.invalidMessage = QStringLiteral("O campo Conta é inválido");
-    l.search = {QStringLiteral("Consulta Conta"), skGroupCostCenter};
-    return l;
+    return CodeLookup(QStringLiteral("GCC_ID"), QStringLiteral("GROUPCOSTCENTER"), {QStringLiteral("GCC_DESCRIPTION")},
+                      QStringLiteral("O Campo Conta deve ser preenchido!"), QStringLiteral("O campo Conta é inválido"),
+                      {QStringLiteral("Consulta Conta"), skGroupCostCenter});
 }
 
 } // namespace
 
 RegistrationDeclaration SalesManRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("SalesMan");
-    d.query = basic.sqqSalesMan;
-    d.keyField = QStringLiteral("SLM_ID");
-    d.sequence = QStringLiteral("SLM_ID");
+    RegistrationDeclaration d = basic.Registration(basic.sqqSalesMan, QStringLiteral("SalesMan"), QStringLiteral("SLM_ID"),
+                                                   QStringLiteral("SLM_ID"), {QStringLiteral("Consulta Vendedor"), skSalesMan});
     d.placeholderKey = 99999;
-    d.search = {QStringLiteral("Consulta Vendedor"), skSalesMan};
     d.lookups = {CityLookup()};
     d.inactiveField = QStringLiteral("SLM_STATUS");
     d.defaults = [](ClientDataSet& cds) { cds.FieldByName(QStringLiteral("SLM_TYPE"))->setAsInteger(0); };
@@ -49,24 +39,17 @@ RegistrationDeclaration SalesManRegistration(TDmBasic& basic)
 
 RegistrationDeclaration GroupCostCenterRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("GroupCostCenter");
-    d.query = basic.sqqGroupCostCenter;
-    d.keyField = QStringLiteral("GCC_ID");
-    d.sequence = QStringLiteral("GCC_ID");
-    d.search = {QStringLiteral("Consulta Conta"), skGroupCostCenter};
+    RegistrationDeclaration d = basic.Registration(basic.sqqGroupCostCenter, QStringLiteral("GroupCostCenter"), QStringLiteral("GCC_ID"),
+                                                   QStringLiteral("GCC_ID"), {QStringLiteral("Consulta Conta"), skGroupCostCenter});
     d.checks = {RequireText(QStringLiteral("GCC_DESCRIPTION"), QStringLiteral("O Campo Conta deve ser preenchido!"))};
     return d;
 }
 
 RegistrationDeclaration SubGroupCostCenterRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("SubGroupCostCenter");
-    d.query = basic.sqqSubGroupCostCenter;
-    d.keyField = QStringLiteral("SCC_ID");
-    d.sequence = QStringLiteral("SCC_ID");
-    d.search = {QStringLiteral("Consulta Sub Conta"), skSubGroupCostCenter};
+    RegistrationDeclaration d =
+        basic.Registration(basic.sqqSubGroupCostCenter, QStringLiteral("SubGroupCostCenter"), QStringLiteral("SCC_ID"),
+                           QStringLiteral("SCC_ID"), {QStringLiteral("Consulta Sub Conta"), skSubGroupCostCenter});
     d.lookups = {accountLookup()};
     d.checks = {RequireLookup(QStringLiteral("GCC_ID")),
                 RequireText(QStringLiteral("SCC_DESCRIPTION"), QStringLiteral("O Campo Sub Conta deve ser preenchido!"))};
@@ -75,23 +58,17 @@ RegistrationDeclaration SubGroupCostCenterRegistration(TDmBasic& basic)
 
 RegistrationDeclaration OperationCostCenterRegistration(TDmBasic& basic)
 {
-    RegistrationLookup subAccount;
-    subAccount.field = QStringLiteral("SCC_ID");
-    subAccount.table = QStringLiteral("SUBGROUPCOSTCENTER");
-    subAccount.keyColumn = QStringLiteral("SCC_ID");
-    subAccount.display = {{QStringLiteral("SCC_DESCRIPTION"), QStringLiteral("SCC_DESCRIPTION")}};
+    // A sub-account of the record's account only; its search waits for the account.
+    RegistrationLookup subAccount =
+        CodeLookup(QStringLiteral("SCC_ID"), QStringLiteral("SUBGROUPCOSTCENTER"), {QStringLiteral("SCC_DESCRIPTION")},
+                   QStringLiteral("O Campo Sub Conta deve ser preenchido!"), QStringLiteral("O campo Sub Conta é inválido"),
+                   {QStringLiteral("Consulta Sub Conta"), skSubGroupCostCenter});
     subAccount.sameAs = {{QStringLiteral("GCC_ID"), QStringLiteral("GCC_ID")}};
-    subAccount.requiredMessage = QStringLiteral("O Campo Sub Conta deve ser preenchido!");
-    subAccount.invalidMessage = QStringLiteral("O campo Sub Conta é inválido");
-    subAccount.search = {QStringLiteral("Consulta Sub Conta"), skSubGroupCostCenter};
     subAccount.searchKeyFilterField = QStringLiteral("GCC_ID");
 
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("OperationCostCenter");
-    d.query = basic.sqqOperationCostCenter;
-    d.keyField = QStringLiteral("OCC_ID");
-    d.sequence = QStringLiteral("OCC_ID");
-    d.search = {QStringLiteral("Consulta Operação"), skOperationCostCenter};
+    RegistrationDeclaration d =
+        basic.Registration(basic.sqqOperationCostCenter, QStringLiteral("OperationCostCenter"), QStringLiteral("OCC_ID"),
+                           QStringLiteral("OCC_ID"), {QStringLiteral("Consulta Operação"), skOperationCostCenter});
     d.lookups = {accountLookup(), subAccount};
     d.checks = {RequireLookup(QStringLiteral("GCC_ID")), RequireLookup(QStringLiteral("SCC_ID")),
                 RequireText(QStringLiteral("OCC_DESCRIPTION"), QStringLiteral("O Campo Operação deve ser preenchido!"))};

@@ -1,10 +1,13 @@
 #include "registrations/TDmBasic.h"
 
-#include "core/helpers/StateRegistration.h"
+#include "registrations/RegistrationChecks.h"
+#include "registrations/RegistrationDeclaration.h"
+
 #include "core/session/Session.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
+#include "platform/db/DbConnection.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -129,12 +132,7 @@ TDmBasic::TDmBasic(DbConnection& connection, QObject* parent)
     sqqClosingClash = query("sqqClosingClash",
                             sql("SELECT CLC_ID, CLC_SYSDATE, CLC_VALUE, USU_ID, ACR_ID, CLC_TYPE, CLC_DESCRIPTION, ODX_ID "
                                 "FROM CLOSINGCASH WHERE ODX_ID = :ODX_ID"));
-    dspClosingClash = new SqlProvider(this);
-    dspClosingClash->setObjectName(QStringLiteral("dspClosingClash"));
-    dspClosingClash->SetDataSet(sqqClosingClash);
-    cdsClosingClash = new ClientDataSet(this);
-    cdsClosingClash->setObjectName(QStringLiteral("cdsClosingClash"));
-    cdsClosingClash->SetProvider(dspClosingClash);
+    cdsClosingClash = chain(sqqClosingClash, dspClosingClash, "dspClosingClash", "cdsClosingClash");
 }
 
 TDmBasic::~TDmBasic() = default;
@@ -148,13 +146,26 @@ SqlQuery* TDmBasic::query(const char* name, const QString& text)
     return q;
 }
 
-ClientDataSet* TDmBasic::detail(SqlQuery* source, const char* name, ClientDataSet* master, const char* linkField)
+ClientDataSet* TDmBasic::chain(SqlQuery* source, SqlProvider*& provider, const char* providerName, const char* name)
+{
+    provider = new SqlProvider(this);
+    provider->setObjectName(QString::fromLatin1(providerName));
+    provider->SetDataSet(source);
+    auto* cds = new ClientDataSet(this);
+    cds->setObjectName(QString::fromLatin1(name));
+    cds->SetProvider(provider);
+    return cds;
+}
+
+ClientDataSet* TDmBasic::detail(SqlQuery* source, const char* name, ClientDataSet* master, std::initializer_list<const char*> links)
 {
     auto* cds = new ClientDataSet(this);
     cds->setObjectName(QString::fromLatin1(name));
     cds->SetCommandText(source->SQL());
-    const QString link = QString::fromLatin1(linkField);
-    cds->SetMasterLink(master, {{link, link}});
+    ClientDataSet::MasterLink link;
+    for (const char* field : links)
+        link.append({QString::fromLatin1(field), QString::fromLatin1(field)});
+    cds->SetMasterLink(master, link);
     return cds;
 }
 
@@ -174,20 +185,11 @@ void TDmBasic::buildReadZ()
                               "RDA.RDA_ALIQUOTA, RDA.RDA_TOTALAQTA, RDA.RDA_EXPORTED, RDA.RDA_STATUS, RDA.SYS_DATE "
                               "FROM READZALQTA RDA INNER JOIN READZDAY RDZ ON RDZ.RDZ_ID = RDA.RDZ_ID AND RDZ.PST_ID = RDA.PST_ID "
                               "WHERE RDA.RDZ_ID = :RDZ_ID AND RDA.PST_ID = :PST_ID"));
-    dspReadAdZ = new SqlProvider(this);
-    dspReadAdZ->setObjectName(QStringLiteral("dspReadAdZ"));
-    dspReadAdZ->SetDataSet(sqqReadAdZ);
-    cdsReadAdZ = new ClientDataSet(this);
-    cdsReadAdZ->setObjectName(QStringLiteral("cdsReadAdZ"));
-    cdsReadAdZ->SetProvider(dspReadAdZ);
+    cdsReadAdZ = chain(sqqReadAdZ, dspReadAdZ, "dspReadAdZ", "cdsReadAdZ");
     cdsReadAdZ->SetCascadeDeletes(true);
     cdsReadAdZ->SetCascadeUpdates(true);
-    cdsReadAdZAlqta = new ClientDataSet(this);
-    cdsReadAdZAlqta->setObjectName(QStringLiteral("cdsReadAdZAlqta"));
-    cdsReadAdZAlqta->SetCommandText(sqqReadZAlqta->SQL());
     // Both columns: a terminal's reduction numbers repeat across terminals.
-    cdsReadAdZAlqta->SetMasterLink(cdsReadAdZ, {{QStringLiteral("RDZ_ID"), QStringLiteral("RDZ_ID")},
-                                                {QStringLiteral("PST_ID"), QStringLiteral("PST_ID")}});
+    cdsReadAdZAlqta = detail(sqqReadZAlqta, "cdsReadAdZAlqta", cdsReadAdZ, {"RDZ_ID", "PST_ID"});
 }
 
 void TDmBasic::buildPeople()
@@ -204,16 +206,10 @@ void TDmBasic::buildPeople()
                           "FROM PEOPLE PEO INNER JOIN CITY CIT ON CIT.CIT_ID = PEO.CIT_ID "
                           "LEFT JOIN SALESMAN SLM ON SLM.SLM_ID = PEO.SLM_ID LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = PEO.PAY_ID "
                           "WHERE PEO.PEO_ID = :PEO_ID AND PEO.PEO_STATUS = 'A' AND PEO.PEO_ID NOT IN (999999, 888888)"));
-    dspPeople = new SqlProvider(this);
-    dspPeople->setObjectName(QStringLiteral("dspPeople"));
-    dspPeople->SetDataSet(sqqPeople);
-    cdsPeople = new ClientDataSet(this);
-    cdsPeople->setObjectName(QStringLiteral("cdsPeople"));
-    cdsPeople->SetProvider(dspPeople);
+    cdsPeople = chain(sqqPeople, dspPeople, "dspPeople", "cdsPeople");
     cdsPeople->SetCascadeDeletes(true);
     cdsPeople->SetCascadeUpdates(true);
 
-    QPointer<ClientDataSet> people = cdsPeople;
     cdsPeople->DeclareField(QStringLiteral("PEO_TYPESIT"))->setOnGetText([](const DataField& f) {
         const QString v = f.asString().trimmed();
         if (v == QLatin1String("C"))
@@ -222,29 +218,23 @@ void TDmBasic::buildPeople()
             return QStringLiteral("FORNECEDOR");
         return QString();
     });
-    cdsPeople->DeclareField(QStringLiteral("PEO_INSESTADUAL"))->setOnGetText([people](const DataField& f) {
-        const DataField* uf = people ? people->FindField(QStringLiteral("CIT_UF")) : nullptr;
-        const DataField* type = people ? people->FindField(QStringLiteral("PEO_TYPE")) : nullptr;
-        if (uf && type && !uf->isNull() && type->asInteger() == 1)
-            return FormatStateRegistration(f.asString(), uf->asString().trimmed());
-        return f.asString();
-    });
+    ShowStateRegistrationInMask(*cdsPeople, QStringLiteral("PEO_INSESTADUAL"), QStringLiteral("PEO_TYPE"));
 
     sqqAcesso = query("sqqAcesso", sql("SELECT PEO_ID, PPA_ID, PPA_ACESS, PPA_IP, PPA_USER, PPA_PASSWORD, PPA_NOTE, SYS_DATE "
                                        "FROM PEOPLEACCESS WHERE PEO_ID = :PEO_ID"));
-    cdsAcesso = detail(sqqAcesso, "cdsAcesso", cdsPeople, "PEO_ID");
+    cdsAcesso = detail(sqqAcesso, "cdsAcesso", cdsPeople, {"PEO_ID"});
 
     sqqPeopleReference = query("sqqPeopleReference",
                                sql("SELECT PER.PER_ID, PER.PEO_ID, PER.PER_DESC, PER.PER_CONTACT, PER.PER_TELEPHONE, PER.PER_LASTBUY, "
                                    "PER.PER_VALUEBUY, PER.PER_NOTE, PER.CIT_ID, PER.PER_STATUS, PER.SYS_DATE, CIT.CIT_NAME, CIT.CIT_UF "
                                    "FROM PEOPLEREFERENCE PER INNER JOIN CITY CIT ON CIT.CIT_ID = PER.CIT_ID WHERE PER.PEO_ID = :PEO_ID"));
-    cdsPeopleReference = detail(sqqPeopleReference, "cdsPeopleReference", cdsPeople, "PEO_ID");
+    cdsPeopleReference = detail(sqqPeopleReference, "cdsPeopleReference", cdsPeople, {"PEO_ID"});
 
     sqqPeopleDelivery = query("sqqPeopleDelivery",
                               sql("SELECT PPD.PPD_ID, PPD.PEO_ID, PPD.PPD_ADDRESS, PPD.PPD_NUMBER, PPD.PPD_COMP, PPD.PPD_NEIGHBOR, "
                                   "PPD.PPD_CEP, PPD.PPD_TELEPHONE, PPD.PPD_STATUS, PPD.CIT_ID, PPD.SYS_DATE, CIT.CIT_NAME, CIT.CIT_UF "
                                   "FROM PEOPLEDELIVERY PPD INNER JOIN CITY CIT ON CIT.CIT_ID = PPD.CIT_ID WHERE PPD.PEO_ID = :PEO_ID"));
-    cdsDeliveryPeople = detail(sqqPeopleDelivery, "cdsDeliveryPeople", cdsPeople, "PEO_ID");
+    cdsDeliveryPeople = detail(sqqPeopleDelivery, "cdsDeliveryPeople", cdsPeople, {"PEO_ID"});
 
     // The sale's payment rows are not joined: a sale paid two ways would list its
     // movement twice and count it twice in the balance.
@@ -263,7 +253,7 @@ void TDmBasic::buildPeople()
                                 "WHERE ODX.PEO_ID = :PEO_ID AND ODX.ODX_STATUS = 'A' "
                                 "AND (ODS.ODS_STATUS IS NULL OR ODS.ODS_STATUS <> 'I') "
                                 "AND (POS.POS_CANCEL IS NULL OR POS.POS_CANCEL <> 'S')"));
-    cdsPeopleCredit = detail(sqqPeopleCredit, "cdsPeopleCredit", cdsPeople, "PEO_ID");
+    cdsPeopleCredit = detail(sqqPeopleCredit, "cdsPeopleCredit", cdsPeople, {"PEO_ID"});
 
     sqqAddCreditPeople = query("sqqAddCreditPeople",
                                sql("SELECT ODX.ODX_ID, ODX.PEO_ID, ODX.ODS_ID, ODX.POS_ID, ODX.PST_ID, ODX.SYS_DATE, ODX.ODX_STATUS, "
@@ -272,7 +262,7 @@ void TDmBasic::buildPeople()
                                    "INNER JOIN PAYMENT PAY ON PAY.PAY_ID = ODX.PAY_ID "
                                    "WHERE ODX.PEO_ID = :PEO_ID AND ODX.ODX_STATUS = 'A'"));
     m_whereFields.insert(sqqAddCreditPeople, {QStringLiteral("PEO_ID")});
-    cdsAddCreditPeople = detail(sqqAddCreditPeople, "cdsAddCreditPeople", cdsPeople, "PEO_ID");
+    cdsAddCreditPeople = detail(sqqAddCreditPeople, "cdsAddCreditPeople", cdsPeople, {"PEO_ID"});
     cdsAddCreditPeople->DeclareField(QStringLiteral("PEO_ID"))->setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere);
 }
 
@@ -287,6 +277,44 @@ void TDmBasic::BindDataSet(SqlQuery* query, SqlProvider* provider, ClientDataSet
     dataSet->SetProvider(provider);
     for (const QString& name : m_whereFields.value(query))
         dataSet->DeclareField(name)->setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere);
+}
+
+SqlProvider* TDmBasic::Provider(SqlQuery* query)
+{
+    SqlProvider*& provider = m_providers[query];
+    if (!provider) {
+        provider = new SqlProvider(this);
+        provider->setObjectName(QStringLiteral("dsp") + query->objectName().mid(3));
+        provider->SetDataSet(query);
+    }
+    return provider;
+}
+
+DbStatement& TDmBasic::Prepared(const QString& sql)
+{
+    std::shared_ptr<DbStatement>& st = m_statements[sql];
+    if (!st || !st->isValid())
+        st = std::make_shared<DbStatement>(m_connection.prepare(sql));
+    return *st;
+}
+
+void TDmBasic::Declare(RegistrationDeclaration& declaration, SqlQuery* query)
+{
+    declaration.query = query;
+    declaration.whereFields = WhereFields(query);
+    declaration.basic = this;
+}
+
+RegistrationDeclaration TDmBasic::Registration(SqlQuery* query, const QString& name, const QString& keyField,
+                                               const QString& sequence, const RegistrationSearch& search)
+{
+    RegistrationDeclaration d;
+    d.name = name;
+    Declare(d, query);
+    d.keyField = keyField;
+    d.sequence = sequence;
+    d.search = search;
+    return d;
 }
 
 TDmBasic& DmBasic()

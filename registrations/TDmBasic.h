@@ -14,10 +14,16 @@
 #include <QObject>
 #include <QStringList>
 
+#include <initializer_list>
+#include <memory>
+
 class ClientDataSet;
 class DbConnection;
+class DbStatement;
 class SqlProvider;
 class SqlQuery;
+struct RegistrationDeclaration;
+struct RegistrationSearch;
 
 class TDmBasic final : public QObject
 {
@@ -90,14 +96,32 @@ public:
     // query's comparison fields flagged on the dataset.
     void BindDataSet(SqlQuery* query, SqlProvider* provider, ClientDataSet* dataSet) const;
 
+    // The one provider of a catalogue query that every registration on it shares, so
+    // that the table's metadata is read and each statement prepared once per program
+    // ("dsp" + the query's name without "sqq"). Owned by the module.
+    SqlProvider* Provider(SqlQuery* query);
+    // A statement of the registrations' own (look-ups) prepared once on the module's
+    // connection, prepared again after a reconnection. Throws DbError.
+    DbStatement& Prepared(const QString& sql);
+    // A declaration's source: the catalogue query, its comparison fields and this
+    // module's shared provider and statements.
+    void Declare(RegistrationDeclaration& declaration, SqlQuery* query);
+    // A new declaration of a registration on `query`, declared as above, with its
+    // name, key, key sequence and search.
+    RegistrationDeclaration Registration(SqlQuery* query, const QString& name, const QString& keyField,
+                                         const QString& sequence, const RegistrationSearch& search);
+
 private:
     SqlQuery* query(const char* name, const QString& sql);
-    ClientDataSet* detail(SqlQuery* query, const char* name, ClientDataSet* master, const char* linkField);
+    ClientDataSet* chain(SqlQuery* query, SqlProvider*& provider, const char* providerName, const char* name);
+    ClientDataSet* detail(SqlQuery* query, const char* name, ClientDataSet* master, std::initializer_list<const char*> links);
     void buildPeople();
     void buildReadZ();
 
     DbConnection& m_connection;
     QHash<const SqlQuery*, QStringList> m_whereFields;
+    QHash<const SqlQuery*, SqlProvider*> m_providers;
+    QHash<QString, std::shared_ptr<DbStatement>> m_statements;
 };
 
 // The program's registration data module on the session's shop connection.

@@ -11,13 +11,8 @@
 
 RegistrationDeclaration UsersRegistration(TDmBasic& basic, const QString* typed)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("Users");
-    d.query = basic.sqqUsers;
-    d.whereFields = basic.WhereFields(d.query);
-    d.keyField = QStringLiteral("USU_ID");
-    d.sequence = QStringLiteral("USU_ID");
-    d.search = {QStringLiteral("Consulta Usuário"), skUsers};
+    RegistrationDeclaration d = basic.Registration(basic.sqqUsers, QStringLiteral("Users"), QStringLiteral("USU_ID"), QStringLiteral("USU_ID"),
+                                                   {QStringLiteral("Consulta Usuário"), skUsers});
     d.defaults = [](ClientDataSet& cds) {
         cds.FieldByName(QStringLiteral("USU_STATUS"))->setAsString(QStringLiteral("A"));
         cds.FieldByName(QStringLiteral("USU_TYPEUSER"))->setAsInteger(0);

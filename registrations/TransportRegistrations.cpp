@@ -4,11 +4,9 @@
 #include "registrations/RegistrationChecks.h"
 #include "registrations/TDmBasic.h"
 
-#include "core/helpers/StateRegistration.h"
 #include "core/search/SearchKinds.h"
 #include "platform/dataset/ClientDataSet.h"
 
-#include <QPointer>
 
 QStringList VehicleTruckTypes()
 {
@@ -29,26 +27,12 @@ QStringList VehicleOwnerKinds()
 
 RegistrationDeclaration TransportRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("Transport");
-    d.query = basic.sqqTransport;
-    d.whereFields = basic.WhereFields(d.query);
-    d.keyField = QStringLiteral("TPR_ID");
-    d.sequence = QStringLiteral("TPR_ID");
-    d.search = {QStringLiteral("Consulta Transporte"), skTransport};
+    RegistrationDeclaration d = basic.Registration(basic.sqqTransport, QStringLiteral("Transport"), QStringLiteral("TPR_ID"),
+                                                   QStringLiteral("TPR_ID"), {QStringLiteral("Consulta Transporte"), skTransport});
     d.lookups = {CityLookup()};
     d.defaults = [](ClientDataSet& cds) { cds.FieldByName(QStringLiteral("TPR_TYPE"))->setAsString(QStringLiteral("0")); };
-    d.declareFields = [](ClientDataSet& cds) {
-        // A company's state registration shows in its state's mask.
-        QPointer<ClientDataSet> owner = &cds;
-        cds.DeclareField(QStringLiteral("TPR_INSC"))->setOnGetText([owner](const DataField& f) {
-            const DataField* uf = owner ? owner->FindField(QStringLiteral("CIT_UF")) : nullptr;
-            const DataField* type = owner ? owner->FindField(QStringLiteral("TPR_TYPE")) : nullptr;
-            if (uf && type && !uf->isNull() && type->asString().trimmed() == QLatin1String("1"))
-                return FormatStateRegistration(f.asString(), uf->asString().trimmed());
-            return f.asString();
-        });
-    };
+    // A company's state registration shows in its state's mask.
+    d.declareFields = [](ClientDataSet& cds) { ShowStateRegistrationInMask(cds, QStringLiteral("TPR_INSC"), QStringLiteral("TPR_TYPE")); };
     d.checks = {
         RequireText(QStringLiteral("TPR_NAME"), QStringLiteral("O campo Descrição deve ser preenchido!")),
         RequireText(QStringLiteral("TPR_ADDRESS"), QStringLiteral("O campo Endereço deve ser preenchido!")),
@@ -64,12 +48,8 @@ RegistrationDeclaration TransportRegistration(TDmBasic& basic)
 
 RegistrationDeclaration VehicleRegistration(TDmBasic& basic)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("Vehicle");
-    d.query = basic.sqqVehicle;
-    d.keyField = QStringLiteral("VHC_ID");
-    d.sequence = QStringLiteral("VHC_ID");
-    d.search = {QStringLiteral("Consulta Veículo"), skVehicle};
+    RegistrationDeclaration d = basic.Registration(basic.sqqVehicle, QStringLiteral("Vehicle"), QStringLiteral("VHC_ID"),
+                                                   QStringLiteral("VHC_ID"), {QStringLiteral("Consulta Veículo"), skVehicle});
     d.lookups = {CityLookup()};
     d.defaults = [](ClientDataSet& cds) {
         for (const char* f : {"VHC_TYPE", "VHC_TYPECAM", "VHC_TYPECAR", "VHC_TYPEPROP"})

@@ -1,7 +1,10 @@
-// The point of sale: TivraUpdate -updserver host -updport n -softcode c -sdoc d -curver v -path p -exename e -runexe r.
+// The updater: TivraUpdate -updserver host -updport n -softcode c -sdoc d -curver v
+// -path folder [-exename name] [-runexe 0|1]. A start whose switches fail shows each
+// complaint and ends with exit code 1, keeping its work folder and log.
+#include "core/forms/QtMessageBoxes.h"
+#include "updater/forms/TfrmMain.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
@@ -10,18 +13,19 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TivraUpdate"));
+    UseQtMessageBoxes();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("TivraUpdate"));
-    window.resize(1024, 700);
+    TfrmMain window(QApplication::arguments().mid(1));
+    if (window.startFailed())
+        return 1;
     window.show();
 
     const int autoQuit = qEnvironmentVariableIntValue("TIVRA_AUTOQUIT_MS");
     if (autoQuit > 0) {
-        QTimer::singleShot(autoQuit, &app, [&] {
+        QTimer::singleShot(autoQuit, &window, [&] {
             std::printf("ready: %s\n", window.windowTitle().toUtf8().constData());
             std::fflush(stdout);
-            app.quit();
+            window.close();
         });
     }
     return app.exec();

@@ -6,7 +6,9 @@
 //   - applying 10,000 inserted records of a client dataset (one transaction, one
 //     prepared INSERT reused), against a prepared IStatement with a hand-filled
 //     message in one transaction.
-// Prints the best of three runs of each and the ratio to the raw loop.
+// The raw loop and the dataset take turns, so a load that comes and goes on the
+// machine weighs on both alike; prints the best of five runs of each and the ratio to
+// the raw loop.
 #include "bench/support/FetchBench.h"
 #include "bench/support/RawAttachment.h"
 #include "platform/base/Money.h"
@@ -18,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -28,6 +29,8 @@
 using namespace FetchBench;
 
 namespace {
+
+constexpr int Runs = 5;
 
 // Appends InsertRows records to an open (empty) dataset over TARGET.
 void appendRecords(ClientDataSet& cds, int firstId)
@@ -74,7 +77,7 @@ int main(int argc, char** argv)
         RawAttachment raw(path);
         std::vector<PlainRow> plain;
         plain.reserve(FetchRows);
-        const double tRaw = BestOf3([&] { RawFetch(raw, plain); });
+        RawFetch(raw, plain); // warms the engine's page cache for both sides
 
         SqlQuery query;
         query.SetConnection(&db);
@@ -84,23 +87,17 @@ int main(int argc, char** argv)
         ClientDataSet cds;
         cds.SetProvider(&provider);
         int rows = 0;
-        const double tOpen = BestOf3([&] {
-            cds.Close();
-            cds.Open();
-            rows = cds.RecordCount();
-        });
+        double tRawBest = 1e18;
+        double tOpen = 1e18;
+        for (int run = 0; run < Runs; ++run) {
+            tRawBest = std::min(tRawBest, TimeMs([&] { RawFetch(raw, plain); }));
+            tOpen = std::min(tOpen, TimeMs([&] {
+                cds.Close();
+                cds.Open();
+                rows = cds.RecordCount();
+            }));
+        }
         cds.Close();
-
-        // The first raw run warms the engine's page cache for everyone; measured again
-        // last so neither side profits from going second.
-        const double tRawAgain = BestOf3([&] { RawFetch(raw, plain); });
-        const double tRawBest = std::min(tRaw, tRawAgain);
-
-        int nextId = 1;
-        const double tRawIns = BestOf3([&] {
-            RawInsert(raw, nextId);
-            nextId += InsertRows;
-        });
 
         SqlQuery target;
         target.SetConnection(&db);
@@ -110,32 +107,33 @@ int main(int argc, char** argv)
         ClientDataSet out;
         out.SetProvider(&targetProvider);
         out.SetParam(QStringLiteral("ID"), -1);
+        int nextId = 1;
+        double tRawIns = 1e18;
         double tAppend = 1e18;
         double tApply = 1e18;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < Runs; ++run) {
+            tRawIns = std::min(tRawIns, TimeMs([&] { RawInsert(raw, nextId); }));
+            nextId += InsertRows;
             out.Close();
             out.Open();
-            QElapsedTimer t;
-            t.start();
-            appendRecords(out, nextId);
-            tAppend = std::min(tAppend, double(t.nsecsElapsed()) / 1e6);
-            t.restart();
-            if (out.ApplyUpdates(0) != 0)
-                std::printf("  apply failed\n");
-            tApply = std::min(tApply, double(t.nsecsElapsed()) / 1e6);
+            tAppend = std::min(tAppend, TimeMs([&] { appendRecords(out, nextId); }));
+            tApply = std::min(tApply, TimeMs([&] {
+                if (out.ApplyUpdates(0) != 0)
+                    std::printf("  apply failed\n");
+            }));
             nextId += InsertRows;
         }
 
         std::printf("bench_dataset_fetch: embedded Firebird, %d rows of 10 columns (int, int, bigint, decimal(9,2), "
-                    "numeric(18,4), date, date, varchar(40), char(2), char(1)); best of 3\n",
-                    FetchRows);
+                    "numeric(18,4), date, date, varchar(40), char(2), char(1)); best of %d, sides alternating\n",
+                    FetchRows, Runs);
         std::printf("  fetch raw API (plain structs)          %9.1f ms  (%zu rows)\n", tRawBest, plain.size());
         std::printf("  open ClientDataSet (all rows fetched)  %9.1f ms  (%d rows)  ratio %.2f\n", tOpen, rows, tOpen / tRawBest);
         std::printf("  insert raw API prepared, one tx        %9.1f ms  (%d rows)\n", tRawIns, InsertRows);
         std::printf("  ClientDataSet ApplyUpdates of inserts  %9.1f ms  (%d rows)  ratio %.2f\n", tApply, InsertRows, tApply / tRawIns);
         std::printf("  (appending them in memory first        %9.1f ms)\n", tAppend);
         const qlonglong total = db.queryValue(QStringLiteral("SELECT COUNT(*) FROM TARGET")).toLongLong();
-        if (total != qlonglong(6) * InsertRows)
+        if (total != qlonglong(2 * Runs) * InsertRows)
             std::printf("  unexpected TARGET row count %lld\n", total);
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -10,6 +10,7 @@
 #include "schema/SchemaStepList.h"
 #include "schema/SchemaUpgrade.h"
 
+#include "bench/support/ShopBench.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/base/Money.h"
 #include "platform/db/DbConnection.h"
@@ -25,21 +26,12 @@
 
 namespace {
 
+using ShopBench::Cents;
+using ShopBench::Check;
+using ShopBench::Params;
+
 constexpr int kItems = 5;
 constexpr int kProducts = 500;
-
-DbConnectionParams params(const QString& path)
-{
-    DbConnectionParams p;
-    p.database = path;
-    p.user = QStringLiteral("SYSDBA");
-    return p;
-}
-
-Money cents(qint64 c)
-{
-    return Money::fromScaled(c, 2);
-}
 
 // Item k of sale s: product, quantity, unit value in cents.
 int productOf(int s, int k)
@@ -62,21 +54,13 @@ qint64 saleTotal(int s)
     return t;
 }
 
-void check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", what);
-        std::exit(1);
-    }
-}
-
 // A shop database with a catalogue and `sales` counter sales waiting to be posted.
 QString buildShop(const QString& home, int sales)
 {
     const QString path = home + QStringLiteral("/shop.fdb");
     QString error;
-    check(CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error), "cannot create the database");
-    DbConnection db(params(path));
+    Check(CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error), "cannot create the database");
+    DbConnection db(Params(path));
     {
         SchemaSession session(db);
         RunSchemaSteps(session, SchemaStepList::builtIn());
@@ -120,14 +104,14 @@ QString buildShop(const QString& home, int sales)
         const qint64 card = total / 2;
         // The cash row is rounded up to the next ten reais; the rest is change.
         const qint64 cash = ((total - card) / 1000 + 1) * 1000;
-        sale.execute(tx, QVariantList{s, today, QVariant::fromValue(cents(cash - (total - card))),
-                                      QVariant::fromValue(cents(total))});
+        sale.execute(tx, QVariantList{s, today, QVariant::fromValue(Cents(cash - (total - card))),
+                                      QVariant::fromValue(Cents(total))});
         for (int k = 0; k < kItems; ++k)
             item.execute(tx, QVariantList{s * 10 + k, s, k + 1, productOf(s, k), double(quantityOf(s, k)),
-                                          QVariant::fromValue(cents(unitOf(k))),
-                                          QVariant::fromValue(cents(quantityOf(s, k) * unitOf(k))), today});
-        payment.execute(tx, QVariantList{1, 3, s, QVariant::fromValue(cents(card))});
-        payment.execute(tx, QVariantList{2, 1, s, QVariant::fromValue(cents(cash))});
+                                          QVariant::fromValue(Cents(unitOf(k))),
+                                          QVariant::fromValue(Cents(quantityOf(s, k) * unitOf(k))), today});
+        payment.execute(tx, QVariantList{1, 3, s, QVariant::fromValue(Cents(card))});
+        payment.execute(tx, QVariantList{2, 1, s, QVariant::fromValue(Cents(cash))});
     }
     tx.commit();
     db.close();
@@ -136,7 +120,7 @@ QString buildShop(const QString& home, int sales)
 
 qint64 postThroughProcedure(const QString& path, int sales)
 {
-    DbConnection db(params(path));
+    DbConnection db(Params(path));
     DbStatement post = db.prepare(QStringLiteral("EXECUTE PROCEDURE SP_UPDATEFINANCPOINTSALE(1, :POS, 1)"));
     QElapsedTimer t;
     t.start();
@@ -152,7 +136,7 @@ qint64 postThroughProcedure(const QString& path, int sales)
 // and the four flag updates, in one transaction per sale.
 qint64 postByPlainInserts(const QString& path, int sales)
 {
-    DbConnection db(params(path));
+    DbConnection db(Params(path));
     const QDate today = QDate::currentDate();
     DbStatement receivable = db.prepare(QStringLiteral(
         "INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, ACR_GROUPED, COP_ID, TPT_ID, ACR_VALUE, ACR_VALUEDOWNLOADED, PAY_ID, "
@@ -179,11 +163,11 @@ qint64 postByPlainInserts(const QString& path, int sales)
         const qint64 card = total / 2;
         const qint64 fee = (card * 250 + 5000) / 10000;
         DbTransaction tx = db.begin();
-        receivable.execute(tx, QVariantList{++acr, QVariant::fromValue(cents(card)), QVariant::fromValue(cents(card - fee)),
-                                            3, today, QVariant::fromValue(cents(fee)), s, 1});
-        receivable.execute(tx, QVariantList{++acr, QVariant::fromValue(cents(total - card)),
-                                            QVariant::fromValue(cents(total - card)), 1, today,
-                                            QVariant::fromValue(cents(0)), s, 2});
+        receivable.execute(tx, QVariantList{++acr, QVariant::fromValue(Cents(card)), QVariant::fromValue(Cents(card - fee)),
+                                            3, today, QVariant::fromValue(Cents(fee)), s, 1});
+        receivable.execute(tx, QVariantList{++acr, QVariant::fromValue(Cents(total - card)),
+                                            QVariant::fromValue(Cents(total - card)), 1, today,
+                                            QVariant::fromValue(Cents(0)), s, 2});
         for (int k = 0; k < kItems; ++k)
             stock.execute(tx, QVariantList{++prs, productOf(s, k), -double(quantityOf(s, k)), today, s});
         saleFlags.execute(tx, QVariantList{s});
@@ -197,7 +181,7 @@ qint64 postByPlainInserts(const QString& path, int sales)
 
 QString counts(const QString& path)
 {
-    DbConnection db(params(path));
+    DbConnection db(Params(path));
     const DbResult r = db.query(QStringLiteral(
         "SELECT (SELECT COUNT(*) FROM ACCOUNTRECEIVABLE), (SELECT SUM(ACR_VALUE) FROM ACCOUNTRECEIVABLE), "
         "(SELECT COUNT(*) FROM PRODUCTXSTOCK), (SELECT SUM(PRS_QTDE) FROM PRODUCTXSTOCK) FROM RDB$DATABASE"));
@@ -217,12 +201,12 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     ::setenv("TIVRA_HOME", QFile::encodeName(home.path()).constData(), 1);
     QString error;
-    check(EnsureEmbeddedFirebird(&error), "no Firebird root");
+    Check(EnsureEmbeddedFirebird(&error), "no Firebird root");
 
     const QString shop = buildShop(home.path(), sales);
     const QString viaProcedure = home.path() + QStringLiteral("/procedure.fdb");
     const QString viaClient = home.path() + QStringLiteral("/client.fdb");
-    check(QFile::copy(shop, viaProcedure) && QFile::copy(shop, viaClient), "cannot copy the database");
+    Check(QFile::copy(shop, viaProcedure) && QFile::copy(shop, viaClient), "cannot copy the database");
 
     try {
         const qint64 procedure = postThroughProcedure(viaProcedure, sales);

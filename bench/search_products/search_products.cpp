@@ -7,16 +7,11 @@
 //     with a typed product code.
 // Prints the best of three runs of each and the dialog's ratio to the bare fetch.
 //     build/bench/bench_search_products
-#include "schema/SchemaLibrary.h"
+#include "bench/support/ShopBenchDatabase.h"
 
-#include "core/base/Config.h"
-#include "core/base/DayLog.h"
-#include "core/base/Scramble.h"
 #include "core/search/SearchStatement.h"
 #include "core/searchforms/TFrmSearch.h"
 #include "core/sql/SqlConnections.h"
-#include "platform/base/FirebirdEnv.h"
-#include "platform/base/IniFile.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/db/DbConnection.h"
 
@@ -55,20 +50,7 @@ void fail(const char* what)
 
 QString prepareDatabase(const QString& home)
 {
-    const QString path = home + QStringLiteral("/produtos.fdb");
-    QString error;
-    if (!CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error))
-        fail(qPrintable(error));
-    IniFile ini(home + QStringLiteral("/Zafiranta.ini"));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), path);
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Password"), EncodePassword(QStringLiteral("x")));
-    std::printf("upgrading an empty database...\n");
-    std::fflush(stdout);
-    if (ZafirantaLib::UpdateDataBaseZafiranta(path) != 0)
-        fail("upgrade failed");
-
+    const QString path = CreateShopBenchDatabase(home, QStringLiteral("produtos.fdb"));
     DbConnection db(DbConnectionParams{path, QStringLiteral("SYSDBA")});
     db.execute(QStringLiteral("INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'GERAL')"));
     db.execute(QStringLiteral("INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (1, 'GERAL', 1)"));
@@ -110,15 +92,10 @@ int main(int argc, char** argv)
         fail("no scratch folder");
     qputenv("TIVRA_HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
-    QString error;
-    if (!EnsureEmbeddedFirebird(&error))
-        fail(qPrintable(error));
-    SetDayLogFolder(home.path() + QStringLiteral("/Log"));
+    StartBenchEngine(home.path());
 
     const QString path = prepareDatabase(home.path());
-    Config().User_Name = QStringLiteral("SYSDBA");
-    if (!ConnectDataBase(path))
-        fail("cannot connect");
+    ConnectBenchShop(path);
 
     const SearchKindDef& kind = *FindSearchKind(skProduct);
     const SearchStatement all = BuildSearchStatement(kind, {0, QString(), {}, {}}, {});

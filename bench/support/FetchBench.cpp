@@ -19,15 +19,19 @@ namespace FetchBench {
 const char* const SelectSql =
     "SELECT ID, QTY, CODE, PRICE, COST, SOLD, DUE, NAME, UNIT, STATUS FROM ITEMS ORDER BY ID";
 
+double TimeMs(const std::function<void()>& run)
+{
+    QElapsedTimer t;
+    t.start();
+    run();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 double BestOf3(const std::function<void()>& run)
 {
     double best = 1e18;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, TimeMs(run));
     return best;
 }
 

@@ -33,6 +33,8 @@ struct PlainRow {
 
 // The fastest of three runs, in milliseconds.
 double BestOf3(const std::function<void()>& run);
+// One run, in milliseconds.
+double TimeMs(const std::function<void()>& run);
 
 // Points TIVRA_HOME at `dir`, readies the embedded engine and creates bench.fdb there;
 // its path, or "" after printing why not.

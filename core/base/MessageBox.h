@@ -9,7 +9,7 @@
 
 #include <functional>
 
-// Dialog results, numbered as the original's modal results so stored values and
+// Dialog results, numbered as the standard modal results so stored values and
 // callers comparing numbers keep their meaning.
 enum MsgResult : int {
     mrNone = 0,

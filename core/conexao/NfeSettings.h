@@ -13,10 +13,13 @@ struct NfeSettings {
 
     SecurityLibraries libraries;
 
-    // Certificate: its serial number; file and password for an A1 certificate.
+    // Certificate: its serial number; file and password for an A1 certificate (for an
+    // A3 one the password is the device's PIN, on the PKCS#11 module of the ini's
+    // [SETTING] NFEPKCS11).
     QString certificateSerial;
     QString certificateFile;
     QString certificatePassword; // clear, in memory only
+    QString pkcs11Module;
 
     // Files: the three save switches and their folders.
     bool saveFiles = false;
@@ -52,6 +55,9 @@ struct NfeSettings {
     QString proxyUser;
     QString proxyPassword; // clear, in memory only
     int timeout = 0;
+    // Trusted roots of the authorities' servers and signatures ([SETTING] NFECAFILE);
+    // empty: the system's store.
+    QString caFile;
 
     QString alertFormat = QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
 

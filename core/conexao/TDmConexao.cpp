@@ -6,6 +6,7 @@
 #include "core/conexao/SecretProtection.h"
 #include "core/query/NamedQuery.h"
 #include "core/sql/SqlConnections.h"
+#include "platform/base/IniFile.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/base/TivraError.h"
 #include "platform/dataset/DataSetError.h"
@@ -239,6 +240,9 @@ bool TDmConexao::LoadNfeConfig(const QString& companyId, NfeSettings& nfe, const
         nfe.proxyUser = text("COP_USER");
         nfe.proxyPassword = openSecret(text("COP_PASSWORD"));
         nfe.timeout = cdsCompany->IsEmpty() ? 0 : cdsCompany->FieldByName(QStringLiteral("COP_TIMEOUTNFE"))->asInteger();
+        const IniFile ini(IniConfigPath());
+        nfe.caFile = ini.readString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"));
+        nfe.pkcs11Module = ini.readString(QStringLiteral("SETTING"), QStringLiteral("NFEPKCS11"));
         return true;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao carregar configurações Nfe[") + errorText(e) + QLatin1Char(']'));

@@ -60,22 +60,6 @@ UpdaterSettings ReadUpdaterSettings()
     return s;
 }
 
-std::optional<VersionNumbers> ParseVersion(const QString& text)
-{
-    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return std::nullopt;
-    VersionNumbers n{};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const QString part = parts[i].trimmed();
-        n[size_t(i)] = part.toInt(&ok);
-        if (!ok || part.isEmpty() || n[size_t(i)] < 0)
-            return std::nullopt;
-    }
-    return n;
-}
-
 std::optional<RequiredVersion> QueryRequiredVersion(DbConnection& updateDb, const QString& shopDocument)
 {
     const DbResult r = updateDb.query(QStringLiteral(
@@ -96,14 +80,14 @@ std::optional<RequiredVersion> QueryRequiredVersion(DbConnection& updateDb, cons
     return v;
 }
 
-QStringList UpdaterArguments(const UpdaterSettings& settings, const QString& requiredVersion,
+QStringList UpdaterArguments(const UpdaterSettings& settings, const QString& installedVersion,
                              const QString& programFolder, const QString& shopDocument)
 {
     QString folder = QDir::cleanPath(programFolder);
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return {QStringLiteral("-updserver"), settings.host,      QStringLiteral("-updport"), settings.port,
-            QStringLiteral("-curver"),    requiredVersion,    QStringLiteral("-softcode"), QStringLiteral("TIVRA"),
+            QStringLiteral("-curver"),    installedVersion,    QStringLiteral("-softcode"), QStringLiteral("TIVRA"),
             QStringLiteral("-path"),      folder,             QStringLiteral("-sdoc"),    shopDocument,
             QStringLiteral("-exename"),   QStringLiteral("Tivra"), QStringLiteral("-runexe"), QStringLiteral("1")};
 }
@@ -137,7 +121,7 @@ bool CheckSoftwareUpdate(const UpdateCheckServices& services)
         if (*required->numbers == *running)
             return false;
 
-        const QStringList args = UpdaterArguments(settings, required->text, ProgramDir(), document);
+        const QStringList args = UpdaterArguments(settings, services.runningVersion, ProgramDir(), document);
         QString updater = QStringLiteral("TivraUpdate");
         const bool current = QFile::exists(ProgramFile(updater));
         if (!current)

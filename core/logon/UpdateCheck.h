@@ -7,10 +7,11 @@
 // never sent there. Versions compare by number. UI thread; never throws: failures
 // are day-log lines and mean "no update".
 
+#include "platform/base/VersionNumbers.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -28,11 +29,6 @@ struct UpdaterSettings {
 // Reads ProgramFile("TivraUpdater.ini").
 UpdaterSettings ReadUpdaterSettings();
 
-using VersionNumbers = std::array<int, 4>;
-
-// "1.4.5.00" -> {1, 4, 5, 0}; nullopt unless the text is four dot-separated numbers.
-std::optional<VersionNumbers> ParseVersion(const QString& text);
-
 struct RequiredVersion {
     QString text; // major.minor.release.build, each as the update database wrote it
     std::optional<VersionNumbers> numbers;
@@ -44,8 +40,9 @@ struct RequiredVersion {
 std::optional<RequiredVersion> QueryRequiredVersion(DbConnection& updateDb, const QString& shopDocument);
 
 // The updater's arguments, one value per argument, so that a folder with blanks
-// reaches it whole.
-QStringList UpdaterArguments(const UpdaterSettings& settings, const QString& requiredVersion,
+// reaches it whole. -curver carries the installed version: the updater compares it
+// with the one the service requires.
+QStringList UpdaterArguments(const UpdaterSettings& settings, const QString& installedVersion,
                              const QString& programFolder, const QString& shopDocument);
 
 struct UpdateCheckServices {

@@ -97,8 +97,8 @@ ClientDataSet* OpenNamedQuery(QObject* owner, const QString& name, const QString
 
 void FreeNamedQuery(QObject* owner, const QString& name)
 {
-    // Deleting a component cannot fail here, so the original's "Erro ao destruir
-    // componente " line has no cause left to report.
+    // Deleting a component cannot fail here, so the day-log line "Erro ao destruir
+    // componente " has no cause left to report.
     for (const QString& n : {dataSetName(name), providerName(name), queryName(name)})
         delete child(owner, n);
 }

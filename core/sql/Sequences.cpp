@@ -45,7 +45,7 @@ const SeedTable seedTables[] = {
 };
 
 const QString raiseSql = QStringLiteral(
-    "UPDATE SEQUENCES SET SEQ_VALUE = COALESCE(SEQ_VALUE, 0) + 1 WHERE SEQ_STATUS = 'A' AND SEQ_NAME = :NAME");
+    "UPDATE SEQUENCES SET SEQ_VALUE = COALESCE(SEQ_VALUE, 0) + :COUNT WHERE SEQ_STATUS = 'A' AND SEQ_NAME = :NAME");
 const QString readSql = QStringLiteral(
     "SELECT MIN(SEQ_VALUE), MAX(SEQ_VALUE) FROM SEQUENCES WHERE SEQ_STATUS = 'A' AND SEQ_NAME = :NAME");
 const QString alignSql = QStringLiteral(
@@ -54,14 +54,16 @@ const QString insertSql = QStringLiteral(
     "INSERT INTO SEQUENCES (SEQ_NAME, SEQ_CTRLNBR, SEQ_START, SEQ_END, SEQ_VALUE, SEQ_STATUS, SEQ_REGUSER) "
     "VALUES (:NAME, 1, 1, 99999999, :VALUE, 'A', 'ADM')");
 
-// Raises the active rows of the name inside `tx`, which then holds them until it
-// ends; 0 when there is no active row. Rows that were apart (a second row added by
+// Raises the active rows of the name by the block's size inside `tx`, which then
+// holds them until it ends; the block's last key, or 0 when there is no active row. Rows that were apart (a second row added by
 // the stored procedure) end on one value above the largest, as the procedure leaves
 // them.
-int raise(DbTransaction& tx, const QVariantMap& name, QString& stage)
+int raise(DbTransaction& tx, const QVariantMap& name, int count, QString& stage)
 {
     stage = raiseSql;
-    if (tx.execute(raiseSql, name) == 0)
+    QVariantMap byCount = name;
+    byCount.insert(QStringLiteral("COUNT"), count);
+    if (tx.execute(raiseSql, byCount) == 0)
         return 0;
     stage = readSql;
     const DbResult r = tx.query(readSql, name);
@@ -76,14 +78,15 @@ int raise(DbTransaction& tx, const QVariantMap& name, QString& stage)
     return high;
 }
 
-int drawSequence(DbConnection& connection, const QString& name, QString& stage)
+// The first key of a block of `count` keys.
+int drawSequence(DbConnection& connection, const QString& name, int count, QString& stage)
 {
     const QVariantMap byName{{QStringLiteral("NAME"), name}};
     {
         DbTransaction tx = connection.begin();
-        if (const int v = raise(tx, byName, stage)) {
+        if (const int v = raise(tx, byName, count, stage)) {
             tx.commit();
-            return v;
+            return v - count + 1;
         }
     }
     // No active row. SEQUENCES has no unique key on the name, so two callers that
@@ -93,9 +96,9 @@ int drawSequence(DbConnection& connection, const QString& name, QString& stage)
     alone.protectedWriteTables = {QStringLiteral("SEQUENCES")};
     stage = QStringLiteral("SET TRANSACTION RESERVING SEQUENCES FOR PROTECTED WRITE");
     DbTransaction tx = connection.begin(alone);
-    if (const int v = raise(tx, byName, stage)) {
+    if (const int v = raise(tx, byName, count, stage)) {
         tx.commit();
-        return v;
+        return v - count + 1;
     }
     int seed = 1;
     for (const SeedTable& t : seedTables) {
@@ -108,7 +111,7 @@ int drawSequence(DbConnection& connection, const QString& name, QString& stage)
     }
     stage = insertSql;
     QVariantMap p = byName;
-    p.insert(QStringLiteral("VALUE"), seed);
+    p.insert(QStringLiteral("VALUE"), seed + count - 1);
     tx.execute(insertSql, p);
     tx.commit();
     return seed;
@@ -123,9 +126,16 @@ int NextSequence(DbConnection& connection, const QString& name)
 
 int NextSequence(DbConnection& connection, const QString& name, bool* ok)
 {
+    return NextSequenceBlock(connection, name, 1, ok);
+}
+
+int NextSequenceBlock(DbConnection& connection, const QString& name, int count, bool* ok)
+{
     QString stage = raiseSql;
     try {
-        const int v = withRetry(connection, [&] { return drawSequence(connection, name, stage); });
+        if (count < 1)
+            throw DbError::usage(QStringLiteral("Bloco de chaves vazio"));
+        const int v = withRetry(connection, [&] { return drawSequence(connection, name, count, stage); });
         if (ok)
             *ok = true;
         return v;
@@ -135,6 +145,47 @@ int NextSequence(DbConnection& connection, const QString& name, bool* ok)
         if (ok)
             *ok = false;
         return 0;
+    }
+}
+
+void NextSequenceBlocks(DbConnection& connection, QList<SequenceBlock>& blocks, bool* ok)
+{
+    QString stage = raiseSql;
+    try {
+        for (const SequenceBlock& b : blocks)
+            if (b.count < 1)
+                throw DbError::usage(QStringLiteral("Bloco de chaves vazio"));
+        withRetry(connection, [&] {
+            // Every row there already: one transaction raises them all.
+            DbTransaction tx = connection.begin();
+            bool all = true;
+            for (SequenceBlock& b : blocks) {
+                const int v = raise(tx, {{QStringLiteral("NAME"), b.name}}, b.count, stage);
+                if (v == 0) {
+                    all = false;
+                    break;
+                }
+                b.first = v - b.count + 1;
+            }
+            if (all) {
+                tx.commit();
+                return 0;
+            }
+            tx.rollback();
+            // A first draw of some name creates its row alone, as a single draw does.
+            for (SequenceBlock& b : blocks)
+                b.first = drawSequence(connection, b.name, b.count, stage);
+            return 0;
+        });
+        if (ok)
+            *ok = true;
+    } catch (const DbError& e) {
+        for (SequenceBlock& b : blocks)
+            b.first = 0;
+        WriteLog(QStringLiteral("Erro - ") + e.message());
+        WriteLog(QStringLiteral("Erro na Atualização da SEQUENCES ") + stage);
+        if (ok)
+            *ok = false;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/db/DbConnection.h"
 
+#include <QList>
 #include <QString>
 
 // The next value of the key `name` (compared exactly): a missing active row is
@@ -23,6 +24,18 @@
 // a key use the second form and test `ok`.
 int NextSequence(DbConnection& connection, const QString& name);
 int NextSequence(DbConnection& connection, const QString& name, bool* ok);
+// Draws `count` consecutive keys in one draw and returns the first (a posting that
+// needs a key per row draws once); 0 and `ok` false as above, also for a count below 1.
+int NextSequenceBlock(DbConnection& connection, const QString& name, int count, bool* ok);
+// One block per name, all drawn in one short transaction (a document that needs keys
+// of several tables draws once); each block's `first` is set. On failure every
+// `first` is 0 and `ok` false, with the day-log lines above.
+struct SequenceBlock {
+    QString name;
+    int count = 1;
+    int first = 0;
+};
+void NextSequenceBlocks(DbConnection& connection, QList<SequenceBlock>& blocks, bool* ok);
 
 // Raises the PST_SEQUENCE of the terminal whose PST_KEYHARDDISK is `terminalKey` and
 // returns it with PST_SERIE (NULL as 0). False, with number and series untouched,

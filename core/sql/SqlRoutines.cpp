@@ -157,16 +157,6 @@ QString DateTimeServer(DbConnection& connection, const QString& kind)
 }
 
 QString Description(DbConnection& connection, const QString& table, const QString& column, const QString& keyColumn,
-                    const QString& value, const QString& extraCondition)
-{
-    if (value.isEmpty())
-        return QString();
-    // The value is code-written SQL; the statement is sent as it stands.
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4%5").arg(column, table, keyColumn, value, extraCondition);
-    return lookUp(connection, sql, {});
-}
-
-QString Description(DbConnection& connection, const QString& table, const QString& column, const QString& keyColumn,
                     const QVariant& value, const QString& extraCondition, const QVariantMap& params)
 {
     if (isEmptyValue(value))
@@ -176,14 +166,6 @@ QString Description(DbConnection& connection, const QString& table, const QStrin
     const QString sql =
         QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :%4%5").arg(column, table, keyColumn, descriptionKey, extraCondition);
     return lookUp(connection, sql, all);
-}
-
-void DescriptionIfFound(DbConnection& connection, const QString& table, const QString& column, const QString& keyColumn,
-                        const QString& value, const QString& extraCondition, QString& result)
-{
-    const QString found = Description(connection, table, column, keyColumn, value, extraCondition);
-    if (!found.isEmpty())
-        result = found;
 }
 
 void DescriptionIfFound(DbConnection& connection, const QString& table, const QString& column, const QString& keyColumn,

@@ -35,21 +35,16 @@ bool OpenQuery(DbConnection& connection, const QString& sql, const QVariantMap& 
 QString DateTimeServer(DbConnection& connection, const QString& kind);
 
 // The text of `column` in the first row of `table` whose `keyColumn` equals `value`,
-// with `extraCondition` appended verbatim after the value; empty when the value is
-// empty, nothing matches or the query fails ("Erro ao executar Description - <error>").
-// `value` is an SQL literal as written by code (a number, or text the caller quoted).
+// with `extraCondition` appended after it; empty when the value is empty (nothing is
+// asked), nothing matches or the query fails ("Erro ao executar Description -
+// <error>"). The value is always bound, never written into the statement; table,
+// columns and the condition are the caller's code, and the condition takes its
+// values as :NAMES bound from `params`.
 QString Description(DbConnection& connection, const QString& table, const QString& column,
-                    const QString& keyColumn, const QString& value, const QString& extraCondition);
-// The same with the key bound as a value (an invalid or empty value gives an empty
-// text without asking the server); `extraCondition` may use :NAMES bound from `params`.
-QString Description(DbConnection& connection, const QString& table, const QString& column,
-                    const QString& keyColumn, const QVariant& value, const QString& extraCondition,
-                    const QVariantMap& params);
+                    const QString& keyColumn, const QVariant& value, const QString& extraCondition = QString(),
+                    const QVariantMap& params = {});
 
 // As Description, but `result` changes only when the lookup found a non-empty text.
-void DescriptionIfFound(DbConnection& connection, const QString& table, const QString& column,
-                        const QString& keyColumn, const QString& value, const QString& extraCondition,
-                        QString& result);
 void DescriptionIfFound(DbConnection& connection, const QString& table, const QString& column,
                         const QString& keyColumn, const QVariant& value, const QString& extraCondition,
                         const QVariantMap& params, QString& result);

@@ -3,7 +3,8 @@
 // so that no other program stays attached to the database meanwhile. There is no
 // service to stop on Linux: a database on a Firebird server is shut down through
 // the server's services manager (every attachment is ended after a short grace
-// time) and brought back on line; an embedded database has nothing to stop.
+// time) and brought back on line (platform/fbservice); an embedded database has
+// nothing to stop. Which texts name a server is ServiceAddressFor's rule.
 // UI thread; block for a bounded time; never throw (failures are false and a line
 // in the day log).
 
@@ -18,11 +19,6 @@ bool ServiceStop(const QString& machine, const QString& serviceName, const QStri
 // Brings the database back on line; true when it ends on line (or is embedded).
 bool ServiceStart(const QString& machine, const QString& serviceName, const QString& database);
 
-// Splits "host:path", "host/port:path" into the host part (with the port) and the
-// path on that server; false for a plain path (embedded), a Windows drive path
-// ("C:\\dados\\loja.fdb") and an empty text.
-bool SplitServerDatabase(const QString& database, QString* host, QString* path);
-
 // Seconds the attachments get to end before the server ends them.
 inline constexpr int kServiceShutdownGraceSeconds = 5;
 
@@ -30,6 +26,7 @@ inline constexpr int kServiceShutdownGraceSeconds = 5;
 // or "service_mgr" for the embedded engine) and the database path it knows: a full
 // shut-down that ends every attachment after the grace time, and the return to
 // normal work. The user and password are those of the configuration record. False
-// with the server's message when the call failed or did not end in time.
+// with the server's message when the call failed or did not end in time; the
+// password is never part of it.
 bool ShutdownDatabase(const QString& manager, const QString& path, QString* error = nullptr);
 bool BringDatabaseOnline(const QString& manager, const QString& path, QString* error = nullptr);

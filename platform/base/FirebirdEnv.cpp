@@ -83,7 +83,8 @@ bool EnsureEmbeddedFirebird(QString* error)
     return ::setenv("FIREBIRD", QFile::encodeName(root).constData(), 1) == 0;
 }
 
-bool CreateFirebirdDatabase(const QString& database, const QString& user, const QString& password, QString* error)
+bool CreateFirebirdDatabase(const QString& database, const QString& user, const QString& password, QString* error,
+                            ForcedWrites forcedWrites)
 {
     using namespace Firebird;
     IMaster* master = fb_get_master_interface();
@@ -103,6 +104,7 @@ bool CreateFirebirdDatabase(const QString& database, const QString& user, const 
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
         dpb->insertString(&status, isc_dpb_set_db_charset, "UTF8");
         dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertInt(&status, isc_dpb_force_write, forcedWrites == ForcedWrites::On ? 1 : 0);
         const QByteArray file = QFile::encodeName(database);
         prov = master->getDispatcher();
         IAttachment* att = prov->createDatabase(&status, file.constData(), dpb->getBufferLength(&status),

@@ -18,9 +18,12 @@ bool EnsureEmbeddedFirebird(QString* error = nullptr);
 
 // Creates an empty database file (UTF8, dialect 3, 16 KiB pages) through the client
 // library: a plain path embedded, host:path on a server. False with the server's
-// message when it fails (the file exists, no right to write, ...).
+// message when it fails (the file exists, no right to write, ...). A shop's database
+// writes every commit through to the disk; scratch databases of tests, which nobody
+// needs after a power cut, may leave that to the system (`forcedWrites` false).
+enum class ForcedWrites { On, Off };
 bool CreateFirebirdDatabase(const QString& database, const QString& user, const QString& password,
-                            QString* error = nullptr);
+                            QString* error = nullptr, ForcedWrites forcedWrites = ForcedWrites::On);
 
 // The folder of the installed engine (plugins, intl, firebird.msg); empty when absent.
 QString InstalledFirebirdDir();

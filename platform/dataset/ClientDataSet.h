@@ -8,20 +8,36 @@
 // master. Filters, local indexes, locate, aggregates, calculated fields, bookmarks
 // and cloned cursors work on the data in memory.
 //
+// The dataset holds what the table will hold: a value set into a NUMERIC/DECIMAL
+// field is rounded to the column's scale (half away from zero, as the server stores
+// it), and after ApplyUpdates an inserted record shows the values the database gave
+// the columns it left empty (their defaults).
+//
 // Rows are compact vectors of QVariant (no object per row); records are shared by
 // clones of a cursor. A QObject owned by its parent; UI thread only. Errors (wrong
 // state, unknown field, bad filter, provider failures) throw DataSetError; a record
 // that the database refuses during ApplyUpdates is reported through the reconcile
 // callback and the returned error count instead.
 //
-// Notifications, for data-aware widgets and the item model (DataSetModel):
+// Notifications, for data-aware widgets and the item model (DataSetModel). "Rows"
+// are the grid's rows: the visible records, plus the record being inserted at its
+// place while inserting.
 // - stateChanged(state): Open/Close, Edit/Insert, Post/Cancel.
-// - dataChanged(): the visible records were rebuilt (open, close, filter, index,
-//   insert, delete, apply, cancel, a clone or the master changed them). Re-read all.
-// - recordChanged(row): the values of one visible row changed in place (an edit was
-//   posted and the row kept its position).
-// - scrolled(row): the current record moved; row is 0-based in the visible order,
-//   -1 when there is none.
+// - dataChanged(): records changed (a rebuild, or a row that came, went or moved).
+//   Re-read what you show.
+// - rowsRebuilt(): the rows were rebuilt (open, close, filter, index, apply, cancel
+//   of the updates, a clone or the master changed them); every row may differ.
+//   Followed by dataChanged().
+// - rowInserted(row), rowRemoved(row), rowMoved(from, to): one row came (an insert
+//   began), went (deleted, insert cancelled, posted out of the filter) or took
+//   another place (posted into its place in the index; its values changed too),
+//   without a rebuild; `to` is its row afterwards. Each comes with its
+//   rowAboutToBe...() twin, sent with the same rows before anything changed (as an
+//   item model must announce it), and both come before stateChanged and dataChanged.
+// - recordChanged(row): the values of one row changed in place (an edit was posted
+//   or cancelled and the row kept its position).
+// - scrolled(row): the current record moved (also onto the record being inserted);
+//   row is 0-based among the rows, -1 when there is none.
 // - fieldChanged(field): a field of the active record got a new value (the edit
 //   buffer, or a calculated field recomputed with it).
 // Navigation while editing posts the record first, as Post would.
@@ -49,6 +65,7 @@
 struct DataStore;
 struct DataRecord;
 struct DataLayout;
+struct SortKey;
 class FilterExpression;
 
 enum class DataSetState {
@@ -159,7 +176,7 @@ public:
     // A field computed by the calculation callback and kept in each record. Declare
     // before Open.
     DataField* AddCalculatedField(const QString& name, FieldType type, int size = 0, int scale = 0);
-    void SetOnCalcFields(CalcFieldsHandler handler) { m_onCalc = std::move(handler); }
+    void SetOnCalcFields(CalcFieldsHandler handler) { m_onCalcFields = std::move(handler); }
     // A read-only field holding SUM/COUNT/MIN/MAX/AVG of an expression over the
     // visible records, e.g. "SUM(IOS_QUANTIDY * IOS_VALUEUNIT)"; null on no records.
     DataField* AddAggregateField(const QString& name, const QString& expression);
@@ -202,7 +219,7 @@ public:
     // Drops every unapplied change (the master's whole log, for a detail or a clone)
     // and any pending edit.
     void CancelUpdates();
-    void SetOnReconcileError(ReconcileHandler handler) { m_onReconcile = std::move(handler); }
+    void SetOnReconcileError(ReconcileHandler handler) { m_onReconcileError = std::move(handler); }
 
     // --- filter, locate, indexes ---
     // "COP_ID=1", "PRD_STATUS = 'A' AND PRD_ID > 10", "NAME LIKE 'JO%'", "X IS NULL".
@@ -249,6 +266,14 @@ signals:
     void recordChanged(int row);
     void scrolled(int row);
     void fieldChanged(DataField* field);
+    // What an item model needs to follow the rows without rebuilding them.
+    void rowsRebuilt();
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowAboutToBeMoved(int from, int to);
+    void rowMoved(int from, int to);
 
 private:
     friend class DataField;
@@ -258,115 +283,128 @@ private:
         IndexOptions options;
         QString descFields;
     };
-    struct SortKey {
-        int field;
-        bool descending;
-        bool caseInsensitive;
+    struct CalculatedDecl {
+        QString name;
+        FieldType type;
+        int size;
+        int scale;
     };
-    struct PendingChange;
+    struct AggregateDecl;
+    struct AppliedRecord;
 
-    // values the fields read and write now; nullptr when there is no record
+    // Fields, values, calculated fields and aggregates (ClientDataSetFields.cpp).
+    // The values the fields read and write now; nullptr when there is no record.
     const std::vector<QVariant>* activeValues() const;
     std::vector<QVariant>* writableValues();
     QVariant fieldValue(int index) const;
-    void setFieldValue(DataField* field, const QVariant& value);
     QVariant fieldOldValue(int index) const;
+    void setFieldValue(DataField* field, const QVariant& value);
+    void buildLayout(const FetchResult& result);
+    void bindFields();
+    std::shared_ptr<const std::vector<FieldDef>> dataFieldDefs() const;
+    void calcRecord(std::vector<QVariant>& values);
+    void calcStore(DataStore& store);
+    void markAggregatesDirty();
+    QVariant aggregateValue(const DataField* field) const;
 
-    DataSetProvider* rootProvider() const;
+    // Records: the cursor's life cycle and editing (ClientDataSet.cpp,
+    // ClientDataSetRecords.cpp).
     void checkActive() const;
     void checkBrowse();
     void requireEditable() const;
-    void buildLayout(const FetchResult& result, std::shared_ptr<DataLayout> layout);
-    void bindFields();
-    void fetchDetails(DataStore& masterStore);
-    void fetchDetailStore(DataRecord& masterRecord, const std::vector<QVariant>& masterValues);
-    std::shared_ptr<DataStore> fillStore(FetchResult&& result);
-    std::shared_ptr<DataStore> emptyDetailStore() const;
+    void startInsert(DataRecord* before);
+    void initNewRecord(DataRecord& record);
     void attach(std::shared_ptr<DataStore> store, DataRecord* owner);
     void detach();
     void closeInternal();
-    void calcRecord(std::vector<QVariant>& values);
-    void calcAll(DataStore& store);
-    void rebuildView(quint64 keepId, int fallbackRow);
-    void refreshView(bool toFirst);
-    void placeInView(DataRecord* rec, bool wasVisible, int oldRow, DataRecord* before);
-    const std::vector<QVariant>* rowValues(int row) const;
-    void rebuildFilter();
-    std::vector<SortKey> sortKeys() const;
-    bool passesFilter(const DataRecord& r) const;
     void setCurrent(int row);
-    void syncDetails();
+    // Tells the widgets the records changed (after rowsRebuilt or a row signal).
+    void announce();
     void notifyStore();
     void storeChanged();
-    void touchOwners();
-    void markAggregatesDirty();
-    QVariant aggregateValue(const DataField* field) const;
-    int rowOf(const DataRecord* r) const;
-    void initNewRecord(DataRecord& rec);
-    void cascadeLinkChanges(DataRecord& rec, const std::vector<QVariant>& before);
-    void cascadeDelete(DataRecord& rec);
-    void deleteStoreRecords(DataStore& store);
-    void collectChanges(DataStore& store, int level, std::vector<RecordChange>& changes,
-                        std::vector<PendingChange>& refs);
-    void revertRecord(DataStore& store, DataRecord* rec);
-    void cancelStore(DataStore& store);
-    bool clearAppliedSeqs(DataStore& store);
-    void refreshTree();
+
+    // Filters, indexes and the visible rows (ClientDataSetView.cpp).
+    void rebuildFilter();
+    std::vector<SortKey> sortKeys() const;
+    bool passesFilter(const std::vector<QVariant>& values) const;
+    void rebuildView(quint64 keepId, int fallbackRow);
+    void refreshView(bool toFirst);
+    int rowAfterPost(const std::vector<QVariant>& values, int oldRow, DataRecord* before) const;
+    void placeInView(DataRecord* record, int oldRow, int newRow);
+    int rowOf(const DataRecord* record) const;
+    const std::vector<QVariant>* rowValues(int row) const;
+
+    // Nested details and apply (ClientDataSetDetails.cpp).
+    DataSetProvider* rootProvider() const;
+    ClientDataSet* changeLogOwner();
+    std::shared_ptr<DataStore> fillStore(FetchResult&& result);
+    void fetchDetails(DataStore& masterStore);
+    void fetchDetailStore(DataRecord& masterRecord, const std::vector<QVariant>& masterValues);
+    void syncDetails();
     void postDetails();
     void cancelDetails();
-    ClientDataSet* changeLogOwner();
-    std::shared_ptr<const std::vector<FieldDef>> effectiveDataDefs() const;
-    int countChanges(const DataStore& store) const;
-    void emitData();
+    void touchOwners();
+    void cascadeLinkChanges(DataRecord& record, const std::vector<QVariant>& before);
+    void cascadeDelete(DataRecord& record);
+    void deleteStoreRecords(DataStore& store);
+    void refreshTree();
 
+    // Change log (ClientDataSetChangeLog.cpp).
+    int countChanges(const DataStore& store) const;
+    void collectChanges(DataStore& store, int level, std::vector<RecordChange>& changes,
+                        std::vector<AppliedRecord>& records);
+    void revertRecord(DataStore& store, DataRecord* record);
+    void cancelStore(DataStore& store);
+    bool clearAppliedSeqs(DataStore& store);
+
+    // source
     DataSetProvider* m_provider = nullptr;
     QString m_commandText;
     QVariantMap m_params;
     QString m_updateTable;
 
+    // nested details
     ClientDataSet* m_master = nullptr;
     MasterLink m_link;
     int m_linkIndex = -1; // position among the master's details
     QList<ClientDataSet*> m_details;
     bool m_cascadeDeletes = false;
     bool m_cascadeUpdates = false;
+    DataRecord* m_owner = nullptr; // master record owning m_store (details)
+    std::shared_ptr<DataStore> m_emptyDetailStore;
 
+    // records and cursor
     DataSetState m_state = DataSetState::Inactive;
     std::shared_ptr<DataLayout> m_layout;
     std::shared_ptr<DataStore> m_store;
-    DataRecord* m_owner = nullptr; // master record owning m_store (details)
-    std::shared_ptr<DataStore> m_emptyDetailStore;
-    std::vector<DataRecord*> m_view;
-    int m_cur = -1;
-    quint64 m_curId = 0;
-    mutable const std::vector<QVariant>* m_peek = nullptr;
     QPointer<ClientDataSet> m_cloneOf;
+    std::vector<DataRecord*> m_view; // visible records in their order
+    int m_currentRow = -1;
+    quint64 m_currentId = 0;
     bool m_eof = true;
     bool m_bof = true;
+    std::vector<QVariant> m_editBuffer;          // Edit
+    std::unique_ptr<DataRecord> m_insertRecord;  // Insert
+    DataRecord* m_insertBefore = nullptr;        // Insert: the record it goes before
+    int m_insertRow = -1;                        // Insert: its row among the visible ones
+    mutable const std::vector<QVariant>* m_peekValues = nullptr; // DisplayTextAt
+    std::vector<QVariant>* m_calcTarget = nullptr; // CalcFields
 
-    std::vector<QVariant> m_buffer;         // edit buffer (Edit)
-    std::unique_ptr<DataRecord> m_pending;  // record being inserted (Insert)
-    DataRecord* m_insertBefore = nullptr;   // Insert: the record it goes before
-    std::vector<QVariant>* m_calcTarget = nullptr;
-
-    std::vector<DataField*> m_fields;        // bound, in record order
-    std::vector<DataField*> m_aggFields;
+    // fields
+    std::vector<DataField*> m_fields;                    // bound, in record order
     std::vector<std::unique_ptr<DataField>> m_allFields; // every field object ever made
-    QHash<QString, DataField*> m_byName;     // upper-case name -> field (bound or declared)
-    struct CalcDecl { QString name; FieldType type; int size; int scale; };
-    std::vector<CalcDecl> m_calcDecls;
-    CalcFieldsHandler m_onCalc;
-    ReconcileHandler m_onReconcile;
-
-    struct AggDecl;
-    std::vector<std::unique_ptr<AggDecl>> m_aggs;
+    QHash<QString, DataField*> m_fieldsByName;           // upper-case name -> field
+    std::vector<CalculatedDecl> m_calculatedDecls;
+    CalcFieldsHandler m_onCalcFields;
+    ReconcileHandler m_onReconcileError;
+    std::vector<std::unique_ptr<AggregateDecl>> m_aggregates;
     bool m_aggregatesActive = true;
 
+    // filter and indexes
     QString m_filterText;
     bool m_filtered = false;
     FilterOptions m_filterOptions;
     std::unique_ptr<FilterExpression> m_filter;
-
     QString m_indexFieldNames;
     QString m_indexName;
     QList<IndexDef> m_indexes;

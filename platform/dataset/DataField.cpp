@@ -363,7 +363,14 @@ QString DataField::displayText() const
 
 QVariant DataField::convert(const QVariant& value) const
 {
-    return FieldValue::Convert(value, m_def.type, m_def.size, m_def.name);
+    QVariant v = FieldValue::Convert(value, m_def.type, m_def.size, m_def.name);
+    // A column of fewer decimals than Money keeps would store the value rounded; the
+    // record holds what the table will, so the grid, the aggregates and the change log
+    // agree with it. (Scale 0 is a field of an in-memory table, with no column behind.)
+    if (m_def.type == FieldType::Money && m_def.kind == FieldKind::Data && m_def.scale > 0
+        && m_def.scale < Money::Scale && v.isValid())
+        v = QVariant::fromValue(v.value<Money>().rounded(m_def.scale, Rounding::HalfUp));
+    return v;
 }
 
 void DataField::setValue(const QVariant& value)

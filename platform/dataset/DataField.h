@@ -80,7 +80,8 @@ public:
 
     // Converts to the field's type: "" clears a non-text field, texts are parsed
     // ("12,50" and "12.50" for numbers, "dd/mm/yyyy" for dates), text longer than the
-    // field's size is cut.
+    // field's size is cut, and a NUMERIC/DECIMAL data field rounds to its scale, halves
+    // away from zero, as the server does when it stores a value of more decimals.
     void setValue(const QVariant& value);
     void setAsString(const QString& v) { setValue(QVariant(v)); }
     void setAsInteger(int v) { setValue(QVariant(v)); }

@@ -8,19 +8,24 @@ DataSetModel::DataSetModel(ClientDataSet* dataSet, QObject* parent) : QAbstractT
 {
     if (!dataSet)
         return;
-    connect(dataSet, &ClientDataSet::dataChanged, this, &DataSetModel::reset);
-    connect(dataSet, &ClientDataSet::stateChanged, this, [this](DataSetState) { reset(); });
-    connect(dataSet, &ClientDataSet::recordChanged, this, [this](int row) {
-        if (row >= 0 && row < rowCount() && !m_columns.isEmpty())
-            emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
-    });
-    connect(dataSet, &ClientDataSet::fieldChanged, this, [this](DataField*) {
-        const int row = m_dataSet->ActiveRow();
-        if (row >= 0 && row < rowCount() && !m_columns.isEmpty())
-            emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+    connect(dataSet, &ClientDataSet::rowsRebuilt, this, &DataSetModel::reset);
+    connect(dataSet, &ClientDataSet::rowAboutToBeInserted, this, &DataSetModel::beginRowInsert);
+    connect(dataSet, &ClientDataSet::rowInserted, this, [this](int row) { endRowChange(Pending::Insert, row); });
+    connect(dataSet, &ClientDataSet::rowAboutToBeRemoved, this, &DataSetModel::beginRowRemove);
+    connect(dataSet, &ClientDataSet::rowRemoved, this, [this](int row) { endRowChange(Pending::Remove, row); });
+    connect(dataSet, &ClientDataSet::rowAboutToBeMoved, this, &DataSetModel::beginRowMove);
+    connect(dataSet, &ClientDataSet::rowMoved, this, [this](int, int to) { endRowChange(Pending::Move, to); });
+    connect(dataSet, &ClientDataSet::recordChanged, this, &DataSetModel::changeRow);
+    connect(dataSet, &ClientDataSet::fieldChanged, this, [this](DataField*) { changeRow(m_dataSet->ActiveRow()); });
+    // The row signals come before the state changes; a count that differs then was
+    // missed somewhere, and a reset is what keeps the views right.
+    connect(dataSet, &ClientDataSet::stateChanged, this, [this](DataSetState) {
+        if (m_pending == Pending::None && m_rowCount != datasetRows())
+            reset();
     });
     connect(dataSet, &QObject::destroyed, this, &DataSetModel::reset);
     rebuildColumns();
+    m_rowCount = datasetRows();
 }
 
 void DataSetModel::setColumns(const QStringList& fieldNames)
@@ -28,6 +33,7 @@ void DataSetModel::setColumns(const QStringList& fieldNames)
     beginResetModel();
     m_wanted = fieldNames;
     rebuildColumns();
+    m_rowCount = datasetRows();
     endResetModel();
 }
 
@@ -49,11 +55,93 @@ void DataSetModel::rebuildColumns()
     }
 }
 
+int DataSetModel::datasetRows() const
+{
+    return m_dataSet ? m_dataSet->VisibleRowCount() : 0;
+}
+
 void DataSetModel::reset()
 {
     beginResetModel();
     rebuildColumns();
+    m_rowCount = datasetRows();
+    m_pending = Pending::None;
     endResetModel();
+}
+
+// Each begin checks the announcement against the rows the views know; what does not
+// fit is left alone until the change is done, and then reset.
+void DataSetModel::beginRowInsert(int row)
+{
+    if (m_pending != Pending::None || row < 0 || row > m_rowCount || datasetRows() != m_rowCount) {
+        m_pending = Pending::Unexpected;
+        return;
+    }
+    m_pending = Pending::Insert;
+    beginInsertRows(QModelIndex(), row, row);
+}
+
+void DataSetModel::beginRowRemove(int row)
+{
+    if (m_pending != Pending::None || row < 0 || row >= m_rowCount || datasetRows() != m_rowCount) {
+        m_pending = Pending::Unexpected;
+        return;
+    }
+    m_pending = Pending::Remove;
+    beginRemoveRows(QModelIndex(), row, row);
+}
+
+void DataSetModel::beginRowMove(int from, int to)
+{
+    if (m_pending != Pending::None || from < 0 || to < 0 || from >= m_rowCount || to >= m_rowCount || from == to
+        || datasetRows() != m_rowCount) {
+        m_pending = Pending::Unexpected;
+        return;
+    }
+    m_pending = Pending::Move;
+    // The destination counts rows before the move: below `from` it is one further.
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+}
+
+void DataSetModel::endRowChange(Pending done, int row)
+{
+    const Pending pending = m_pending;
+    m_pending = Pending::None;
+    if (pending != done) {
+        if (pending == Pending::Insert)
+            endInsertRows();
+        else if (pending == Pending::Remove)
+            endRemoveRows();
+        else if (pending == Pending::Move)
+            endMoveRows();
+        reset();
+        return;
+    }
+    switch (done) {
+    case Pending::Insert:
+        ++m_rowCount;
+        endInsertRows();
+        break;
+    case Pending::Remove:
+        --m_rowCount;
+        endRemoveRows();
+        break;
+    case Pending::Move:
+        endMoveRows();
+        changeRow(row); // it moved with new values
+        break;
+    case Pending::None:
+    case Pending::Unexpected:
+        break;
+    }
+    if (m_rowCount != datasetRows())
+        reset();
+}
+
+void DataSetModel::changeRow(int row)
+{
+    if (row >= 0 && row < m_rowCount && !m_columns.isEmpty())
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
 int DataSetModel::fieldIndex(int column) const
@@ -63,9 +151,7 @@ int DataSetModel::fieldIndex(int column) const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_dataSet)
-        return 0;
-    return m_dataSet->VisibleRowCount();
+    return parent.isValid() ? 0 : m_rowCount;
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const

@@ -20,8 +20,12 @@ ApplyResult DataSetProvider::Apply(const std::vector<RecordChange>& changes, int
             bool applied = false;
             if (m_beforeUpdate)
                 m_beforeUpdate(changes[i], applied);
-            if (!applied)
+            if (!applied) {
+                m_stored.clear();
                 ApplyChange(changes[i]);
+                if (!m_stored.empty())
+                    result.stored.emplace_back(int(i), std::move(m_stored));
+            }
             result.applied[i] = true;
             continue;
         } catch (const DataSetError& e) {
@@ -35,6 +39,7 @@ ApplyResult DataSetProvider::Apply(const std::vector<RecordChange>& changes, int
             Rollback();
             result.aborted = true;
             result.applied.assign(changes.size(), false);
+            result.stored.clear();
             return result;
         }
     }

@@ -2,7 +2,8 @@
 // What a client dataset reads from and writes through. A provider opens a statement
 // (its own, or the command text the dataset sends) with parameters and hands back the
 // field definitions and every row; and it applies a list of record changes in one
-// transaction, record by record, reporting per record whether it went through.
+// transaction, record by record, reporting per record whether it went through and
+// what the database gave it (the defaults of an inserted row's empty columns).
 // Subclasses supply the database work (Fetch, the transaction verbs, ApplyChange);
 // this base class runs the apply loop: the before-update hook, the error tolerance,
 // commit or rollback. Owned by its QObject parent; UI thread only. Fetch and
@@ -36,6 +37,9 @@ struct ApplyResult {
     // One entry per change: true when it reached the database (or the hook took it).
     std::vector<bool> applied;
     std::vector<Error> errors;
+    // What the database gave records that went through, by change index (see
+    // StoredValues); empty when the transaction was rolled back.
+    std::vector<std::pair<int, StoredValues>> stored;
     // More errors than tolerated: the transaction was rolled back and nothing counts
     // as applied.
     bool aborted = false;
@@ -76,7 +80,12 @@ protected:
     // Writes one change; throws DataSetError when the database refuses it or the row
     // to update or delete is not found.
     virtual void ApplyChange(const RecordChange& change) = 0;
+    // For ApplyChange: what the database gave the record beyond what was sent (the
+    // defaults of the columns an insert left empty), handed to the dataset once the
+    // transaction commits.
+    void SetStoredValues(StoredValues values) { m_stored = std::move(values); }
 
 private:
     BeforeUpdateRecord m_beforeUpdate;
+    StoredValues m_stored; // of the change being applied
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Storage behind client datasets (internal to the layer): the layout of a record,
 // the records with their change-log state, and the set of cursors reading one store.
-// A master record owns one store per nested detail. Not for use outside
+// A master record owns one store per nested detail; a store is shared by the cursors
+// (clones) that read it. UI thread only; nothing here throws. Not for use outside
 // platform/dataset.
 
 #include "platform/dataset/ClientDataSet.h"
@@ -29,6 +30,17 @@ struct DataRecord {
     // 0 when nothing is pending.
     quint64 changeSeq = 0;
     std::vector<std::shared_ptr<DataStore>> details; // one per detail link
+
+    // Takes a place in the order of changes, unless it holds one already.
+    void noteChange();
+    // The record's data values change: the first change keeps the original ones.
+    void noteModified(int dataCount);
+    void noteDeleted(int dataCount);
+    // Back to the original values and Unmodified (not for inserted records).
+    void restoreOriginal();
+
+private:
+    void keepOriginal(int dataCount);
 };
 
 struct DataStore {
@@ -36,31 +48,9 @@ struct DataStore {
     std::vector<ClientDataSet*> cursors;
     quint64 nextId = 1;
 
-    DataRecord* add(std::unique_ptr<DataRecord> r, DataRecord* before)
-    {
-        r->id = nextId++;
-        DataRecord* raw = r.get();
-        if (before) {
-            for (auto it = records.begin(); it != records.end(); ++it) {
-                if (it->get() == before) {
-                    records.insert(it, std::move(r));
-                    return raw;
-                }
-            }
-        }
-        records.push_back(std::move(r));
-        return raw;
-    }
-
-    void remove(DataRecord* r)
-    {
-        for (auto it = records.begin(); it != records.end(); ++it) {
-            if (it->get() == r) {
-                records.erase(it);
-                return;
-            }
-        }
-    }
+    // Takes `r` in before `before` (at the end when null or absent) and numbers it.
+    DataRecord* add(std::unique_ptr<DataRecord> r, DataRecord* before);
+    void remove(DataRecord* r);
 };
 
 // Global order of changes (UI thread only).

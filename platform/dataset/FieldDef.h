@@ -44,7 +44,7 @@ struct FieldDef {
     QString name;
     FieldType type = FieldType::Unknown;
     int size = 0;  // characters of String/FixedChar
-    int scale = 0; // decimals of Money
+    int scale = 0; // decimals of Money (a data field rounds to 1-3 of them; 0 keeps all four)
     int precision = 0;
     bool required = false;
     // Column of a table: relation and column it comes from (empty for expressions).

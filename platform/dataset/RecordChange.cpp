@@ -25,11 +25,16 @@ QVariant RecordChange::newValue(int i) const
 
 bool RecordChange::hasNewValue(int i) const
 {
+    // Read in place: the apply asks this of every field of every record.
+    static const QVariant null;
+    const auto at = [i](const std::vector<QVariant>& v) -> const QVariant& {
+        return i >= 0 && size_t(i) < v.size() ? v[size_t(i)] : null;
+    };
     switch (kind) {
     case UpdateKind::Insert:
-        return ValueOps::KindOf(newValue(i)) != ValueOps::Kind::Null;
+        return ValueOps::KindOf(at(newValues)) != ValueOps::Kind::Null;
     case UpdateKind::Modify:
-        return !SameValue(oldValue(i), newValue(i));
+        return !SameValue(at(oldValues), at(newValues));
     case UpdateKind::Delete:
         return false;
     }

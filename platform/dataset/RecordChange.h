@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ClientDataSet;
@@ -44,6 +45,10 @@ struct RecordChange {
     // Insert: the field holds a value; Modify: new differs from old; Delete: false.
     bool hasNewValue(int i) const;
 };
+
+// Values the database itself gave a written record, by field index of its change:
+// the defaults (and trigger results) of the columns an insert left empty.
+using StoredValues = std::vector<std::pair<int, QVariant>>;
 
 // Equality as the change log sees it: null equals only null; otherwise the values
 // compare equal after the usual conversions.

@@ -4,6 +4,9 @@
 #include "platform/dataset/SqlQuery.h"
 #include "platform/dataset/UpdateSql.h"
 
+#include <map>
+#include <tuple>
+
 namespace {
 
 DataSetError fromDb(const DbError& e)
@@ -41,19 +44,72 @@ QString trimmedName(const QVariant& v)
 
 } // namespace
 
-SqlProvider::SqlProvider(QObject* parent) : DataSetProvider(parent) {}
+// The statements of one apply by shape: the same fields (one dataset's), kind and
+// fields holding a new value make the same statement, so thousands of records of one
+// shape build it once.
+struct SqlProvider::ApplyShapes {
+    struct Key {
+        const std::vector<FieldDef>* fields;
+        UpdateKind kind;
+        std::vector<bool> written;
+        bool operator<(const Key& o) const
+        {
+            return std::tie(fields, kind, written) < std::tie(o.fields, o.kind, o.written);
+        }
+    };
+    struct Shape {
+        UpdateStatement statement; // its values are those of the first record
+        std::shared_ptr<DbStatement> prepared;
+    };
+    std::map<Key, Shape> shapes;
+    // Records come in runs of one shape: the last one is tried first, and the key and
+    // the values are gathered into the same buffers every time.
+    Shape* last = nullptr;
+    const Key* lastKey = nullptr;
+    Key scratch;
+    QVariantList values;
+
+    Shape& shapeOf(const RecordChange& change)
+    {
+        scratch.fields = change.fields.get();
+        scratch.kind = change.kind;
+        scratch.written.resize(size_t(change.fieldCount()));
+        for (int i = 0; i < change.fieldCount(); ++i)
+            scratch.written[size_t(i)] = change.field(i).providerFlags.testFlag(ProviderFlag::InUpdate) && change.hasNewValue(i);
+        if (last && lastKey->fields == scratch.fields && lastKey->kind == scratch.kind && lastKey->written == scratch.written)
+            return *last;
+        auto it = shapes.find(scratch);
+        if (it == shapes.end())
+            it = shapes.emplace(scratch, Shape{BuildUpdateStatement(change), nullptr}).first;
+        last = &it->second;
+        lastKey = &it->first;
+        return *last;
+    }
+
+    void clear()
+    {
+        shapes.clear();
+        last = nullptr;
+        lastKey = nullptr;
+        values.clear();
+    }
+};
+
+SqlProvider::SqlProvider(QObject* parent) : DataSetProvider(parent), m_shapes(std::make_unique<ApplyShapes>()) {}
 
 SqlProvider::~SqlProvider()
 {
     if (m_tx)
         m_tx->rollback();
     m_tx.reset();
+    m_shapes->clear();
     m_statements.clear();
 }
 
 void SqlProvider::SetDataSet(SqlQuery* query)
 {
     m_query = query;
+    m_shapes->clear();
     m_statements.clear();
     m_tables.clear();
 }
@@ -70,17 +126,17 @@ DbConnection& SqlProvider::connection() const
     return *m_query->Connection();
 }
 
-DbStatement& SqlProvider::statement(const QString& sql)
+std::shared_ptr<DbStatement> SqlProvider::statement(const QString& sql)
 {
     auto it = m_statements.find(sql);
     if (it != m_statements.end() && (*it)->isValid())
-        return **it;
+        return *it;
     auto st = std::make_shared<DbStatement>(connection().prepare(sql));
     // Shapes of one dataset repeat; a handful of texts per provider is the norm.
     if (m_statements.size() > 64)
         m_statements.clear();
     m_statements.insert(sql, st);
-    return *st;
+    return st;
 }
 
 const SqlProvider::TableInfo& SqlProvider::tableInfo(const QString& table)
@@ -121,7 +177,7 @@ FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& pa
         throw DataSetError(QStringLiteral("O provedor '%1' não tem instrução SQL").arg(objectName()));
     FetchResult result;
     try {
-        DbStatement& st = statement(sql);
+        DbStatement& st = *statement(sql);
         // Parameters the caller left unset go as NULL, as they always did.
         QVariantMap bound;
         for (const QString& name : st.parameterNames()) {
@@ -167,6 +223,7 @@ FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& pa
 
 void SqlProvider::StartTransaction()
 {
+    m_shapes->clear();
     try {
         m_tx.emplace(connection().begin());
     } catch (const DbError& e) {
@@ -176,6 +233,7 @@ void SqlProvider::StartTransaction()
 
 void SqlProvider::Commit()
 {
+    m_shapes->clear();
     if (!m_tx)
         return;
     try {
@@ -189,6 +247,7 @@ void SqlProvider::Commit()
 
 void SqlProvider::Rollback() noexcept
 {
+    m_shapes->clear();
     if (m_tx)
         m_tx->rollback();
     m_tx.reset();
@@ -196,14 +255,33 @@ void SqlProvider::Rollback() noexcept
 
 void SqlProvider::ApplyChange(const RecordChange& change)
 {
-    const UpdateStatement us = BuildUpdateStatement(change);
+    ApplyShapes::Shape& shape = m_shapes->shapeOf(change);
+    const UpdateStatement& us = shape.statement;
     if (us.sql.isEmpty())
         return;
+    QVariantList& values = m_shapes->values;
+    values.clear();
+    values.reserve(qsizetype(us.sources.size()));
+    for (const UpdateStatement::ValueSource& v : us.sources)
+        values << (v.old ? change.oldValue(v.field) : change.newValue(v.field));
     try {
-        DbStatement& st = statement(us.sql);
+        if (!shape.prepared || !shape.prepared->isValid())
+            shape.prepared = statement(us.sql);
+        DbStatement& st = *shape.prepared;
         // The statement lists its names upper-cased in first-appearance order, which
         // is the order the builder produced them in.
-        const qint64 rows = st.execute(*m_tx, us.values);
+        if (!us.returning.empty()) {
+            const DbResult row = st.query(*m_tx, values);
+            StoredValues stored;
+            if (row.rowCount() == 1 && row.columnCount() == int(us.returning.size())) {
+                stored.reserve(us.returning.size());
+                for (size_t k = 0; k < us.returning.size(); ++k)
+                    stored.emplace_back(us.returning[k], row.value(0, int(k)));
+            }
+            SetStoredValues(std::move(stored));
+            return;
+        }
+        const qint64 rows = st.execute(*m_tx, values);
         if (change.kind != UpdateKind::Insert && rows != 1)
             throw DataSetError(QStringLiteral("Registro não encontrado ou alterado por outro usuário"));
     } catch (const DbError& e) {

@@ -2,7 +2,10 @@
 // The dataset provider over Firebird (the "dsp" of a data module): opens its query's
 // statement, or the command text its client dataset sends, and fetches every row;
 // applies a change log in one transaction of the query's connection with the
-// statements of UpdateSql.h, prepared once per shape and reused.
+// statements of UpdateSql.h, prepared once per shape and reused; within one apply a
+// shape's statement is built once, and its other records only gather their values.
+// An insert that leaves written columns empty reads back what the database stored
+// in them (RETURNING), which the dataset then shows.
 // Field flags come from the statement's metadata and the system tables: columns of
 // the first table after FROM are written (computed columns are not), its primary key
 // finds the row, a NOT NULL column without a default is required; columns of joined
@@ -55,13 +58,16 @@ private:
         QHash<QString, bool> computed;
     };
 
+    struct ApplyShapes;
+
     DbConnection& connection() const;
-    DbStatement& statement(const QString& sql);
+    std::shared_ptr<DbStatement> statement(const QString& sql);
     const TableInfo& tableInfo(const QString& table);
 
     QPointer<SqlQuery> m_query;
     bool m_fetchMetadata = true;
     QHash<QString, std::shared_ptr<DbStatement>> m_statements;
+    std::unique_ptr<ApplyShapes> m_shapes; // of the apply under way
     QHash<QString, TableInfo> m_tables;
     std::optional<DbTransaction> m_tx;
 };

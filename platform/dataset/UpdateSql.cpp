@@ -36,14 +36,15 @@ QString columnOf(const FieldDef& f)
 struct Builder {
     UpdateStatement out;
 
-    QString param(QString name, const QVariant& value)
+    QString param(QString name, const RecordChange& c, int field, bool old)
     {
         // Every value gets a name of its own, also when two fields share a column.
         const QString base = name;
         for (int n = 1; out.names.contains(name); ++n)
             name = QStringLiteral("%1_%2").arg(base).arg(n);
         out.names << name;
-        out.values << value;
+        out.values << (old ? c.oldValue(field) : c.newValue(field));
+        out.sources.push_back({field, old});
         return QLatin1Char(':') + name;
     }
 
@@ -64,7 +65,7 @@ struct Builder {
             if (!key && IsBlobType(f.type))
                 continue; // blobs do not compare
             const QString col = columnOf(f);
-            terms << quoted(col) + QStringLiteral(" IS NOT DISTINCT FROM ") + param(paramName(col, i, true), c.oldValue(i));
+            terms << quoted(col) + QStringLiteral(" IS NOT DISTINCT FROM ") + param(paramName(col, i, true), c, i, true);
         }
         if (terms.isEmpty())
             throw DataSetError(QStringLiteral("Não há chave para localizar o registro na tabela %1").arg(c.table));
@@ -82,20 +83,27 @@ UpdateStatement BuildUpdateStatement(const RecordChange& c)
     const QString table = quoted(c.table);
     switch (c.kind) {
     case UpdateKind::Insert: {
-        QStringList cols, vals;
+        QStringList cols, vals, returned;
         for (int i = 0; i < c.fieldCount(); ++i) {
             const FieldDef& f = c.field(i);
-            if (!f.providerFlags.testFlag(ProviderFlag::InUpdate) || !c.hasNewValue(i))
+            if (!f.providerFlags.testFlag(ProviderFlag::InUpdate))
                 continue;
-            const QString col = columnOf(f);
-            cols << quoted(col);
-            vals << b.param(Builder::paramName(col, i, false), c.newValue(i));
+            const QString col = quoted(columnOf(f));
+            if (!c.hasNewValue(i)) {
+                returned << col;
+                b.out.returning.push_back(i);
+                continue;
+            }
+            cols << col;
+            vals << b.param(Builder::paramName(columnOf(f), i, false), c, i, false);
         }
         if (cols.isEmpty())
             b.out.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
         else
             b.out.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
                         + QStringLiteral(") VALUES (") + vals.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (!returned.isEmpty())
+            b.out.sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
         break;
     }
     case UpdateKind::Modify: {
@@ -105,7 +113,7 @@ UpdateStatement BuildUpdateStatement(const RecordChange& c)
             if (!f.providerFlags.testFlag(ProviderFlag::InUpdate) || !c.hasNewValue(i))
                 continue;
             const QString col = columnOf(f);
-            sets << quoted(col) + QStringLiteral(" = ") + b.param(Builder::paramName(col, i, false), c.newValue(i));
+            sets << quoted(col) + QStringLiteral(" = ") + b.param(Builder::paramName(col, i, false), c, i, false);
         }
         if (sets.isEmpty())
             return {};

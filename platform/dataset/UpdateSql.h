@@ -1,12 +1,14 @@
 #pragma once
 // The statements that apply one change-log record to its table, with every value
 // bound as a parameter:
-//   INSERT INTO T (A, B) VALUES (:A, :B)                  fields written and not null
+//   INSERT INTO T (A, B) VALUES (:A, :B) RETURNING C      fields written and not null;
+//                                                         the written ones left null
 //   UPDATE T SET B = :B WHERE K IS NOT DISTINCT FROM :OLD_K   fields written and changed
 //   DELETE FROM T WHERE K IS NOT DISTINCT FROM :OLD_K
 // The WHERE clause holds the key fields and the fields flagged for it, compared with
 // their old values in the null-safe form (a NULL old value finds a NULL column).
-// Leaving null fields out of an INSERT lets column defaults apply. Pure functions;
+// Leaving null fields out of an INSERT lets column defaults apply, and RETURNING gives
+// the dataset what they became in the same round trip. Pure functions;
 // BuildUpdateStatement throws DataSetError when a record cannot be found (no key, no
 // field for the WHERE clause) or no table is set.
 
@@ -16,10 +18,22 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <vector>
+
 struct UpdateStatement {
+    // Where a parameter's value comes from: a field's old or new value.
+    struct ValueSource {
+        int field;
+        bool old;
+    };
     QString sql;        // empty: nothing to send (an update that changes no written field)
     QStringList names;  // parameter names in order of first appearance
     QVariantList values; // one per name
+    // One per name: records of the same shape (kind, fields, fields with a new value)
+    // share the statement and take their values from here.
+    std::vector<ValueSource> sources;
+    // Fields (by index of the change) whose stored values come back, in RETURNING order.
+    std::vector<int> returning;
 };
 
 UpdateStatement BuildUpdateStatement(const RecordChange& change);

@@ -2,16 +2,16 @@
 
 #include "platform/devices/PosPrinterError.h"
 #include "platform/devices/PrinterCapture.h"
+#include "platform/devices/serial/DeviceIo.h"
+#include "platform/devices/serial/SerialPort.h"
+#include "platform/devices/serial/SerialPortError.h"
 
 #include <QFile>
 #include <QTcpSocket>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -22,117 +22,72 @@ namespace {
 constexpr int kWriteTimeoutMs = 10000;
 constexpr int kConnectTimeoutMs = 5000;
 
-QString systemError(int err)
+[[noreturn]] void writeFailed(const QString& what, const QString& reason)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    throw PosPrinterError(QStringLiteral("Falha ao enviar dados para a impressora (%1): %2").arg(what, reason));
 }
 
-void writeAll(int fd, const QByteArray& bytes, const QString& what)
+[[noreturn]] void notAnswering(const QString& what)
 {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        pollfd pfd{fd, POLLOUT, 0};
-        const int ready = ::poll(&pfd, 1, kWriteTimeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            throw PosPrinterError(QStringLiteral("Falha ao enviar dados para a impressora (%1): %2").arg(what, systemError(errno)));
-        if (ready == 0)
-            throw PosPrinterError(QStringLiteral("A impressora não respondeu (%1)").arg(what));
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            throw PosPrinterError(QStringLiteral("Falha ao enviar dados para a impressora (%1): %2").arg(what, systemError(errno)));
-        }
-        p += n;
-        left -= n;
-    }
+    throw PosPrinterError(QStringLiteral("A impressora não respondeu (%1)").arg(what));
 }
 
-class FdPort final : public PrinterPort
+// A printer device written as it is (/dev/usb/lp0).
+class DevicePort final : public PrinterPort
 {
 public:
-    FdPort(int fd, QString what) : m_fd(fd), m_what(std::move(what)) {}
-    ~FdPort() override { ::close(m_fd); }
-    void write(const QByteArray& bytes) override { writeAll(m_fd, bytes, m_what); }
+    explicit DevicePort(const QString& path) : m_fd(OpenDeviceDescriptor(path, O_WRONLY)), m_path(path)
+    {
+        if (m_fd < 0)
+            throw PosPrinterError(DeviceOpenFailureText(path, errno));
+    }
+    ~DevicePort() override { ::close(m_fd); }
+    void write(const QByteArray& bytes) override
+    {
+        int error = 0;
+        switch (WriteToDevice(m_fd, bytes, kWriteTimeoutMs, nullptr, &error)) {
+        case IoWait::Ready: return;
+        case IoWait::TimedOut:
+        case IoWait::Cancelled: notAnswering(m_path);
+        case IoWait::Failed: writeFailed(m_path, SystemErrorText(error));
+        }
+    }
 
 private:
     int m_fd;
-    QString m_what;
+    QString m_path;
 };
 
-int openDevice(const QString& path, int flags)
+// A serial line in raw mode; DC1/DC3 are printer commands, so no software
+// handshake unless the port text asks for one.
+class SerialPrinterPort final : public PrinterPort
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw PosPrinterError(QStringLiteral("Não foi possível abrir a porta %1: %2").arg(path, systemError(errno)));
-    return fd;
-}
+public:
+    explicit SerialPrinterPort(const SerialSettings& settings) : m_port(open(settings)) {}
+    void write(const QByteArray& bytes) override
+    {
+        bool written = false;
+        try {
+            written = m_port->write(bytes, kWriteTimeoutMs);
+        } catch (const SerialPortError& e) {
+            throw PosPrinterError(e.message());
+        }
+        if (!written)
+            notAnswering(m_port->displayName());
+    }
 
-speed_t speedOf(int baud)
-{
-    switch (baud) {
-    case 110: return B110;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return B0;
+private:
+    static std::unique_ptr<SerialPort> open(const SerialSettings& settings)
+    {
+        try {
+            return std::make_unique<SerialPort>(settings);
+        } catch (const SerialPortError& e) {
+            throw PosPrinterError(e.message());
+        }
     }
-}
 
-std::unique_ptr<PrinterPort> openSerial(const PrinterPortAddress& a)
-{
-    const int fd = openDevice(a.path, O_RDWR);
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw PosPrinterError(QStringLiteral("A porta %1 não é uma porta serial: %2").arg(a.path, systemError(err)));
-    }
-    // Raw bytes both ways: no CR/LF translation, no flow-control characters taken
-    // out of the data (DC1/DC3 are printer commands here).
-    ::cfmakeraw(&tio);
-    const PrinterPortAddress::SerialSettings& s = a.serial;
-    const speed_t speed = speedOf(s.baud);
-    ::cfsetispeed(&tio, speed);
-    ::cfsetospeed(&tio, speed);
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CLOCAL | CREAD;
-    switch (s.dataBits) {
-    case 5: tio.c_cflag |= CS5; break;
-    case 6: tio.c_cflag |= CS6; break;
-    case 7: tio.c_cflag |= CS7; break;
-    default: tio.c_cflag |= CS8; break;
-    }
-    switch (s.parity) {
-    case 'O': tio.c_cflag |= PARENB | PARODD; break;
-    case 'E': tio.c_cflag |= PARENB; break;
-    case 'M': tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 'S': tio.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
-    }
-    // The line driver has no 1.5 stop bits; two is what such printers accept.
-    if (s.stopBits != PrinterPortAddress::StopBits::One)
-        tio.c_cflag |= CSTOPB;
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw PosPrinterError(QStringLiteral("A porta %1 recusou a configuração serial: %2").arg(a.path, systemError(err)));
-    }
-    return std::make_unique<FdPort>(fd, a.path);
-}
+    std::unique_ptr<SerialPort> m_port;
+};
 
 class FilePort final : public PrinterPort
 {
@@ -145,7 +100,7 @@ public:
     void write(const QByteArray& bytes) override
     {
         if (m_file.write(bytes) != bytes.size() || !m_file.flush())
-            throw PosPrinterError(QStringLiteral("Falha ao enviar dados para a impressora (%1): %2").arg(m_file.fileName(), m_file.errorString()));
+            writeFailed(m_file.fileName(), m_file.errorString());
     }
 
 private:
@@ -172,10 +127,10 @@ public:
     void write(const QByteArray& bytes) override
     {
         if (m_socket.write(bytes) != bytes.size())
-            throw PosPrinterError(QStringLiteral("Falha ao enviar dados para a impressora (%1): %2").arg(m_name, m_socket.errorString()));
+            writeFailed(m_name, m_socket.errorString());
         while (m_socket.bytesToWrite() > 0) {
             if (!m_socket.waitForBytesWritten(kWriteTimeoutMs))
-                throw PosPrinterError(QStringLiteral("Falha ao enviar dados para a impressora (%1): %2").arg(m_name, m_socket.errorString()));
+                writeFailed(m_name, m_socket.errorString());
         }
     }
 
@@ -200,9 +155,9 @@ std::unique_ptr<PrinterPort> OpenPrinterPort(const PrinterPortAddress& address)
 {
     switch (address.kind) {
     case PrinterPortAddress::Kind::Serial:
-        return openSerial(address);
+        return std::make_unique<SerialPrinterPort>(address.serial);
     case PrinterPortAddress::Kind::Device:
-        return std::make_unique<FdPort>(openDevice(address.path, O_WRONLY), address.path);
+        return std::make_unique<DevicePort>(address.path);
     case PrinterPortAddress::Kind::Tcp:
         return std::make_unique<TcpPort>(address.host, address.tcpPort);
     case PrinterPortAddress::Kind::File:

@@ -1,6 +1,6 @@
 #pragma once
-// One open connection to a receipt printer: a serial line (termios, raw, no flow
-// control), a printer device, a network printer, a file (appended) or the capture.
+// One open connection to a receipt printer: a serial line (SerialPort: raw, no
+// handshake unless the port text names one), a printer device, a network printer, a file (appended) or the capture.
 // Owned by the printer that opened it; closes when destroyed. Opening and writing
 // throw PosPrinterError; a write gives up after a bounded wait.
 

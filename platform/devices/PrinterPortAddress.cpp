@@ -14,56 +14,6 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-// The rates the serial lists offer that the kernel's fixed rate table also has.
-bool supportedBaud(int baud)
-{
-    static constexpr int rates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
-    for (int r : rates)
-        if (r == baud)
-            return true;
-    return false;
-}
-
-bool parseSerialSettings(const QString& text, PrinterPortAddress::SerialSettings* out, QString* error)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    const QString invalid = QStringLiteral("Configuração serial inválida: \"%1\" (use velocidade,paridade,dados,parada, ex. 9600,N,8,1)").arg(text);
-    if (parts.size() != 4)
-        return fail(error, invalid);
-    bool ok = false;
-    const int baud = parts[0].trimmed().toInt(&ok);
-    if (!ok)
-        return fail(error, invalid);
-    if (!supportedBaud(baud))
-        return fail(error, QStringLiteral("Velocidade serial não suportada: %1").arg(baud));
-    const QString parity = parts[1].trimmed().toUpper();
-    if (parity.isEmpty() || !QStringLiteral("NOEMS").contains(parity.at(0)))
-        return fail(error, invalid);
-    const int data = parts[2].trimmed().toInt(&ok);
-    if (!ok || data < 5 || data > 8)
-        return fail(error, invalid);
-    const QString stop = parts[3].trimmed();
-    PrinterPortAddress::StopBits stopBits;
-    if (stop == QLatin1String("1"))
-        stopBits = PrinterPortAddress::StopBits::One;
-    else if (stop == QLatin1String("1.5"))
-        stopBits = PrinterPortAddress::StopBits::OneAndHalf;
-    else if (stop == QLatin1String("2"))
-        stopBits = PrinterPortAddress::StopBits::Two;
-    else
-        return fail(error, invalid);
-    out->baud = baud;
-    out->parity = parity.at(0).toLatin1();
-    out->dataBits = data;
-    out->stopBits = stopBits;
-    return true;
-}
-
-bool isSerialDevice(const QString& path)
-{
-    return path.startsWith(QLatin1String("/dev/tty")) || path.startsWith(QLatin1String("/dev/pts/"));
-}
-
 } // namespace
 
 std::optional<PrinterPortAddress> PrinterPortAddress::parse(const QString& input, QString* error)
@@ -94,25 +44,14 @@ std::optional<PrinterPortAddress> PrinterPortAddress::parse(const QString& input
     }
 
     // Serial: COMn or a tty device, each with optional line settings after a colon.
-    static const QRegularExpression comPort(QStringLiteral("^COM([1-9][0-9]?)(?::(.*))?$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch com = comPort.match(text);
-    QString device, settings;
-    bool serial = false;
-    if (com.hasMatch()) {
-        device = QStringLiteral("/dev/ttyS%1").arg(com.captured(1).toInt() - 1);
-        settings = com.captured(2);
-        serial = true;
-    } else if (isSerialDevice(text)) {
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        device = colon < 0 ? text : text.left(colon);
-        settings = colon < 0 ? QString() : text.mid(colon + 1);
-        serial = true;
-    }
-    if (serial) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString name = colon < 0 ? text : text.left(colon);
+    if (const std::optional<QString> device = SerialDevicePath(name)) {
         a.kind = Kind::Serial;
-        a.path = device;
-        if (!settings.isEmpty() && !parseSerialSettings(settings, &a.serial, error))
+        a.path = *device;
+        a.serial.port = name;
+        const QString line = colon < 0 ? QString() : text.mid(colon + 1);
+        if (!line.isEmpty() && !a.serial.parseLine(line, error))
             return std::nullopt;
         return a;
     }

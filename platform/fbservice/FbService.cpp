@@ -59,6 +59,7 @@ public:
     Spb(const Spb&) = delete;
     Spb& operator=(const Spb&) = delete;
     IXpbBuilder* operator->() const { return m_b; }
+    IXpbBuilder* get() const { return m_b; }
     unsigned length() const { return m_b->getBufferLength(m_st); }
     const unsigned char* buffer() const { return m_b->getBuffer(m_st); }
 
@@ -133,32 +134,55 @@ void FbService::detach() noexcept
 
 void FbService::startBackup(const QString& databasePath, const QString& backupFile, bool verbose)
 {
-    if (!isAttached())
-        throw FbServiceError(QStringLiteral("services manager not attached"));
-    call([&](ThrowStatusWrapper* st) {
-        Spb spb(st, IXpbBuilder::SPB_START);
+    start([&](ThrowStatusWrapper* st, IXpbBuilder* spb) {
         spb->insertTag(st, isc_action_svc_backup);
         spb->insertString(st, isc_spb_dbname, pathBytes(databasePath).constData());
         spb->insertString(st, isc_spb_bkp_file, pathBytes(backupFile).constData());
         if (verbose)
             spb->insertTag(st, isc_spb_verbose);
-        d->service->start(st, spb.length(), spb.buffer());
-        return 0;
     });
 }
 
 void FbService::startRestore(const QString& backupFile, const QString& databasePath, bool replace, bool verbose)
 {
-    if (!isAttached())
-        throw FbServiceError(QStringLiteral("services manager not attached"));
-    call([&](ThrowStatusWrapper* st) {
-        Spb spb(st, IXpbBuilder::SPB_START);
+    start([&](ThrowStatusWrapper* st, IXpbBuilder* spb) {
         spb->insertTag(st, isc_action_svc_restore);
         spb->insertString(st, isc_spb_bkp_file, pathBytes(backupFile).constData());
         spb->insertString(st, isc_spb_dbname, pathBytes(databasePath).constData());
         spb->insertInt(st, isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create);
         if (verbose)
             spb->insertTag(st, isc_spb_verbose);
+    });
+}
+
+void FbService::startShutdown(const QString& databasePath, int graceSeconds)
+{
+    start([&](ThrowStatusWrapper* st, IXpbBuilder* spb) {
+        spb->insertTag(st, isc_action_svc_properties);
+        spb->insertString(st, isc_spb_dbname, pathBytes(databasePath).constData());
+        const unsigned char mode = isc_spb_prp_sm_full;
+        spb->insertBytes(st, isc_spb_prp_shutdown_mode, &mode, 1);
+        spb->insertInt(st, isc_spb_prp_force_shutdown, graceSeconds);
+    });
+}
+
+void FbService::startOnline(const QString& databasePath)
+{
+    start([&](ThrowStatusWrapper* st, IXpbBuilder* spb) {
+        spb->insertTag(st, isc_action_svc_properties);
+        spb->insertString(st, isc_spb_dbname, pathBytes(databasePath).constData());
+        const unsigned char mode = isc_spb_prp_sm_normal;
+        spb->insertBytes(st, isc_spb_prp_online_mode, &mode, 1);
+    });
+}
+
+void FbService::start(const std::function<void(Firebird::ThrowStatusWrapper*, Firebird::IXpbBuilder*)>& fill)
+{
+    if (!isAttached())
+        throw FbServiceError(QStringLiteral("services manager not attached"));
+    call([&](ThrowStatusWrapper* st) {
+        Spb spb(st, IXpbBuilder::SPB_START);
+        fill(st, spb.get());
         d->service->start(st, spb.length(), spb.buffer());
         return 0;
     });

@@ -11,7 +11,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+namespace Firebird {
+class IXpbBuilder;
+class ThrowStatusWrapper;
+} // namespace Firebird
 
 class FbService final
 {
@@ -37,6 +43,12 @@ public:
     // Creates the database from the backup; with `replace` an existing file is
     // overwritten, otherwise an existing file makes the restore fail.
     void startRestore(const QString& backupFile, const QString& databasePath, bool replace, bool verbose = true);
+    // A full shut-down: new attachments are refused at once, those there get
+    // `graceSeconds` to end before the server ends them. No output; nextLine() says
+    // when it is done.
+    void startShutdown(const QString& databasePath, int graceSeconds);
+    // Back to normal work after a shut-down.
+    void startOnline(const QString& databasePath);
 
     // The next output line of the running action: Line with the text, Waiting when
     // nothing came within `timeoutSeconds`, End when the action finished. An action
@@ -44,6 +56,9 @@ public:
     Read nextLine(QString* line, int timeoutSeconds = 1);
 
 private:
+    // Starts the action an SPB describes; `fill` writes its items.
+    void start(const std::function<void(Firebird::ThrowStatusWrapper*, Firebird::IXpbBuilder*)>& fill);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -52,7 +52,7 @@ QString TestEnv::createDatabase(const QString& hint)
 {
     const QString path = newDatabasePath(hint);
     QString error;
-    if (!CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error))
+    if (!CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error, ForcedWrites::Off))
         ADD_FAILURE() << "cannot create " << path.toStdString() << ": " << error.toStdString();
     return path;
 }

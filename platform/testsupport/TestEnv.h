@@ -15,7 +15,7 @@ public:
     static QString newDir(const QString& hint);
     // A path for a database file that does not exist yet.
     static QString newDatabasePath(const QString& hint);
-    // Creates an empty UTF8 database (dialect 3, page size 16384) and returns its
-    // path; fails the calling test on error.
+    // Creates an empty UTF8 database (dialect 3, page size 16384, commits not forced
+    // through to the disk) and returns its path; fails the calling test on error.
     static QString createDatabase(const QString& hint);
 };

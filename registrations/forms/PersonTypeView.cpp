@@ -17,3 +17,8 @@ void ShowPersonType(bool legalPerson, QLabel* documentLabel, DBEdit* document, Q
             document->setEditMask(mask);
     }
 }
+
+QStringList PersonTypes()
+{
+    return {QStringLiteral("Pessoa Física"), QStringLiteral("Pessoa Jurídica")};
+}

@@ -3,7 +3,12 @@
 // "CPF" and "R.G" with the CPF mask, a legal person (1) "CNPJ" and "I.E" with the
 // CNPJ mask. Carriers, vehicle owners and salesmen share it.
 
+#include <QStringList>
+
 class DBEdit;
 class QLabel;
 
 void ShowPersonType(bool legalPerson, QLabel* documentLabel, DBEdit* document, QLabel* registrationLabel);
+
+// The type's two entries: "Pessoa Física", "Pessoa Jurídica".
+QStringList PersonTypes();

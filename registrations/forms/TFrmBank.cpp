@@ -15,12 +15,8 @@ TFrmBank::TFrmBank(QWidget* parent)
     InstallCodeField(dbeNumberBank);
     dbeBankId = addEdit(QStringLiteral("dbeBankId"), QStringLiteral("Banco"), QStringLiteral("AGB_ID"), 0, 1);
     btnBank = addSearchButton(QStringLiteral("btnBank"), 0, 2);
-    dbeBankNumber = addEdit(QStringLiteral("dbeBankNumber"), QString(), QStringLiteral("AGB_NUMBER"), 0, 3);
-    dbeBankName = addEdit(QStringLiteral("dbeBankName"), QString(), QStringLiteral("AGB_DESCRIPTION"), 0, 4, 2);
-    for (DBEdit* shown : {dbeBankNumber, dbeBankName}) {
-        shown->setFieldReadOnly(true);
-        shown->setFocusPolicy(Qt::NoFocus);
-    }
+    dbeBankNumber = addDisplayEdit(QStringLiteral("dbeBankNumber"), QStringLiteral("AGB_NUMBER"), 0, 3);
+    dbeBankName = addDisplayEdit(QStringLiteral("dbeBankName"), QStringLiteral("AGB_DESCRIPTION"), 0, 4, 2);
     dbeAgen = addEdit(QStringLiteral("dbeAgen"), QStringLiteral("Agência"), QStringLiteral("BAN_AGEN"), 1, 0, 1, DBEdit::CharCase::Upper);
     dbeAgenDigit = addEdit(QStringLiteral("dbeAgenDigit"), QStringLiteral("Digito"), QStringLiteral("BAN_AGENDIGIT"), 1, 1);
     dbeAccount = addEdit(QStringLiteral("dbeAccount"), QStringLiteral("Conta Corrente"), QStringLiteral("BAN_ACCOUNT"), 1, 3);

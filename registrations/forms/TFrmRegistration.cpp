@@ -318,11 +318,12 @@ DBCheckBox* TFrmRegistration::addCheckBox(const QString& name, const QString& ca
 }
 
 DBComboBox* TFrmRegistration::addComboBox(const QString& name, const QString& label, const QString& field,
-                                          const QStringList& items, int row, int column, int span)
+                                          const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
     auto* c = new DBComboBox(pnDados);
     c->setObjectName(name);
     c->setItems(items);
+    c->setStorage(storage);
     c->setDataSource(m_source);
     c->setDataField(field);
     place(c, label, row, column, span);
@@ -330,11 +331,12 @@ DBComboBox* TFrmRegistration::addComboBox(const QString& name, const QString& la
 }
 
 DBRadioGroup* TFrmRegistration::addRadioGroup(const QString& name, const QString& caption, const QString& field,
-                                              const QStringList& items, int row, int column, int span)
+                                              const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
     auto* g = new DBRadioGroup(caption, pnDados);
     g->setObjectName(name);
     g->setItems(items, int(items.size()));
+    g->setStorage(storage);
     g->setDataSource(m_source);
     g->setDataField(field);
     place(g, QString(), row, column, span);
@@ -382,4 +384,26 @@ BitButton* TFrmRegistration::addSearchButton(const QString& name, int row, int c
     b->setFocusPolicy(Qt::NoFocus);
     place(b, QString(), row, column, 1);
     return b;
+}
+
+DBEdit* TFrmRegistration::addDisplayEdit(const QString& name, const QString& field, int row, int column, int span)
+{
+    DBEdit* e = addEdit(name, QString(), field, row, column, span);
+    e->setFieldReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
+TFrmRegistration::LookupRow TFrmRegistration::addLookupRow(const QString& editName, const QString& label, const QString& field,
+                                                           const QString& buttonName, const QList<QPair<QString, QString>>& shown,
+                                                           int row)
+{
+    LookupRow r;
+    r.code = addEdit(editName, label, field, row, 0);
+    r.button = addSearchButton(buttonName, row, 1);
+    int column = 2;
+    for (const auto& [name, shownField] : shown)
+        r.shown << addDisplayEdit(name, shownField, row, column++);
+    addLookupField(r.code, r.button);
+    return r;
 }

@@ -22,6 +22,7 @@
 // Owns its module. Opened by the main menu; frees itself when closed. UI thread only.
 
 #include "core/forms/TFrmPadraoCad1.h"
+#include "platform/ui/ChoiceStorage.h"
 #include "platform/ui/DBEdit.h"
 
 #include <QHash>
@@ -68,15 +69,26 @@ public:
     DBCheckBox* addCheckBox(const QString& name, const QString& caption, const QString& field, const QString& checked,
                             const QString& unchecked, int row, int column);
     DBComboBox* addComboBox(const QString& name, const QString& label, const QString& field, const QStringList& items,
-                            int row, int column, int span = 1);
+                            int row, int column, int span = 1, const ChoiceStorage& storage = {});
     DBRadioGroup* addRadioGroup(const QString& name, const QString& caption, const QString& field, const QStringList& items,
-                                int row, int column, int span = 1);
+                                int row, int column, int span = 1, const ChoiceStorage& storage = {});
     DBMemo* addMemo(const QString& name, const QString& label, const QString& field, int row, int column, int span = 1);
     DBCurrencyEdit* addCurrencyEdit(const QString& name, const QString& label, const QString& field, int row, int column,
                                     int span = 1);
     DBDateEdit* addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column);
     // A small search button beside a lookup field.
     BitButton* addSearchButton(const QString& name, int row, int column);
+    // A read-only edit showing what the form does not write (a looked-up name).
+    DBEdit* addDisplayEdit(const QString& name, const QString& field, int row, int column, int span = 1);
+    // A lookup's row: the code edit (made a lookup field), its search button and the
+    // edits showing what the code looked up, each given as (name, field).
+    struct LookupRow {
+        DBEdit* code;
+        BitButton* button;
+        QList<DBEdit*> shown;
+    };
+    LookupRow addLookupRow(const QString& editName, const QString& label, const QString& field, const QString& buttonName,
+                           const QList<QPair<QString, QString>>& shown, int row);
     // The caption above a control placed with addEdit & co.
     QLabel* labelFor(QWidget* control) const { return m_labels.value(control); }
 

@@ -3,6 +3,7 @@
 #include "registrations/RegistrationModule.h"
 #include "registrations/SalesManRegistrations.h"
 #include "registrations/TDmBasic.h"
+#include "registrations/forms/LookupRows.h"
 #include "registrations/forms/PersonTypeView.h"
 
 #include "core/forms/FormGuard.h"
@@ -20,11 +21,8 @@ TFrmSalesMan::TFrmSalesMan(QWidget* parent)
     : TFrmRegistration(new RegistrationModule(SalesManRegistration(DmBasic())), parent)
 {
     setWindowTitle(QStringLiteral("Vendedor"));
-    dbrType = addRadioGroup(QStringLiteral("dbrType"), QStringLiteral(" Tipo "), QStringLiteral("SLM_TYPE"),
-                            {QStringLiteral("Pessoa Física"), QStringLiteral("Pessoa Jurídica")}, 0, 0, 3);
-    ChoiceStorage byPosition;
-    byPosition.kind = ChoiceStorage::Position;
-    dbrType->setStorage(byPosition);
+    dbrType = addRadioGroup(QStringLiteral("dbrType"), QStringLiteral(" Tipo "), QStringLiteral("SLM_TYPE"), PersonTypes(), 0, 0, 3,
+                            {ChoiceStorage::Position, {}});
     cbInativo = addCheckBox(QStringLiteral("cbInativo"), QStringLiteral("Inativo"), QStringLiteral("SLM_STATUS"), QStringLiteral("I"),
                             QStringLiteral("A"), 0, 3);
     dbeName = addEdit(QStringLiteral("dbeName"), QStringLiteral("Nome"), QStringLiteral("SLM_NAME"), 1, 0, 4, DBEdit::CharCase::Upper);
@@ -34,14 +32,11 @@ TFrmSalesMan::TFrmSalesMan(QWidget* parent)
     dbeNeighbor = addEdit(QStringLiteral("dbeNeighbor"), QStringLiteral("Bairro"), QStringLiteral("SLM_NEIGHBOR"), 3, 2);
     dbeCep = addEdit(QStringLiteral("dbeCep"), QStringLiteral("Cep"), QStringLiteral("SLM_CEP"), 3, 3);
     dbeCep->setEditMask(QString::fromLatin1(MaskCep));
-    dbeCityId = addEdit(QStringLiteral("dbeCityId"), QStringLiteral("Cidade"), QStringLiteral("CIT_ID"), 4, 0);
-    btnCity = addSearchButton(QStringLiteral("btnCity"), 4, 1);
-    dbeCityName = addEdit(QStringLiteral("dbeCityName"), QString(), QStringLiteral("CIT_NAME"), 4, 2);
-    dbeUf = addEdit(QStringLiteral("dbeUf"), QString(), QStringLiteral("CIT_UF"), 4, 3);
-    for (DBEdit* shown : {dbeCityName, dbeUf}) {
-        shown->setFieldReadOnly(true);
-        shown->setFocusPolicy(Qt::NoFocus);
-    }
+    const LookupRow city = addCityRow(*this, 4);
+    dbeCityId = city.code;
+    btnCity = city.button;
+    dbeCityName = city.shown[0];
+    dbeUf = city.shown[1];
     dbeDoc = addEdit(QStringLiteral("dbeDoc"), QStringLiteral("CPF"), QStringLiteral("SLM_DOC"), 5, 0, 2);
     dbeInsEstadual = addEdit(QStringLiteral("dbeInsEstadual"), QStringLiteral("R.G"), QStringLiteral("SLM_INSESTADUAL"), 5, 2);
     dbdDateNasc = addDateEdit(QStringLiteral("dbdDateNasc"), QStringLiteral("Data de Nascto"), QStringLiteral("SLM_DATENASC"), 5, 3);
@@ -52,7 +47,6 @@ TFrmSalesMan::TFrmSalesMan(QWidget* parent)
         phone->setEditMask(QString::fromLatin1(MaskPhone));
     rcComissao = addCurrencyEdit(QStringLiteral("rcComissao"), QStringLiteral("Comissão"), QStringLiteral("SLM_COMISSAO"), 6, 3);
     dbmNote = addMemo(QStringLiteral("dbmNote"), QStringLiteral("Anotações"), QStringLiteral("SLM_NOTE"), 7, 0, 4);
-    addLookupField(dbeCityId, btnCity);
     ConnectGuarded(dbrType, &DBRadioGroup::clicked, this, &TFrmSalesMan::dbrTypeClick);
     setFirstControl(dbeName);
     showType(false);

@@ -27,10 +27,8 @@ TFrmUsers::TFrmUsers(QWidget* parent)
     cbInativo = addCheckBox(QStringLiteral("cbInativo"), QStringLiteral("Inativo"), QStringLiteral("USU_STATUS"), QStringLiteral("I"),
                             QStringLiteral("A"), 1, 2);
     dbrTypeUser = addRadioGroup(QStringLiteral("dbrTypeUser"), QStringLiteral("Tipo de Usuário"), QStringLiteral("USU_TYPEUSER"),
-                                {QStringLiteral("Usuário"), QStringLiteral("Supervisor"), QStringLiteral("Operador")}, 2, 0, 3);
-    ChoiceStorage byPosition;
-    byPosition.kind = ChoiceStorage::Position;
-    dbrTypeUser->setStorage(byPosition);
+                                {QStringLiteral("Usuário"), QStringLiteral("Supervisor"), QStringLiteral("Operador")}, 2, 0, 3,
+                                {ChoiceStorage::Position, {}});
     setFirstControl(dbeName);
     resize(560, 330);
 }

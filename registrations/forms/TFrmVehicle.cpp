@@ -3,6 +3,7 @@
 #include "registrations/RegistrationModule.h"
 #include "registrations/TDmBasic.h"
 #include "registrations/TransportRegistrations.h"
+#include "registrations/forms/LookupRows.h"
 #include "registrations/forms/PersonTypeView.h"
 
 #include "core/base/DayLog.h"
@@ -12,17 +13,6 @@
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBCurrencyEdit.h"
 #include "platform/ui/DBRadioGroup.h"
-
-namespace {
-
-ChoiceStorage byPosition()
-{
-    ChoiceStorage s;
-    s.kind = ChoiceStorage::Position;
-    return s;
-}
-
-} // namespace
 
 TFrmVehicle::TFrmVehicle(QWidget* parent)
     : TFrmRegistration(new RegistrationModule(VehicleRegistration(DmBasic())), parent)
@@ -36,33 +26,28 @@ TFrmVehicle::TFrmVehicle(QWidget* parent)
     dbeRntrc = addEdit(QStringLiteral("dbeRntrc"), QStringLiteral("RNTRC"), QStringLiteral("VHC_RNTRC"), 0, 2);
     dbeIdAntt = addEdit(QStringLiteral("dbeIdAntt"), QStringLiteral("Código ANTT"), QStringLiteral("VHC_IDANTT"), 0, 3);
     InstallCodeField(dbeIdAntt);
-    dbeCityId = addEdit(QStringLiteral("dbeCityId"), QStringLiteral("Cidade"), QStringLiteral("CIT_ID"), 1, 0);
-    btnCity = addSearchButton(QStringLiteral("btnCity"), 1, 1);
-    dbeCityName = addEdit(QStringLiteral("dbeCityName"), QString(), QStringLiteral("CIT_NAME"), 1, 2);
-    dbeUf = addEdit(QStringLiteral("dbeUf"), QString(), QStringLiteral("CIT_UF"), 1, 3);
-    for (DBEdit* shown : {dbeCityName, dbeUf}) {
-        shown->setFieldReadOnly(true);
-        shown->setFocusPolicy(Qt::NoFocus);
-    }
+    const LookupRow city = addCityRow(*this, 1);
+    dbeCityId = city.code;
+    btnCity = city.button;
+    dbeCityName = city.shown[0];
+    dbeUf = city.shown[1];
     dbeTara = addCurrencyEdit(QStringLiteral("dbeTara"), QStringLiteral("Tara (KG)"), QStringLiteral("VHC_TARA"), 2, 0);
     dbePesoKlg = addCurrencyEdit(QStringLiteral("dbePesoKlg"), QStringLiteral("Capacidade (KG)"), QStringLiteral("VHC_PESOKLG"), 2, 1);
     dbePesoMcb = addCurrencyEdit(QStringLiteral("dbePesoMcb"), QStringLiteral("Capacidade (M3)"), QStringLiteral("VHC_PESOMCB"), 2, 2);
+    // The lists and the type keep the position of the chosen entry.
+    const ChoiceStorage byPosition{ChoiceStorage::Position, {}};
     cbTypeCam = addComboBox(QStringLiteral("cbTypeCam"), QStringLiteral("Tipo de Rodado"), QStringLiteral("VHC_TYPECAM"),
-                            VehicleTruckTypes(), 3, 0, 2);
+                            VehicleTruckTypes(), 3, 0, 2, byPosition);
     cbTypeCar = addComboBox(QStringLiteral("cbTypeCar"), QStringLiteral("Tipo de Carroceria"), QStringLiteral("VHC_TYPECAR"),
-                            VehicleBodyTypes(), 3, 2, 2);
-    dbrType = addRadioGroup(QStringLiteral("dbrType"), QStringLiteral(" Proprietário "), QStringLiteral("VHC_TYPE"),
-                            {QStringLiteral("Pessoa Física"), QStringLiteral("Pessoa Jurídica")}, 4, 0, 4);
+                            VehicleBodyTypes(), 3, 2, 2, byPosition);
+    dbrType = addRadioGroup(QStringLiteral("dbrType"), QStringLiteral(" Proprietário "), QStringLiteral("VHC_TYPE"), PersonTypes(), 4, 0, 4,
+                            byPosition);
     dbeNameProp = addEdit(QStringLiteral("dbeNameProp"), QStringLiteral("Nome"), QStringLiteral("VHC_NAMEPROP"), 5, 0, 4,
                           DBEdit::CharCase::Upper);
     dbeDocProp = addEdit(QStringLiteral("dbeDocProp"), QStringLiteral("CPF"), QStringLiteral("VHC_DOCPROP"), 6, 0, 2);
     dbeIestProp = addEdit(QStringLiteral("dbeIestProp"), QStringLiteral("R.G"), QStringLiteral("VHC_IESTPROP"), 6, 2);
     cbTypeProp = addComboBox(QStringLiteral("cbTypeProp"), QStringLiteral("Tipo de Proprietário"), QStringLiteral("VHC_TYPEPROP"),
-                             VehicleOwnerKinds(), 6, 3);
-    for (DBComboBox* list : {cbTypeCam, cbTypeCar, cbTypeProp})
-        list->setStorage(byPosition());
-    dbrType->setStorage(byPosition());
-    addLookupField(dbeCityId, btnCity);
+                             VehicleOwnerKinds(), 6, 3, 1, byPosition);
     ConnectGuarded(dbrType, &DBRadioGroup::clicked, this, &TFrmVehicle::dbrTypeClick);
     setFirstControl(dbeNameProp);
     ShowPersonType(false, labelFor(dbeDocProp), dbeDocProp, labelFor(dbeIestProp));

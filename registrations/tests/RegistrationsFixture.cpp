@@ -2,13 +2,11 @@
 
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
+#include "core/base/testsupport/ShopDatabase.h"
+#include "core/base/testsupport/TestQueries.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/testsupport/ScratchDbParams.h"
 #include "platform/testsupport/TestEnv.h"
-#include "schema/SchemaProcedures.h"
-#include "schema/SchemaSession.h"
-#include "schema/SchemaStepList.h"
-#include "schema/SchemaUpgrade.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -35,11 +33,9 @@ void RegistrationsFixture::SetUpTestSuite()
 {
     if (!templatePath().isEmpty())
         return;
-    templatePath() = TestEnv::createDatabase(QStringLiteral("shop-template"));
+    // The shared shop database with the two cities every address here points at.
+    templatePath() = CopyShopDatabase(QStringLiteral("shop-template"));
     DbConnection c(ScratchDbParams(templatePath()));
-    SchemaSession session(c);
-    ASSERT_TRUE(RunSchemaSteps(session, SchemaStepList::builtIn()));
-    CreateProcedures(session);
     for (const char* sql : {
              "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF, CIT_IBGE, CIT_RECFED) VALUES (1, 'SAO PAULO', 'SP', 3550308, 7107)",
              "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF, CIT_IBGE, CIT_RECFED) VALUES (2, 'CURITIBA', 'PR', 4106902, 7535)",
@@ -61,9 +57,7 @@ void RegistrationsFixture::SetUp()
     } else {
         path = sharedCopies().value(suite);
     }
-    m_logFolder = TestEnv::newDir(QStringLiteral("log"));
-    SetDayLogFolder(m_logFolder);
-    SetDayLogClock([] { return QDateTime(QDate(2026, 3, 9), QTime(10, 0, 0)); });
+    m_log.start();
     Config() = TConfig();
     Config().User_Name = QStringLiteral("SYSDBA");
     ASSERT_TRUE(ConnectDataBase(path));
@@ -98,8 +92,7 @@ void RegistrationsFixture::TearDown()
 {
     db.close();
     SqlConection().close();
-    SetDayLogFolder(QString());
-    SetDayLogClock(nullptr);
+    m_log.stop();
     Config() = TConfig();
     if (!sharesDatabase())
         QFile::remove(path);
@@ -107,26 +100,17 @@ void RegistrationsFixture::TearDown()
 
 void RegistrationsFixture::exec(const QString& sql, const QVariantMap& params)
 {
-    try {
-        db.execute(sql, params);
-    } catch (const DbError& e) {
-        ADD_FAILURE() << sql.toStdString() << "\n" << e.message().toStdString();
-    }
+    ExecOrFail(db, sql, params);
 }
 
 QVariant RegistrationsFixture::value(const QString& sql, const QVariantMap& params)
 {
-    try {
-        return db.queryValue(sql, params);
-    } catch (const DbError& e) {
-        ADD_FAILURE() << sql.toStdString() << "\n" << e.message().toStdString();
-    }
-    return {};
+    return ValueOrFail(db, sql, params);
 }
 
 int RegistrationsFixture::count(const QString& table, const QString& where)
 {
-    return value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+    return CountRows(db, table, where);
 }
 
 void RegistrationsFixture::setSequence(const QString& name, int v)
@@ -135,13 +119,25 @@ void RegistrationsFixture::setSequence(const QString& name, int v)
     exec(QStringLiteral("INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES (:N, :V, 'A')"), {{"N", name}, {"V", v}});
 }
 
+void RegistrationsFixture::addParentRows()
+{
+    for (const char* sql : {
+             "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'BEBIDAS')",
+             "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (2, 'LIMPEZA')",
+             "INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (5, 'REFRIGERANTES', 1)",
+             "INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (6, 'DETERGENTES', 2)",
+             "INSERT INTO AGENCYABANK (AGB_ID, AGB_NUMBER, AGB_DESCRIPTION) VALUES (3, '341', 'ITAU')",
+             "INSERT INTO GROUPCOSTCENTER (GCC_ID, GCC_DESCRIPTION) VALUES (3, 'DESPESAS')",
+             "INSERT INTO GROUPCOSTCENTER (GCC_ID, GCC_DESCRIPTION) VALUES (8, 'RECEITAS')",
+             "INSERT INTO SUBGROUPCOSTCENTER (SCC_ID, SCC_DESCRIPTION, GCC_ID) VALUES (4, 'ALUGUEL', 3)",
+             "INSERT INTO SUBGROUPCOSTCENTER (SCC_ID, SCC_DESCRIPTION, GCC_ID) VALUES (5, 'VENDAS', 8)",
+         })
+        exec(QString::fromLatin1(sql));
+    for (const char* name : {"SPP_ID", "GRP_ID", "CIT_ID", "AGB_ID", "GCC_ID", "SCC_ID"})
+        setSequence(QString::fromLatin1(name), 10);
+}
+
 QStringList RegistrationsFixture::logLines() const
 {
-    QFile f(m_logFolder + QStringLiteral("/20260309.log"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    for (QString& l : lines)
-        l = l.mid(22);
-    return lines;
+    return m_log.lines();
 }

@@ -1,11 +1,12 @@
 #pragma once
-// A shop database for the registration tests: the schema upgrade runs once per test
-// program into a template file, and every test gets a fresh copy, opened as the
-// program's shop connection (SqlConection) and once more as `db`, the test's own
-// eyes on what was written. The day log goes to a scratch folder under a fixed clock.
-// Long tables of cases that each add at most a row may share one copy per suite
-// (sharesDatabase), which spares the disk a copy per case.
+// A shop database for the registration tests: a copy of the shared shop database
+// with two cities is the test program's template, and every test gets a fresh copy
+// of that, opened as the program's shop connection (SqlConection) and once more as
+// `db`, the test's own eyes on what was written. The day log goes to a scratch folder
+// under a fixed clock. Long tables of cases that each add at most a row may share one
+// copy per suite (sharesDatabase), which spares the disk a copy per case.
 
+#include "core/base/testsupport/FixedClockDayLog.h"
 #include "platform/db/DbConnection.h"
 
 #include <QString>
@@ -45,6 +46,10 @@ protected:
     int count(const QString& table, const QString& where = QStringLiteral("1 = 1"));
     // The SEQUENCES row of a key set to `value` (created when missing).
     void setSequence(const QString& name, int value);
+    // The parent rows the registrations' tests point at: sections 1 and 2, groups 5
+    // (of section 1) and 6 (of 2), bank 3, accounts 3 and 8, sub-accounts 4 (of 3)
+    // and 5 (of 8); with the key counters above them, as in a shop's database.
+    void addParentRows();
 
     // Today's day-log lines without their stamps.
     QStringList logLines() const;
@@ -53,6 +58,6 @@ protected:
     QString path;
 
 private:
-    QString m_logFolder;
+    FixedClockDayLog m_log;
     bool m_fresh = true;
 };

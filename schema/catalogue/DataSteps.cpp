@@ -1,12 +1,12 @@
 #include "schema/catalogue/DataSteps.h"
 
+#include "core/helpers/StateCodes.h"
 #include "core/params/ParameterSeeding.h"
 #include "core/params/ParameterSession.h"
 #include "core/params/SystemParameterCatalogue.h"
 #include "schema/catalogue/DataStepsSupport.h"
 
 #include <QDate>
-#include <QHash>
 #include <QSet>
 
 #include <exception>
@@ -36,18 +36,6 @@ private:
 bool IsBlank(const QVariant& v)
 {
     return !v.isValid() || v.toString().trimmed().isEmpty();
-}
-
-// IBGE codes of the 27 federative units.
-const QHash<QString, int>& StateCodes()
-{
-    static const QHash<QString, int> codes{
-        {"RO", 11}, {"AC", 12}, {"AM", 13}, {"RR", 14}, {"PA", 15}, {"AP", 16}, {"TO", 17},
-        {"MA", 21}, {"PI", 22}, {"CE", 23}, {"RN", 24}, {"PB", 25}, {"PE", 26}, {"AL", 27},
-        {"SE", 28}, {"BA", 29}, {"MG", 31}, {"ES", 32}, {"RJ", 33}, {"SP", 35}, {"PR", 41},
-        {"SC", 42}, {"RS", 43}, {"MS", 50}, {"MT", 51}, {"GO", 52}, {"DF", 53},
-    };
-    return codes;
 }
 
 } // namespace
@@ -174,13 +162,13 @@ void DataStep10(SchemaContext& ctx)
     const QList<QVariantList> states = ctx.rows(QStringLiteral("SELECT DISTINCT CIT_UF FROM CITY"), {}, &ok);
     for (const QVariantList& row : states) {
         const QString uf = row.value(0).toString();
-        const auto code = StateCodes().constFind(uf.trimmed().toUpper());
-        if (code == StateCodes().constEnd()) {
+        const int code = IbgeStateCode(uf);
+        if (code == 0) {
             ctx.log(QStringLiteral("Código IBGE da UF não encontrado: [%1]").arg(uf));
             continue;
         }
         ctx.run(QStringLiteral("UPDATE CITY SET CIT_IDUF = :CODE WHERE CIT_UF = :UF AND CIT_IDUF IS DISTINCT FROM :CODE"),
-                {{"CODE", *code}, {"UF", uf}});
+                {{"CODE", code}, {"UF", uf}});
     }
 }
 

@@ -6,7 +6,6 @@
 #include "core/logon/tests/LogonFixture.h"
 #include "core/logonforms/TFrmLogin.h"
 #include "core/session/Session.h"
-#include "core/system/ProgramStarter.h"
 #include "platform/ui/ModalDriver.h"
 
 #include <QAction>
@@ -16,36 +15,7 @@
 
 namespace {
 
-class BackOfficeWindow : public LogonFixture
-{
-protected:
-    void SetUp() override
-    {
-        LogonFixture::SetUp();
-        database = createShopDatabase(QStringLiteral("backoffice"));
-        db.open(paramsFor(database));
-        addUser(db, 2, "CHEFE", HashPassword(QStringLiteral("CH1"), 1000), 1);
-        Config().Database = database;
-        CurrentSession().clear();
-        previousStarter = SetProgramStarter([this](const QString& path, const QStringList&, const QString&) {
-            started << path;
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        SetProgramStarter(previousStarter);
-        CurrentSession().clear();
-        QFile::remove(ProgramFile(QStringLiteral("TivraOrbe")));
-        db.close();
-        LogonFixture::TearDown();
-    }
-
-    QString database;
-    DbConnection db;
-    QStringList started;
-    ProgramStarterFn previousStarter;
-};
+using BackOfficeWindow = WindowLogonFixture;
 
 TEST_F(BackOfficeWindow, ALogOnShowsTheUserTheDatabaseAndTheUsersMenuThenWarnsOfTheCertificate)
 {
@@ -73,7 +43,8 @@ TEST_F(BackOfficeWindow, ALogOnShowsTheUserTheDatabaseAndTheUsersMenuThenWarnsOf
     EXPECT_TRUE(menu.menuItem(QStringLiteral("frmCity"))->isVisible());
     EXPECT_FALSE(menu.menuItem(QStringLiteral("frmProduct"))->isVisible());
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Certificado Digital com Expiração menor que 10 dias!")});
-    EXPECT_EQ(started, QStringList{ProgramFile(QStringLiteral("TivraOrbe"))});
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].path, ProgramFile(QStringLiteral("TivraOrbe")));
 }
 
 } // namespace

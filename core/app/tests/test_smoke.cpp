@@ -42,7 +42,10 @@ TEST(ProgramsSmoke, EachProgramComesUpAndQuitsCleanly)
     } cases[] = {
         {"Tivra", {}, ".:: Tivra ::."},
         {"TivraPdv", {"1", "/tmp/none.fdb"}, "TivraPdv"},
-        {"TivraUpdate", {}, "TivraUpdate"},
+        {"TivraUpdate",
+         {"-updserver", "127.0.0.1", "-updport", "1", "-softcode", "TIVRA", "-sdoc", "1", "-curver", "1.0.0.0", "-path",
+          home, "-runexe", "0"},
+         "Atualizador de versão"},
     };
     for (const auto& c : cases) {
         const Started s = runProgram(c.program, c.args, home);

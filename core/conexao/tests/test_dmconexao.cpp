@@ -5,12 +5,17 @@
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
 #include "core/base/MessageRecorder.h"
+#include "core/conexao/NfeServiceSettings.h"
 #include "core/conexao/SecretProtection.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/sql/SqlConnections.h"
+#include "platform/base/IniFile.h"
 #include "platform/base/ProgramDir.h"
+#include "platform/fiscal/sim/testsupport/SimTestBed.h"
+#include "platform/fiscal/ws/NfeWebServices.h"
 #include "platform/testsupport/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -236,6 +241,34 @@ TEST_F(DmConexaoTest, LoadNfeConfigSetsTheComponentForTheCompany)
     EXPECT_TRUE(empty.uf.isEmpty());
     EXPECT_EQ(empty.timeout, 0);
     EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(DmConexaoTest, TheCompanyAndCertificateRowsDriveTheWebServices)
+{
+    SimTestBed bed(TestEnv::newDir("sim"));
+    bed.start();
+    bed.authority().installAsDefault();
+    ASSERT_TRUE(IniFile(IniConfigPath()).writeString("SETTING", "NFECAFILE", bed.pki().caCertPath()));
+    SqlConection().execute("INSERT INTO CERTIFYELETRONIC (CET_ID, CET_NUMBER, CET_PASSWORD, CET_SERIE, CET_PATH, CET_STATUS) "
+                           "VALUES (1, '01', :PW, 'A1', :PATH, 'A')",
+                           {{"PW", ProtectSecret(bed.companyPassword())}, {"PATH", bed.companyPkcs12()}});
+    const QString xmlFolder = TestEnv::newDir("xml");
+    addCompany(1, {{"CET_ID", 1}, {"COP_WEBUF", "SP"}, {"COP_WEBENVIRON", "H"}, {"COP_SSLLIB", "libOpenSSL"},
+                   {"COP_SSLTYPE", "LT_TLSv1_2"}, {"COP_PATHXML", xmlFolder}, {"COP_TIMEOUTNFE", 5000}});
+    NfeSettings nfe;
+    ASSERT_TRUE(dm->LoadNfeConfig("1", nfe, ""));
+    EXPECT_EQ(nfe.caFile, bed.pki().caCertPath());
+
+    NfeWebServices ws(MakeNfeServiceConfig(nfe));
+    EXPECT_TRUE(ws.status().inOperation());
+    const QStringList saved = QDir(xmlFolder).entryList(QDir::Files);
+    EXPECT_EQ(saved.size(), 2) << "request and answer, in the company's XML folder";
+    for (const QString& name : saved) {
+        QFile f(QDir(xmlFolder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains(bed.companyPassword().toUtf8())) << qPrintable(name);
+    }
+    QFile::remove(IniConfigPath());
 }
 
 TEST_F(DmConexaoTest, SetUpFailuresAreLoggedWithoutTheSecret)

@@ -7,7 +7,9 @@
 #include "core/base/DayLog.h"
 #include "core/base/Scramble.h"
 #include "core/logon/PasswordHash.h"
+#include "core/session/Session.h"
 #include "core/sql/SqlConnections.h"
+#include "core/system/tests/StartedPrograms.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/db/DbConnection.h"
@@ -110,4 +112,33 @@ protected:
     }
 
     QString logFolder;
+};
+
+// The log-on as a window runs it: a database of the log-on's tables that the ini's
+// list names, with the user MARIA (password ABC123) and the supervisor CHEFE (CH1),
+// nobody logged on, and the programs the log-on would start recorded instead.
+class WindowLogonFixture : public LogonFixture
+{
+protected:
+    void SetUp() override
+    {
+        LogonFixture::SetUp();
+        database = createShopDatabase(QStringLiteral("logon"));
+        db.open(paramsFor(database));
+        addUser(db, 1, "MARIA", HashPassword(QStringLiteral("ABC123"), 1000), 0);
+        addUser(db, 2, "CHEFE", HashPassword(QStringLiteral("CH1"), 1000), 1);
+        Config().Database = database;
+        CurrentSession().clear();
+    }
+    void TearDown() override
+    {
+        CurrentSession().clear();
+        QFile::remove(ProgramFile(QStringLiteral("TivraOrbe")));
+        db.close();
+        LogonFixture::TearDown();
+    }
+
+    QString database;
+    DbConnection db;
+    StartedPrograms started;
 };

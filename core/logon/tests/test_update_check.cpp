@@ -105,6 +105,8 @@ TEST_F(UpdateCheck, SameVersionByNumberStartsNothing)
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join(QLatin1Char('\n')).toStdString();
 }
 
+// -curver is the installed version: with the required one there the updater would
+// take every shop for up to date.
 TEST_F(UpdateCheck, OtherVersionStartsTheUpdaterWithItsArgumentsAndRetiresTheOldOne)
 {
     writeSettings(updatePath());
@@ -115,7 +117,7 @@ TEST_F(UpdateCheck, OtherVersionStartsTheUpdaterWithItsArgumentsAndRetiresTheOld
     EXPECT_EQ(started[0].name, QStringLiteral("TivraUpdate"));
     const QStringList expected{QStringLiteral("-updserver"), QStringLiteral("atualiza.example"),
                                QStringLiteral("-updport"),   QStringLiteral("8211"),
-                               QStringLiteral("-curver"),    QStringLiteral("1.4.6.0"),
+                               QStringLiteral("-curver"),    QStringLiteral("1.4.5.00"),
                                QStringLiteral("-softcode"),  QStringLiteral("TIVRA"),
                                QStringLiteral("-path"),      QDir::cleanPath(ProgramDir()),
                                QStringLiteral("-sdoc"),      QStringLiteral("222"),

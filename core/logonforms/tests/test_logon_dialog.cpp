@@ -8,7 +8,6 @@
 #include "core/logonforms/TFrmLogin.h"
 #include "core/logonforms/TFrmSplashDataBase.h"
 #include "core/session/Session.h"
-#include "core/system/ProgramStarter.h"
 #include "platform/ui/ModalDriver.h"
 
 #include <QAction>
@@ -21,31 +20,9 @@
 
 namespace {
 
-class LogonDialog : public LogonFixture
+class LogonDialog : public WindowLogonFixture
 {
 protected:
-    void SetUp() override
-    {
-        LogonFixture::SetUp();
-        database = createShopDatabase(QStringLiteral("dialog"));
-        db.open(paramsFor(database));
-        addUser(db, 1, "MARIA", HashPassword(QStringLiteral("ABC123"), 1000), 0);
-        addUser(db, 2, "CHEFE", HashPassword(QStringLiteral("CH1"), 1000), 1);
-        Config().Database = database;
-        CurrentSession().clear();
-        previousStarter = SetProgramStarter([this](const QString& path, const QStringList& args, const QString&) {
-            started << path + QLatin1Char(' ') + args.join(QLatin1Char(' '));
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        SetProgramStarter(previousStarter);
-        CurrentSession().clear();
-        QFile::remove(ProgramFile(QStringLiteral("TivraOrbe")));
-        db.close();
-        LogonFixture::TearDown();
-    }
     static TFrmLogin* loginOf(QWidget* modal)
     {
         auto* d = qobject_cast<TFrmLogin*>(modal);
@@ -62,11 +39,6 @@ protected:
         QTest::keyClick(d->EdtLogin, Qt::Key_Return);
         QTest::keyClicks(d->EdtSenha, password);
     }
-
-    QString database;
-    DbConnection db;
-    QStringList started;
-    ProgramStarterFn previousStarter;
 };
 
 TEST_F(LogonDialog, DatabaseListFillsTheChoiceInItsOrder)
@@ -154,7 +126,9 @@ TEST_F(LogonDialog, ASupervisorIsLoggedOnAndWarnedOfTheCertificateAndTheSiblingS
     EXPECT_TRUE(boxes.isEmpty()) << "nothing is said before the window shows the user";
     AfterLogon();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Certificado Digital com Expiração menor que 10 dias!")});
-    EXPECT_EQ(started, QStringList{ProgramFile(QStringLiteral("TivraOrbe")) + QLatin1Char(' ')});
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].path, ProgramFile(QStringLiteral("TivraOrbe")));
+    EXPECT_TRUE(started[0].args.isEmpty());
 }
 
 TEST_F(LogonDialog, WithoutASiblingProgramNothingIsStarted)

@@ -2,11 +2,9 @@
 
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
+#include "core/base/testsupport/ShopDatabase.h"
+#include "core/base/testsupport/TestQueries.h"
 #include "platform/testsupport/TestEnv.h"
-#include "schema/SchemaProcedures.h"
-#include "schema/SchemaSession.h"
-#include "schema/SchemaStepList.h"
-#include "schema/SchemaUpgrade.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -33,12 +31,8 @@ void LookupsFixture::SetUpTestSuite()
 {
     if (!templatePath().isEmpty())
         return;
-    // The day log of the upgrade itself goes to the program folder, out of the tests' way.
-    templatePath() = TestEnv::createDatabase(QStringLiteral("shop-template"));
+    templatePath() = CopyShopDatabase(QStringLiteral("shop-template"));
     DbConnection c(paramsFor(templatePath()));
-    SchemaSession session(c);
-    ASSERT_TRUE(RunSchemaSteps(session, SchemaStepList::builtIn()));
-    CreateProcedures(session);
     // What every document needs to point at: a city, a company, a product group, a
     // user, an operation type and a payment method.
     for (const char* sql : {
@@ -76,26 +70,17 @@ void LookupsFixture::TearDown()
 
 void LookupsFixture::exec(const QString& sql, const QVariantMap& params)
 {
-    try {
-        db.execute(sql, params);
-    } catch (const DbError& e) {
-        ADD_FAILURE() << sql.toStdString() << "\n" << e.message().toStdString();
-    }
+    ExecOrFail(db, sql, params);
 }
 
 QVariant LookupsFixture::value(const QString& sql, const QVariantMap& params)
 {
-    try {
-        return db.queryValue(sql, params);
-    } catch (const DbError& e) {
-        ADD_FAILURE() << sql.toStdString() << "\n" << e.message().toStdString();
-    }
-    return {};
+    return ValueOrFail(db, sql, params);
 }
 
 int LookupsFixture::count(const QString& table, const QString& where)
 {
-    return value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+    return CountRows(db, table, where);
 }
 
 void LookupsFixture::addCity(int id, const QString& uf)

@@ -1,7 +1,7 @@
 #include "core/maintenanceforms/tests/ShopFixture.h"
 
+#include "core/base/testsupport/ShopDatabase.h"
 #include "core/conexao/SecretProtection.h"
-#include "core/logon/ZafirantaLibrary.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
 #include "core/params/SystemParameters.h"
 #include "core/sql/SqlConnections.h"
@@ -15,13 +15,8 @@ QString ShopDatabase()
     static QString path;
     if (!path.isEmpty())
         return path;
-    path = TestEnv::createDatabase(QStringLiteral("loja"));
+    path = CopyShopDatabase(QStringLiteral("loja"));
     WriteShopIni(path);
-    ZafirantaLibrary library(InstallSchemaLibrary());
-    EXPECT_TRUE(library.load());
-    EXPECT_EQ(library.UpdateDataBaseZafiranta(path), 0);
-    EXPECT_EQ(library.CreatedProcedure(path), 0);
-    EXPECT_EQ(library.UpdateVersion(path), 0);
 
     DbConnectionParams p;
     p.database = path;

@@ -1,17 +1,16 @@
 #pragma once
-// One shop database per test program, brought to the current schema by the upgrade
-// and seeded with a few rows for every search kind; the day log redirected to a
+// One copy of the shop database per test program, seeded with a few rows for every
+// search kind; the day log redirected to a
 // scratch folder with a fixed clock.
 
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
 #include "core/base/testsupport/FixedClockDayLog.h"
-#include "core/base/testsupport/IniDatabaseSection.h"
+#include "core/base/testsupport/ShopDatabase.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/db/DbConnection.h"
 #include "platform/testsupport/ScratchDbParams.h"
 #include "platform/testsupport/TestEnv.h"
-#include "schema/SchemaLibrary.h"
 
 #include <QFile>
 #include <QStringList>
@@ -115,12 +114,7 @@ public:
 private:
     static QString create()
     {
-        const QString db = TestEnv::createDatabase(QStringLiteral("search"));
-        WriteIniDatabaseSection(ProgramFile(QStringLiteral("Zafiranta.ini")), db, QStringLiteral("x"));
-        // The upgrade's own day-log lines stay out of the tests' logs.
-        SetDayLogFolder(TestEnv::newDir(QStringLiteral("upgrade-log")));
-        ZafirantaLib::UpdateDataBaseZafiranta(db);
-        SetDayLogFolder(QString());
+        const QString db = CopyShopDatabase(QStringLiteral("search"));
         DbConnection c(ScratchDbParams(db));
         for (const char* sql : kSearchSeed) {
             try {

@@ -8,7 +8,7 @@
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
 #include "core/shell/TFrmMenu.h"
-#include "core/system/ProgramStarter.h"
+#include "core/system/tests/StartedPrograms.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
 #include "platform/ui/FormRegistry.h"
@@ -80,11 +80,6 @@ void RegisterTestForms()
 } // namespace
 
 namespace {
-struct Started {
-    QString path;
-    QStringList args;
-};
-
 class MenuTest : public ::testing::Test
 {
 protected:
@@ -93,16 +88,11 @@ protected:
         Config() = TConfig();
         CurrentSession().clear();
         RegisterTestForms();
-        m_previousStarter = SetProgramStarter([this](const QString& path, const QStringList& args, const QString&) {
-            started.append({path, args});
-            return true;
-        });
         logFolder = TestEnv::newDir("log");
         SetDayLogFolder(logFolder);
     }
     void TearDown() override
     {
-        SetProgramStarter(std::move(m_previousStarter));
         SetDayLogFolder(QString());
         CurrentSession().clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -132,11 +122,8 @@ protected:
     }
 
     MessageRecorder boxes;
-    QList<Started> started;
+    StartedPrograms started;
     QString logFolder;
-
-private:
-    ProgramStarterFn m_previousStarter;
 };
 } // namespace
 

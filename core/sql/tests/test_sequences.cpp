@@ -119,6 +119,29 @@ TEST_F(Sequences, DrawRules)
     EXPECT_TRUE(logLines().isEmpty());
 }
 
+TEST_F(Sequences, BlockDrawHandsOutConsecutiveKeysOnce)
+{
+    bool ok = false;
+    // A missing row: the block starts at 1 and the row ends on its last key.
+    EXPECT_EQ(NextSequenceBlock(db, QStringLiteral("PRS_ID"), 10, &ok), 1);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(NextSequence(db, QStringLiteral("PRS_ID")), 11);
+    seed(QStringLiteral("ACR_ID"), 41);
+    EXPECT_EQ(NextSequenceBlock(db, QStringLiteral("ACR_ID"), 3, &ok), 42);
+    EXPECT_EQ(rows(QStringLiteral("ACR_ID")).value(0, "SEQ_VALUE").toInt(), 44);
+    EXPECT_EQ(NextSequenceBlock(db, QStringLiteral("ACR_ID"), 0, &ok), 0);
+    EXPECT_FALSE(ok);
+
+    // Several names at once, one of them drawn for the first time.
+    QList<SequenceBlock> blocks{{QStringLiteral("ACR_ID"), 2}, {QStringLiteral("ODX_ID"), 1}, {QStringLiteral("PRS_ID"), 5}};
+    NextSequenceBlocks(db, blocks, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(blocks[0].first, 45);
+    EXPECT_EQ(blocks[1].first, 1);
+    EXPECT_EQ(blocks[2].first, 12);
+    EXPECT_EQ(NextSequence(db, QStringLiteral("PRS_ID")), 17);
+}
+
 TEST_F(Sequences, SecondActiveRowOfTheProcedureMovesWithTheFirst)
 {
     // The stored procedure adds a second active row (value 1) beside a row holding 0.

@@ -119,28 +119,28 @@ TEST_F(SqlRoutines, DescriptionLooksOneColumnUp)
     struct Case {
         const char* name;
         const char* column;
-        const char* value;
+        QVariant value;
         const char* extra;
         const char* result;
     };
     const Case cases[] = {
-        {"found", "PEO_NAME", "1", "", "Ana D'Ávila"},
-        {"quoted_text_value", "PEO_ID", "'1'", "", "1"},
-        {"extra_condition_filters", "PEO_NAME", "2", " AND PEO_STATUS = 'A' ", ""},
-        {"no_row", "PEO_NAME", "99", "", ""},
-        {"empty_value_asks_nothing", "NO_SUCH_COLUMN", "", "", ""},
-        {"decimal_with_its_scale", "PEO_LIMIT", "1", "", "150.50"},
-        {"date_as_ddmmyyyy", "PEO_BIRTH", "1", "", "04/05/1990"},
-        {"null_is_empty", "PEO_LIMIT", "2", "", ""},
+        {"found", "PEO_NAME", 1, "", "Ana D'Ávila"},
+        {"text_value_for_a_number_key", "PEO_ID", QStringLiteral("1"), "", "1"},
+        {"extra_condition_filters", "PEO_NAME", 2, " AND PEO_STATUS = 'A' ", ""},
+        {"no_row", "PEO_NAME", 99, "", ""},
+        {"empty_value_asks_nothing", "NO_SUCH_COLUMN", QString(), "", ""},
+        {"no_value_asks_nothing", "NO_SUCH_COLUMN", QVariant(), "", ""},
+        {"decimal_with_its_scale", "PEO_LIMIT", 1, "", "150.50"},
+        {"date_as_ddmmyyyy", "PEO_BIRTH", 1, "", "04/05/1990"},
+        {"null_is_empty", "PEO_LIMIT", 2, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Description(db, "PEOPLE", QString::fromLatin1(c.column), "PEO_ID", QString::fromLatin1(c.value),
-                              QString::fromLatin1(c.extra)),
+        EXPECT_EQ(Description(db, "PEOPLE", QString::fromLatin1(c.column), "PEO_ID", c.value, QString::fromLatin1(c.extra)),
                   QString::fromUtf8(c.result));
     }
     EXPECT_TRUE(logLines().isEmpty());
-    EXPECT_EQ(Description(db, "PEOPLE", "NO_SUCH_COLUMN", "PEO_ID", "1", ""), QString());
+    EXPECT_EQ(Description(db, "PEOPLE", "NO_SUCH_COLUMN", "PEO_ID", 1), QString());
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Erro ao executar Description - "))) << lines[0].toStdString();
@@ -161,11 +161,11 @@ TEST_F(SqlRoutines, BoundDescriptionTakesAnyTextAsAValue)
 TEST_F(SqlRoutines, DescriptionIfFoundKeepsTheOldTextUnlessItFindsOne)
 {
     QString v = QStringLiteral("antes");
-    DescriptionIfFound(db, "PEOPLE", "PEO_NAME", "PEO_ID", "99", "", v);
+    DescriptionIfFound(db, "PEOPLE", "PEO_NAME", "PEO_ID", QVariant(99), "", {}, v);
     EXPECT_EQ(v, "antes");
     DescriptionIfFound(db, "PEOPLE", "PEO_NAME", "PEO_ID", QVariant(3), "", {}, v);  // an empty name counts as not found
     EXPECT_EQ(v, "antes");
-    DescriptionIfFound(db, "PEOPLE", "PEO_NAME", "PEO_ID", "2", "", v);
+    DescriptionIfFound(db, "PEOPLE", "PEO_NAME", "PEO_ID", QVariant(2), "", {}, v);
     EXPECT_EQ(v, "Bruno");
     DescriptionIfFound(db, "PEOPLE", "PEO_NAME", "PEO_ID", QVariant(1), "", {}, v);
     EXPECT_EQ(v, QStringLiteral("Ana D'Ávila"));

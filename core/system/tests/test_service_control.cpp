@@ -48,35 +48,6 @@ bool CanAttach(const QString& database, QString* error)
     return ok;
 }
 
-TEST(ServiceControl, SplitsServerDatabases)
-{
-    const struct {
-        const char* name;
-        const char* database;
-        bool server;
-        const char* host;
-        const char* path;
-    } cases[] = {
-        {"host_and_path", "servidor:/dados/loja.fdb", true, "servidor", "/dados/loja.fdb"},
-        {"host_with_port", "10.0.0.5/3051:/dados/loja.fdb", true, "10.0.0.5/3051", "/dados/loja.fdb"},
-        {"windows_path_on_a_server", "LocalHost:C:\\Dados\\LOJA.FDB", true, "LocalHost", "C:\\Dados\\LOJA.FDB"},
-        {"alias_on_a_server", "servidor:loja", true, "servidor", "loja"},
-        {"plain_path_is_embedded", "/home/loja/Tivra.fdb", false, "", ""},
-        {"relative_path_is_embedded", "Tivra.fdb", false, "", ""},
-        {"drive_letter_is_embedded", "C:\\Dados\\LOJA.FDB", false, "", ""},
-        {"empty", "", false, "", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QString host, path;
-        EXPECT_EQ(SplitServerDatabase(QString::fromUtf8(c.database), &host, &path), c.server);
-        if (c.server) {
-            EXPECT_EQ(host, QString::fromUtf8(c.host));
-            EXPECT_EQ(path, QString::fromUtf8(c.path));
-        }
-    }
-}
-
 class ServiceControlTest : public ::testing::Test
 {
 protected:

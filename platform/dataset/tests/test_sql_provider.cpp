@@ -242,3 +242,91 @@ TEST_F(SqlProviderTest, BadStatementFailsTheOpenWithTheServersMessage)
     }
     EXPECT_FALSE(cds.Active());
 }
+
+TEST_F(SqlProviderTest, DecimalValuesHoldWhatTheServerStoresForTheColumnsScale)
+{
+    db.executeDirect("CREATE TABLE ROUNDING (RND_ID INTEGER NOT NULL PRIMARY KEY, RND_PRICE DECIMAL(15,2), "
+                     "RND_RATE NUMERIC(9,3), RND_COST NUMERIC(18,4))");
+    struct Case {
+        const char* typed;
+        bool asDouble; // a value that arrives as a double, not as text
+    };
+    const Case cases[] = {
+        {"1.2345", false}, {"1.235", false},  {"-1.235", false}, {"0.005", false},      {"-0.0049", false},
+        {"2.0049", false}, {"9.9995", false}, {"1.005", true},   {"1234.5678", false},
+    };
+    // What the server itself makes of each value, stored into the same columns.
+    for (size_t i = 0; i < std::size(cases); ++i)
+        db.execute(QStringLiteral("INSERT INTO ROUNDING VALUES (%1, %2, %2, %2)").arg(i + 1).arg(QLatin1String(cases[i].typed)));
+
+    cds.AddAggregateField("TOTAL", "SUM(RND_PRICE)");
+    query.SetSQL("SELECT RND_ID, RND_PRICE, RND_RATE, RND_COST FROM ROUNDING WHERE RND_ID > 100 ORDER BY RND_ID");
+    cds.Open();
+    Money serverTotal;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.typed);
+        const QVariant typed = c.asDouble ? QVariant(QString::fromLatin1(c.typed).toDouble()) : QVariant(QString::fromLatin1(c.typed));
+        cds.Append();
+        cds.FieldByName("RND_ID")->setAsInteger(int(101 + i));
+        for (const char* column : {"RND_PRICE", "RND_RATE", "RND_COST"})
+            cds.FieldByName(column)->setValue(typed);
+        const DbResult stored = other.query(QStringLiteral("SELECT RND_PRICE, RND_RATE, RND_COST FROM ROUNDING WHERE RND_ID = %1").arg(i + 1));
+        EXPECT_EQ(cds.FieldByName("RND_PRICE")->asMoney(), stored.value(0, 0).value<Money>());
+        EXPECT_EQ(cds.FieldByName("RND_RATE")->asMoney(), stored.value(0, 1).value<Money>());
+        EXPECT_EQ(cds.FieldByName("RND_COST")->asMoney(), stored.value(0, 2).value<Money>());
+        cds.Post();
+        serverTotal += stored.value(0, 0).value<Money>();
+    }
+    EXPECT_EQ(cds.FieldByName("RND_PRICE")->asString(), "1234,57");
+    EXPECT_EQ(cds.FieldByName("TOTAL")->asMoney(), serverTotal) << "the aggregate adds what the table holds";
+    ASSERT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ROUNDING A JOIN ROUNDING B ON B.RND_ID = A.RND_ID + 100 "
+                    "WHERE A.RND_PRICE = B.RND_PRICE AND A.RND_RATE = B.RND_RATE AND A.RND_COST = B.RND_COST")
+                  .toInt(),
+              int(std::size(cases)));
+    EXPECT_EQ(value("SELECT SUM(RND_PRICE) FROM ROUNDING WHERE RND_ID > 100").value<Money>(), serverTotal);
+}
+
+TEST_F(SqlProviderTest, InsertedRowShowsTheColumnDefaultsOnceAppliedAndClearingOneIsSent)
+{
+    db.executeDirect("CREATE TABLE CUSTOMER (CUS_ID INTEGER NOT NULL PRIMARY KEY, CUS_NAME VARCHAR(40), "
+                     "CUS_STATUS CHAR(1) DEFAULT 'A' NOT NULL, CUS_LIMIT DECIMAL(15,2) DEFAULT 150.5, "
+                     "CUS_EXPORTED CHAR(1) DEFAULT 'N', SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL)");
+    query.SetSQL("SELECT CUS_ID, CUS_NAME, CUS_STATUS, CUS_LIMIT, CUS_EXPORTED, SYS_DATE FROM CUSTOMER WHERE CUS_ID = :CUS_ID");
+    cds.SetParam("CUS_ID", 0);
+    cds.Open();
+    auto append = [&](int id, const char* name) {
+        cds.Append();
+        cds.FieldByName("CUS_ID")->setAsInteger(id);
+        cds.FieldByName("CUS_NAME")->setAsString(name);
+        cds.Post();
+    };
+    append(1, "Ana");
+    append(1, "Bia"); // a duplicate key: the all-or-nothing apply rolls back, Ana's defaults included
+    EXPECT_EQ(cds.ApplyUpdates(0), 1);
+    cds.First();
+    EXPECT_TRUE(cds.FieldByName("CUS_STATUS")->isNull()) << "nothing was stored";
+    EXPECT_EQ(cds.RecordUpdateStatus(), UpdateStatus::Inserted);
+
+    cds.Last();
+    cds.Delete();
+    ASSERT_EQ(cds.ApplyUpdates(0), 0);
+    cds.First();
+    EXPECT_EQ(cds.FieldByName("CUS_STATUS")->asString(), "A");
+    EXPECT_EQ(cds.FieldByName("CUS_LIMIT")->asMoney(), *Money::parse("150.50"));
+    EXPECT_EQ(cds.FieldByName("CUS_EXPORTED")->asString(), "N");
+    EXPECT_EQ(cds.FieldByName("SYS_DATE")->asDate(), QDate::currentDate());
+    EXPECT_EQ(cds.FieldByName("CUS_NAME")->asString(), "Ana");
+    EXPECT_EQ(cds.RecordUpdateStatus(), UpdateStatus::Unmodified);
+    EXPECT_EQ(cds.ChangeCount(), 0);
+
+    // The dataset knows the stored 'N', so clearing it is a change that reaches the table.
+    cds.Edit();
+    cds.FieldByName("CUS_EXPORTED")->clear();
+    cds.Post();
+    EXPECT_EQ(cds.ChangeCount(), 1);
+    ASSERT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_TRUE(value("SELECT CUS_EXPORTED FROM CUSTOMER WHERE CUS_ID = 1").isNull());
+    EXPECT_EQ(value("SELECT CUS_STATUS FROM CUSTOMER WHERE CUS_ID = 1").toString(), "A");
+}

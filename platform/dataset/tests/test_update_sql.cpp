@@ -29,14 +29,22 @@ RecordChange change(UpdateKind kind)
 
 } // namespace
 
-TEST(UpdateSql, InsertWritesOwnNonNullFields)
+TEST(UpdateSql, InsertWritesOwnNonNullFieldsAndReadsBackTheOnesLeftForTheDefaults)
 {
     RecordChange c = change(UpdateKind::Insert);
     c.newValues[2] = QVariant(); // left for the column default
+    c.newValues[3] = QVariant(); // joined: neither written nor read back
     const UpdateStatement s = BuildUpdateStatement(c);
-    EXPECT_EQ(s.sql, "INSERT INTO PRODUCT (PRD_ID, PRD_DESCRIPTION, PRD_OBS) VALUES (:PRD_ID, :PRD_DESCRIPTION, :PRD_OBS)");
+    EXPECT_EQ(s.sql, "INSERT INTO PRODUCT (PRD_ID, PRD_DESCRIPTION, PRD_OBS) VALUES (:PRD_ID, :PRD_DESCRIPTION, :PRD_OBS) "
+                     "RETURNING PRD_PRICE");
     EXPECT_EQ(s.names, QStringList({"PRD_ID", "PRD_DESCRIPTION", "PRD_OBS"}));
     EXPECT_EQ(s.values, QVariantList({7, QString("Sal"), QString("obs")}));
+    EXPECT_EQ(s.returning, std::vector<int>({2}));
+
+    // Every written field set: the statement the shape always had, nothing to read back.
+    const UpdateStatement full = BuildUpdateStatement(change(UpdateKind::Insert));
+    EXPECT_FALSE(full.sql.contains("RETURNING"));
+    EXPECT_TRUE(full.returning.empty());
 }
 
 TEST(UpdateSql, UpdateSetsChangedFieldsAndFindsTheRowNullSafely)

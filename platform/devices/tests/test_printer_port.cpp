@@ -3,6 +3,7 @@
 #include "platform/devices/PrinterCapture.h"
 #include "platform/devices/PrinterPort.h"
 #include "platform/devices/PrinterPortAddress.h"
+#include "platform/devices/testsupport/PseudoTerminal.h"
 
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
@@ -14,14 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
 using Kind = PrinterPortAddress::Kind;
-using Stop = PrinterPortAddress::StopBits;
+using Stop = SerialStopBits;
+using Parity = SerialParity;
 
 struct ParseCase {
     const char* name;
@@ -31,7 +32,7 @@ struct ParseCase {
     const char* host = "";
     int tcpPort = 0;
     int baud = 9600;
-    char parity = 'N';
+    Parity parity = Parity::None;
     int dataBits = 8;
     Stop stop = Stop::One;
 };
@@ -41,11 +42,11 @@ TEST(PrinterPortAddress, ParsesEveryKindOfPort)
     const QString home = ProgramDir();
     const ParseCase cases[] = {
         {"windows_com_is_ttyS", "COM1", Kind::Serial, "/dev/ttyS0"},
-        {"com_lower_case_with_settings", "com3:19200,e,7,2", Kind::Serial, "/dev/ttyS2", "", 0, 19200, 'E', 7, Stop::Two},
+        {"com_lower_case_with_settings", "com3:19200,e,7,2", Kind::Serial, "/dev/ttyS2", "", 0, 19200, Parity::Even, 7, Stop::Two},
         {"usb_serial_default_line", "/dev/ttyUSB0", Kind::Serial, "/dev/ttyUSB0"},
         {"usb_serial_with_settings", "/dev/ttyUSB1:115200,N,8,1", Kind::Serial, "/dev/ttyUSB1", "", 0, 115200},
-        {"one_and_a_half_stop_bits", "/dev/ttyS1:4800,O,8,1.5", Kind::Serial, "/dev/ttyS1", "", 0, 4800, 'O', 8, Stop::OneAndHalf},
-        {"parity_as_word", "/dev/ttyACM0:9600,space,8,1", Kind::Serial, "/dev/ttyACM0", "", 0, 9600, 'S'},
+        {"one_and_a_half_stop_bits", "/dev/ttyS1:4800,O,8,1.5", Kind::Serial, "/dev/ttyS1", "", 0, 4800, Parity::Odd, 8, Stop::OneAndHalf},
+        {"parity_as_word", "/dev/ttyACM0:9600,space,8,1", Kind::Serial, "/dev/ttyACM0", "", 0, 9600, Parity::Space},
         {"pseudo_terminal_is_serial", "/dev/pts/7", Kind::Serial, "/dev/pts/7"},
         {"usb_printer_device", "/dev/usb/lp0", Kind::Device, "/dev/usb/lp0"},
         {"parallel_device", "/dev/lp0", Kind::Device, "/dev/lp0"},
@@ -91,7 +92,7 @@ TEST(PrinterPortAddress, RefusesMalformedPorts)
         {"empty_file", "file:", "não informada"},
         {"three_settings", "/dev/ttyS0:9600,N,8", "Configuração serial inválida"},
         {"baud_not_a_number", "COM1:rapido,N,8,1", "Configuração serial inválida"},
-        {"baud_the_line_lacks", "COM1:14400,N,8,1", "Velocidade serial não suportada: 14400"},
+        {"baud_outside_the_lists", "COM1:31250,N,8,1", "Velocidade serial não suportada: 31250"},
         {"parity_unknown", "COM1:9600,X,8,1", "Configuração serial inválida"},
         {"nine_data_bits", "COM1:9600,N,9,1", "Configuração serial inválida"},
         {"three_stop_bits", "COM1:9600,N,8,3", "Configuração serial inválida"},
@@ -196,43 +197,15 @@ TEST(PrinterPort, MissingDevicesAndFoldersAreErrors)
     }
 }
 
-// A pseudo terminal stands in for a serial printer: its slave side is a tty that
-// takes the line settings, and what is written there arrives at the master side.
+// A pseudo terminal stands in for a serial printer: its port side is a tty that
+// takes the line settings, and what is written there arrives at the device side.
 class SerialPortTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(m_master, 0);
-        ASSERT_EQ(::grantpt(m_master), 0);
-        ASSERT_EQ(::unlockpt(m_master), 0);
-        m_slave = QString::fromLocal8Bit(::ptsname(m_master));
-    }
-    void TearDown() override
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
+    QByteArray readMaster(qsizetype expected) { return m_line.read(expected); }
 
-    QByteArray readMaster(qsizetype expected)
-    {
-        QByteArray got;
-        char buf[512];
-        while (got.size() < expected) {
-            pollfd pfd{m_master, POLLIN, 0};
-            if (::poll(&pfd, 1, 3000) <= 0)
-                break;
-            const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            got.append(buf, n);
-        }
-        return got;
-    }
-
-    int m_master = -1;
-    QString m_slave;
+    PseudoTerminal m_line;
+    const QString m_slave = m_line.path();
 };
 
 TEST_F(SerialPortTest, LineTakesTheSettingsAndPassesBytesUnchanged)

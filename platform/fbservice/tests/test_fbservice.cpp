@@ -70,6 +70,9 @@ TEST(FbServiceAddress, ServerTextsGoToTheServersManagerAndPathsStayEmbedded)
         {"host_port_and_path", "127.0.0.1/3051:/dados/loja.fdb", "127.0.0.1/3051:service_mgr", "/dados/loja.fdb", false},
         {"windows_drive_is_no_host", "C:\\dados\\loja.fdb", "service_mgr", "C:\\dados\\loja.fdb", true},
         {"blanks_around", "  servidor:loja  ", "servidor:service_mgr", "loja", false},
+        {"windows_path_on_a_server", "LocalHost:C:\\Dados\\LOJA.FDB", "LocalHost:service_mgr", "C:\\Dados\\LOJA.FDB", false},
+        {"relative_path", "Tivra.fdb", "service_mgr", "Tivra.fdb", true},
+        {"empty", "", "service_mgr", "", true},
     };
     for (const auto& c : cases) {
         const FbServiceAddress a = ServiceAddressFor(QString::fromLatin1(c.database));

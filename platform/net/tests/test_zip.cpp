@@ -4,10 +4,15 @@
 
 #include "platform/testsupport/TestEnv.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
 
 namespace {
 
@@ -79,6 +84,127 @@ TEST(Zip, FailuresAreFalseWithAMessage)
         }
     }
     EXPECT_TRUE(ZipEntryNames(notZip).isEmpty());
+}
+
+// An archive written entry by entry, names and attributes as given, so that the
+// tests can make the archives a hostile server would send.
+struct RawEntry {
+    QByteArray name;
+    QByteArray data;
+    mode_t mode = 0; // Unix mode in the external attributes, 0 for none
+};
+
+QString writeRawZip(const QString& path, const std::vector<RawEntry>& entries)
+{
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    for (const RawEntry& e : entries) {
+        zip_int64_t i = -1;
+        if (e.name.endsWith('/')) {
+            i = zip_dir_add(za, e.name.constData(), ZIP_FL_ENC_RAW);
+        } else {
+            zip_source_t* src = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
+            i = zip_file_add(za, e.name.constData(), src, ZIP_FL_ENC_RAW);
+        }
+        if (i >= 0 && e.mode)
+            zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, zip_uint32_t(e.mode) << 16);
+    }
+    zip_close(za);
+    return path;
+}
+
+QStringList filesBelow(const QString& dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+TEST(UnzipArchive, WritesTheTreeWithItsFoldersModesAndProgress)
+{
+    const QString dir = TestEnv::newDir(QStringLiteral("unzip"));
+    const QByteArray big = QByteArray("0123456789").repeated(100000);
+    const QString zip = writeRawZip(dir + QStringLiteral("/pkg.zip"), {
+        {"Tivra", "#!/bin/sh\n", S_IFREG | 0755},
+        {"lib/", {}, S_IFDIR | 0755},
+        {"lib/libZafirantaDll.so", big, S_IFREG | 0644},
+        {"./docs/leia-me.txt", "olá"},
+        {"rela\xe7\xe3o.txt", "ansi"}, // a Windows name in the ANSI code page
+    });
+    QStringList progressNames;
+    qint64 lastWritten = 0;
+    QString error;
+    ASSERT_TRUE(UnzipArchive(zip, dir + QStringLiteral("/out"), [&](const QString& name, qint64 written, qint64 size) {
+        if (progressNames.isEmpty() || progressNames.last() != name)
+            progressNames << name;
+        EXPECT_LE(written, size);
+        lastWritten = written;
+        return true;
+    }, &error)) << error.toStdString();
+    EXPECT_EQ(filesBelow(dir + QStringLiteral("/out")),
+              (QStringList{QStringLiteral("Tivra"), QStringLiteral("docs"), QStringLiteral("docs/leia-me.txt"),
+                           QStringLiteral("lib"), QStringLiteral("lib/libZafirantaDll.so"), QStringLiteral("relação.txt")}));
+    EXPECT_EQ(read(dir + QStringLiteral("/out/lib/libZafirantaDll.so")), big);
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/out/Tivra")).isExecutable());
+    EXPECT_EQ(progressNames, (QStringList{QStringLiteral("Tivra"), QStringLiteral("lib/libZafirantaDll.so"),
+                                          QStringLiteral("./docs/leia-me.txt"), QStringLiteral("relação.txt")}));
+    EXPECT_EQ(lastWritten, 4);
+}
+
+TEST(UnzipArchive, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchive)
+{
+    const QString dir = TestEnv::newDir(QStringLiteral("unzip-evil"));
+    const struct {
+        const char* name;
+        std::vector<RawEntry> entries;
+    } cases[] = {
+        {"dot_dot", {{"ok.txt", "a"}, {"../fora.txt", "x"}}},
+        {"dot_dot_inside", {{"ok.txt", "a"}, {"lib/../../fora.txt", "x"}}},
+        {"backslash_dot_dot", {{"ok.txt", "a"}, {"..\\fora.txt", "x"}}},
+        {"absolute", {{"ok.txt", "a"}, {"/tmp/fora.txt", "x"}}},
+        {"drive_letter", {{"ok.txt", "a"}, {"C:\\Windows\\fora.txt", "x"}}},
+        {"symlink", {{"ok.txt", "a"}, {"link", "/etc", S_IFLNK | 0777}}},
+        {"file_and_folder", {{"lib", "a"}, {"lib/x.so", "x"}}},
+    };
+    for (const auto& c : cases) {
+        const QString base = dir + QLatin1Char('/') + QLatin1String(c.name);
+        QDir().mkpath(base);
+        const QString zip = writeRawZip(base + QStringLiteral("/pkg.zip"), c.entries);
+        QString error;
+        EXPECT_FALSE(UnzipArchive(zip, base + QStringLiteral("/out/newVer"), {}, &error)) << c.name;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Entrada recusada no pacote"))) << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/out"))) << c.name << ": nothing is written";
+        EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/fora.txt"))) << c.name;
+    }
+}
+
+TEST(UnzipArchive, DamagedArchivesAndAStopFail)
+{
+    const QString dir = TestEnv::newDir(QStringLiteral("unzip-bad"));
+    const QByteArray data = QByteArray("conteúdo do pacote ").repeated(5000);
+    const QString good = writeRawZip(dir + QStringLiteral("/good.zip"), {{"a.txt", data}, {"b.txt", data}});
+    QByteArray bytes = read(good);
+    const QString truncated = writeFile(dir + QStringLiteral("/truncated.zip"), bytes.left(bytes.size() / 2));
+    // Bytes flipped inside the first entry's compressed data: the checksum no longer holds.
+    QByteArray flipped = bytes;
+    for (int i = 60; i < 90; ++i)
+        flipped[i] = char(flipped[i] ^ 0x5A);
+    const QString corrupt = writeFile(dir + QStringLiteral("/corrupt.zip"), flipped);
+    const QString notZip = writeFile(dir + QStringLiteral("/falso.zip"), "isto não é zip");
+
+    for (const QString& zip : {truncated, corrupt, notZip, dir + QStringLiteral("/sumiu.zip")}) {
+        QString error;
+        EXPECT_FALSE(UnzipArchive(zip, dir + QStringLiteral("/out"), {}, &error)) << zip.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << zip.toStdString();
+    }
+    QString error;
+    int calls = 0;
+    EXPECT_FALSE(UnzipArchive(good, dir + QStringLiteral("/stopped"), [&](const QString&, qint64, qint64) { return ++calls < 2; },
+                              &error));
+    EXPECT_EQ(error, QStringLiteral("Descompactação interrompida"));
 }
 
 } // namespace

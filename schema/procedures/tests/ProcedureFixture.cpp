@@ -1,10 +1,6 @@
 #include "schema/procedures/tests/ProcedureFixture.h"
 
-#include "schema/SchemaProcedures.h"
-#include "schema/SchemaSession.h"
-#include "schema/SchemaStepList.h"
-#include "schema/SchemaUpgrade.h"
-
+#include "core/base/testsupport/ShopDatabase.h"
 #include "platform/base/Money.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -80,14 +76,10 @@ const QString& ProcedureTest::templatePath()
 {
     if (!g_template.isEmpty())
         return g_template;
-    const QString path = TestEnv::createDatabase(QStringLiteral("procedures-template"));
+    // The library's database with the procedures it created, and a small shop in it.
+    const QString path = CopyShopDatabase(QStringLiteral("procedures-template"));
     {
         DbConnection c(paramsFor(path));
-        SchemaSession session(c);
-        // The second walk adds the keys that point at tables the first one made later.
-        RunSchemaSteps(session, SchemaStepList::builtIn());
-        RunSchemaSteps(session, SchemaStepList::builtIn());
-        CreateProcedures(session);
         for (const char* sql : kShop)
             c.execute(QString::fromLatin1(sql));
         c.close();

@@ -1,0 +1,77 @@
+#include "core/conexao/NfeServiceSettings.h"
+
+#include "core/base/DayLog.h"
+#include "platform/fiscal/CertificateStore.h"
+#include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/Pkcs11Token.h"
+#include "platform/fiscal/ws/FiscalServiceError.h"
+
+NfeSecurityChoice MapSecurityLibraries(const SecurityLibraries& libraries)
+{
+    NfeSecurityChoice c;
+    QString versions;
+    switch (libraries.sslType) {
+    case SecurityLibraries::LT_TLSv1_2:
+        c.tls = TlsPolicy{TlsVersion::Tls12, TlsVersion::Tls12};
+        versions = QStringLiteral("TLS 1.2");
+        break;
+    case SecurityLibraries::LT_all:
+        versions = QStringLiteral("TLS 1.2 ou superior");
+        break;
+    default:
+        // SSL 2 and 3 and TLS 1.0 and 1.1 are broken, and SSH is no TLS version:
+        // the authorities' servers take TLS 1.2, so that is the floor.
+        versions = QStringLiteral("TLS 1.2 ou superior (%1 não é oferecido)")
+                       .arg(SecurityLibraries::sslTypeName(libraries.sslType));
+        break;
+    }
+    c.description = QStringLiteral("%1; %2, %3, %4 e %5 atendidos por OpenSSL, libcurl e xmlsec1")
+                        .arg(versions, SecurityLibraries::sslLibName(libraries.sslLib),
+                             SecurityLibraries::cryptLibName(libraries.cryptLib),
+                             SecurityLibraries::httpLibName(libraries.httpLib),
+                             SecurityLibraries::xmlSignName(libraries.xmlSign));
+    return c;
+}
+
+std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& settings)
+{
+    using Kind = FiscalServiceError::Kind;
+    try {
+        if (!settings.certificateFile.isEmpty())
+            return std::make_shared<const SigningCertificate>(
+                CertificateStore::openPkcs12(settings.certificateFile, settings.certificatePassword));
+        if (settings.certificateSerial.isEmpty())
+            throw FiscalServiceError(Kind::Certificate, QStringLiteral("Certificado Digital não informado para a empresa"));
+        if (settings.pkcs11Module.isEmpty())
+            throw FiscalServiceError(Kind::Certificate,
+                                     QStringLiteral("Certificado A3 %1: módulo PKCS#11 não configurado "
+                                                    "([SETTING] NFEPKCS11 do Zafiranta.ini)")
+                                         .arg(settings.certificateSerial));
+        const Pkcs11Token token(settings.pkcs11Module);
+        return std::make_shared<const SigningCertificate>(token.open(settings.certificateSerial, settings.certificatePassword));
+    } catch (const FiscalError& e) {
+        throw FiscalServiceError(Kind::Certificate, e.message());
+    }
+}
+
+NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model)
+{
+    NfeServiceConfig c;
+    c.model = model;
+    c.uf = settings.uf;
+    c.environment = settings.environment == WebEnvironment::Production ? TaxEnvironment::Production
+                                                                        : TaxEnvironment::Homologation;
+    c.route = settings.emissionForm == EmissionForm::SvcAn ? EmissionRoute::Contingency : EmissionRoute::Normal;
+    c.certificate = OpenNfeCertificate(settings);
+    c.transport.caFile = settings.caFile;
+    c.transport.tls = MapSecurityLibraries(settings.libraries).tls;
+    c.transport.proxyHost = settings.proxyHost;
+    c.transport.proxyPort = settings.proxyPort.toInt();
+    c.transport.proxyUser = settings.proxyUser;
+    c.transport.proxyPassword = settings.proxyPassword;
+    c.timeoutMs = settings.timeout;
+    if (settings.saveWebServices)
+        c.exchangeFolder = settings.pathGeneral;
+    c.log = [](const QString& line) { WriteLog(line); };
+    return c;
+}

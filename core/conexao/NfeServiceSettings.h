@@ -1,0 +1,36 @@
+#pragma once
+// How the company's NF-e settings (LoadNfeConfig's record) drive the web-service
+// layer: the stored security-library names mapped to what this system really uses
+// (OpenSSL with libcurl and xmlsec1, an A1 key from its PKCS#12 file or an A3 key on
+// a PKCS#11 device, a TLS version policy), the certificate opened, and the client
+// settings of one model (55 for the back office's NF-e, 65 for the counter's
+// NFC-e). QtCore only; the certificate opening throws FiscalServiceError
+// (Certificate) with a message that never holds the password.
+
+#include "core/conexao/NfeSettings.h"
+#include "platform/fiscal/ws/NfeServiceConfig.h"
+
+#include <QString>
+
+#include <memory>
+
+struct NfeSecurityChoice {
+    TlsPolicy tls;
+    // What the stored names became, for the day log and the settings screen.
+    QString description;
+};
+
+// Every SSL, crypto, HTTP and XML-signature name maps to the one stack this system
+// has; the SSL type sets the TLS versions: "LT_TLSv1_2" exactly TLS 1.2, anything
+// else TLS 1.2 or newer (the authorities accept nothing older, and SSL and TLS 1.0
+// and 1.1 are not offered whatever the setting says).
+NfeSecurityChoice MapSecurityLibraries(const SecurityLibraries& libraries);
+
+// The A1 certificate from its file and password, or the A3 one by serial number on
+// the configured PKCS#11 module with the password as PIN.
+std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& settings);
+
+// The client settings of the company for a model, with its certificate opened, the
+// day log as the layer's log and the XML folder for the exchanged messages when the
+// company saves them.
+NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model = 55);

@@ -1,0 +1,6 @@
+#include "platform/fiscal/FiscalError.h"
+
+FiscalError::FiscalError(FiscalErrorKind kind, const QString& message, const QString& field)
+    : TivraError(message), m_kind(kind), m_field(field)
+{
+}

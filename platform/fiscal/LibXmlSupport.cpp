@@ -1,0 +1,115 @@
+#include "platform/fiscal/LibXmlSupport.h"
+
+#include "platform/fiscal/FiscalError.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+#include <xmlsec/base64.h>
+#include <xmlsec/openssl/app.h>
+#include <xmlsec/openssl/crypto.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
+
+#include <mutex>
+
+namespace fiscal_detail {
+
+namespace {
+
+void SilentXmlSecErrors(const char*, int, const char*, const char*, const char*, int, const char*)
+{
+    // Failures reach the caller as FiscalErrors; nothing is printed.
+}
+
+} // namespace
+
+void EnsureXmlSecurity()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecOpenSSLAppInit(nullptr) < 0
+            || xmlSecOpenSSLInit() < 0)
+            throw FiscalError(FiscalErrorKind::SignatureFailed, QStringLiteral("Falha ao iniciar a assinatura XML"));
+        xmlSecErrorsSetCallback(SilentXmlSecErrors);
+        // One line however long the value: xmlsec wants a positive width.
+        xmlSecBase64SetDefaultLineSize(1 << 24);
+        xmlSecSetDefaultLineFeed(reinterpret_cast<const xmlChar*>(""));
+    });
+}
+
+XmlDocPtr ParseXml(const QByteArray& xml)
+{
+    xmlInitParser();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        throw FiscalError(FiscalErrorKind::XmlMalformed, QStringLiteral("Falha ao ler o XML"));
+    XmlDocPtr doc(xmlCtxtReadMemory(ctxt, xml.constData(), xml.size(), nullptr, "UTF-8",
+                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR));
+    QString detail;
+    if (!doc) {
+        const xmlError* e = xmlCtxtGetLastError(ctxt);
+        if (e && e->message)
+            detail = QStringLiteral(" (linha %1: %2)").arg(e->line).arg(QString::fromUtf8(e->message).trimmed());
+    }
+    xmlFreeParserCtxt(ctxt);
+    if (!doc)
+        throw FiscalError(FiscalErrorKind::XmlMalformed, QStringLiteral("XML mal formado") + detail);
+    if (doc->intSubset || doc->extSubset)
+        throw FiscalError(FiscalErrorKind::XmlMalformed, QStringLiteral("XML com declaração DOCTYPE não é aceito"));
+    if (!xmlDocGetRootElement(doc.get()))
+        throw FiscalError(FiscalErrorKind::XmlMalformed, QStringLiteral("XML sem elemento raiz"));
+    return doc;
+}
+
+QByteArray SerializeNode(xmlNode* node)
+{
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    xmlSaveTree(save, node);
+    xmlSaveClose(save);
+    QByteArray out(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
+    return out;
+}
+
+xmlNode* FindElement(xmlNode* from, const char* localName)
+{
+    for (xmlNode* n = from; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>(localName)))
+            return n;
+        if (xmlNode* found = FindElement(n->children, localName))
+            return found;
+    }
+    return nullptr;
+}
+
+QString AttributeText(xmlNode* node, const char* name)
+{
+    xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!v)
+        return {};
+    QString s = QString::fromUtf8(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return s;
+}
+
+QString NodeText(xmlNode* node)
+{
+    xmlChar* v = xmlNodeGetContent(node);
+    if (!v)
+        return {};
+    QString s = QString::fromUtf8(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return s;
+}
+
+QString LocalName(xmlNode* node)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(node->name));
+}
+
+} // namespace fiscal_detail

@@ -1,0 +1,238 @@
+#include "sales/OrderItemEntry.h"
+
+#include "core/base/DayLog.h"
+#include "core/base/MessageBox.h"
+#include "core/lookups/BusinessLookups.h"
+#include "core/sql/Sequences.h"
+#include "core/sql/SqlRoutines.h"
+#include "platform/base/TivraError.h"
+#include "platform/devices/scale/ScaleLabel.h"
+#include "sales/OrderMoney.h"
+#include "sales/TDmOrderSale.h"
+
+namespace {
+
+const char* const kDetailSql =
+    "SELECT FIRST 1 PRD.PRD_DESCRIPTION, PRD.PRD_EMBSALE, PRD.PRD_VALUEDISCOUNT, PRD.PRD_CODFISCAL, "
+    "PRD.PRD_CONTROLSTOCK, PRD.PRD_TYPEDISCOUNT, PRD.PRD_PRICESALE, TPT.TPT_FIELDPRICE "
+    "FROM PRODUCT PRD "
+    "INNER JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
+    "INNER JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = PRD.FGA_ID "
+    "INNER JOIN ITEMFIGUREAUDITING IFG ON IFG.FGA_ID = FGA.FGA_ID AND IFG.COP_ID = :COP_ID "
+    "  AND IFG.IFG_UFHOME = :UF_HOME AND IFG.IFG_DESTINATION = :UF_DEST AND COALESCE(IFG.IFG_STATUS, 'A') = 'A' "
+    "INNER JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
+    "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = :TPT_ID "
+    "WHERE PRD.PRD_ID = :PRD_ID AND PRD.PRD_STATUS = 'A' "
+    "  AND EXISTS (SELECT 1 FROM ITEMTYPEOPERATION ITP WHERE ITP.TPT_ID = TPT.TPT_ID AND ITP.CFO_ID = CFO.CFO_ID)";
+
+const char* const kPriceSql =
+    "SELECT FIRST 1 PRP_PRICECUST, PRP_CUSTMER, PRP_PRICEEND FROM PRICEPRODUCT "
+    "WHERE PRD_ID = :PRD_ID AND PRP_STATUS = 'A' AND SYS_DATE IS NOT NULL ORDER BY SYS_DATE DESC, PRP_ID DESC";
+
+// The largest item total a NUMERIC(10,2) column holds.
+const Money kLargestTotal = Money::fromUnits(Q_INT64_C(999999999999));
+
+
+} // namespace
+
+OrderItemEntry::OrderItemEntry(TDmOrderSale& module) : m_dm(module) {}
+
+bool OrderItemEntry::LoadItemProduct()
+{
+    ClientDataSet* item = m_dm.cdsItemOrderSale;
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    const auto i = [item](const char* n) { return item->FieldByName(QString::fromLatin1(n)); };
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    const QString code = i("PRD_ID")->asString();
+    try {
+        if (i("PRD_ID")->isNull())
+            return false;
+        if (o("TPT_ID")->isNull()) {
+            MsgWarning(QStringLiteral("O Tipo da Operação deve ser informado!"));
+            return false;
+        }
+        const DbResult r = m_dm.Query(QString::fromLatin1(kDetailSql), {{QStringLiteral("COP_ID"), o("COP_ID")->asInteger()},
+                                       {QStringLiteral("UF_HOME"), FieldText(o("CITUF"))},
+                                       {QStringLiteral("UF_DEST"), FieldText(o("UFPEOPLE"))},
+                                       {QStringLiteral("TPT_ID"), o("TPT_ID")->asInteger()},
+                                       {QStringLiteral("PRD_ID"), i("PRD_ID")->asInteger()}});
+        if (r.isEmpty())
+            return false;
+        i("PRD_DESCRIPTION")->setValue(r.value(0, "PRD_DESCRIPTION"));
+        i("IOS_EMBSALE")->setValue(r.value(0, "PRD_EMBSALE"));
+        i("PRD_VALUEDISCOUNT")->setValue(r.value(0, "PRD_VALUEDISCOUNT"));
+        i("PRD_CODFISCAL")->setValue(r.value(0, "PRD_CODFISCAL"));
+        i("PRD_CONTROLSTOCK")->setValue(r.value(0, "PRD_CONTROLSTOCK"));
+        i("PRD_TYPEDISCOUNT")->setValue(r.value(0, "PRD_TYPEDISCOUNT"));
+        if (FieldMoney(i("IOS_VALUEDISCOUNT")).isZero())
+            i("IOS_VALUEDISCOUNT")->setAsMoney(FieldMoney(o("PEO_DISCOUNT")));
+        if (FieldMoney(i("IOS_VALUEACRESCIMO")).isZero())
+            i("IOS_VALUEACRESCIMO")->setAsMoney(FieldMoney(o("PEO_ACRESCIMO")));
+
+        Money table;
+        const int fieldPrice = r.value(0, "TPT_FIELDPRICE").toInt();
+        if (fieldPrice == 3) {
+            table = VariantMoney(r.value(0, "PRD_PRICESALE"));
+        } else {
+            const DbResult p = m_dm.Query(QString::fromLatin1(kPriceSql), {{QStringLiteral("PRD_ID"), i("PRD_ID")->asInteger()}});
+            if (!p.isEmpty() && fieldPrice >= 0 && fieldPrice <= 2)
+                table = VariantMoney(p.value(0, fieldPrice));
+        }
+        i("PRD_PRICESALE")->setAsMoney(table);
+
+        if (!KeepUnitPrice) {
+            KeepUnitPrice = true;
+            const Money unit = m_dm.ItemBasePrice();
+            Money base = (!unit.isZero() && unit == table) ? unit : table;
+            if (PracticeLastPrice) {
+                const Money last = LastPriceOrderSale(m_dm.Connection(), o("PEO_ID")->asInteger(), i("PRD_ID")->asInteger());
+                if (last > Money())
+                    base = last;
+            }
+            m_dm.SetItemPrice(base, false);
+        }
+        m_dm.StoreItemTotal();
+        return true;
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Produto[") + code + QStringLiteral("]") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+OrderItemEntry::Answer OrderItemEntry::ProductEntered()
+{
+    KeepUnitPrice = false;
+    if (!LoadItemProduct()) {
+        MsgWarning(QStringLiteral("Produto não configurado para essa Figura Fiscal"));
+        return Answer::refused(QStringLiteral("dbeProduct"));
+    }
+    DataField* qty = m_dm.cdsItemOrderSale->FieldByName(QStringLiteral("IOS_QUANTIDY"));
+    if (FieldMoney(qty).isZero())
+        qty->setAsMoney(Money::fromInt(1));
+    return {true, QStringLiteral("dbeQuantidy")};
+}
+
+OrderItemEntry::Answer OrderItemEntry::BarcodeEntered()
+{
+    ClientDataSet* item = m_dm.cdsItemOrderSale;
+    try {
+        const QString barcode = FieldText(item->FieldByName(QStringLiteral("PRD_BARCODE")));
+        if (barcode.isEmpty())
+            return {};
+        const int product = GetProductByBarcode(m_dm.Connection(), barcode);
+        if (product > 0) {
+            item->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(product);
+            return ProductEntered();
+        }
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro barcode KeyPress[") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
+    }
+    return {};
+}
+
+OrderItemEntry::Answer OrderItemEntry::BarcodeLeft(const QString& text, const QString& layout)
+{
+    ClientDataSet* item = m_dm.cdsItemOrderSale;
+    DataField* barcodeField = item->FieldByName(QStringLiteral("PRD_BARCODE"));
+    Answer answer;
+    try {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            return answer;
+        DbConnection& db = m_dm.Connection();
+        const auto barcodeOf = [&db](const QString& code, const char* weighed) {
+            return Description(db, QStringLiteral("PRODUCT"), QStringLiteral("PRD_BARCODE"), QStringLiteral("PRD_BARCODE"),
+                               QVariant(code), QStringLiteral(" AND PRD_PESADO = :PESADO"),
+                               {{QStringLiteral("PESADO"), QString::fromLatin1(weighed)}});
+        };
+        barcodeField->setAsString(trimmed);
+        if (!layout.trimmed().isEmpty()) {
+            QString found = barcodeOf(trimmed, "N");
+            if (found.isEmpty()) {
+                if (const auto label = DecodeScaleLabel(layout, trimmed)) {
+                    found = barcodeOf(label->productCode, "S");
+                } else {
+                    found = barcodeOf(trimmed, "S");
+                }
+            }
+            if (!found.isEmpty())
+                barcodeField->setAsString(found);
+        }
+        const int product = GetProductByBarcode(db, barcodeField->asString());
+        if (product > 0) {
+            item->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(product);
+            answer = ProductEntered();
+        }
+        DataField* qty = item->FieldByName(QStringLiteral("IOS_QUANTIDY"));
+        if (FieldMoney(qty).isZero())
+            qty->setAsMoney(Money::fromInt(1));
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro barcode KeyExit[") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
+    }
+    return answer;
+}
+
+OrderItemEntry::Answer OrderItemEntry::SaveItem(bool checkStock)
+{
+    ClientDataSet* item = m_dm.cdsItemOrderSale;
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    const auto i = [item](const char* n) { return item->FieldByName(QString::fromLatin1(n)); };
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+
+    if (FieldMoney(i("IOS_VALUEDISCOUNT")) > FieldMoney(i("PRD_VALUEDISCOUNT"))) {
+        MsgWarning(QStringLiteral("Desconto maior que o desconto permitido!"));
+        return Answer::refused(QStringLiteral("dbcValueDiscount"));
+    }
+    const Money quantity = FieldMoney(i("IOS_QUANTIDY"));
+    if (checkStock && FieldText(i("PRD_CONTROLSTOCK")) == QLatin1String("S") && !i("PRD_ID")->isNull()) {
+        const Money stock = GetProductStock(m_dm.Connection(), i("PRD_ID")->asInteger());
+        if (quantity > stock + ShownItemQuantity) {
+            const int company = o("COP_ID")->asInteger();
+            if (m_dm.Parameter(QStringLiteral("NOTCHECKSTOCK"), company) != QLatin1String("1")) {
+                if (FieldText(o("TPT_GERESTOCK")) == QLatin1String("S")) {
+                    MsgWarning(QStringLiteral("Quantidade do Produto maior que o existente no Estoque !"));
+                    return Answer::refused(QStringLiteral("dbeQuantidy"));
+                }
+            } else if (!MsgConfirm(QStringLiteral("Estoque negativo deseja continuar ? "))) {
+                return Answer::refused(QStringLiteral("dbeQuantidy"));
+            }
+        }
+    }
+    if (i("PRD_ID")->isNull() || i("PRD_ID")->asInteger() == 0) {
+        MsgWarning(QStringLiteral("O campo produto deve ser preenchido!"));
+        return Answer::refused(QStringLiteral("dbeProduct"));
+    }
+    KeepUnitPrice = true;
+    if (!LoadItemProduct()) {
+        MsgWarning(QStringLiteral("O campo produto é inválido"));
+        return Answer::refused(QStringLiteral("dbeProduct"));
+    }
+    if (quantity <= Money()) {
+        MsgWarning(QStringLiteral("O campo quantidade deve ser preenchido!"));
+        return Answer::refused(QStringLiteral("dbeQuantidy"));
+    }
+    // A price whose total the item's NUMERIC(10,2) cannot hold would be refused by
+    // the database at the order's save, after every other check had passed.
+    const Money base = m_dm.ItemBasePrice();
+    const Money pct = FieldMoney(i("IOS_VALUEACRESCIMO"));
+    const Money unit = SurchargedUnitPrice(base, pct);
+    if (i("IOS_VALUEUNIT")->isNull() || base < Money() ||
+        quantity.mul(unit).abs() > kLargestTotal) {
+        MsgWarning(QStringLiteral("O campo valor unitário deve ser preenchido!"));
+        return Answer::refused(QStringLiteral("dbcValueUnit"));
+    }
+    if (item->State() == DataSetState::Insert) {
+        bool ok = false;
+        const int key = NextSequence(m_dm.Connection(), QStringLiteral("IOS_ID"), &ok);
+        if (!ok || key <= 0)
+            throw TivraError(QStringLiteral("Erro ao gerar a chave IOS_ID do item"));
+        i("IOS_ID")->setAsInteger(key);
+    }
+    i("IOS_LASTPRICE")->setAsString(PracticeLastPrice ? QStringLiteral("S") : QStringLiteral("N"));
+    if (i("IOS_VALUEDISCOUNT")->isNull())
+        i("IOS_VALUEDISCOUNT")->setAsMoney(Money());
+    m_dm.SetItemPrice(base, true);
+    m_dm.StoreItemTotal();
+    item->Post();
+    return {};
+}

@@ -1,0 +1,519 @@
+#include "sales/OrderPosting.h"
+
+#include "core/base/DayLog.h"
+#include "core/base/MessageBox.h"
+#include "core/lookups/BusinessLookups.h"
+#include "core/sql/Sequences.h"
+#include "core/sql/SqlRoutines.h"
+#include "platform/base/TivraError.h"
+#include "platform/dataset/DisplayFormat.h"
+#include "sales/OrderItemEntry.h"
+#include "sales/OrderKeyFields.h"
+#include "sales/OrderMoney.h"
+#include "sales/TDmOrderSale.h"
+
+#include <QHash>
+#include <QPair>
+
+#include <optional>
+
+namespace {
+
+const char* const kStoredItemsSql = "SELECT IOS_ID, PRD_ID, IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID";
+const char* const kCashClosedSql =
+    "SELECT COUNT(*) FROM CLOSINGCASH WHERE CLC_TYPE NOT IN ('O', 'C', 'D') AND CLC_SYSDATE = :DAY";
+const char* const kTypeOperationSql =
+    "SELECT TPT_ID, TPT_DESCRIPTION, TPT_GERFINAN, TPT_GERESTOCK FROM TYPEOPERATION WHERE TPT_ID = :ID";
+// The customer's merchandise credit: active rows whose order is not cancelled and
+// whose counter sale, if any, was not cancelled either, as the credit statement counts.
+const char* const kCreditSql =
+    "SELECT COALESCE(SUM(ODX.ODX_VALUETOTGERAL), 0) FROM ORDEREXTRACT ODX "
+    "LEFT JOIN ORDERSALE ODS ON ODS.ODS_ID = ODX.ODS_ID "
+    "LEFT JOIN POINTSALE POS ON POS.POS_ID = ODX.POS_ID AND POS.PST_ID = ODX.PST_ID "
+    "LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = ODX.PAY_ID "
+    "WHERE ODX.PEO_ID = :PEO_ID AND ODX.ODX_STATUS = 'A' AND (ODS.ODS_ID IS NULL OR ODS.ODS_STATUS <> 'I') "
+    "AND (POS.POS_ID IS NULL OR COALESCE(POS.POS_CANCEL, 'N') <> 'S') AND COALESCE(ODX.ODS_ID, 0) <> :ODS_ID";
+const char* const kPaymentBilletSql =
+    "SELECT PAY_ID, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_PERCJROS, PAY_CREDITDEBIT, PAY_TAXCREDITDEBIT "
+    "FROM PAYMENT WHERE PAY_ID = :ID";
+
+const int kPlaceholderItem = 99999;
+const int kPlaceholderOrder = 99999;
+
+
+QString amountText(Money v)
+{
+    return DisplayFormat::FormatMoney(QStringLiteral(",0.00"), v);
+}
+
+bool isYes(const DataField* f)
+{
+    return FieldText(f) == QLatin1String("S");
+}
+
+} // namespace
+
+void OrderFormState::beginEdit(const TDmOrderSale& module)
+{
+    ClientDataSet* order = module.cdsOrderSale;
+    editTypeOperationId = order->FieldByName(QStringLiteral("TPT_ID"))->asInteger();
+    previousTotal = isYes(order->FieldByName(QStringLiteral("TPT_GERFINAN")))
+                        ? FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL")))
+                        : Money();
+}
+
+class OrderPosting::Refused final : public TivraError
+{
+public:
+    Refused(const QString& message, QString focus) : TivraError(message), focus(std::move(focus)) {}
+    QString focus;
+};
+
+OrderPosting::OrderPosting(TDmOrderSale& module) : m_dm(module) {}
+
+void OrderPosting::drawKeys(const OrderFormState& state, bool consumesCredit)
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    ClientDataSet* items = m_dm.cdsItemOrderSale;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    Q_UNUSED(state);
+    QList<SequenceBlock> blocks;
+    const int id = o("ODS_ID")->asInteger();
+    if (id == kPlaceholderOrder || id <= 0)
+        blocks.append({QStringLiteral("ODS_ID"), 1});
+    if (isYes(o("TPT_GERFINAN"))) {
+        const int n = o("PAY_QTDEPARCEL")->asInteger();
+        if (n >= 0)
+            blocks.append({QStringLiteral("ACR_ID"), n == 0 ? 1 : n});
+    }
+    if (isYes(o("TPT_GERESTOCK"))) {
+        int rows = 0;
+        for (items->First(); !items->Eof(); items->Next())
+            rows += isYes(items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))) ? 1 : 0;
+        if (rows > 0)
+            blocks.append({QStringLiteral("PRS_ID"), rows});
+    }
+    if (consumesCredit) {
+        bool has = false;
+        ClientDataSet* credit = m_dm.cdsDebitPeople;
+        for (credit->First(); !credit->Eof(); credit->Next())
+            has = has || credit->FieldByName(QStringLiteral("PEO_ID"))->value() == o("PEO_ID")->value();
+        if (!has)
+            blocks.append({QStringLiteral("ODX_ID"), 1});
+    }
+    m_keys.clear();
+    if (blocks.isEmpty())
+        return;
+    bool ok = false;
+    NextSequenceBlocks(m_dm.Connection(), blocks, &ok);
+    for (const SequenceBlock& b : blocks) {
+        if (!ok || b.first <= 0)
+            throw TivraError(QStringLiteral("Erro ao gerar a chave ") + b.name + QStringLiteral(": o pedido não foi gravado."));
+        m_keys.insert(b.name, b.first);
+    }
+}
+
+int OrderPosting::takeKey(const QString& name)
+{
+    const auto found = m_keys.find(name);
+    if (found == m_keys.end())
+        throw TivraError(QStringLiteral("Erro ao gerar a chave ") + name + QStringLiteral(": o pedido não foi gravado."));
+    return (*found)++;
+}
+
+void OrderPosting::spreadDiscount(const PostingInput& input)
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    ClientDataSet* items = m_dm.cdsItemOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    const OrderItemsSummary before = m_dm.ItemsSummary();
+    const Money base = before.productsTotal + FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUEDESP"))) +
+                       FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUEACRESCIMO")));
+    const Money percent = SpreadPercent(input.discountFixed, input.discountValue, base);
+    for (items->First(); !items->Eof(); items->Next()) {
+        if (i("IOS_ID")->asInteger() == kPlaceholderItem)
+            continue;
+        const Money limit = FieldMoney(i("PRD_VALUEDISCOUNT"));
+        if (percent > limit)
+            throw Refused(QStringLiteral("[ Desconto maior que o permitido: ") + amountText(limit) +
+                              QStringLiteral(" - Descto Praticado: ") + amountText(percent) + QStringLiteral(" ]\n[ Codigo: ") +
+                              i("PRD_ID")->asString() + QStringLiteral(" - EAN:") + i("PRD_BARCODE")->asString() +
+                              QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() + QStringLiteral(" ]"),
+                          QStringLiteral("reVlrDscto"));
+        items->Edit();
+        i("IOS_VALUEDISCOUNT")->setAsMoney(percent);
+        i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("P"));
+        items->Post();
+    }
+    OrderItemEntry entry(m_dm);
+    ClientDataSet::Bookmark last = 0;
+    for (items->First(); !items->Eof(); items->Next()) {
+        items->Edit();
+        if (!entry.SaveItem(false).ok && items->State() != DataSetState::Browse)
+            items->Post();
+        if (i("IOS_ID")->asInteger() != kPlaceholderItem)
+            last = items->GetBookmark();
+    }
+    // Item discounts rounded one by one need not add up to the order's discount: the
+    // last item takes the difference, as an amount, never below nothing.
+    const Money target = SpreadTarget(input.discountFixed, input.discountValue, before.productsTotal);
+    const Money given = m_dm.ItemsSummary().discountTotal;
+    if (last != 0 && given != target) {
+        items->GotoBookmark(last);
+        const Money gross = FieldMoney(i("VALUETOTSDSCTO"));
+        const Money own = gross - FieldMoney(i("IOS_VALUETOT"));
+        Money adjusted = own + (target - given);
+        if (adjusted < Money())
+            adjusted = Money();
+        if (adjusted > gross)
+            adjusted = gross;
+        items->Edit();
+        i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("F"));
+        i("IOS_VALUEDISCOUNT")->setAsMoney(adjusted);
+        m_dm.StoreItemTotal();
+        items->Post();
+    }
+    order->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))->setAsMoney(m_dm.ItemsSummary().discountTotal);
+}
+
+void OrderPosting::checkHeader(QString& observation)
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    if (o("TPT_TYPEOPERATION")->asInteger() == 7) {
+        if (observation.trimmed().isEmpty())
+            observation = QStringLiteral(" ORÇAMENTO VÁLIDO POR 15 DIAS ");
+    } else if (o("PEO_NAME")->asString() == QLatin1String("CONSUMIDOR FINAL") && o("PAY_INTBILLET")->asInteger() > 0) {
+        throw Refused(QStringLiteral("Venda a prazo, informe um cliente válido!"), QStringLiteral("dbePeop"));
+    }
+    if (o("COP_ID")->isNull())
+        throw Refused(QStringLiteral("O Campo Empresa deve ser preenchido!"), QStringLiteral("dbeIdCompany"));
+    if (LoadOrderKeyField(m_dm, OrderKey::Company) != KeyLookup::Found)
+        throw Refused(QStringLiteral("O campo Empresa é inválido!"), QStringLiteral("dbeIdCompany"));
+    if (o("TPT_ID")->isNull())
+        throw Refused(QStringLiteral("O Campo Tipo de Operação deve ser preenchido!"), QStringLiteral("dbeTypeOperationId"));
+    if (LoadOrderKeyField(m_dm, OrderKey::TypeOperation, true) != KeyLookup::Found)
+        throw Refused(QStringLiteral("O Campo Tipo de Operação é invalido!"), QStringLiteral("dbeTypeOperationId"));
+    if (o("PEO_ID")->isNull())
+        throw Refused(QStringLiteral("O Campo cliente deve ser preenchido!"), QStringLiteral("dbePeop"));
+    const KeyLookup customer = LoadOrderKeyField(m_dm, OrderKey::Customer);
+    if (customer == KeyLookup::Refused)
+        throw Refused(QString(), QStringLiteral("dbePeop"));
+    if (customer == KeyLookup::NotFound)
+        throw Refused(QStringLiteral("O campo Cliente é inválido"), QStringLiteral("dbePeop"));
+    if (o("ODS_DATEDELIVERY")->isNull())
+        throw Refused(QStringLiteral("O Campo Data da Saída deve ser preenchida!"), QStringLiteral("DtEntrega"));
+    if (o("PAY_ID")->isNull())
+        throw Refused(QStringLiteral("O Campo Forma de Pagto deve ser preenchida!"), QStringLiteral("dbePaymentId"));
+    if (o("ODS_ONEVENCTO")->isNull() && LoadOrderKeyField(m_dm, OrderKey::Payment) != KeyLookup::Found)
+        throw Refused(QStringLiteral("O Campo Forma de Pagto é invalido!"), QStringLiteral("dbePaymentId"));
+    if (o("TPT_TYPEOPERATION")->asInteger() == 8 && !PaymentHasEcfCode(m_dm))
+        throw Refused(QStringLiteral("Forma de Pagamento inexistente no Emissor Fiscal!"), QStringLiteral("dbePaymentId"));
+    if (o("ODS_ONEVENCTO")->isNull())
+        throw Refused(QStringLiteral("O Campo Data do 1º Vencto deve ser preenchido!"), QStringLiteral("dtOneVcto"));
+    if (o("SLM_ID")->isNull())
+        throw Refused(QStringLiteral("O Campo Vendedor deve ser preenchida!"), QStringLiteral("dbeIdSalesMan"));
+    if (LoadOrderKeyField(m_dm, OrderKey::Salesman) != KeyLookup::Found)
+        throw Refused(QStringLiteral("O campo vendedor é inválido"), QStringLiteral("dbeIdSalesMan"));
+}
+
+void OrderPosting::checkStock()
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    ClientDataSet* items = m_dm.cdsItemOrderSale;
+    if (!isYes(order->FieldByName(QStringLiteral("TPT_GERESTOCK"))))
+        return;
+    if (m_dm.Parameter(QStringLiteral("NOTCHECKSTOCK"), order->FieldByName(QStringLiteral("COP_ID"))->asInteger()) ==
+        QLatin1String("1"))
+        return;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    // The stock of every product of the order in one question, its products bound
+    // one parameter each.
+    QStringList marks;
+    QVariantMap params;
+    for (items->First(); !items->Eof(); items->Next()) {
+        if (!isYes(i("PRD_CONTROLSTOCK")))
+            continue;
+        const QString name = QStringLiteral("P%1").arg(marks.size());
+        marks << QLatin1Char(':') + name;
+        params.insert(name, i("PRD_ID")->asInteger());
+    }
+    if (marks.isEmpty())
+        return;
+    QHash<int, Money> stock;
+    const DbResult r = m_dm.Query(QStringLiteral("SELECT PRD_ID, SUM(PRS_QTDE) FROM PRODUCTXSTOCK WHERE PRS_STATUS = 'A' "
+                                                 "AND PRD_ID IN (%1) GROUP BY PRD_ID")
+                                      .arg(marks.join(QStringLiteral(", "))),
+                                  params);
+    for (int row = 0; row < r.rowCount(); ++row)
+        stock.insert(r.value(row, 0).toInt(), VariantMoney(r.value(row, 1)));
+    // What the order already holds in stock debits counts as available to it.
+    QHash<QPair<int, int>, Money> stored;
+    const int orderId = order->FieldByName(QStringLiteral("ODS_ID"))->asInteger();
+    if (orderId != kPlaceholderOrder && order->State() != DataSetState::Insert) {
+        const DbResult s = m_dm.Query(QString::fromLatin1(kStoredItemsSql), {{QStringLiteral("ODS_ID"), orderId}});
+        for (int row = 0; row < s.rowCount(); ++row)
+            stored.insert({s.value(row, 0).toInt(), s.value(row, 1).toInt()}, VariantMoney(s.value(row, 2)));
+    }
+    for (items->First(); !items->Eof(); items->Next()) {
+        if (!isYes(i("PRD_CONTROLSTOCK")))
+            continue;
+        const int product = i("PRD_ID")->asInteger();
+        const Money available = stock.value(product) + stored.value({i("IOS_ID")->asInteger(), product});
+        if (FieldMoney(i("IOS_QUANTIDY")) > available)
+            throw Refused(QStringLiteral("Quantidade do Produto [ ") + i("PRD_DESCRIPTION")->asString() +
+                              QStringLiteral(" ] é maior que o existente no Estoque !"),
+                          QStringLiteral("dbgItemPedido"));
+    }
+}
+
+void OrderPosting::checkCredit(const OrderFormState& state, bool& consumesCredit)
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    consumesCredit = false;
+    if (m_dm.Parameter(QStringLiteral("PRESALE"), o("COP_ID")->asInteger()) != QLatin1String("1"))
+        return;
+    const DbResult type =
+        m_dm.Query(QString::fromLatin1(kTypeOperationSql), {{QStringLiteral("ID"), o("TPT_ID")->asInteger()}});
+    if (type.isEmpty())
+        return;
+    consumesCredit = type.value(0, "TPT_GERFINAN").toString().trimmed() == QLatin1String("N") &&
+                     type.value(0, "TPT_GERESTOCK").toString().trimmed() == QLatin1String("S");
+    if (!consumesCredit)
+        return;
+    // This order's own credit row is left out of the sum and its stored total given
+    // back instead, when the order is the one that was opened for editing.
+    const Money credit = VariantMoney(m_dm.Query(QString::fromLatin1(kCreditSql), {{QStringLiteral("PEO_ID"), o("PEO_ID")->asInteger()},
+                                                 {QStringLiteral("ODS_ID"), o("ODS_ID")->asInteger()}})
+                                         .value(0, 0));
+    const QString message = QStringLiteral("Crédito do cliente menor que o valor da venda em andamento!\n Valor Crédito [ R$") +
+                            amountText(credit) + QStringLiteral(" ]");
+    Money available = credit;
+    if (state.editTypeOperationId != 0 && o("TPT_ID")->asInteger() == state.editTypeOperationId) {
+        const QVariant stored = o("ODS_VALUETOTGERAL")->oldValue();
+        available += VariantMoney(stored);
+    }
+    if (available <= Money())
+        throw Refused(message, QString());
+    const Money needed = m_dm.ItemsSummary().productsTotal + FieldMoney(o("ODS_VALUEDESP"));
+    if (needed > available)
+        throw Refused(message, QString());
+}
+
+Money OrderPosting::exchangeExtra()
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    const Money exchange = FieldMoney(order->FieldByName(QStringLiteral("ODB_VALUETOTGERAL")));
+    const Money products = m_dm.ItemsSummary().productsTotal;
+    if (order->FieldByName(QStringLiteral("ODB_ID"))->isNull() || exchange <= Money() || exchange <= products)
+        return Money();
+    if (!MsgConfirm(QStringLiteral("O Valor da Venda é menor que o valor da troca, deseja continuar ?")))
+        throw Refused(QString(), QStringLiteral("dbeDvbId"));
+    return exchange - products;
+}
+
+void OrderPosting::writeReceivables(const OrderFormState& state)
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    ClientDataSet* acr = m_dm.cdsAccountReceivable;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    while (!acr->IsEmpty()) {
+        acr->First();
+        acr->Delete();
+    }
+    if (!isYes(o("TPT_GERFINAN")))
+        return;
+    const Money total = FieldMoney(o("ODS_VALUETOTGERAL"));
+    const int company = o("COP_ID")->asInteger();
+    if (isYes(o("PAY_CHECKLIMIT")) &&
+        m_dm.Parameter(QStringLiteral("CHECKLIMITPEOPLE"), company) == QLatin1String("0")) {
+        const Money available = FieldMoney(o("LIMITE")) - GetCustomerBalance(m_dm.Connection(), o("PEO_ID")->asInteger());
+        if (total > available + state.previousTotal)
+            throw Refused(QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"), QString());
+    }
+    const DbResult pay =
+        m_dm.Query(QString::fromLatin1(kPaymentBilletSql), {{QStringLiteral("ID"), o("PAY_ID")->asInteger()}});
+    if (pay.isEmpty())
+        throw Refused(QStringLiteral("O Campo Forma de Pagto é invalido!"), QStringLiteral("dbePaymentId"));
+    o("PAY_CREDITDEBIT")->setValue(pay.value(0, "PAY_CREDITDEBIT"));
+    InstalmentTerms terms;
+    terms.count = o("PAY_QTDEPARCEL")->asInteger();
+    terms.daysBetween = pay.value(0, "PAY_INTBILLET").toInt();
+    terms.interestPercent = Money::fromInt(pay.value(0, "PAY_PERCJROS").toInt());
+    terms.card = pay.value(0, "PAY_CREDITDEBIT").toString().trimmed() == QLatin1String("S");
+    terms.cardFeePercent = VariantMoney(pay.value(0, "PAY_TAXCREDITDEBIT"));
+    const QDate orderDate = o("ODS_DATE")->asDate();
+    const QList<Instalment> parts = SplitInstalments(total, o("ODS_ONEVENCTO")->asDate(), terms);
+    if (parts.isEmpty())
+        return;
+    const int firstKey = takeKey(QStringLiteral("ACR_ID"));
+    QDate today;
+    const auto a = [acr](const char* n) { return acr->FieldByName(QString::fromLatin1(n)); };
+    for (const Instalment& p : parts) {
+        acr->Append();
+        const int key = firstKey + p.number - 1;
+        a("ACR_ID")->setAsInteger(key);
+        a("ACR_GROUPED")->setAsInteger(key);
+        a("COP_ID")->setAsInteger(company);
+        a("TPT_ID")->setValue(o("TPT_ID")->value());
+        a("PAY_ID")->setValue(o("PAY_ID")->value());
+        a("PEO_ID")->setValue(o("PEO_ID")->value());
+        a("SLM_ID")->setValue(o("SLM_ID")->value());
+        a("ACR_VALUE")->setAsMoney(p.value);
+        a("ACR_SYSDATE")->setAsDate(orderDate);
+        a("USU_ID")->setAsInteger(state.userId);
+        a("ACR_DATEVENCTO")->setAsDate(p.dueDate);
+        a("ACR_VALUEDISCOUNT")->setAsMoney(p.cardFee);
+        if (p.dueDate == orderDate) {
+            if (!today.isValid())
+                today = QDate::fromString(DateTimeServer(m_dm.Connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+            a("ACR_DATEPAYMENT")->setAsDate(today.isValid() ? today : QDate::currentDate());
+            a("ACR_VALUEDOWNLOADED")->setAsMoney(p.value - p.cardFee);
+            a("ACR_DATEREDUCTION")->setValue(a("ACR_DATEPAYMENT")->value());
+        }
+        a("ACR_NUMBERPARC")->setAsString(QString::number(p.number) + QLatin1Char('/') + QString::number(parts.size()));
+        a("ACR_STATUS")->setAsString(QStringLiteral("O"));
+        a("ACR_VALUEJURO")->setAsMoney(Money());
+        a("ACR_VALUEMULTA")->setAsMoney(Money());
+        a("ACR_VALUEACRESCIMO")->setAsMoney(Money());
+        acr->Post();
+    }
+}
+
+void OrderPosting::writeStock()
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    ClientDataSet* stock = m_dm.cdsProductxStock;
+    ClientDataSet* items = m_dm.cdsItemOrderSale;
+    while (!stock->IsEmpty()) {
+        stock->First();
+        stock->Delete();
+    }
+    if (!isYes(order->FieldByName(QStringLiteral("TPT_GERESTOCK"))))
+        return;
+    int rows = 0;
+    for (items->First(); !items->Eof(); items->Next())
+        rows += isYes(items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))) ? 1 : 0;
+    if (rows == 0)
+        return;
+    int key = takeKey(QStringLiteral("PRS_ID"));
+    const auto s = [stock](const char* n) { return stock->FieldByName(QString::fromLatin1(n)); };
+    for (items->First(); !items->Eof(); items->Next()) {
+        if (!isYes(items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))))
+            continue;
+        stock->Append();
+        s("PRS_ID")->setAsInteger(key++);
+        s("PRD_ID")->setValue(items->FieldByName(QStringLiteral("PRD_ID"))->value());
+        s("PRS_QTDE")->setAsMoney(-FieldMoney(items->FieldByName(QStringLiteral("IOS_QUANTIDY"))));
+        s("PRS_STATUS")->setAsString(QStringLiteral("A"));
+        s("PRS_DC")->setAsString(QStringLiteral("D"));
+        s("SYS_DATE")->setValue(order->FieldByName(QStringLiteral("ODS_DATE"))->value());
+        s("COP_ID")->setValue(order->FieldByName(QStringLiteral("COP_ID"))->value());
+        stock->Post();
+    }
+}
+
+void OrderPosting::writeCreditRow(bool consumesCredit)
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    ClientDataSet* credit = m_dm.cdsDebitPeople;
+    const auto c = [credit](const char* n) { return credit->FieldByName(QString::fromLatin1(n)); };
+    const QVariant customer = order->FieldByName(QStringLiteral("PEO_ID"))->value();
+    bool used = false;
+    for (credit->First(); !credit->Eof(); credit->Next()) {
+        const bool mine = c("PEO_ID")->value() == customer && !used;
+        credit->Edit();
+        if (consumesCredit && mine) {
+            used = true;
+            c("ODX_STATUS")->setAsString(QStringLiteral("A"));
+            c("ODX_VALUETOTGERAL")->setAsMoney(-FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL"))));
+        } else {
+            c("ODX_STATUS")->setAsString(QStringLiteral("I"));
+        }
+        credit->Post();
+    }
+    if (consumesCredit && !used) {
+        credit->Append();
+        c("ODX_ID")->setAsInteger(takeKey(QStringLiteral("ODX_ID")));
+        c("ODX_STATUS")->setAsString(QStringLiteral("A"));
+        c("PEO_ID")->setValue(customer);
+        c("ODX_VALUETOTGERAL")->setAsMoney(-FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL"))));
+        credit->Post();
+    }
+}
+
+PostingResult OrderPosting::Post(const PostingInput& input, const OrderFormState& state)
+{
+    PostingResult result;
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    ClientDataSet* items = m_dm.cdsItemOrderSale;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    try {
+        m_dm.ClearParameterCache();
+        std::optional<TDmOrderSale::LookupScope> lookups(std::in_place, m_dm);
+        if (input.discountValue > Money())
+            spreadDiscount(input);
+        QString observation = input.observation;
+        checkHeader(observation);
+        o("ODS_OBS")->setValue(observation.toUtf8());
+        checkStock();
+        if (isYes(o("TPT_GERFINAN"))) {
+            const QDate due = o("ODS_ONEVENCTO")->asDate();
+            const DbResult closed =
+                m_dm.Query(QString::fromLatin1(kCashClosedSql), {{QStringLiteral("DAY"), due}});
+            if (due.isValid() && closed.value(0, 0).toInt() > 0)
+                throw Refused(QStringLiteral("Caixa do dia [ ") + DisplayFormat::DateText(due) + QStringLiteral(" ] já fechado!"),
+                              QStringLiteral("dtOneVcto"));
+        }
+        if (items->IsEmpty())
+            throw Refused(QStringLiteral("Pedido sem Items de Venda!"), QString());
+
+        bool consumesCredit = false;
+        try {
+            checkCredit(state, consumesCredit);
+            // Every key of the save in one draw, before anything is written; a draw
+            // that fails ends the save here.
+            drawKeys(state, consumesCredit);
+            if (o("ODS_ID")->asInteger() == kPlaceholderOrder || o("ODS_ID")->asInteger() <= 0)
+                o("ODS_ID")->setAsInteger(takeKey(QStringLiteral("ODS_ID")));
+            o("ODS_EXPORTED")->setAsString(QStringLiteral("N"));
+            const OrderItemsSummary summary = m_dm.ItemsSummary();
+            o("ODS_QUANTIDY")->setAsMoney(summary.quantity);
+            const Money extra = exchangeExtra();
+            o("ODS_VALUETOTUNIT")->setAsMoney(summary.productsTotal);
+            if (o("ODS_NUMBER")->isNull() || o("ODS_NUMBER")->asInteger() == 0)
+                o("ODS_NUMBER")->setValue(o("ODS_ID")->value());
+            o("ODS_VALUETOTGERAL")->setAsMoney(summary.productsTotal + extra + FieldMoney(o("ODS_VALUEDESP")) -
+                                               FieldMoney(o("ODS_VALUEDISCOUNT")));
+            writeReceivables(state);
+            writeStock();
+            writeCreditRow(consumesCredit);
+            o("ODS_OBS")->setValue(observation.toUtf8());
+            order->Post();
+            lookups.reset();
+            if (order->ApplyUpdates(0) > 0) {
+                MsgError(QStringLiteral("Erro ao grava registro"));
+                order->Edit();
+                return result;
+            }
+        } catch (const Refused&) {
+            throw;
+        } catch (const std::exception& e) {
+            const TivraError* t = dynamic_cast<const TivraError*>(&e);
+            MsgError(t ? t->message() : QString::fromUtf8(e.what()));
+            if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
+                order->Edit();
+            return result;
+        }
+        result.saved = true;
+        result.generatesFinance = isYes(o("TPT_GERFINAN"));
+    } catch (const Refused& r) {
+        if (!r.message().isEmpty())
+            MsgWarning(r.message());
+        result.focus = r.focus;
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao Executar btnPostClick: ") + QString::fromUtf8(e.what()));
+    }
+    return result;
+}

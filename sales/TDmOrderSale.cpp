@@ -1,0 +1,515 @@
+#include "sales/TDmOrderSale.h"
+
+#include "core/base/DayLog.h"
+#include "platform/dataset/DataSetError.h"
+#include "sales/OrderMoney.h"
+
+TDmOrderSale* DmOrderSale = nullptr;
+
+namespace {
+
+const char* const kOrderSql =
+    "SELECT ODS.*, PEO.PEO_NAME, PEO.PEO_TYPE, PEO.PEO_ADDRESS, PEO.PEO_FANTASY, PEO.PEO_NUMBER, PEO.PEO_CEP, "
+    "PEO.PEO_NEIGHBOR, PEO.PEO_DOC, PEO.PEO_INSESTADUAL, PEO.PEO_TELEPHONE1, PEO.PEO_EMAIL, PEO.PEO_DATENASC, "
+    "CIT.CIT_NAME AS CITPEOPLE, CIT.CIT_UF AS UFPEOPLE, COALESCE(PEO.PEO_LIMITCREDIT, 0) AS LIMITE, "
+    "PEO.PEO_ACRESCIMO, PEO.PEO_DISCOUNT, "
+    "CASE WHEN COALESCE(PAY.PAY_QTDEPARCEL, 0) = 0 THEN PAY.PAY_DESCRIPTION "
+    "ELSE PAY.PAY_DESCRIPTION || '  ' || PAY.PAY_QTDEPARCEL || 'X' END AS PAY_DESCRIPTION, "
+    "PAY.PAY_QTDEPARCEL, PAY.PAY_INTBILLET, PAY.PAY_CHECKLIMIT, PAY.PAY_CREDITDEBIT, USU.USU_LOGIN, SLM.SLM_NAME, "
+    "TPT.TPT_DESCRIPTION AS TPT_DESCNF, TPT.TPT_TYPEOPERATION, TPT.TPT_OBS, TPT.TPT_GERFINAN, TPT.TPT_GERCONT, "
+    "TPT.TPT_GERBOOKFISC, TPT.TPT_GERSINTEG, TPT.TPT_GERESTOCK, TPT.TPT_GERECF, TPT.TPT_PRINTMAT, "
+    "COP.COP_TYPE, COP.COP_NAME, COP.COP_FANTASY, COP.COP_ADDRESS, COP.COP_CEP, COP.COP_COMPLETION, "
+    "COP.COP_NUMBER, COP.COP_NEIGHBOR, CIT1.CIT_NAME AS CITCOMPANY, CIT1.CIT_UF AS CITUF, COP.COP_INSESTADUAL, "
+    "COP.COP_DOC, COP.COP_TELEPHONE1, COP.COP_PICTURE, ODB.ODB_VALUETOTGERAL "
+    "FROM ORDERSALE ODS "
+    "INNER JOIN PEOPLE PEO ON PEO.PEO_ID = ODS.PEO_ID "
+    "INNER JOIN CITY CIT ON CIT.CIT_ID = PEO.CIT_ID "
+    "LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = ODS.PAY_ID "
+    "INNER JOIN USERS USU ON USU.USU_ID = ODS.USU_ID "
+    "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = ODS.TPT_ID "
+    "LEFT JOIN SALESMAN SLM ON SLM.SLM_ID = ODS.SLM_ID "
+    "INNER JOIN COMPANY COP ON COP.COP_ID = ODS.COP_ID "
+    "INNER JOIN CITY CIT1 ON CIT1.CIT_ID = COP.CIT_ID "
+    "LEFT JOIN ORDERBUY ODB ON ODB.ODB_ID = ODS.ODB_ID "
+    "WHERE ODS.ODS_ID = :ODS_ID AND ODS.COP_ID = :COP_ID AND ODS.ODS_STATUS <> 'I'";
+
+// IOS_BASEUNIT holds, in memory only, the unit price before the surcharge.
+const char* const kItemSql =
+    "SELECT IOS.IOS_ID, IOS.ODS_ID, IOS.PRD_ID, IOS.IOS_QUANTIDY, IOS.IOS_VALUEUNIT, IOS.IOS_VALUEDISCOUNT, "
+    "IOS.IOS_VALUEACRESCIMO, IOS.IOS_VALUETOT, IOS.IOS_VALUETOTDISCTO, IOS.IOS_EMBSALE, IOS.IOS_LASTPRICE, "
+    "IOS.IOS_OFFER, IOS.SYS_DATE, PRD.PRD_CODFISCAL, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, PRD.PRD_BARCODE, "
+    "PRD.PRD_NCM, PRD.PRD_GARANTIA, PRD.PRD_VALUEDISCOUNT, PRD.PRD_CONTROLSTOCK, PRD.PRD_PRICESALE, "
+    "PRD.PRD_TYPEDISCOUNT, PRD.PRD_SERVICE, "
+    "CASE WHEN PRD.PRD_SERVICE = 'S' THEN 'Serviço(s)' ELSE 'Produto(s)' END AS PRD_DESCSERVICE, "
+    "PRD.PRD_PRPROMOTION, CAST(NULL AS DOUBLE PRECISION) AS IOS_BASEUNIT "
+    "FROM ITEMORDERSALE IOS "
+    "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = IOS.PRD_ID "
+    "WHERE IOS.ODS_ID = :ODS_ID ORDER BY IOS.IOS_ID";
+
+const char* const kStockSql =
+    "SELECT PRS.ODS_ID, PRS.PRS_ID, PRS.PRD_ID, PRS.PRS_QTDE, PRS.PRS_STATUS, PRS.SYS_DATE, PRS.PRS_GARANTIA, "
+    "PRS.PRS_VALIDITY, PRS.PRS_DC, PRS.COP_ID FROM PRODUCTXSTOCK PRS WHERE PRS.ODS_ID = :ODS_ID";
+
+const char* const kReceivableSql =
+    "SELECT ACR.ACR_ID, ACR.ODS_ID, ACR.ACR_VALUE, ACR.ACR_DATEPAYMENT, ACR.ACR_NUMBERPARC, ACR.ACR_SYSDATE, "
+    "ACR.USU_ID, ACR.ACR_STATUS, ACR.ACR_NOTE, ACR.ACR_DATEVENCTO, ACR.COP_ID, ACR.PEO_ID, ACR.ACR_VALUEJURO, "
+    "ACR.ACR_VALUEMULTA, ACR.ACR_VALUEACRESCIMO, ACR.ACR_VALUEDISCOUNT, ACR.PAY_ID, ACR.ACR_VALUEDOWNLOADED, "
+    "ACR.TPT_ID, ACR.ACR_GROUPED, ACR.SLM_ID, ACR.ACR_DATEREDUCTION, POS.POS_ID, POS.POS_CANCEL "
+    "FROM ACCOUNTRECEIVABLE ACR "
+    "LEFT JOIN POINTSALE POS ON POS.POS_ID = ACR.POS_ID AND POS.PST_ID = ACR.PST_ID "
+    "WHERE ACR.ODS_ID = :ODS_ID AND ACR.ACR_STATUS <> 'I'";
+
+const char* const kPaymentRowsSql =
+    "SELECT OSP.OSP_ID, OSP.ODS_ID, OSP.PAY_ID, OSP.OSP_VALUEBUY, OSP.OSP_STATUS, OSP.SYS_DATE, "
+    "PAY.PAY_DESCRIPTION, PAY.PAY_QTDEPARCEL, PAY.PAY_CREDITDEBIT "
+    "FROM ORDERSALEXPAYMENT OSP INNER JOIN PAYMENT PAY ON PAY.PAY_ID = OSP.PAY_ID AND PAY.PAY_STATUS = 'A' "
+    "WHERE OSP.ODS_ID = :ODS_ID ORDER BY OSP.OSP_ID";
+
+const char* const kDebitPeopleSql =
+    "SELECT ODX.ODX_ID, ODX.ODS_ID, ODX.PEO_ID, ODX.ODX_VALUETOTGERAL, ODX.ODX_STATUS "
+    "FROM ORDEREXTRACT ODX WHERE ODX.ODS_ID = :ODS_ID";
+
+const char* const kOrderXDriveSaleSql =
+    "SELECT OXD.ODS_ID, OXD.DVS_ID, DVS.DVS_NUMBER, DVS.DVS_DATE, DVS.DVS_DATEDELIVERY, DVS.PAY_ID, "
+    "PAY.PAY_DESCRIPTION, DVS.DVS_VALUETOTGERAL FROM ORDERXDRIVESALE OXD "
+    "INNER JOIN DRIVESALE DVS ON DVS.DVS_ID = OXD.DVS_ID "
+    "LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = DVS.PAY_ID WHERE OXD.ODS_ID = :ODS_ID ORDER BY DVS.DVS_DATE";
+
+const char* const kPaymentListSql =
+    "SELECT PAY_ID, PAY_DESCRIPTION, PAY_QTDEPARCEL, PAY_INTBILLET FROM PAYMENT "
+    "WHERE PAY_ID <> 999999 AND PAY_DESCRIPTION <> 'INUTILIZAÇÃO NFE' AND PAY_STATUS <> 'I' AND PAY_OUTPUT = 'S' "
+    "ORDER BY PAY_DESCRIPTION";
+
+const char* const kPrintTradeSql =
+    "SELECT CAST(' ' AS CHAR(1)) AS X, ODB.SYS_DATE, ODB.ODB_ID, ODB.ODB_VALUETOTGERAL AS VALOR, COP.COP_FANTASY, "
+    "COP.COP_ADDRESS, COP.COP_NUMBER, COP.COP_NEIGHBOR, COP.COP_CEP, COP.COP_TELEPHONE1, CIT.CIT_NAME AS CITCOMPANY, "
+    "CIT.CIT_UF AS CITUF FROM ORDERBUY ODB "
+    "INNER JOIN COMPANY COP ON COP.COP_ID = ODB.COP_ID INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID "
+    "WHERE ODB.ODB_STATUS <> 'I' AND ODB.SUP_ID = 999999 AND NOT EXISTS (SELECT 1 FROM ORDERSALE ODS "
+    "WHERE ODS.ODB_ID = ODB.ODB_ID AND ODS.ODS_STATUS <> 'I') ORDER BY ODB.ODB_ID";
+
+ClientDataSet* detail(QObject* owner, const char* name, const char* sql, ClientDataSet* master)
+{
+    auto* cds = new ClientDataSet(owner);
+    cds->setObjectName(QString::fromLatin1(name));
+    cds->SetCommandText(QString::fromUtf8(sql));
+    cds->SetMasterLink(master, {{QStringLiteral("ODS_ID"), QStringLiteral("ODS_ID")}});
+    return cds;
+}
+
+void declareMoney(ClientDataSet* cds, std::initializer_list<const char*> names, const char* format = ",0.00")
+{
+    for (const char* n : names)
+        cds->DeclareField(QString::fromLatin1(n))->setDisplayFormat(QString::fromLatin1(format));
+}
+
+QString discountTypeText(const DataField& f)
+{
+    const QString t = f.asString().trimmed();
+    if (t == QLatin1String("F"))
+        return QStringLiteral("R$");
+    if (t == QLatin1String("P"))
+        return QStringLiteral("%");
+    return QString();
+}
+
+} // namespace
+
+Money VariantMoney(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return Money();
+    if (v.userType() == qMetaTypeId<Money>())
+        return v.value<Money>();
+    return Money::fromDoubleRounded(v.toDouble());
+}
+
+Money FieldMoney(const DataField* field)
+{
+    if (field->isNull())
+        return Money();
+    if (field->type() == FieldType::Float)
+        return Money::fromDoubleRounded(field->asFloat(), Rounding::HalfUp);
+    return field->asMoney();
+}
+
+QString FieldText(const DataField* field)
+{
+    return field->asString().trimmed();
+}
+
+TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent) : QObject(parent), m_connection(connection)
+{
+    setObjectName(QStringLiteral("DmOrderSale"));
+    sqqOrderSale = new SqlQuery(this);
+    sqqOrderSale->setObjectName(QStringLiteral("sqqOrderSale"));
+    sqqOrderSale->SetConnection(&m_connection);
+    sqqOrderSale->SetSQL(QString::fromUtf8(kOrderSql));
+    dspOrderSale = new SqlProvider(this);
+    dspOrderSale->setObjectName(QStringLiteral("dspOrderSale"));
+    dspOrderSale->SetDataSet(sqqOrderSale);
+    cdsOrderSale = new ClientDataSet(this);
+    cdsOrderSale->setObjectName(QStringLiteral("cdsOrderSale"));
+    cdsOrderSale->SetProvider(dspOrderSale);
+    cdsOrderSale->SetCascadeDeletes(true);
+    cdsOrderSale->SetCascadeUpdates(true);
+
+    cdsItemOrderSale = detail(this, "cdsItemOrderSale", kItemSql, cdsOrderSale);
+    cdsProductxStock = detail(this, "cdsProductxStock", kStockSql, cdsOrderSale);
+    cdsAccountReceivable = detail(this, "cdsAccountReceivable", kReceivableSql, cdsOrderSale);
+    cdsOrderSalexPayment = detail(this, "cdsOrderSalexPayment", kPaymentRowsSql, cdsOrderSale);
+    cdsDebitPeople = detail(this, "cdsDebitPeople", kDebitPeopleSql, cdsOrderSale);
+    cdsOrderXDriveSale = detail(this, "cdsOrderXDriveSale", kOrderXDriveSaleSql, cdsOrderSale);
+    for (ClientDataSet* d : {cdsItemOrderSale, cdsProductxStock, cdsAccountReceivable, cdsOrderSalexPayment,
+                             cdsDebitPeople, cdsOrderXDriveSale})
+        d->SetCascadeUpdates(true);
+    // Read only: the link to invoices is written by the invoices.
+    cdsOrderXDriveSale->SetUpdateTable(QStringLiteral("ORDERXDRIVESALE"));
+
+    sqqPayment = new SqlQuery(this);
+    sqqPayment->SetConnection(&m_connection);
+    sqqPayment->SetSQL(QString::fromUtf8(kPaymentListSql));
+    dspPayment = new SqlProvider(this);
+    dspPayment->SetDataSet(sqqPayment);
+    cdsPayment = new ClientDataSet(this);
+    cdsPayment->setObjectName(QStringLiteral("cdsPayment"));
+    cdsPayment->SetProvider(dspPayment);
+
+    sqqPrintTrade = new SqlQuery(this);
+    sqqPrintTrade->SetConnection(&m_connection);
+    sqqPrintTrade->SetSQL(QString::fromUtf8(kPrintTradeSql));
+    dspPrintTrade = new SqlProvider(this);
+    dspPrintTrade->SetDataSet(sqqPrintTrade);
+    cdsPrintTrade = new ClientDataSet(this);
+    cdsPrintTrade->setObjectName(QStringLiteral("cdsPrintTrade"));
+    cdsPrintTrade->SetProvider(dspPrintTrade);
+
+    cdsPrint = new ClientDataSet(this);
+    cdsPrint->setObjectName(QStringLiteral("cdsPrint"));
+    cdsDuplicate = new ClientDataSet(this);
+    cdsDuplicate->setObjectName(QStringLiteral("cdsDuplicate"));
+    cdsItemDuplicate = new ClientDataSet(this);
+    cdsItemDuplicate->setObjectName(QStringLiteral("cdsItemDuplicate"));
+
+    // Every refused record of the tree stops the apply; the caller reports it.
+    const auto abortOnError = [](ClientDataSet&, const ReconcileError& e) {
+        WriteLog(QStringLiteral("Erro ao gravar pedido de venda: ") + e.message);
+        return ReconcileAction::Abort;
+    };
+    cdsOrderSale->SetOnReconcileError(abortOnError);
+
+    declareOrderFields();
+    declareItemFields();
+}
+
+TDmOrderSale::~TDmOrderSale()
+{
+    if (DmOrderSale == this)
+        DmOrderSale = nullptr;
+}
+
+void TDmOrderSale::declareOrderFields()
+{
+    declareMoney(cdsOrderSale, {"ODS_VALUEFRETE", "ODS_VALUEDISCOUNT", "ODS_VALUEACRESCIMO", "ODS_VALUEDESP",
+                                "ODS_QUANTIDY", "ODS_VALUETOTUNIT", "ODS_VALUETOTGERAL", "ODS_VLRTROCO", "LIMITE",
+                                "ODB_VALUETOTGERAL"});
+    declareMoney(cdsAccountReceivable, {"ACR_VALUE", "ACR_VALUEDISCOUNT", "ACR_VALUEDOWNLOADED"});
+    declareMoney(cdsOrderSalexPayment, {"OSP_VALUEBUY"});
+}
+
+void TDmOrderSale::declareItemFields()
+{
+    cdsItemOrderSale->DeclareField(QStringLiteral("IOS_QUANTIDY"))->setDisplayFormat(QStringLiteral(",0.000"));
+    cdsItemOrderSale->DeclareField(QStringLiteral("IOS_VALUEUNIT"))->setDisplayFormat(QStringLiteral(",0.000"));
+    declareMoney(cdsItemOrderSale, {"IOS_VALUEDISCOUNT", "IOS_VALUEACRESCIMO", "IOS_VALUETOT", "PRD_PRICESALE",
+                                    "PRD_VALUEDISCOUNT"});
+    cdsItemOrderSale->AddCalculatedField(QStringLiteral("VALUETOTITEM"), FieldType::Money)
+        ->setDisplayFormat(QStringLiteral(",0.000"));
+    cdsItemOrderSale->AddCalculatedField(QStringLiteral("VALUETOTSDSCTO"), FieldType::Money)
+        ->setDisplayFormat(QStringLiteral(",0.00"));
+    cdsItemOrderSale->AddCalculatedField(QStringLiteral("TOTALSDSCTO"), FieldType::Money)
+        ->setDisplayFormat(QStringLiteral(",0.00"));
+    cdsItemOrderSale->SetOnCalcFields([this](ClientDataSet& items) { calcItem(items); });
+    cdsItemOrderSale->AddAggregateField(QStringLiteral("TOTITEMGERAL"), QStringLiteral("SUM(IOS_QUANTIDY * IOS_VALUEUNIT)"))
+        ->setDisplayFormat(QStringLiteral("#,0.00"));
+    cdsItemOrderSale->AddAggregateField(QStringLiteral("TOTITEMQTDE"), QStringLiteral("SUM(IOS_QUANTIDY)"))
+        ->setDisplayFormat(QStringLiteral(",0.00"));
+    cdsItemOrderSale->DeclareField(QStringLiteral("PRD_TYPEDISCOUNT"))->setOnGetText(discountTypeText);
+    cdsItemOrderSale->DeclareField(QStringLiteral("PRD_DESCRIPTION"))->setOnGetText([this](const DataField& f) {
+        const QString plain = f.asString();
+        try {
+            const int company = cdsOrderSale->Active() ? cdsOrderSale->FieldByName(QStringLiteral("COP_ID"))->asInteger() : 0;
+            if (Parameter(QStringLiteral("SHOWREFENCE"), company) != QLatin1String("1"))
+                return plain;
+            const int product = f.dataSet()->FieldByName(QStringLiteral("PRD_ID"))->asInteger();
+            if (product == 0 || plain.isEmpty())
+                return QString();
+            return plain + QStringLiteral(" - ") + SupplierReference(product);
+        } catch (const std::exception&) {
+            return plain;
+        }
+    });
+}
+
+void TDmOrderSale::calcItem(ClientDataSet& items)
+{
+    try {
+        const QString type = FieldText(items.FieldByName(QStringLiteral("PRD_TYPEDISCOUNT")));
+        const ItemTotals t =
+            CalcItemTotals(FieldMoney(items.FieldByName(QStringLiteral("IOS_QUANTIDY"))),
+                           FieldMoney(items.FieldByName(QStringLiteral("IOS_VALUEUNIT"))),
+                           FieldMoney(items.FieldByName(QStringLiteral("IOS_VALUEDISCOUNT"))),
+                           type.isEmpty() ? QChar() : type.at(0));
+        items.FieldByName(QStringLiteral("VALUETOTITEM"))->setAsMoney(t.valueTotItem);
+        items.FieldByName(QStringLiteral("VALUETOTSDSCTO"))->setAsMoney(t.valueTotSDscto);
+        items.FieldByName(QStringLiteral("TOTALSDSCTO"))->setAsMoney(t.valueTotSDscto);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao executar cdsItemOrderSaleCalcFields:") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TDmOrderSale::OpenOrder(int orderId, int companyId)
+{
+    cdsOrderSale->Close();
+    cdsOrderSale->SetParam(QStringLiteral("ODS_ID"), orderId);
+    cdsOrderSale->SetParam(QStringLiteral("COP_ID"), companyId);
+    cdsOrderSale->Open();
+    ClearParameterCache();
+}
+
+bool TDmOrderSale::HasOrder() const
+{
+    return cdsOrderSale->Active() && !cdsOrderSale->IsEmpty();
+}
+
+bool TDmOrderSale::Editing() const
+{
+    const DataSetState s = cdsOrderSale->State();
+    return s == DataSetState::Edit || s == DataSetState::Insert;
+}
+
+OrderItemsSummary TDmOrderSale::ItemsSummary() const
+{
+    OrderItemsSummary s;
+    ClientDataSet* items = cdsItemOrderSale;
+    if (!items->Active())
+        return s;
+    if (items->State() == DataSetState::Edit || items->State() == DataSetState::Insert)
+        items->Post();
+    const ClientDataSet::Bookmark here = items->GetBookmark();
+    for (items->First(); !items->Eof(); items->Next()) {
+        const Money qty = FieldMoney(items->FieldByName(QStringLiteral("IOS_QUANTIDY")));
+        const Money unit = FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT")));
+        const Money pct = FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEACRESCIMO")));
+        s.quantity += qty;
+        s.productsTotal += qty.mul(unit);
+        s.discountTotal += FieldMoney(items->FieldByName(QStringLiteral("VALUETOTSDSCTO"))) -
+                           FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUETOT")));
+        s.surchargeTotal += ItemSurchargeAmount(qty, ItemBasePrice(), pct);
+        ++s.count;
+    }
+    s.surchargeTotal = s.surchargeTotal.rounded(2, Rounding::HalfEven);
+    if (here != 0 && items->BookmarkValid(here))
+        items->GotoBookmark(here);
+    return s;
+}
+
+void TDmOrderSale::StoreItemTotal()
+{
+    cdsItemOrderSale->FieldByName(QStringLiteral("IOS_VALUETOT"))
+        ->setAsMoney(FieldMoney(cdsItemOrderSale->FieldByName(QStringLiteral("VALUETOTITEM"))));
+}
+
+Money TDmOrderSale::ItemBasePrice() const
+{
+    const DataField* base = cdsItemOrderSale->FieldByName(QStringLiteral("IOS_BASEUNIT"));
+    if (!base->isNull())
+        return FieldMoney(base);
+    // A stored item carries its surcharge in the unit price, computed with the
+    // percentage it was stored with.
+    const DataField* pct = cdsItemOrderSale->FieldByName(QStringLiteral("IOS_VALUEACRESCIMO"));
+    const Money storedPct = VariantMoney(pct->oldValue());
+    const DataField* unit = cdsItemOrderSale->FieldByName(QStringLiteral("IOS_VALUEUNIT"));
+    if (cdsItemOrderSale->RecordUpdateStatus() == UpdateStatus::Inserted || !unit->oldValue().isValid())
+        return FieldMoney(unit);
+    return BaseUnitPrice(VariantMoney(unit->oldValue()), storedPct);
+}
+
+void TDmOrderSale::SetItemPrice(Money basePrice, bool applySurcharge)
+{
+    const Money pct = FieldMoney(cdsItemOrderSale->FieldByName(QStringLiteral("IOS_VALUEACRESCIMO")));
+    cdsItemOrderSale->FieldByName(QStringLiteral("IOS_BASEUNIT"))->setAsMoney(basePrice);
+    cdsItemOrderSale->FieldByName(QStringLiteral("IOS_VALUEUNIT"))
+        ->setAsMoney(applySurcharge ? SurchargedUnitPrice(basePrice, pct) : basePrice);
+}
+
+Money TDmOrderSale::TotalPayments() const
+{
+    Money total;
+    ClientDataSet* rows = cdsOrderSalexPayment;
+    if (!rows->Active())
+        return total;
+    const ClientDataSet::Bookmark here = rows->GetBookmark();
+    for (rows->First(); !rows->Eof(); rows->Next())
+        total += FieldMoney(rows->FieldByName(QStringLiteral("OSP_VALUEBUY")));
+    if (here != 0 && rows->BookmarkValid(here))
+        rows->GotoBookmark(here);
+    return total;
+}
+
+QString TDmOrderSale::Parameter(const QString& code, int companyId)
+{
+    const QString key = code.toUpper() + QLatin1Char('|') + QString::number(companyId);
+    const auto found = m_parameters.constFind(key);
+    if (found != m_parameters.constEnd())
+        return *found;
+    // One read brings every parameter of the company (without a company, the lowest
+    // company's row of each code, as GetSystemParameter answers).
+    try {
+        QString sql = QStringLiteral(
+            "SELECT SP_CODE, SP_VALUE FROM SYSTEMPARAMETERSXCOMP WHERE SP_TYPE IN ('BACKOFFICE', 'ZAFIRANTA') "
+            "AND SP_STATUS = 'A'");
+        QVariantMap params;
+        if (companyId > 0) {
+            sql += QStringLiteral(" AND COP_ID = :COP");
+            params.insert(QStringLiteral("COP"), companyId);
+        }
+        sql += QStringLiteral(" ORDER BY COP_ID DESC");
+        const DbResult r = Query(sql, params);
+        const QString suffix = QLatin1Char('|') + QString::number(companyId);
+        m_parameters.insert(key, QString());
+        for (int i = 0; i < r.rowCount(); ++i)
+            m_parameters.insert(r.value(i, 0).toString().trimmed().toUpper() + suffix, r.value(i, 1).toString());
+    } catch (const DbError& e) {
+        WriteLog(QStringLiteral("Erro ao executar query SYSTEMPARAMETERSXCOMP - ") + e.message());
+        return QString();
+    }
+    return m_parameters.value(key);
+}
+
+DbStatement& TDmOrderSale::Statement(const QString& sql)
+{
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end() || !(*found)->isValid())
+        found = m_statements.insert(sql, std::make_shared<DbStatement>(m_connection.prepare(sql)));
+    return **found;
+}
+
+DbResult TDmOrderSale::Query(const QString& sql, const QVariantMap& params)
+{
+    DbStatement& st = Statement(sql);
+    return m_lookupTx ? st.query(*m_lookupTx, params) : st.query(params);
+}
+
+TDmOrderSale::LookupScope::LookupScope(TDmOrderSale& module) : m_module(module)
+{
+    if (!m_module.m_lookupTx) {
+        DbTransactionOptions readOnly;
+        readOnly.readOnly = true;
+        m_module.m_lookupTx = std::make_unique<DbTransaction>(m_module.m_connection.begin(readOnly));
+        m_owner = true;
+    }
+}
+
+TDmOrderSale::LookupScope::~LookupScope()
+{
+    if (!m_owner)
+        return;
+    try {
+        m_module.m_lookupTx->commit();
+    } catch (const DbError&) {
+        // Nothing was written through it; rolling back on release is as good.
+    }
+    m_module.m_lookupTx.reset();
+}
+
+QString TDmOrderSale::SupplierReference(int productId)
+{
+    const DbResult r = Query(QStringLiteral("SELECT FIRST 1 PDS_IDSUP FROM PRODUCTXSUPPLIER "
+                                            "WHERE PDS_STATUS = 'A' AND PRD_ID = :PRD_ID"),
+                             {{QStringLiteral("PRD_ID"), productId}});
+    return r.isEmpty() ? QString() : r.value(0, 0).toString();
+}
+
+ReceiptOrder TDmOrderSale::CurrentReceipt(int exchangeOrderId)
+{
+    const auto f = [this](const char* name) { return cdsOrderSale->FieldByName(QString::fromLatin1(name)); };
+    ReceiptOrder r;
+    r.header.title = f("TPT_DESCNF")->asString();
+    r.header.date = f("ODS_DATE")->asDate();
+    r.header.time = f("ODS_OPEN")->asString();
+    r.header.number = f("ODS_ID")->asInteger();
+    r.header.company = {f("COP_FANTASY")->asString(), f("COP_ADDRESS")->asString(), f("COP_NUMBER")->asString(),
+                        f("COP_NEIGHBOR")->asString(), f("COP_CEP")->asString(), f("COP_TELEPHONE1")->asString(),
+                        f("CITCOMPANY")->asString(), f("CITUF")->asString()};
+    ClientDataSet* items = cdsItemOrderSale;
+    const auto ifield = [items](const char* name) { return items->FieldByName(QString::fromLatin1(name)); };
+    for (items->First(); !items->Eof(); items->Next())
+        r.items.append({ifield("PRD_ID")->asInteger(), ifield("PRD_BARCODE")->asString(),
+                        ifield("PRD_DESCRIPTION")->asString(), ifield("PRD_DESCRIPRED")->asString(),
+                        FieldMoney(ifield("IOS_QUANTIDY")), FieldMoney(ifield("IOS_VALUEUNIT")),
+                        FieldMoney(ifield("IOS_VALUETOT"))});
+    items->First();
+    if (exchangeOrderId > 0) {
+        const DbResult t = Query(QStringLiteral(
+                                         "SELECT PRD.PRD_ID, PRD.PRD_BARCODE, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, "
+                                         "IOB.IOB_QUANTIDY * -1, IOB.IOB_VALUEUNIT * -1, IOB.IOB_VALUETOT * -1 "
+                                         "FROM ITEMORDERBUY IOB INNER JOIN PRODUCT PRD ON PRD.PRD_ID = IOB.PRD_ID "
+                                         "WHERE IOB.ODB_ID = :ODB_ID"),
+                                 {{QStringLiteral("ODB_ID"), exchangeOrderId}});
+        for (int i = 0; i < t.rowCount(); ++i)
+            r.returnedGoods.append({t.value(i, 0).toInt(), t.value(i, 1).toString(), t.value(i, 2).toString(),
+                                    t.value(i, 3).toString(), VariantMoney(t.value(i, 4)), VariantMoney(t.value(i, 5)),
+                                    VariantMoney(t.value(i, 6))});
+    }
+    r.orderPayment = f("PAY_DESCRIPTION")->asString();
+    ClientDataSet* pays = cdsOrderSalexPayment;
+    for (pays->First(); !pays->Eof(); pays->Next())
+        r.payments << pays->FieldByName(QStringLiteral("PAY_DESCRIPTION"))->asString();
+    r.quantity = FieldMoney(f("ODS_QUANTIDY"));
+    r.productsTotal = FieldMoney(f("ODS_VALUETOTUNIT"));
+    r.discount = FieldMoney(f("ODS_VALUEDISCOUNT"));
+    r.exchangeValue = FieldMoney(f("ODB_VALUETOTGERAL"));
+    r.total = FieldMoney(f("ODS_VALUETOTGERAL"));
+    r.change = FieldMoney(f("ODS_VLRTROCO"));
+    if (!f("ODS_OBS")->isNull())
+        r.observation = QString::fromUtf8(f("ODS_OBS")->asBytes());
+    r.salesmanId = f("SLM_ID")->asInteger();
+    r.salesmanName = f("SLM_NAME")->asString();
+    r.customerId = f("PEO_ID")->asInteger();
+    r.customerName = f("PEO_NAME")->asString();
+    r.customerDocument = f("PEO_DOC")->asString();
+    return r;
+}
+
+QStringList& TDmOrderSale::PrintReceiptItems(QStringList& lines, const QString& cancelMark, int exchangeOrderId)
+{
+    const ReceiptSettings settings{Parameter(QStringLiteral("PRINTEAN")),
+                                   Parameter(QStringLiteral("PRODUTOECF"),
+                                             cdsOrderSale->FieldByName(QStringLiteral("COP_ID"))->asInteger()),
+                                   Parameter(QStringLiteral("PEOPLEPRESALE"))};
+    return ::PrintReceiptItems(lines, CurrentReceipt(exchangeOrderId), settings, cancelMark);
+}
+
+QStringList& TDmOrderSale::PrintReceiptHeader(QStringList& lines, const QString& kind)
+{
+    if (kind != QLatin1String("T"))
+        return ::PrintReceiptHeader(lines, CurrentReceipt(0).header);
+    const auto t = [this](const char* name) { return cdsPrintTrade->FieldByName(QString::fromLatin1(name)); };
+    ReceiptHeader h;
+    h.title = QStringLiteral("TROCA DE MERCADORIA");
+    h.date = t("SYS_DATE")->asDate();
+    h.time = cdsOrderSale->Active() && !cdsOrderSale->IsEmpty()
+                 ? cdsOrderSale->FieldByName(QStringLiteral("ODS_OPEN"))->asString()
+                 : QString();
+    h.number = t("ODB_ID")->asInteger();
+    h.company = {t("COP_FANTASY")->asString(), t("COP_ADDRESS")->asString(), t("COP_NUMBER")->asString(),
+                 t("COP_NEIGHBOR")->asString(), t("COP_CEP")->asString(), t("COP_TELEPHONE1")->asString(),
+                 t("CITCOMPANY")->asString(), t("CITUF")->asString()};
+    return ::PrintReceiptHeader(lines, h);
+}
+
+QStringList& TDmOrderSale::PrintReceiptFooter(QStringList& lines)
+{
+    return ::PrintReceiptFooter(lines, CurrentReceipt(0), {QString(), QString(), Parameter(QStringLiteral("PEOPLEPRESALE"))});
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The sales order data module: the order tree of one ORDERSALE row (items, stock
+// rows, receivables, payment rows and the customer's merchandise-credit row as nested
+// details, written by one apply in one transaction), the calculated item totals and
+// aggregates, the payment list, the exchange vouchers, the print and duplicate sets,
+// and the statements the order's rules run. Orders, quotes, service orders,
+// point-of-sale orders and pre-sales all live here; the forms and routines of sales
+// read and write through it. QtCore only; UI thread only; owned by its parent (the
+// global DmOrderSale is made by the order and pre-sale forms when missing). Dataset
+// calls throw DataSetError, statements DbError.
+
+#include "platform/base/Money.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/SqlProvider.h"
+#include "platform/dataset/SqlQuery.h"
+#include "platform/db/DbConnection.h"
+#include "sales/OrderReceipt.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// Totals of the items as the order form shows them.
+struct OrderItemsSummary {
+    Money quantity;        // "Qtde": sum of the quantities
+    Money productsTotal;   // "Total Produtos": sum of quantity x unit price
+    Money discountTotal;   // OrderDiscountTotal: sum of VALUETOTSDSCTO - IOS_VALUETOT
+    Money surchargeTotal;  // OrderAcrescimoTotal
+    int count = 0;
+};
+
+class TDmOrderSale final : public QObject
+{
+    Q_OBJECT
+public:
+    // The module's statements run on `connection`, which must outlive it.
+    explicit TDmOrderSale(DbConnection& connection, QObject* parent = nullptr);
+    ~TDmOrderSale() override;
+
+    DbConnection& Connection() const { return m_connection; }
+
+    SqlQuery* sqqOrderSale;
+    SqlProvider* dspOrderSale;
+    ClientDataSet* cdsOrderSale;
+    ClientDataSet* cdsItemOrderSale;
+    ClientDataSet* cdsProductxStock;
+    ClientDataSet* cdsAccountReceivable;
+    ClientDataSet* cdsOrderSalexPayment;
+    // The customer's ORDEREXTRACT rows of this order: nested in the order so that its
+    // credit row is written in the order's own transaction.
+    ClientDataSet* cdsDebitPeople;
+    ClientDataSet* cdsOrderXDriveSale;
+
+    SqlQuery* sqqPayment;
+    SqlProvider* dspPayment;
+    ClientDataSet* cdsPayment;
+    SqlQuery* sqqPrintTrade;
+    SqlProvider* dspPrintTrade;
+    ClientDataSet* cdsPrintTrade;
+
+    // In-memory print sets (OrderPrinting).
+    ClientDataSet* cdsPrint;
+    ClientDataSet* cdsDuplicate;
+    ClientDataSet* cdsItemDuplicate;
+
+    // The hide-values choice of the print options dialog (0 hide, 1 show).
+    int HideValues = 1;
+
+    // Reopens the order tree of (orderId, companyId); -1 and 0 give an empty tree to
+    // append a new order to.
+    void OpenOrder(int orderId, int companyId);
+    bool HasOrder() const;
+    bool Editing() const;
+
+    // Totals walked over every item (the current item is kept).
+    OrderItemsSummary ItemsSummary() const;
+    // Recomputes IOS_VALUETOT of the current item (it must be in edit or insert).
+    void StoreItemTotal();
+    // The base price (before the surcharge) of the current item.
+    Money ItemBasePrice() const;
+    // Sets the current item's unit price to `basePrice` with its surcharge added.
+    void SetItemPrice(Money basePrice, bool applySurcharge);
+
+    // Sum of OSP_VALUEBUY over the payment rows.
+    Money TotalPayments() const;
+
+    // The receipt of the current order and the exchange voucher it was paid with.
+    QStringList& PrintReceiptItems(QStringList& lines, const QString& cancelMark, int exchangeOrderId);
+    QStringList& PrintReceiptHeader(QStringList& lines, const QString& kind);
+    QStringList& PrintReceiptFooter(QStringList& lines);
+    ReceiptOrder CurrentReceipt(int exchangeOrderId);
+
+    // SYSTEMPARAMETERSXCOMP value, read once per code and company while the cache
+    // holds it; ClearParameterCache() forgets them (a new order, a new posting).
+    QString Parameter(const QString& code, int companyId = 0);
+    void ClearParameterCache() { m_parameters.clear(); }
+
+    // A statement prepared once on the connection and kept for the module's life.
+    DbStatement& Statement(const QString& sql);
+    // Runs a cached statement: inside the open lookup transaction, else in its own.
+    DbResult Query(const QString& sql, const QVariantMap& params);
+
+    // While it lives, the module's lookups share one read transaction (a save asks
+    // some thirty questions; each in a transaction of its own would cost more than
+    // writing the order). Committed when it ends; nothing is written through it.
+    class LookupScope final
+    {
+    public:
+        explicit LookupScope(TDmOrderSale& module);
+        ~LookupScope();
+        LookupScope(const LookupScope&) = delete;
+        LookupScope& operator=(const LookupScope&) = delete;
+
+    private:
+        TDmOrderSale& m_module;
+        bool m_owner = false;
+    };
+
+    // PDS_IDSUP of the product's first active supplier link; empty when none.
+    QString SupplierReference(int productId);
+
+private:
+    void declareOrderFields();
+    void declareItemFields();
+    void calcItem(ClientDataSet& items);
+
+    DbConnection& m_connection;
+    QHash<QString, QString> m_parameters;
+    QHash<QString, std::shared_ptr<DbStatement>> m_statements;
+    std::unique_ptr<DbTransaction> m_lookupTx;
+    bool m_settingPrice = false;
+};
+
+// The running program's module; null when neither order form made it.
+extern TDmOrderSale* DmOrderSale;
+
+// Money of a value read from a NUMERIC (Money) or FLOAT (double) column; 0 for NULL.
+Money VariantMoney(const QVariant& value);
+// Money of a field that may be a NUMERIC or a FLOAT column.
+Money FieldMoney(const DataField* field);
+// The field's trimmed text, for the 'S'/'N' flags and codes.
+QString FieldText(const DataField* field);

@@ -1,0 +1,469 @@
+// Entering, saving, editing and cancelling orders on a real embedded database:
+// what the save writes, what it refuses, and the faults it must not repeat.
+
+#include "sales/tests/SalesFixture.h"
+
+#include "core/sql/Sequences.h"
+#include "platform/testsupport/QtTestPrinters.h"
+#include "platform/testsupport/ScratchDbParams.h"
+#include "sales/OrderCommands.h"
+#include "sales/OrderKeyFields.h"
+
+using namespace salestest;
+
+namespace {
+
+QVariantMap byOrder(int id)
+{
+    return {{QStringLiteral("ID"), id}};
+}
+
+class OrderPostingTest : public SalesFixture {};
+
+TEST_F(OrderPostingTest, savesTheWholeTree)
+{
+    newOrder(kOrderType, kAna, kBillet2);
+    ASSERT_TRUE(addItem(kRice, "2"));
+    ASSERT_TRUE(addItem(kBeans, "3", "1.50"));
+    const PostingResult r = post();
+    ASSERT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    const int id = orderId();
+    ASSERT_NE(id, 99999);
+    ASSERT_GT(id, 0);
+
+    // 2 x 25.90 + (3 x 8.50 - 1.50) = 51.80 + 24.00
+    const DbResult o = db.query(QStringLiteral("SELECT ODS_NUMBER, ODS_EXPORTED, ODS_QUANTIDY, ODS_VALUETOTUNIT, "
+                                               "ODS_VALUEDISCOUNT, ODS_VALUETOTGERAL, ODS_STATUS FROM ORDERSALE WHERE ODS_ID = :ID"),
+                                byOrder(id));
+    ASSERT_EQ(o.rowCount(), 1);
+    EXPECT_EQ(o.value(0, 0).toInt(), id);
+    EXPECT_EQ(o.value(0, 1).toString(), QStringLiteral("N"));
+    EXPECT_EQ(money(o.value(0, 2)), money("5"));
+    EXPECT_EQ(money(o.value(0, 3)), money("77.30"));
+    EXPECT_EQ(money(o.value(0, 4)), money("1.50"));
+    EXPECT_EQ(money(o.value(0, 5)), money("75.80"));
+    EXPECT_EQ(o.value(0, 6).toString(), QStringLiteral("O"));
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEMORDERSALE WHERE ODS_ID = :ID"), byOrder(id)), 2);
+    const DbResult acr = db.query(QStringLiteral("SELECT ACR_VALUE, ACR_NUMBERPARC, ACR_DATEVENCTO, ACR_STATUS, ACR_GROUPED, "
+                                                 "ACR_ID, ACR_DATEPAYMENT FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID ORDER BY ACR_ID"),
+                                  byOrder(id));
+    ASSERT_EQ(acr.rowCount(), 2);
+    EXPECT_EQ(money(acr.value(0, 0)) + money(acr.value(1, 0)), money("75.80"));
+    EXPECT_EQ(acr.value(1, 1).toString(), QStringLiteral("2/2"));
+    EXPECT_EQ(acr.value(0, 2).toDate(), QDate::currentDate().addDays(30));
+    EXPECT_EQ(acr.value(1, 2).toDate(), QDate::currentDate().addDays(60));
+    EXPECT_EQ(acr.value(0, 3).toString(), QStringLiteral("O"));
+    EXPECT_EQ(acr.value(0, 4), acr.value(0, 5));
+    EXPECT_TRUE(acr.value(0, 6).isNull());
+
+    const DbResult stock = db.query(QStringLiteral("SELECT PRD_ID, PRS_QTDE, PRS_DC, PRS_STATUS, COP_ID FROM PRODUCTXSTOCK "
+                                                   "WHERE ODS_ID = :ID ORDER BY PRD_ID"),
+                                    byOrder(id));
+    ASSERT_EQ(stock.rowCount(), 2);
+    EXPECT_EQ(money(stock.value(0, 1)), money("-2"));
+    EXPECT_EQ(money(stock.value(1, 1)), money("-3"));
+    EXPECT_EQ(stock.value(0, 2).toString(), QStringLiteral("D"));
+    EXPECT_EQ(stock.value(0, 3).toString(), QStringLiteral("A"));
+}
+
+struct PaymentCase {
+    const char* name;
+    int payment;
+    std::vector<const char*> values;
+    std::vector<const char*> fees;
+    bool paidAtOnce;
+};
+
+class ReceivablesTest : public SalesFixture, public ::testing::WithParamInterface<PaymentCase> {};
+
+TEST_P(ReceivablesTest, followThePayment)
+{
+    const PaymentCase& c = GetParam();
+    newOrder(kServiceType, kAna, c.payment);
+    ASSERT_TRUE(addItem(kService, "1"));
+    ASSERT_TRUE(post().saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    const DbResult acr = db.query(QStringLiteral("SELECT ACR_VALUE, ACR_VALUEDISCOUNT, ACR_DATEPAYMENT, ACR_VALUEDOWNLOADED, "
+                                                 "ACR_DATEREDUCTION, ACR_STATUS FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID ORDER BY ACR_ID"),
+                                  byOrder(orderId()));
+    ASSERT_EQ(acr.rowCount(), int(c.values.size()));
+    for (int i = 0; i < acr.rowCount(); ++i) {
+        EXPECT_EQ(money(acr.value(i, 0)), money(c.values[size_t(i)])) << i;
+        EXPECT_EQ(money(acr.value(i, 1)), money(c.fees[size_t(i)])) << i;
+        EXPECT_EQ(acr.value(i, 5).toString(), QStringLiteral("O"));
+    }
+    if (c.paidAtOnce) {
+        EXPECT_EQ(acr.value(0, 2).toDate(), QDate::currentDate());
+        EXPECT_EQ(money(acr.value(0, 3)), money(c.values[0]) - money(c.fees[0]));
+        EXPECT_EQ(acr.value(0, 4), acr.value(0, 2));
+    } else {
+        EXPECT_TRUE(acr.value(0, 2).isNull());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Payments, ReceivablesTest,
+    ::testing::Values(
+        PaymentCase{"cashDueTodayIsPaidAtOnce", kCash, {"100"}, {"0"}, true},
+        PaymentCase{"cardFeeOnTheInstalment", kCard, {"100"}, {"3"}, false},
+        PaymentCase{"threeInstalmentsWithInterestAddUp", kCredit3, {"34", "34", "34"}, {"0", "0", "0"}, false},
+        PaymentCase{"twoInstalments", kBillet2, {"50", "50"}, {"0", "0"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrderPostingTest, resavingRebuildsReceivablesAndStock)
+{
+    newOrder(kOrderType, kAna, kBillet2);
+    ASSERT_TRUE(addItem(kRice, "1"));
+    ASSERT_TRUE(addItem(kBeans, "2"));
+    ASSERT_TRUE(post().saved);
+    const int id = orderId();
+    reload(id);
+    form.beginEdit(*dm);
+    dm->cdsOrderSale->Edit();
+    dm->cdsItemOrderSale->Locate(QStringLiteral("PRD_ID"), kBeans);
+    dm->cdsItemOrderSale->Delete();
+    ASSERT_TRUE(post().saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID = :ID"), byOrder(id)), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID = :ID AND PRD_ID = 2"), byOrder(id)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID"), byOrder(id)), 2);
+    EXPECT_EQ(money(value(QStringLiteral("SELECT SUM(ACR_VALUE) FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID"), byOrder(id))),
+              money("25.90"));
+}
+
+TEST_F(OrderPostingTest, fixedDiscountAddsUpExactly)
+{
+    // 1.00 over three items of 25.90 is 1.29 % each: 0.33 three times, so the last
+    // item takes the missing centavo.
+    newOrder(kOrderType, kAna, kCash);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(addItem(kRice, "1"));
+    ASSERT_TRUE(post("1", true).saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    const int id = orderId();
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))), money("1"));
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))),
+              money("76.70"));
+    EXPECT_EQ(money(value(QStringLiteral("SELECT SUM(IOS_VALUETOT) FROM ITEMORDERSALE WHERE ODS_ID = :ID"), byOrder(id))),
+              money("76.70"));
+}
+
+TEST_F(OrderPostingTest, fixedDiscountGivesEveryItemItsPercent)
+{
+    newOrder(kOrderType, kAna, kCash);
+    ASSERT_TRUE(addItem(kService, "2"));
+    ASSERT_TRUE(post("10", true).saved);
+    ClientDataSet* items = dm->cdsItemOrderSale;
+    items->First();
+    EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEDISCOUNT"))), money("5"));
+    EXPECT_EQ(FieldText(items->FieldByName(QStringLiteral("PRD_TYPEDISCOUNT"))), QStringLiteral("P"));
+    EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUETOT"))), money("190"));
+}
+
+TEST_F(OrderPostingTest, spreadAboveAProductsLimitStopsAtIt)
+{
+    newOrder(kOrderType, kAna, kCash);
+    ASSERT_TRUE(addItem(kRice, "1"));
+    ASSERT_TRUE(addItem(kBeans, "1"));
+    const PostingResult r = post("8", false);
+    EXPECT_FALSE(r.saved);
+    EXPECT_EQ(r.focus, QStringLiteral("reVlrDscto"));
+    ASSERT_FALSE(boxes->isEmpty());
+    EXPECT_EQ(boxes->last().text, QStringLiteral("[ Desconto maior que o permitido: 5,00 - Descto Praticado: 8,00 ]\n"
+                                                 "[ Codigo: 2 - EAN: - FEIJAO CARIOCA 1KG ]"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+}
+
+TEST_F(OrderPostingTest, surchargeIsNotCompoundedBySaves)
+{
+    // Regression: every save of the item or of the order added the surcharge again.
+    newOrder(kOrderType, kAna, kCash);
+    ASSERT_TRUE(addItem(kService, "1", "0", "10"));
+    ClientDataSet* items = dm->cdsItemOrderSale;
+    EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT"))), money("110"));
+    items->Edit();
+    OrderItemEntry entry(*dm);
+    entry.ShownItemQuantity = money("1");
+    ASSERT_TRUE(entry.SaveItem().ok);
+    EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT"))), money("110"));
+    ASSERT_TRUE(post("1", false).saved);
+    const int id = orderId();
+    EXPECT_EQ(money(value(QStringLiteral("SELECT IOS_VALUEUNIT FROM ITEMORDERSALE WHERE ODS_ID = :ID"), byOrder(id))),
+              money("110"));
+
+    // Reopened from the database, the stored price still knows its base.
+    reload(id);
+    dm->cdsOrderSale->Edit();
+    items->First();
+    items->Edit();
+    OrderItemEntry again(*dm);
+    again.ShownItemQuantity = money("1");
+    ASSERT_TRUE(again.SaveItem().ok);
+    EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT"))), money("110"));
+}
+
+class RefusalTest : public SalesFixture {};
+
+TEST_F(RefusalTest, badInputIsRefusedAndNothingIsWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> run; // true when the step that must refuse did
+        const char* message;
+    };
+    const auto itemRefused = [this](int product, const char* qty, const char* discount) {
+        newOrder(kOrderType);
+        return !addItem(product, qty, discount);
+    };
+    const auto postRefused = [this] { return !post().saved; };
+    const Case cases[] = {
+        {"zeroQuantity", [&] { return itemRefused(kRice, "0", "0"); }, "O campo quantidade deve ser preenchido!"},
+        {"negativeQuantity", [&] { return itemRefused(kRice, "-1", "0"); }, "O campo quantidade deve ser preenchido!"},
+        {"productWithoutFiscalFigure", [&] { return itemRefused(kNoFigure, "1", "0"); },
+         "Produto não configurado para essa Figura Fiscal"},
+        {"unknownProduct", [&] { return itemRefused(999, "1", "0"); }, "Produto não configurado para essa Figura Fiscal"},
+        {"discountAboveTheLimit", [&] { return itemRefused(kRice, "1", "11"); }, "Desconto maior que o desconto permitido!"},
+        {"moreThanTheStock", [&] { return itemRefused(kRice, "11", "0"); },
+         "Quantidade do Produto maior que o existente no Estoque !"},
+        {"priceBeyondTheColumn",
+         [&] {
+             newOrder(kQuoteType);
+             dm->cdsItemOrderSale->Append();
+             dm->cdsItemOrderSale->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(kService);
+             OrderItemEntry entry(*dm);
+             if (!entry.ProductEntered().ok)
+                 return false;
+             dm->SetItemPrice(money("99999999999"), false);
+             return !entry.SaveItem().ok;
+         },
+         "O campo valor unitário deve ser preenchido!"},
+        {"dueDateInAClosedCashDay",
+         [&] {
+             exec(QStringLiteral("INSERT INTO CLOSINGCASH (CLC_ID, CLC_SYSDATE, CLC_VALUE, CLC_TYPE) VALUES (1, :D, 10, 'F')"),
+                  {{QStringLiteral("D"), QDate::currentDate()}});
+             newOrder(kOrderType, kAna, kCash);
+             addItem(kRice, "1");
+             return postRefused();
+         },
+         nullptr},
+        {"finalConsumerOnCredit",
+         [&] {
+             newOrder(kOrderType, kFinalConsumer, kBillet2);
+             addItem(kRice, "1");
+             return postRefused();
+         },
+         "Venda a prazo, informe um cliente válido!"},
+        {"noItems",
+         [&] {
+             newOrder(kOrderType);
+             return postRefused();
+         },
+         "Pedido sem Items de Venda!"},
+        {"pointOfSaleOrderWithoutEcfPayment",
+         [&] {
+             newOrder(kEcfType, kAna, kNoEcfCode);
+             addItem(kRice, "1");
+             return postRefused();
+         },
+         "Forma de Pagamento inexistente no Emissor Fiscal!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_TRUE(c.run());
+        ASSERT_FALSE(boxes->isEmpty());
+        const QString expected = c.message ? QString::fromUtf8(c.message)
+                                           : QStringLiteral("Caixa do dia [ ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) +
+                                                 QStringLiteral(" ] já fechado!");
+        EXPECT_EQ(boxes->last().text, expected);
+        EXPECT_EQ(boxes->last().caption, QStringLiteral("AVISO"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTRECEIVABLE")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID IS NOT NULL")), 0);
+    }
+}
+
+TEST_F(OrderPostingTest, failedKeyDrawAbortsTheSave)
+{
+    // Regression: a draw that failed stored the order under key 0.
+    ASSERT_GT(NextSequence(db, QStringLiteral("ODS_ID")), 0);
+    ASSERT_GT(NextSequence(db, QStringLiteral("IOS_ID")), 0);
+    DbConnection other(ScratchDbParams(path));
+    DbTransaction holder = other.begin();
+    holder.execute(QStringLiteral("UPDATE SEQUENCES SET SEQ_VALUE = SEQ_VALUE WHERE SEQ_NAME = 'ODS_ID'"));
+    db.setLockTimeout(1);
+    newOrder(kOrderType, kAna, kCash);
+    ASSERT_TRUE(addItem(kRice, "1"));
+    EXPECT_FALSE(post().saved);
+    holder.rollback();
+    ASSERT_FALSE(boxes->isEmpty());
+    EXPECT_EQ(boxes->last().caption, QStringLiteral("ERRO"));
+    EXPECT_TRUE(boxes->last().text.contains(QStringLiteral("ODS_ID")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEMORDERSALE")), 0);
+}
+
+TEST_F(OrderPostingTest, creditRowIsWrittenInTheOrdersTransaction)
+{
+    // A credit row the database refuses takes the whole order with it.
+    setParameter(QStringLiteral("PRESALE"), QStringLiteral("1"));
+    exec(QStringLiteral("INSERT INTO ORDEREXTRACT (ODX_ID, PEO_ID, ODX_STATUS, ODX_VALUETOTGERAL) VALUES (101, 1, 'A', 100)"));
+    exec(QStringLiteral("CREATE EXCEPTION E_NO_CREDIT 'sem credito'"));
+    exec(QStringLiteral("CREATE TRIGGER T_NO_CREDIT FOR ORDEREXTRACT BEFORE INSERT AS BEGIN EXCEPTION E_NO_CREDIT; END"));
+    newOrder(kCreditType, kAna, kCash);
+    ASSERT_TRUE(addItem(kRice, "1"));
+    EXPECT_FALSE(post().saved);
+    EXPECT_EQ(boxes->last().text, QStringLiteral("Erro ao grava registro"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID IS NOT NULL")), 0);
+    EXPECT_TRUE(dm->Editing());
+}
+
+TEST_F(OrderPostingTest, merchandiseCreditLeavesCancelledCounterSalesOut)
+{
+    setParameter(QStringLiteral("PRESALE"), QStringLiteral("1"));
+    exec(QStringLiteral("INSERT INTO POINTSALE (POS_ID, PST_ID, UPS_ID, PEO_ID, POS_STATUS, POS_CANCEL, COP_ID) VALUES (1, 1, 1, 1, 'I', 'S', 1)"));
+    exec(QStringLiteral("INSERT INTO POINTSALE (POS_ID, PST_ID, UPS_ID, PEO_ID, POS_STATUS, POS_CANCEL, COP_ID) VALUES (2, 1, 1, 1, 'A', 'N', 1)"));
+    exec(QStringLiteral("INSERT INTO ORDEREXTRACT (ODX_ID, PEO_ID, ODX_STATUS, ODX_VALUETOTGERAL) VALUES (101, 1, 'A', 20)"));
+    exec(QStringLiteral("INSERT INTO ORDEREXTRACT (ODX_ID, PEO_ID, POS_ID, PST_ID, ODX_STATUS, ODX_VALUETOTGERAL) VALUES (102, 1, 1, 1, 'A', 500)"));
+    exec(QStringLiteral("INSERT INTO ORDEREXTRACT (ODX_ID, PEO_ID, POS_ID, PST_ID, ODX_STATUS, ODX_VALUETOTGERAL) VALUES (103, 1, 2, 1, 'A', 10)"));
+    // 30.00 of credit: 25.90 fits, 51.80 does not.
+    newOrder(kCreditType, kAna, kCash);
+    ASSERT_TRUE(addItem(kRice, "2"));
+    EXPECT_FALSE(post().saved);
+    EXPECT_EQ(boxes->last().text, QStringLiteral("Crédito do cliente menor que o valor da venda em andamento!\n"
+                                                 " Valor Crédito [ R$30,00 ]"));
+    dm->cdsItemOrderSale->First();
+    dm->cdsItemOrderSale->Edit();
+    dm->cdsItemOrderSale->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("1"));
+    dm->cdsItemOrderSale->Post();
+    ASSERT_TRUE(post().saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    const DbResult use = db.query(QStringLiteral("SELECT ODX_VALUETOTGERAL, ODX_STATUS FROM ORDEREXTRACT WHERE ODS_ID = :ID"),
+                                  byOrder(orderId()));
+    ASSERT_EQ(use.rowCount(), 1);
+    EXPECT_EQ(money(use.value(0, 0)), money("-25.90"));
+    EXPECT_EQ(use.value(0, 1).toString(), QStringLiteral("A"));
+}
+
+TEST_F(OrderPostingTest, creditLimitIsNotWidenedByAnEarlierEdit)
+{
+    // Regression: "Novo" kept the total of the order edited before, which widened
+    // the limit of the next one.
+    newOrder(kServiceType, kAna, kCredit3);
+    ASSERT_TRUE(addItem(kService, "4"));
+    ASSERT_TRUE(post().saved);
+    const int first = orderId();
+    reload(first);
+    form.beginEdit(*dm);
+    EXPECT_EQ(form.previousTotal, money("400"));
+
+    newOrder(kServiceType, kAna, kCredit3); // "Novo"
+    form.beginNew();
+    ASSERT_TRUE(addItem(kService, "3"));
+    EXPECT_FALSE(post().saved);
+    EXPECT_EQ(boxes->last().text, QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 1);
+}
+
+TEST_F(OrderPostingTest, exchangeVoucherAboveTheProducts)
+{
+    exec(QStringLiteral("INSERT INTO ORDERBUY (ODB_ID, SUP_ID, PAY_ID, USU_ID, ODB_DATE, ODB_DATEDELIVERY, ODB_STATUS, ODB_NUMBER, "
+                        "COP_ID, TPT_ID, ODB_VALUETOTGERAL) VALUES (7, 999999, 1, 1, CURRENT_DATE, CURRENT_DATE, 'O', '7', 1, 6, 150)"));
+    newOrder(kQuoteType, kAna, kCash);
+    dm->cdsOrderSale->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(7);
+    ASSERT_EQ(LoadOrderKeyField(*dm, OrderKey::Exchange), KeyLookup::Found);
+    ASSERT_TRUE(addItem(kService, "1"));
+    boxes->answer(mrYes);
+    ASSERT_TRUE(post().saved);
+    EXPECT_EQ(boxes->boxes().first().text, QStringLiteral("O Valor da Venda é menor que o valor da troca, deseja continuar ?"));
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(orderId()))),
+              money("150"));
+    // A quote saved without observations gets its validity.
+    EXPECT_EQ(QString::fromUtf8(value(QStringLiteral("SELECT ODS_OBS FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(orderId())).toByteArray()),
+              QStringLiteral(" ORÇAMENTO VÁLIDO POR 15 DIAS "));
+}
+
+class OrderCommandsTest : public SalesFixture
+{
+protected:
+    int savedOrder(int type, int payment)
+    {
+        newOrder(type, kAna, payment);
+        EXPECT_TRUE(addItem(kRice, "1"));
+        EXPECT_TRUE(post().saved);
+        const int id = orderId();
+        reload(id);
+        return id;
+    }
+    SupervisorCheck granted = [] { return true; };
+};
+
+TEST_F(OrderCommandsTest, deleteCancelsTheOrderAndItsRows)
+{
+    const int id = savedOrder(kOrderType, kBillet2);
+    boxes->answer(mrYes);
+    ASSERT_TRUE(DeleteOrder(*dm, granted));
+    EXPECT_EQ(boxes->last().text, QStringLiteral("Pedido de venda cancelado com sucesso!!"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_STATUS FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id)).toString(), QStringLiteral("I"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID AND ACR_STATUS <> 'I'"), byOrder(id)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID = :ID AND PRS_STATUS <> 'I'"), byOrder(id)), 0);
+    // A cancelled order is never loaded again.
+    reload(id);
+    EXPECT_FALSE(dm->HasOrder());
+}
+
+TEST_F(OrderCommandsTest, everyReceivableIsChecked)
+{
+    // Regression: only the receivable under the cursor was looked at.
+    const int id = savedOrder(kOrderType, kBillet2);
+    exec(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_DATEPAYMENT = CURRENT_DATE WHERE ACR_ID = "
+                        "(SELECT MAX(ACR_ID) FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID)"),
+         byOrder(id));
+    reload(id);
+    EXPECT_FALSE(CanEditOrder(*dm, granted));
+    EXPECT_EQ(boxes->last().text, QStringLiteral("Pedido já baixado no financeiro!"));
+    EXPECT_FALSE(DeleteOrder(*dm, granted));
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_STATUS FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id)).toString(), QStringLiteral("O"));
+}
+
+TEST_F(OrderCommandsTest, supervisorIsAskedUnlessNothingMoves)
+{
+    int asked = 0;
+    const SupervisorCheck refuse = [&asked] {
+        ++asked;
+        return false;
+    };
+    savedOrder(kOrderType, kCard);
+    EXPECT_FALSE(CanEditOrder(*dm, refuse));
+    EXPECT_EQ(asked, 1);
+    savedOrder(kQuoteType, kCash);
+    EXPECT_TRUE(CanEditOrder(*dm, refuse));
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(OrderCommandsTest, resendRefusesAnOrderALiveCounterSaleCarries)
+{
+    const int id = savedOrder(kEcfType, kCard);
+    exec(QStringLiteral("UPDATE ORDERSALE SET ODS_EXPORTED = 'S' WHERE ODS_ID = :ID"), byOrder(id));
+    exec(QStringLiteral("INSERT INTO POINTSALE (POS_ID, PST_ID, UPS_ID, PEO_ID, POS_STATUS, POS_CANCEL, COP_ID, ODS_ID) VALUES (5, 1, 1, 1, 'A', 'N', 1, :ID)"),
+         byOrder(id));
+    reload(id);
+    EXPECT_FALSE(CanEditOrder(*dm, granted));
+    EXPECT_EQ(boxes->last().text, QStringLiteral("Venda já enviada para o PAF-ECF"));
+    boxes->setDefaultAnswer(mrYes);
+    EXPECT_FALSE(ResendOrder(*dm));
+    EXPECT_EQ(boxes->last().text, QStringLiteral("Venda já enviada para o PAF-ECF"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id)).toString(), QStringLiteral("S"));
+
+    // Cancelled at the counter: the order goes back and can be edited again.
+    exec(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'I', POS_CANCEL = 'S' WHERE POS_ID = 5"));
+    exec(QStringLiteral("UPDATE ORDERSALE SET ODS_CANCEL = 'S', ODS_DATEHRCANCEL = '01/01/2024 10:00' WHERE ODS_ID = :ID"), byOrder(id));
+    reload(id);
+    EXPECT_FALSE(CanEditOrder(*dm, granted));
+    EXPECT_EQ(boxes->last().text, QStringLiteral("Venda cancelada no PAF-ECF"));
+    EXPECT_TRUE(ResendOrder(*dm));
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id)).toString(), QStringLiteral("N"));
+    reload(id);
+    EXPECT_TRUE(CanEditOrder(*dm, granted));
+}
+
+} // namespace
