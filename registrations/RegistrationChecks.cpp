@@ -2,6 +2,8 @@
 
 #include "registrations/RegistrationModule.h"
 
+#include "registrations/FiscalCodes.h"
+
 #include "core/helpers/DocumentChecks.h"
 #include "core/helpers/StateRegistration.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -53,6 +55,31 @@ RegistrationCheck RequireLookup(const QString& field)
     return {field, [field](RegistrationModule& m) {
                 const RegistrationResult r = m.CheckLookup(field);
                 return r.kind == RegistrationResult::Done ? QString() : r.text();
+            }};
+}
+
+RegistrationCheck ZeroWhenBlank(const QString& field)
+{
+    return {field, [field](RegistrationModule& m) {
+                if (m.IsEditing() && m.Field(field)->isNull())
+                    m.SetValue(field, 0);
+                return QString();
+            }};
+}
+
+RegistrationCheck RefuseNegative(const QString& field, const QString& message)
+{
+    return {field, [field, message](RegistrationModule& m) {
+                const DataField* f = m.Field(field);
+                return !f->isNull() && f->asMoney().isNegative() ? message : QString();
+            }};
+}
+
+RegistrationCheck RequirePercentage(const QString& field, const QString& message)
+{
+    return {field, [field, message](RegistrationModule& m) {
+                const DataField* f = m.Field(field);
+                return !f->isNull() && !IsPercentage(f->asMoney()) ? message : QString();
             }};
 }
 

@@ -13,6 +13,12 @@ RegistrationCheck RequireNonZero(const QString& field, const QString& message);
 // The lookup of that field: empty gives its required message, a code with no row its
 // invalid message; found, its display fields are refreshed.
 RegistrationCheck RequireLookup(const QString& field);
+// A number that may be empty: an empty one becomes 0 (while editing), which passes.
+RegistrationCheck ZeroWhenBlank(const QString& field);
+// A number below zero.
+RegistrationCheck RefuseNegative(const QString& field, const QString& message);
+// A percentage outside 0-100 (exact decimals); an empty one passes.
+RegistrationCheck RequirePercentage(const QString& field, const QString& message);
 // Any other rule.
 RegistrationCheck Rule(const QString& field, std::function<QString(RegistrationModule& module)> test);
 

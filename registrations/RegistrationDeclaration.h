@@ -73,6 +73,11 @@ struct RegistrationCheck {
     std::function<QString(RegistrationModule& module)> test;
 };
 
+// A question a save asks once every check passed (a number moved backwards, say):
+// the test answers the question's text when it applies, empty otherwise. The save
+// goes on only when the user said yes; `field` takes the focus when they said no.
+using RegistrationConfirmation = RegistrationCheck;
+
 // Rows nested in the record (a detail client dataset) whose new rows get keys at the
 // parent's save: rows inserted since the last save that still hold no key or the
 // placeholder draw one from `sequence`. Rows read from the database keep theirs.
@@ -107,6 +112,9 @@ struct RegistrationDeclaration {
     // Sets the defaults of a new record (the record is being inserted).
     std::function<void(ClientDataSet& record)> defaults;
     QList<RegistrationCheck> checks;
+    // Asked in order after the checks; the first that applies stops the save until
+    // the user confirms it (RegistrationResult::Confirm, then Save(true)).
+    QList<RegistrationConfirmation> confirmations;
     QList<RegistrationLookup> lookups;
     QList<RegistrationDetail> details;
     // Deletion: physical (the row goes), or logical when `inactiveField` is set (the
@@ -129,4 +137,9 @@ struct RegistrationDeclaration {
     std::function<void(RegistrationModule& module)> beforeWrite;
     // The error box of a save the database refused.
     QString saveErrorText = QStringLiteral("Erro ao grava registro");
+    // The record's date column that takes the server's date at each save (some
+    // tables name it SYSDATE); nothing is stamped when the record has no such field.
+    QString dateField = QStringLiteral("SYS_DATE");
+    // The question a delete asks first.
+    QString deleteQuestion = QStringLiteral("Deseja excluir este Registro? ");
 };

@@ -39,11 +39,22 @@ bool parseCode(const QString& text, int& value)
 
 } // namespace
 
+SqlQuery* ModuleQuery(DbConnection& connection, const QString& name, const QString& sql)
+{
+    auto* q = new SqlQuery;
+    q->setObjectName(name);
+    q->SetConnection(&connection);
+    q->SetSQL(sql);
+    return q;
+}
+
 RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
     : QObject(parent)
     , m_decl(std::move(declaration))
 {
     setObjectName(QStringLiteral("dm") + m_decl.name);
+    if (m_decl.query && !m_decl.query->parent())
+        m_decl.query->setParent(this);
     if (m_decl.dataSet) {
         // A data module's chain: its settings are the data module's own.
         m_dataSet = m_decl.dataSet;
@@ -247,7 +258,7 @@ RegistrationResult RegistrationModule::failure(const QString& message, const QSt
 
 bool RegistrationModule::stampServerDate(QString& reason)
 {
-    DataField* date = m_dataSet->FindField(QStringLiteral("SYS_DATE"));
+    DataField* date = m_decl.dateField.isEmpty() ? nullptr : m_dataSet->FindField(m_decl.dateField);
     if (!date)
         return true;
     QDate today;
@@ -311,7 +322,7 @@ bool RegistrationModule::drawKeys(QString& reason)
     return true;
 }
 
-RegistrationResult RegistrationModule::Save()
+RegistrationResult RegistrationModule::Save(bool confirmed)
 {
     RegistrationResult r;
     if (!IsEditing()) {
@@ -329,6 +340,22 @@ RegistrationResult RegistrationModule::Save()
             r.kind = RegistrationResult::Refused;
             r.field = check.field;
             r.message = message;
+            return r;
+        }
+    }
+    for (const RegistrationConfirmation& question : std::as_const(m_decl.confirmations)) {
+        if (confirmed)
+            break;
+        QString text;
+        try {
+            text = question.test(*this);
+        } catch (const DbError& e) {
+            return failure(m_decl.saveErrorText, reasonOf(int(e.code()), e.message()), m_decl.saveErrorText);
+        }
+        if (!text.isEmpty()) {
+            r.kind = RegistrationResult::Confirm;
+            r.field = question.field;
+            r.message = text;
             return r;
         }
     }
@@ -424,19 +451,34 @@ const RegistrationLookup* RegistrationModule::Lookup(const QString& field) const
     return nullptr;
 }
 
-void RegistrationModule::clearDisplay(const RegistrationLookup& lookup)
+namespace {
+
+bool editing(const ClientDataSet& record)
 {
-    if (!IsEditing())
-        return;
-    for (const auto& [column, field] : lookup.display)
-        Field(field)->clear();
+    return record.State() == DataSetState::Edit || record.State() == DataSetState::Insert;
 }
 
-RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, const QVariant& code, bool atSave)
+bool blankValue(const ClientDataSet& record, const QString& field)
+{
+    return blank(record.FieldByName(field));
+}
+
+} // namespace
+
+void RegistrationModule::clearDisplay(ClientDataSet& record, const RegistrationLookup& lookup)
+{
+    if (!editing(record))
+        return;
+    for (const auto& [column, field] : lookup.display)
+        record.FieldByName(field)->clear();
+}
+
+RegistrationResult RegistrationModule::lookupValue(ClientDataSet& record, const RegistrationLookup& l, const QVariant& code,
+                                                   bool atSave)
 {
     RegistrationResult r;
     if (l.clearDisplay)
-        clearDisplay(l);
+        clearDisplay(record, l);
     QStringList columns;
     for (const auto& [column, field] : l.display)
         columns << column;
@@ -448,7 +490,8 @@ RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, 
     for (int i = 0; i < l.sameAs.size(); ++i) {
         const QString name = QStringLiteral("SAME%1").arg(i);
         sql += QStringLiteral(" AND %1 = :%2").arg(l.sameAs[i].first, name);
-        params.insert(name, Value(l.sameAs[i].second));
+        const DataField* same = record.FieldByName(l.sameAs[i].second);
+        params.insert(name, same->isNull() ? QVariant() : same->value());
     }
     DbResult found;
     try {
@@ -469,37 +512,55 @@ RegistrationResult RegistrationModule::lookupValue(const RegistrationLookup& l, 
         r.message = l.invalidMessage;
         return r;
     }
-    if (IsEditing()) {
+    if (editing(record)) {
         for (int i = 0; i < l.display.size(); ++i)
-            Field(l.display[i].second)->setValue(found.value(0, i));
+            record.FieldByName(l.display[i].second)->setValue(found.value(0, i));
     }
     return r;
 }
 
-RegistrationResult RegistrationModule::CheckLookup(const QString& field, const QString& typed)
+RegistrationResult RegistrationModule::checkTyped(ClientDataSet& record, const RegistrationLookup& l, const QString& typed)
 {
     RegistrationResult r;
-    const RegistrationLookup* l = Lookup(field);
-    if (!l)
-        throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
     if (typed.trimmed().isEmpty()) {
-        if (l->clearDisplay)
-            clearDisplay(*l);
+        if (l.clearDisplay)
+            clearDisplay(record, l);
         r.kind = RegistrationResult::Nothing;
         return r;
     }
     int code = 0;
     if (!parseCode(typed, code)) {
-        if (l->clearDisplay)
-            clearDisplay(*l);
+        if (l.clearDisplay)
+            clearDisplay(record, l);
         r.kind = RegistrationResult::Refused;
-        r.field = l->field;
-        r.message = l->invalidMessage;
+        r.field = l.field;
+        r.message = l.invalidMessage;
         return r;
     }
-    if (IsEditing() && Value(l->field) != QVariant(code))
-        SetValue(l->field, code);
-    return lookupValue(*l, code, false);
+    DataField* f = record.FieldByName(l.field);
+    if (editing(record) && (f->isNull() || f->value() != QVariant(code)))
+        f->setValue(code);
+    return lookupValue(record, l, code, false);
+}
+
+RegistrationResult RegistrationModule::checkHeld(ClientDataSet& record, const RegistrationLookup& l)
+{
+    if (blankValue(record, l.field)) {
+        RegistrationResult r;
+        r.kind = RegistrationResult::Refused;
+        r.field = l.field;
+        r.message = l.requiredMessage;
+        return r;
+    }
+    return lookupValue(record, l, record.FieldByName(l.field)->value(), true);
+}
+
+RegistrationResult RegistrationModule::CheckLookup(const QString& field, const QString& typed)
+{
+    const RegistrationLookup* l = Lookup(field);
+    if (!l)
+        throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
+    return checkTyped(*m_dataSet, *l, typed);
 }
 
 RegistrationResult RegistrationModule::CheckLookup(const QString& field)
@@ -507,14 +568,18 @@ RegistrationResult RegistrationModule::CheckLookup(const QString& field)
     const RegistrationLookup* l = Lookup(field);
     if (!l)
         throw DataSetError(QStringLiteral("O cadastro '%1' não consulta o campo '%2'").arg(m_decl.name, field));
-    if (IsBlank(l->field)) {
-        RegistrationResult r;
-        r.kind = RegistrationResult::Refused;
-        r.field = l->field;
-        r.message = l->requiredMessage;
-        return r;
-    }
-    return lookupValue(*l, Value(l->field), true);
+    return checkHeld(*m_dataSet, *l);
+}
+
+RegistrationResult RegistrationModule::CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup,
+                                                         const QString& typed)
+{
+    return checkTyped(detail, lookup, typed);
+}
+
+RegistrationResult RegistrationModule::CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup)
+{
+    return checkHeld(detail, lookup);
 }
 
 void RegistrationModule::SetLookupCode(const QString& field, const QVariant& code)

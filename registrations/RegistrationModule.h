@@ -38,6 +38,7 @@ struct RegistrationResult {
         NotFound,
         Refused, // a check failed or a code is invalid: warn, keep the focus
         Failed,  // the database refused or failed: error box
+        Confirm, // a question to ask (message); Save(true) goes on after a yes
     };
     Kind kind = Done;
     QString field;
@@ -57,6 +58,10 @@ struct RegistrationSearchRequest {
     SearchFilters filters;
 };
 
+// A query for one module alone (a registration with a data module of its own): made
+// without a parent, it becomes the child of the module whose declaration names it.
+SqlQuery* ModuleQuery(DbConnection& connection, const QString& name, const QString& sql);
+
 class RegistrationModule : public QObject
 {
     Q_OBJECT
@@ -66,6 +71,9 @@ public:
     ~RegistrationModule() override;
 
     const RegistrationDeclaration& declaration() const { return m_decl; }
+    // Nested rows whose keys are drawn at the save, for modules that make their detail
+    // datasets after the declaration (a detail linked to dataSet()).
+    void AddDetail(const RegistrationDetail& detail) { m_decl.details << detail; }
     SqlProvider* provider() const { return m_provider; }
     ClientDataSet* dataSet() const { return m_dataSet; }
     DbConnection& connection() const;
@@ -84,7 +92,8 @@ public:
     void StartInsert();
     // The shown record goes into Edit; false when there is none.
     bool StartEdit();
-    RegistrationResult Save();
+    // `confirmed`: the user already said yes to the declaration's questions.
+    RegistrationResult Save(bool confirmed = false);
     // Drops the record being edited or inserted and every unapplied change, and closes.
     void Cancel();
     // Deletes the shown record (the caller asked first); the dataset is closed after.
@@ -97,6 +106,10 @@ public:
     // The same on the value the record holds (the recheck at save).
     RegistrationResult CheckLookup(const QString& field);
     const RegistrationLookup* Lookup(const QString& field) const;
+    // The same two on a nested row being edited (an allowed CFOP, a fiscal rule), with
+    // a lookup of its own: the codes and display fields are the detail's.
+    RegistrationResult CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup, const QString& typed);
+    RegistrationResult CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup);
     // A code chosen in a search goes into the record.
     void SetLookupCode(const QString& field, const QVariant& code);
 
@@ -123,8 +136,10 @@ private:
     QString reasonOf(int code, const QString& message, bool deleting = false) const;
     bool stampServerDate(QString& reason);
     bool drawKeys(QString& reason);
-    void clearDisplay(const RegistrationLookup& lookup);
-    RegistrationResult lookupValue(const RegistrationLookup& lookup, const QVariant& code, bool atSave);
+    void clearDisplay(ClientDataSet& record, const RegistrationLookup& lookup);
+    RegistrationResult lookupValue(ClientDataSet& record, const RegistrationLookup& lookup, const QVariant& code, bool atSave);
+    RegistrationResult checkTyped(ClientDataSet& record, const RegistrationLookup& lookup, const QString& typed);
+    RegistrationResult checkHeld(ClientDataSet& record, const RegistrationLookup& lookup);
     void reopen(const QVariant& key);
 
     RegistrationDeclaration m_decl;

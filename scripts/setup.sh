@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev googletest
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libssl-dev libxml2-dev libxmlsec1-dev libcurl4-openssl-dev libzip-dev zlib1g-dev
-  libxlsxwriter-dev libfreexl-dev
+  libxlsxwriter-dev libfreexl-dev python3-xlwt python3-openpyxl
   libzint-dev poppler-utils zbar-tools
   python3 python3-aiosmtpd python3-pyftpdlib openssl curl unzip
   xmlsec1 libxml2-utils softhsm2 opensc

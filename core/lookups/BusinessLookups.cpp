@@ -27,8 +27,10 @@ Money icmsRate(DbConnection& connection, int figureId, int finality, const QStri
         "SELECT FIRST 1 IFG.IFG_ALIQUOTA FROM ITEMFIGUREAUDITING IFG "
         "INNER JOIN CODEFISCOOPERATION CFO ON (CFO.CFO_ID = IFG.CFO_ID) "
         "WHERE IFG.FGA_ID = :FGA_ID AND IFG.IFG_FINALITY = CAST(:FINALITY AS VARCHAR(10)) "
-        "AND IFG.IFG_DESTINATION = CAST(:UF AS VARCHAR(10))");
-    // A purchase rule is the one inside the supplier's own state.
+        "AND IFG.IFG_DESTINATION = CAST(:UF AS VARCHAR(10)) "
+        "AND (IFG.IFG_STATUS IS NULL OR IFG.IFG_STATUS = 'A')");
+    // A rule excluded in the figure ('I') prices nothing any more. A purchase rule is
+    // the one inside the supplier's own state.
     if (finality == 1 || finality == 15)
         sql += QStringLiteral(" AND IFG.IFG_UFHOME = CAST(:UF AS VARCHAR(10))");
     sql += QStringLiteral(" ORDER BY IFG.IFG_ID");

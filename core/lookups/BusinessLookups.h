@@ -23,9 +23,9 @@ Money LastPriceDriveSale(DbConnection& connection, int customerId, int productId
 // The same over the customer's sales orders.
 Money LastPriceOrderSale(DbConnection& connection, int customerId, int productId);
 
-// IFG_ALIQUOTA of the figure's first rule of that finality whose destination is
-// `state` (for the purchase finalities 1 and 15 its origin too); -1 when no rule
-// matches or the query failed.
+// IFG_ALIQUOTA of the figure's first usable rule (status 'A' or none) of that
+// finality whose destination is `state` (for the purchase finalities 1 and 15 its
+// origin too), of any company; -1 when no rule matches or the query failed.
 Money QueryIcmsRate(DbConnection& connection, int figureId, int finality, const QString& state);
 // For finality 1, 2 or 15 the rate above with "no rule" as 0; -1 for any other
 // finality (no query) and when the lookup failed ("Erro ao validar estado na figura

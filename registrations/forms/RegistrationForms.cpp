@@ -15,6 +15,12 @@
 #include "registrations/forms/TFrmTransport.h"
 #include "registrations/forms/TFrmUsers.h"
 #include "registrations/forms/TFrmVehicle.h"
+#include "registrations/forms/TFrmAliquot.h"
+#include "registrations/forms/TFrmCfop.h"
+#include "registrations/forms/TFrmFiguraFiscalProduct.h"
+#include "registrations/forms/TFrmPayment.h"
+#include "registrations/forms/TFrmTemplateNF.h"
+#include "registrations/forms/TFrmTypeOperation.h"
 
 #include "platform/ui/FormRegistry.h"
 
@@ -35,4 +41,10 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmOperationCostCenter>();
     FormRegistry::add<TFrmNcm>();
     FormRegistry::add<TFrmUsers>();
+    FormRegistry::add<TFrmPayment>();
+    FormRegistry::add<TFrmAliquot>();
+    FormRegistry::add<TFrmCfop>();
+    FormRegistry::add<TFrmTemplateNF>();
+    FormRegistry::add<TFrmTypeOperation>();
+    FormRegistry::add<TFrmFiguraFiscalProduct>();
 }

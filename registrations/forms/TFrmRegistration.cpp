@@ -7,45 +7,11 @@
 #include "core/searchforms/TFrmSearch.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/CodeField.h"
-#include "platform/ui/DBCheckBox.h"
-#include "platform/ui/DBComboBox.h"
-#include "platform/ui/DBCurrencyEdit.h"
-#include "platform/ui/DBDateEdit.h"
-#include "platform/ui/DBLookupComboBox.h"
-#include "platform/ui/DBMemo.h"
-#include "platform/ui/DBRadioGroup.h"
 #include "platform/ui/DataSource.h"
 
 #include <QApplication>
-#include <QGridLayout>
-#include <QLabel>
-#include <QRadioButton>
-#include <QStyle>
-#include <QTabWidget>
 
 namespace {
-
-// The field a data-aware control is bound to; empty for any other widget.
-QString boundField(const QWidget* w)
-{
-    if (auto* c = qobject_cast<const DBEdit*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBMemo*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBCheckBox*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBRadioGroup*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBComboBox*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBCurrencyEdit*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBDateEdit*>(w))
-        return c->dataLink()->fieldName();
-    if (auto* c = qobject_cast<const DBLookupComboBox*>(w))
-        return c->dataLink()->fieldName();
-    return QString();
-}
 
 bool isEnter(int key)
 {
@@ -57,9 +23,10 @@ bool isEnter(int key)
 TFrmRegistration::TFrmRegistration(RegistrationModule* module, QWidget* parent)
     : TFrmPadraoCad1(parent)
     , m_module(module)
+    , m_source(new DataSource(this, module->dataSet()))
+    , m_fields(pnDados, m_source)
 {
     m_module->setParent(this);
-    m_source = new DataSource(this, m_module->dataSet());
     m_source->setObjectName(QStringLiteral("ds") + m_module->declaration().name);
     connect(m_module->dataSet(), &ClientDataSet::stateChanged, this, [this] { applyState(); });
     connect(m_module, &RegistrationModule::recordShown, this, Guarded(this, QStringLiteral("RecordShown"), [this] {
@@ -95,10 +62,7 @@ QWidget* TFrmRegistration::controlFor(const QString& field) const
     const auto given = m_fieldControls.constFind(field.toUpper());
     if (given != m_fieldControls.constEnd() && *given)
         return *given;
-    for (QWidget* w : pnDados->findChildren<QWidget*>())
-        if (boundField(w).compare(field, Qt::CaseInsensitive) == 0)
-            return w;
-    return nullptr;
+    return ControlOfField(pnDados, field);
 }
 
 void TFrmRegistration::setFieldControl(const QString& field, QWidget* control)
@@ -108,19 +72,7 @@ void TFrmRegistration::setFieldControl(const QString& field, QWidget* control)
 
 void TFrmRegistration::focusField(const QString& field)
 {
-    QWidget* w = controlFor(field);
-    if (!w)
-        return;
-    // A control on a page of tabs: that page comes to the front first.
-    for (QWidget* page = w; page && page != this; page = page->parentWidget()) {
-        QWidget* stack = page->parentWidget();
-        if (auto* tabs = qobject_cast<QTabWidget*>(stack ? stack->parentWidget() : nullptr); tabs && tabs->indexOf(page) >= 0)
-            tabs->setCurrentWidget(page);
-    }
-    if (auto* group = qobject_cast<DBRadioGroup*>(w))
-        w = group->button(group->itemIndex() >= 0 ? group->itemIndex() : 0);
-    if (w)
-        w->setFocus(Qt::OtherFocusReason);
+    FocusOnItsPage(controlFor(field), this);
 }
 
 void TFrmRegistration::showResult(const RegistrationResult& r)
@@ -189,7 +141,14 @@ void TFrmRegistration::btnPostClick()
     // A control still being typed in writes what it holds when it is left.
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         focus->clearFocus();
-    const RegistrationResult r = m_module->Save();
+    RegistrationResult r = m_module->Save();
+    if (r.kind == RegistrationResult::Confirm) {
+        if (!MsgConfirm(r.message)) {
+            focusField(r.field);
+            return;
+        }
+        r = m_module->Save(true);
+    }
     if (r.ok()) {
         edtCodigo->clear();
         AfterSave();
@@ -207,7 +166,7 @@ void TFrmRegistration::btnDeleteClick()
 {
     if (!m_module->HasRecord() || m_module->IsEditing())
         return;
-    if (!MsgConfirm(QStringLiteral("Deseja excluir este Registro? ")))
+    if (!MsgConfirm(m_module->declaration().deleteQuestion))
         return;
     const RegistrationResult r = m_module->Delete();
     if (!r.ok())
@@ -271,127 +230,58 @@ void TFrmRegistration::FormCloseQuery(bool& canClose)
 
 QGridLayout* TFrmRegistration::dataGrid()
 {
-    if (!m_grid) {
-        m_grid = new QGridLayout(pnDados);
-        m_grid->setColumnStretch(100, 1);
-        m_grid->setRowStretch(100, 1);
-    }
-    return m_grid;
-}
-
-QWidget* TFrmRegistration::place(QWidget* control, const QString& label, int row, int column, int span)
-{
-    QGridLayout* grid = dataGrid();
-    if (!label.isNull()) {
-        auto* caption = new QLabel(label, pnDados);
-        caption->setBuddy(control);
-        grid->addWidget(caption, row * 2, column, 1, span);
-        m_labels.insert(control, caption);
-    }
-    grid->addWidget(control, row * 2 + 1, column, 1, span);
-    return control;
+    return m_fields.grid();
 }
 
 DBEdit* TFrmRegistration::addEdit(const QString& name, const QString& label, const QString& field, int row, int column,
                                   int span, DBEdit::CharCase charCase)
 {
-    auto* e = new DBEdit(pnDados);
-    e->setObjectName(name);
-    e->setDataSource(m_source);
-    e->setDataField(field);
-    if (charCase != DBEdit::CharCase::Normal)
-        e->setCharCase(charCase);
-    place(e, label, row, column, span);
-    return e;
+    return m_fields.addEdit(name, label, field, row, column, span, charCase);
 }
 
 DBCheckBox* TFrmRegistration::addCheckBox(const QString& name, const QString& caption, const QString& field,
                                           const QString& checked, const QString& unchecked, int row, int column)
 {
-    auto* c = new DBCheckBox(caption, pnDados);
-    c->setObjectName(name);
-    c->setDataSource(m_source);
-    c->setDataField(field);
-    c->setValues(checked, unchecked);
-    place(c, QString(), row, column, 1);
-    return c;
+    return m_fields.addCheckBox(name, caption, field, checked, unchecked, row, column);
 }
 
 DBComboBox* TFrmRegistration::addComboBox(const QString& name, const QString& label, const QString& field,
                                           const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    auto* c = new DBComboBox(pnDados);
-    c->setObjectName(name);
-    c->setItems(items);
-    c->setStorage(storage);
-    c->setDataSource(m_source);
-    c->setDataField(field);
-    place(c, label, row, column, span);
-    return c;
+    return m_fields.addComboBox(name, label, field, items, row, column, span, storage);
 }
 
 DBRadioGroup* TFrmRegistration::addRadioGroup(const QString& name, const QString& caption, const QString& field,
                                               const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    auto* g = new DBRadioGroup(caption, pnDados);
-    g->setObjectName(name);
-    g->setItems(items, int(items.size()));
-    g->setStorage(storage);
-    g->setDataSource(m_source);
-    g->setDataField(field);
-    place(g, QString(), row, column, span);
-    return g;
+    return m_fields.addRadioGroup(name, caption, field, items, row, column, span, storage);
 }
 
 DBMemo* TFrmRegistration::addMemo(const QString& name, const QString& label, const QString& field, int row, int column,
                                   int span)
 {
-    auto* m = new DBMemo(pnDados);
-    m->setObjectName(name);
-    m->setDataSource(m_source);
-    m->setDataField(field);
-    m->setMaximumHeight(80);
-    place(m, label, row, column, span);
-    return m;
+    return m_fields.addMemo(name, label, field, row, column, span);
 }
 
 DBCurrencyEdit* TFrmRegistration::addCurrencyEdit(const QString& name, const QString& label, const QString& field, int row,
                                                   int column, int span)
 {
-    auto* e = new DBCurrencyEdit(pnDados);
-    e->setObjectName(name);
-    e->setDataSource(m_source);
-    e->setDataField(field);
-    place(e, label, row, column, span);
-    return e;
+    return m_fields.addCurrencyEdit(name, label, field, row, column, span);
 }
 
 DBDateEdit* TFrmRegistration::addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column)
 {
-    auto* e = new DBDateEdit(pnDados);
-    e->setObjectName(name);
-    e->setDataSource(m_source);
-    e->setDataField(field);
-    place(e, label, row, column, 1);
-    return e;
+    return m_fields.addDateEdit(name, label, field, row, column);
 }
 
 BitButton* TFrmRegistration::addSearchButton(const QString& name, int row, int column)
 {
-    auto* b = new BitButton(QString(), pnDados);
-    b->setObjectName(name);
-    b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    b->setFocusPolicy(Qt::NoFocus);
-    place(b, QString(), row, column, 1);
-    return b;
+    return m_fields.addSearchButton(name, row, column);
 }
 
 DBEdit* TFrmRegistration::addDisplayEdit(const QString& name, const QString& field, int row, int column, int span)
 {
-    DBEdit* e = addEdit(name, QString(), field, row, column, span);
-    e->setFieldReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    return e;
+    return m_fields.addDisplayEdit(name, field, row, column, span);
 }
 
 TFrmRegistration::LookupRow TFrmRegistration::addLookupRow(const QString& editName, const QString& label, const QString& field,

@@ -21,6 +21,8 @@
 //
 // Owns its module. Opened by the main menu; frees itself when closed. UI thread only.
 
+#include "registrations/forms/FieldPanel.h"
+
 #include "core/forms/TFrmPadraoCad1.h"
 #include "platform/ui/ChoiceStorage.h"
 #include "platform/ui/DBEdit.h"
@@ -90,7 +92,9 @@ public:
     LookupRow addLookupRow(const QString& editName, const QString& label, const QString& field, const QString& buttonName,
                            const QList<QPair<QString, QString>>& shown, int row);
     // The caption above a control placed with addEdit & co.
-    QLabel* labelFor(QWidget* control) const { return m_labels.value(control); }
+    QLabel* labelFor(QWidget* control) const { return m_fields.labelFor(control); }
+    // The builder of the data area, for what the ones above do not cover.
+    FieldPanel& fields() { return m_fields; }
 
 public slots:
     void btnInsertClick() override;
@@ -118,14 +122,12 @@ protected:
 
 private:
     void applyState();
-    QWidget* place(QWidget* control, const QString& label, int row, int column, int span);
     QString lookupFieldOf(const QWidget* w) const;
 
     RegistrationModule* m_module;
     DataSource* m_source;
-    QGridLayout* m_grid = nullptr;
+    FieldPanel m_fields;
     QPointer<QWidget> m_first;
     QHash<QString, QPointer<QWidget>> m_fieldControls;
-    QHash<QWidget*, QLabel*> m_labels;
     QHash<QWidget*, QString> m_lookupEdits;
 };

@@ -2,25 +2,25 @@ CREATE OR ALTER PROCEDURE SP_FIGURECLONE (
     P_COP_ID INTEGER,
     P_COP_ID_CLONE INTEGER)
 AS
-/* Copies the active fiscal rules of company P_COP_ID to company P_COP_ID_CLONE,
-   each rule the target does not hold yet (same figure, kind, origin and
-   destination states, CFOP, finality and status). The comparison is plain
-   equality: a rule with an empty key column is copied again on every run. */
+/* Copies the usable fiscal rules (status 'A' or none) of company P_COP_ID to company
+   P_COP_ID_CLONE: each rule whose figure, origin and destination states, CFOP and
+   finality the target holds no usable rule for, the same rule the registration
+   would refuse as a duplicate. Empty columns compare equal to empty columns, so
+   running it again copies nothing. */
 DECLARE V_IFG_ID INTEGER;
 DECLARE V_NEW_ID INTEGER;
 BEGIN
   FOR SELECT SRC.IFG_ID
       FROM ITEMFIGUREAUDITING SRC
-      WHERE SRC.COP_ID = :P_COP_ID AND SRC.IFG_STATUS = 'A'
+      WHERE SRC.COP_ID = :P_COP_ID AND (SRC.IFG_STATUS IS NULL OR SRC.IFG_STATUS = 'A')
         AND NOT EXISTS (SELECT 1 FROM ITEMFIGUREAUDITING DST
                         WHERE DST.COP_ID = :P_COP_ID_CLONE
-                          AND DST.FGA_ID = SRC.FGA_ID
-                          AND DST.IFG_TYPEFIGURE = SRC.IFG_TYPEFIGURE
-                          AND DST.IFG_UFHOME = SRC.IFG_UFHOME
-                          AND DST.IFG_DESTINATION = SRC.IFG_DESTINATION
+                          AND (DST.IFG_STATUS IS NULL OR DST.IFG_STATUS = 'A')
+                          AND DST.FGA_ID IS NOT DISTINCT FROM SRC.FGA_ID
+                          AND DST.IFG_UFHOME IS NOT DISTINCT FROM SRC.IFG_UFHOME
+                          AND DST.IFG_DESTINATION IS NOT DISTINCT FROM SRC.IFG_DESTINATION
                           AND DST.CFO_ID = SRC.CFO_ID
-                          AND DST.IFG_FINALITY = SRC.IFG_FINALITY
-                          AND DST.IFG_STATUS = SRC.IFG_STATUS)
+                          AND DST.IFG_FINALITY IS NOT DISTINCT FROM SRC.IFG_FINALITY)
       ORDER BY SRC.IFG_ID
       INTO :V_IFG_ID
   DO

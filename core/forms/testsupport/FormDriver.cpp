@@ -59,16 +59,18 @@ void FormDriver::open(QWidget* form)
 
 bool FormDriver::has(const QString& name) const
 {
-    return m_form && (m_form->objectName() == name || m_form->findChild<QWidget*>(name));
+    QWidget* window = root();
+    return window && (window->objectName() == name || window->findChild<QWidget*>(name));
 }
 
 QWidget* FormDriver::control(const QString& name) const
 {
-    if (!m_form) {
+    QWidget* window = root();
+    if (!window) {
         ADD_FAILURE() << "no form";
         return nullptr;
     }
-    auto* w = m_form->findChild<QWidget*>(name);
+    auto* w = window->findChild<QWidget*>(name);
     if (!w)
         ADD_FAILURE() << "the form has no control " << s(name);
     return w;
@@ -77,10 +79,11 @@ QWidget* FormDriver::control(const QString& name) const
 void FormDriver::focus(QWidget* w)
 {
     // A modal dialog that closed may leave the form inactive; the user clicks into it.
-    if (m_form && !m_form->isActiveWindow()) {
-        m_form->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_form))
-            ADD_FAILURE() << "the form did not become active again";
+    QWidget* window = root();
+    if (window && !window->isActiveWindow()) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            ADD_FAILURE() << "the window did not become active again";
     }
     w->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
@@ -203,17 +206,18 @@ QString FormDriver::text(const QString& name) const
 
 QString FormDriver::focused() const
 {
-    if (!m_form)
+    QWidget* window = root();
+    if (!window)
         return QString();
     // The window's focus control, also while the window waits to be active again.
     QWidget* w = QApplication::focusWidget();
-    if (!w || (w != m_form && !m_form->isAncestorOf(w)))
-        w = m_form->focusWidget();
+    if (!w || (w != window && !window->isAncestorOf(w)))
+        w = window->focusWidget();
     if (!w)
         return QString();
     // The named control around Qt's own parts (a radio button of a group, the line
     // edit inside a date edit).
-    for (; w && w != m_form; w = w->parentWidget())
+    for (; w && w != window; w = w->parentWidget())
         if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
             return w->objectName();
     return QString();
@@ -249,4 +253,17 @@ void FormDriver::answerSearch(const QVariant& code)
 void FormDriver::cancelSearch()
 {
     m_modals.then(&ModalDriver::dismiss);
+}
+
+void FormDriver::within(QWidget* window, const std::function<void()>& steps)
+{
+    const QPointer<QWidget> previous = m_scope;
+    m_scope = window;
+    if (window && !window->isActiveWindow()) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            ADD_FAILURE() << "the window " << s(window->windowTitle()) << " did not become active";
+    }
+    steps();
+    m_scope = previous;
 }

@@ -29,6 +29,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class FormDriver final
 {
 public:
@@ -87,14 +89,21 @@ public:
     void answerSearch(const QVariant& code);
     // The next search dialog is cancelled.
     void cancelSearch();
+    // Works another window with the same steps while `steps` runs: a dialog the form
+    // opened, from inside a step of modals().then. Controls are named in that window,
+    // boxes keep being recorded; the form is the window again afterwards.
+    void within(QWidget* window, const std::function<void()>& steps);
     // Modal windows met so far, by caption.
     const QStringList& dialogs() const { return m_modals.titles(); }
 
 private:
     void open(QWidget* form);
     void focus(QWidget* w);
+    // The window the steps work now: the form, or the one `within` names.
+    QWidget* root() const { return m_scope ? m_scope.data() : m_form.data(); }
 
     MessageRecorder m_boxes;
     ModalDriver m_modals;
     QPointer<QWidget> m_form;
+    QPointer<QWidget> m_scope;
 };

@@ -130,11 +130,12 @@ TEST_F(Lookups, IcmsRateFollowsTheFinalityAndTheStates)
     exec(QStringLiteral("INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE) VALUES (1, '5102')"));
     exec(QStringLiteral("INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION) VALUES (3, 'TRIBUTADO')"));
     int id = 0;
-    auto rule = [&](const char* finality, const char* home, const char* destination, const char* rate, int cfo = 1) {
+    auto rule = [&](const char* finality, const char* home, const char* destination, const char* rate, int cfo = 1,
+                    const QVariant& status = QStringLiteral("A")) {
         exec(QStringLiteral("INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, CFO_ID, IFG_FINALITY, IFG_UFHOME, "
-                            "IFG_DESTINATION, IFG_ALIQUOTA, COP_ID) VALUES (:ID, 3, :CFO, :F, :H, :D, :R, 1)"),
+                            "IFG_DESTINATION, IFG_ALIQUOTA, COP_ID, IFG_STATUS) VALUES (:ID, 3, :CFO, :F, :H, :D, :R, 1, :S)"),
              {{"ID", ++id}, {"CFO", cfo}, {"F", QString::fromLatin1(finality)}, {"H", QString::fromLatin1(home)},
-              {"D", QString::fromLatin1(destination)}, {"R", QVariant::fromValue(M(rate))}});
+              {"D", QString::fromLatin1(destination)}, {"R", QVariant::fromValue(M(rate))}, {"S", status}});
     };
     rule("1", "RJ", "SP", "12");  // a purchase from another state: not a purchase rule for SP
     rule("1", "SP", "SP", "18");
@@ -142,6 +143,9 @@ TEST_F(Lookups, IcmsRateFollowsTheFinalityAndTheStates)
     rule("2", "MG", "SP", "17");  // a sale rule looks at the destination only
     rule("2", "SP", "RJ", "12");
     rule("3", "SP", "SP", "4");   // finality 3 is never asked
+    rule("2", "SP", "GO", "12", 1, QStringLiteral("I")); // excluded in the figure: no longer prices
+    rule("2", "SP", "GO", "7");
+    rule("2", "SP", "TO", "4", 1, QVariant());           // a rule without a status is usable
 
     const struct {
         const char* name;
@@ -157,6 +161,8 @@ TEST_F(Lookups, IcmsRateFollowsTheFinalityAndTheStates)
         {"sale to another state", 2, "RJ", "12", "12"},
         {"sale without a rule", 2, "BA", "0", "-1"},
         {"other finality", 3, "SP", "-1", "4"},
+        {"inactive rule passed over", 2, "GO", "7", "7"},
+        {"rule without a status", 2, "TO", "4", "4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,27 +1,10 @@
 // Every registration window through the form driver on a real database: a new record
 // typed in and saved, loaded again by its code, found with F9, edited and saved, and
 // deleted after the question, as a clerk would do it.
-#include "registrations/forms/tests/FormSteps.h"
+#include "registrations/forms/tests/FormLifecycle.h"
 #include "registrations/forms/tests/RegistrationFormsFixture.h"
 
-#include "registrations/RegistrationModule.h"
-#include "registrations/forms/TFrmRegistration.h"
-
-#include <vector>
-
 namespace {
-
-struct LifecycleCase {
-    const char* name;
-    const char* formClass;
-    const char* table;
-    const char* key;
-    std::vector<FormStep> fill; // a valid new record
-    FormStep change;            // an edit of a saved one
-    const char* column;         // where the edit lands
-    const char* changed;        // as stored
-    const char* inactiveColumn = nullptr; // deleted logically: the row stays with 'I'
-};
 
 using S = FormStep;
 
@@ -91,72 +74,13 @@ const std::vector<LifecycleCase>& cases()
     return c;
 }
 
-class FormLifecycle : public RegistrationFormsFixture, public ::testing::WithParamInterface<LifecycleCase>
+class FormLifecycle : public FormLifecycleTest<RegistrationFormsFixture>
 {
 };
 
 TEST_P(FormLifecycle, SavesLoadsSearchesEditsAndDeletes)
 {
-    const LifecycleCase& c = GetParam();
-    const QString table = QString::fromLatin1(c.table);
-    const QString key = QString::fromLatin1(c.key);
-    const int before = count(table);
-    FormDriver f(QString::fromLatin1(c.formClass));
-    auto* form = f.as<TFrmRegistration>();
-    ASSERT_NE(form, nullptr);
-
-    // New.
-    ASSERT_TRUE(f.press("btnInsert"));
-    EXPECT_FALSE(f.isEnabled("btnInsert"));
-    EXPECT_TRUE(f.isEnabled("btnPost"));
-    for (const FormStep& step : c.fill)
-        Apply(f, step);
-    ASSERT_TRUE(f.press("btnPost"));
-    ASSERT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(" | ").toStdString();
-    EXPECT_TRUE(f.isEnabled("btnInsert")) << "back to browsing";
-    EXPECT_TRUE(f.text("edtCodigo").isEmpty());
-    ASSERT_EQ(count(table), before + 1);
-    const int id = value(QStringLiteral("SELECT MAX(%1) FROM %2").arg(key, table)).toInt();
-
-    // Load by code, then through the search.
-    f.press("btnCancel");
-    f.type("edtCodigo", QString::number(id));
-    f.key("edtCodigo", Qt::Key_Return);
-    ASSERT_TRUE(form->module()->HasRecord());
-    EXPECT_EQ(form->module()->Field(key)->asInteger(), id);
-    f.answerSearch(id);
-    f.type("edtCodigo", QString());
-    f.key("edtCodigo", Qt::Key_F9);
-    EXPECT_EQ(f.dialogs().size(), 1);
-    EXPECT_EQ(f.text("edtCodigo"), QString::number(id));
-    f.key("edtCodigo", Qt::Key_Return);
-    EXPECT_EQ(form->module()->Field(key)->asInteger(), id);
-
-    // Edit.
-    ASSERT_TRUE(f.press("btnEdit"));
-    Apply(f, c.change);
-    ASSERT_TRUE(f.press("btnPost"));
-    ASSERT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(" | ").toStdString();
-    EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4").arg(QString::fromLatin1(c.column), table, key).arg(id)).toString(),
-              QString::fromUtf8(c.changed));
-
-    // Delete: No keeps the row, Yes removes it (or retires it).
-    f.boxes().answer(mrNo);
-    ASSERT_TRUE(f.press("btnDelete"));
-    EXPECT_EQ(count(table), before + 1);
-    ASSERT_TRUE(f.press("btnDelete"));
-    EXPECT_EQ(f.boxes().texts(),
-              (QStringList{QStringLiteral("Deseja excluir este Registro? "), QStringLiteral("Deseja excluir este Registro? ")}));
-    if (c.inactiveColumn) {
-        EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4").arg(QString::fromLatin1(c.inactiveColumn), table, key).arg(id))
-                      .toString(),
-                  "I");
-    } else {
-        EXPECT_EQ(count(table), before);
-    }
-    EXPECT_FALSE(form->module()->HasRecord());
-    EXPECT_TRUE(f.isEnabled("btnInsert"));
-    EXPECT_FALSE(f.isEnabled("btnPost"));
+    runLifecycle();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormLifecycle, ::testing::ValuesIn(cases()),

@@ -38,6 +38,11 @@ const MenuItemCase kItems[] = {
     {"FrmGenero", "FrmGenero", "TFrmGenero"},
     {"FrmNcm", "FrmNcm", "TFrmNcm"},
     {"frmUsers", "frmUsers", "TFrmUsers"},
+    {"frmPayment", "frmPayment", "TFrmPayment"},
+    {"frmCfop", "frmCfop", "TFrmCfop"},
+    {"FrmTemplateNF", "FrmTemplateNF", "TFrmTemplateNF"},
+    {"FrmTypeOperation", "FrmTypeOperation", "TFrmTypeOperation"},
+    {"FrmFiguraFiscalProduct", "FrmFiguraFiscalProduct", "TFrmFiguraFiscalProduct"},
 };
 
 class RegistrationsMenu : public RegistrationFormsFixture, public ::testing::WithParamInterface<MenuItemCase>

@@ -192,30 +192,36 @@ TEST_F(Products, SupplierReferencesForProductsWithoutOne)
               (QStringList{"1|101|X-1|30|A", "2|100|100|20|A"}));
 }
 
-TEST_F(Products, FiscalRulesAreCopiedOnceExceptRulesWithAnEmptyKeyColumn)
+// A second run copies nothing, also for a rule with an empty key column; a rule
+// without a status is usable and copied; an inactive rule of the target does not stand
+// in the way of an active one.
+TEST_F(Products, FiscalRulesAreCopiedOnceEvenWithAnEmptyKeyColumn)
 {
     const QString rule = QStringLiteral(
         "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, COP_ID, FGA_ID, IFG_TYPEFIGURE, IFG_UFHOME, IFG_DESTINATION, CFO_ID, "
         "IFG_FINALITY, IFG_STATUS, IFG_ALIQUOTA, IFG_REDUCTION, IFG_MESSAGE, IFG_CSOSN, IFG_PERCENTICMSFCP, SYSDATE, "
-        "IFG_SUMFRETE) VALUES (%1, %2, 1, 'S', 'SP', '%3', 5102, %4, '%5', 18.00, 10.00, 'REGRA %1', 102, 2.00, "
+        "IFG_SUMFRETE) VALUES (%1, %2, 1, 'S', 'SP', '%3', 5102, %4, %5, 18.00, 10.00, 'REGRA %1', 102, 2.00, "
         "'2024-05-01', 'S')");
-    exec(rule.arg(1).arg(1).arg(QStringLiteral("RJ"), QStringLiteral("'1'"), QStringLiteral("A")));
-    exec(rule.arg(2).arg(1).arg(QStringLiteral("MG"), QStringLiteral("NULL"), QStringLiteral("A")));
-    exec(rule.arg(3).arg(1).arg(QStringLiteral("PR"), QStringLiteral("'1'"), QStringLiteral("I")));
-    exec(rule.arg(4).arg(1).arg(QStringLiteral("SC"), QStringLiteral("'1'"), QStringLiteral("A")));
-    exec(rule.arg(5).arg(2).arg(QStringLiteral("SC"), QStringLiteral("'1'"), QStringLiteral("A")));
-    exec(QStringLiteral("INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('IFG_ID', 5, 'A')"));
+    exec(rule.arg(1).arg(1).arg(QStringLiteral("RJ"), QStringLiteral("'1'"), QStringLiteral("'A'")));
+    exec(rule.arg(2).arg(1).arg(QStringLiteral("MG"), QStringLiteral("NULL"), QStringLiteral("'A'")));
+    exec(rule.arg(3).arg(1).arg(QStringLiteral("PR"), QStringLiteral("'1'"), QStringLiteral("'I'")));
+    exec(rule.arg(4).arg(1).arg(QStringLiteral("SC"), QStringLiteral("'1'"), QStringLiteral("'A'")));
+    exec(rule.arg(5).arg(2).arg(QStringLiteral("SC"), QStringLiteral("'1'"), QStringLiteral("'A'")));
+    exec(rule.arg(6).arg(1).arg(QStringLiteral("BA"), QStringLiteral("'2'"), QStringLiteral("NULL")));
+    exec(rule.arg(7).arg(2).arg(QStringLiteral("BA"), QStringLiteral("'2'"), QStringLiteral("'I'")));
+    exec(QStringLiteral("INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('IFG_ID', 7, 'A')"));
 
     for (int run = 1; run <= 2; ++run)
         exec(QStringLiteral("EXECUTE PROCEDURE SP_FIGURECLONE(1, 2)"));
     EXPECT_EQ(rows(QStringLiteral("SELECT IFG_ID, FGA_ID, IFG_TYPEFIGURE, IFG_UFHOME, IFG_DESTINATION, CFO_ID, "
-                                  "COALESCE(IFG_FINALITY, '-'), IFG_STATUS, IFG_ALIQUOTA, IFG_REDUCTION, IFG_MESSAGE, "
-                                  "IFG_CSOSN, IFG_PERCENTICMSFCP, SYSDATE, COALESCE(IFG_SUMFRETE, '-') "
+                                  "COALESCE(IFG_FINALITY, '-'), COALESCE(IFG_STATUS, '-'), IFG_ALIQUOTA, IFG_REDUCTION, "
+                                  "IFG_MESSAGE, IFG_CSOSN, IFG_PERCENTICMSFCP, SYSDATE, COALESCE(IFG_SUMFRETE, '-') "
                                   "FROM ITEMFIGUREAUDITING WHERE COP_ID = 2 ORDER BY IFG_ID")),
               (QStringList{"5|1|S|SP|SC|5102|1|A|18.00|10.00|REGRA 5|102|2.00|2024-05-01|S",
-                           "6|1|S|SP|RJ|5102|1|A|18.00|10.00|REGRA 1|102|2.00|2024-05-01|-",
-                           "7|1|S|SP|MG|5102|-|A|18.00|10.00|REGRA 2|102|2.00|2024-05-01|-",
-                           "8|1|S|SP|MG|5102|-|A|18.00|10.00|REGRA 2|102|2.00|2024-05-01|-"}));
+                           "7|1|S|SP|BA|5102|2|I|18.00|10.00|REGRA 7|102|2.00|2024-05-01|S",
+                           "8|1|S|SP|RJ|5102|1|A|18.00|10.00|REGRA 1|102|2.00|2024-05-01|-",
+                           "9|1|S|SP|MG|5102|-|A|18.00|10.00|REGRA 2|102|2.00|2024-05-01|-",
+                           "10|1|S|SP|BA|5102|2|-|18.00|10.00|REGRA 6|102|2.00|2024-05-01|-"}));
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// Lays out data-aware controls on a panel (the data area of a registration, a page of
+// tabs, the body of a detail dialog): a grid in which each control sits below its
+// caption, every control bound to one data source. A value type over widgets it does
+// not own: the controls become children of the panel. UI thread only.
+
+#include "platform/ui/ChoiceStorage.h"
+#include "platform/ui/DBEdit.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class BitButton;
+class DBCheckBox;
+class DBComboBox;
+class DBCurrencyEdit;
+class DBDateEdit;
+class DBMemo;
+class DBRadioGroup;
+class DataSource;
+class QGridLayout;
+class QLabel;
+class QWidget;
+
+// The field a data-aware control is bound to; empty for any other widget.
+QString BoundField(const QWidget* control);
+// The control inside `area` bound to `field`, nullptr when none.
+QWidget* ControlOfField(const QWidget* area, const QString& field);
+// Focuses `control`, bringing forward each page of tabs it lies on up to `window` (a
+// radio group focuses its checked button, or its first).
+void FocusOnItsPage(QWidget* control, const QWidget* window);
+
+class FieldPanel final
+{
+public:
+    FieldPanel(QWidget* panel, DataSource* source);
+
+    QWidget* panel() const { return m_panel; }
+    DataSource* dataSource() const { return m_source; }
+    // The panel's grid, made on first use.
+    QGridLayout* grid();
+
+    // A label above a bound control at (row, column); a null label leaves none.
+    DBEdit* addEdit(const QString& name, const QString& label, const QString& field, int row, int column, int span = 1,
+                    DBEdit::CharCase charCase = DBEdit::CharCase::Normal);
+    DBCheckBox* addCheckBox(const QString& name, const QString& caption, const QString& field, const QString& checked,
+                            const QString& unchecked, int row, int column, int span = 1);
+    DBComboBox* addComboBox(const QString& name, const QString& label, const QString& field, const QStringList& items,
+                            int row, int column, int span = 1, const ChoiceStorage& storage = {});
+    DBRadioGroup* addRadioGroup(const QString& name, const QString& caption, const QString& field, const QStringList& items,
+                                int row, int column, int span = 1, const ChoiceStorage& storage = {});
+    DBMemo* addMemo(const QString& name, const QString& label, const QString& field, int row, int column, int span = 1);
+    DBCurrencyEdit* addCurrencyEdit(const QString& name, const QString& label, const QString& field, int row, int column,
+                                    int span = 1);
+    DBDateEdit* addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column);
+    // A read-only edit showing what the record does not write (a looked-up name).
+    DBEdit* addDisplayEdit(const QString& name, const QString& field, int row, int column, int span = 1);
+    // A small search button beside a code field.
+    BitButton* addSearchButton(const QString& name, int row, int column);
+    // Any other control, with its caption.
+    QWidget* place(QWidget* control, const QString& label, int row, int column, int span = 1);
+
+    QLabel* labelFor(QWidget* control) const { return m_labels.value(control); }
+
+private:
+    QWidget* m_panel;
+    DataSource* m_source;
+    QGridLayout* m_grid = nullptr;
+    QHash<QWidget*, QLabel*> m_labels;
+};
