@@ -59,6 +59,8 @@ RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObj
         // A data module's chain: its settings are the data module's own.
         m_dataSet = m_decl.dataSet;
         m_provider = qobject_cast<SqlProvider*>(m_dataSet->Provider());
+        if (!m_decl.query && m_provider)
+            m_decl.query = m_provider->DataSet();
         return;
     }
     m_ownsChain = true;
@@ -201,7 +203,8 @@ RegistrationResult RegistrationModule::LoadByCode(const QString& code)
 
 void RegistrationModule::StartInsert()
 {
-    reopen(0);
+    if (!m_decl.nested)
+        reopen(0);
     m_dataSet->Append();
     if (m_decl.placeholderKey != 0)
         SetValue(m_decl.keyField, m_decl.placeholderKey);
@@ -220,6 +223,12 @@ bool RegistrationModule::StartEdit()
 
 void RegistrationModule::Cancel()
 {
+    if (m_decl.nested) {
+        if (m_dataSet->Active() && IsEditing())
+            m_dataSet->Cancel();
+        emit recordShown();
+        return;
+    }
     if (m_dataSet->Active()) {
         if (IsEditing())
             m_dataSet->Cancel();
@@ -296,8 +305,11 @@ bool RegistrationModule::drawKeys(QString& reason)
         return true;
     };
     // A new record draws its key on every try: a try that failed on a key clash with a
-    // lagging counter then succeeds with the next one.
-    if (IsNew() && !draw(m_decl.sequence, Field(m_decl.keyField)))
+    // lagging counter then succeeds with the next one. A nested row is written with its
+    // parent, so a row keyed at an earlier post keeps its key.
+    DataField* key = Field(m_decl.keyField);
+    const bool unkeyed = key->isNull() || key->asInteger() == 0 || key->asInteger() == m_decl.placeholderKey;
+    if (IsNew() && (!m_decl.nested || unkeyed) && !draw(m_decl.sequence, key))
         return false;
     for (const RegistrationDetail& d : m_decl.details) {
         ClientDataSet* cds = d.dataSet;
@@ -322,14 +334,12 @@ bool RegistrationModule::drawKeys(QString& reason)
     return true;
 }
 
-RegistrationResult RegistrationModule::Save(bool confirmed)
+RegistrationResult RegistrationModule::runChecks(bool saving)
 {
     RegistrationResult r;
-    if (!IsEditing()) {
-        r.kind = RegistrationResult::Nothing;
-        return r;
-    }
     for (const RegistrationCheck& check : std::as_const(m_decl.checks)) {
+        if (check.saveOnly && !saving)
+            continue;
         QString message;
         try {
             message = check.test(*this);
@@ -343,6 +353,29 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
             return r;
         }
     }
+    return r;
+}
+
+RegistrationResult RegistrationModule::Check()
+{
+    if (!IsEditing()) {
+        RegistrationResult r;
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    return runChecks(false);
+}
+
+RegistrationResult RegistrationModule::Save(bool confirmed)
+{
+    RegistrationResult r;
+    if (!IsEditing()) {
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    r = runChecks(true);
+    if (!r.ok())
+        return r;
     for (const RegistrationConfirmation& question : std::as_const(m_decl.confirmations)) {
         if (confirmed)
             break;
@@ -374,7 +407,8 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
         if (!stampServerDate(reason) || !drawKeys(reason))
             return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
         m_dataSet->Post();
-        if (apply() == 0) {
+        if (m_decl.nested || apply() == 0) {
+            afterWrite();
             emit recordShown();
             return r;
         }
@@ -387,11 +421,23 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
     // Nothing was written (all or nothing); the record goes back to editing with
     // what the user typed, for another try or a cancel.
     try {
-        if (m_dataSet->Active() && !IsEditing() && !m_dataSet->IsEmpty())
+        if (m_dataSet->Active() && !IsEditing() && !m_dataSet->IsEmpty() && !m_decl.nested)
             m_dataSet->Edit();
     } catch (const DataSetError&) {
     }
     return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
+}
+
+void RegistrationModule::afterWrite()
+{
+    if (!m_decl.afterWrite)
+        return;
+    try {
+        m_decl.afterWrite(*this);
+    } catch (const std::exception& e) {
+        // The record is written; what follows it only leaves its trace.
+        WriteLog(QStringLiteral("Erro após gravar %1: %2").arg(m_decl.name, QString::fromUtf8(e.what())));
+    }
 }
 
 RegistrationResult RegistrationModule::Delete()
@@ -399,6 +445,11 @@ RegistrationResult RegistrationModule::Delete()
     RegistrationResult r;
     if (!m_dataSet->Active() || m_dataSet->IsEmpty() || IsEditing()) {
         r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    if (m_decl.nested) {
+        m_dataSet->Delete();
+        emit recordShown();
         return r;
     }
     QString reason;

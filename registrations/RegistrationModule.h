@@ -2,7 +2,9 @@
 // The rules of one registration, without a window: it runs a RegistrationDeclaration
 // over a client dataset of its own, on the provider its data module shares for the
 // declaration's catalogue query (or one of its own when the declaration names no
-// module). Load by code, new, edit, save (the checks in order, the server date, a key
+// module), or over a data module's chain the declaration names (suppliers, customers),
+// or over one nested row of another record (a supplier's account, a customer's
+// delivery address), which a save only posts. Load by code, new, edit, save (the checks in order, the server date, a key
 // from the sequence for a new record, one all-or-nothing apply), cancel, delete, the
 // look-ups of other tables' codes and the search requests. The form on top only
 // shows what the answers say; tests drive the module directly.
@@ -17,8 +19,9 @@
 
 #include "registrations/RegistrationDeclaration.h"
 
-#include "core/search/SearchStatement.h"
 #include "platform/dataset/ClientDataSet.h"
+
+#include "core/search/SearchStatement.h"
 
 #include <QObject>
 #include <QString>
@@ -94,6 +97,9 @@ public:
     bool StartEdit();
     // `confirmed`: the user already said yes to the declaration's questions.
     RegistrationResult Save(bool confirmed = false);
+    // The checks a save runs first, without saving (those marked saveOnly left out):
+    // Done when all pass, else the first refusal. Nothing when not editing.
+    RegistrationResult Check();
     // Drops the record being edited or inserted and every unapplied change, and closes.
     void Cancel();
     // Deletes the shown record (the caller asked first); the dataset is closed after.
@@ -132,6 +138,8 @@ private:
     ClientDataSet::ReconcileHandler reconcileRecorder();
     // ApplyUpdates(0) with the refusals recorded for the result.
     int apply();
+    void afterWrite();
+    RegistrationResult runChecks(bool saving);
     RegistrationResult failure(const QString& message, const QString& reason, const QString& what);
     QString reasonOf(int code, const QString& message, bool deleting = false) const;
     bool stampServerDate(QString& reason);
