@@ -6,6 +6,7 @@
 #include "registrations/forms/TFrmGenero.h"
 #include "registrations/forms/TFrmGroupCostCenter.h"
 #include "registrations/forms/TFrmGroupProduct.h"
+#include "registrations/forms/TFrmImportXls.h"
 #include "registrations/forms/TFrmNcm.h"
 #include "registrations/forms/TFrmOperationCostCenter.h"
 #include "registrations/forms/TFrmSalesMan.h"
@@ -47,4 +48,5 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmTemplateNF>();
     FormRegistry::add<TFrmTypeOperation>();
     FormRegistry::add<TFrmFiguraFiscalProduct>();
+    FormRegistry::add<TFrmImportXls>();
 }

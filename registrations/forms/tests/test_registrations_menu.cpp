@@ -43,6 +43,7 @@ const MenuItemCase kItems[] = {
     {"FrmTemplateNF", "FrmTemplateNF", "TFrmTemplateNF"},
     {"FrmTypeOperation", "FrmTypeOperation", "TFrmTypeOperation"},
     {"FrmFiguraFiscalProduct", "FrmFiguraFiscalProduct", "TFrmFiguraFiscalProduct"},
+    {"FrmImportXls", "FrmImportXls", "TFrmImportXls"},
 };
 
 class RegistrationsMenu : public RegistrationFormsFixture, public ::testing::WithParamInterface<MenuItemCase>
