@@ -40,6 +40,7 @@ RegistrationDeclaration SupplierRegistration(TDmSupplier& supplier)
     d.search = {QStringLiteral("Consulta Forncedor"), skSupplierDoc};
     d.lookups = {CityLookup()};
     d.inactiveField = QStringLiteral("SUP_STATUS");
+    d.deleteQuestion = QStringLiteral("Deseja excluir este fornecedor ? ");
     d.defaults = [](ClientDataSet& cds) {
         cds.FieldByName(QStringLiteral("SUP_TYPE"))->setAsInteger(0);
         cds.FieldByName(QStringLiteral("SUP_OPTSIMPLES"))->setAsString(QStringLiteral("N"));
@@ -81,6 +82,7 @@ RegistrationDeclaration SupplierAccountRegistration(TDmSupplier& supplier)
     d.keyField = QStringLiteral("ACC_ID");
     d.sequence = QStringLiteral("ACC_ID");
     d.lookups = {bankLookup()};
+    d.deleteQuestion = QStringLiteral("Deseja excluir este Registro?");
     d.checks = {
         RequireText(QStringLiteral("AGB_ID"), QStringLiteral("O Campo banco deve ser preenchido!")),
         // A bank code with no bank: the focus goes to the bank's number.
@@ -103,6 +105,7 @@ RegistrationDeclaration SupplierContactRegistration(TDmSupplier& supplier)
     d.nested = true;
     d.keyField = QStringLiteral("CTS_ID");
     d.sequence = QStringLiteral("CTS_ID");
+    d.deleteQuestion = QStringLiteral("Deseja excluir este Registro?");
     d.checks = {
         RequireText(QStringLiteral("CTS_NAME"), QStringLiteral("O Campo Nome deve ser preenchido!")),
         RequireText(QStringLiteral("CTS_SECTOR"), QStringLiteral("O campo Setor deve ser preenchido!")),

@@ -67,6 +67,7 @@ RegistrationDeclaration TDmPeople::declaration(TDmBasic& basic, TDmPeople* self)
     d.placeholderKey = 99999;
     d.search = {QStringLiteral("Consulta Clientes"), skPeople};
     d.inactiveField = QStringLiteral("PEO_STATUS");
+    d.deleteQuestion = QStringLiteral("Deseja excluir este registro? ");
 
     RegistrationLookup city = CityLookup();
     city.invalidMessage = QStringLiteral("O campo cidade é Inválido");

@@ -1,7 +1,8 @@
 #include "registrations/TDmSupplier.h"
 
+#include "registrations/RegistrationChecks.h"
+
 #include "core/base/DayLog.h"
-#include "core/helpers/StateRegistration.h"
 #include "core/query/NamedQuery.h"
 #include "core/session/Session.h"
 #include "core/sql/Sequences.h"
@@ -69,14 +70,7 @@ TDmSupplier::TDmSupplier(DbConnection& connection, QObject* parent)
     cdsAccount = detail(sqqAccountSupplier, "cdsAccount");
     cdsContactSup = detail(sqqContactSup, "cdsContactSup");
 
-    QPointer<ClientDataSet> supplier = cdsSupplier;
-    cdsSupplier->DeclareField(QStringLiteral("SUP_INSESTADUAL"))->setOnGetText([supplier](const DataField& f) {
-        const DataField* uf = supplier ? supplier->FindField(QStringLiteral("CIT_UF")) : nullptr;
-        const DataField* type = supplier ? supplier->FindField(QStringLiteral("SUP_TYPE")) : nullptr;
-        if (uf && type && !uf->isNull() && type->asInteger() == 1)
-            return FormatStateRegistration(f.asString(), uf->asString().trimmed());
-        return f.asString();
-    });
+    ShowStateRegistrationInMask(*cdsSupplier, QStringLiteral("SUP_INSESTADUAL"), QStringLiteral("SUP_TYPE"));
 }
 
 TDmSupplier::~TDmSupplier() = default;

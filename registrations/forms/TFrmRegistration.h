@@ -22,22 +22,14 @@
 // Owns its module. Opened by the main menu; frees itself when closed. UI thread only.
 
 #include "registrations/forms/FieldPanel.h"
+#include "registrations/forms/LookupEdits.h"
 
 #include "core/forms/TFrmPadraoCad1.h"
-#include "platform/ui/ChoiceStorage.h"
-#include "platform/ui/DBEdit.h"
 
 #include <QHash>
 #include <QPointer>
 
-class DBCheckBox;
-class DBComboBox;
-class DBCurrencyEdit;
-class DBDateEdit;
-class DBMemo;
-class DBRadioGroup;
-class DataSource;
-class QGridLayout;
+// The controls the builders make are declared with FieldPanel.
 class RegistrationModule;
 struct RegistrationResult;
 
@@ -84,11 +76,7 @@ public:
     DBEdit* addDisplayEdit(const QString& name, const QString& field, int row, int column, int span = 1);
     // A lookup's row: the code edit (made a lookup field), its search button and the
     // edits showing what the code looked up, each given as (name, field).
-    struct LookupRow {
-        DBEdit* code;
-        BitButton* button;
-        QList<DBEdit*> shown;
-    };
+    using LookupRow = ::LookupRow;
     LookupRow addLookupRow(const QString& editName, const QString& label, const QString& field, const QString& buttonName,
                            const QList<QPair<QString, QString>>& shown, int row);
     // The caption above a control placed with addEdit & co.
@@ -122,12 +110,11 @@ protected:
 
 private:
     void applyState();
-    QString lookupFieldOf(const QWidget* w) const;
 
     RegistrationModule* m_module;
     DataSource* m_source;
     FieldPanel m_fields;
     QPointer<QWidget> m_first;
     QHash<QString, QPointer<QWidget>> m_fieldControls;
-    QHash<QWidget*, QString> m_lookupEdits;
+    LookupEdits m_lookups;
 };

@@ -51,9 +51,13 @@ protected:
         ASSERT_TRUE(f.press("btnPost"));
         ASSERT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(" | ").toStdString();
         EXPECT_TRUE(f.isEnabled("btnInsert")) << "back to browsing";
-        EXPECT_TRUE(f.text("edtCodigo").isEmpty());
         ASSERT_EQ(this->count(table), before + 1);
         const int id = this->value(QStringLiteral("SELECT MAX(%1) FROM %2").arg(key, table)).toInt();
+        // The users' registration keeps the new user's key in view; the others clear it.
+        if (QLatin1String(c.formClass) == QLatin1String("TFrmUsers"))
+            EXPECT_EQ(f.text("edtCodigo"), QString::number(id));
+        else
+            EXPECT_TRUE(f.text("edtCodigo").isEmpty());
 
         // Load by code, then through the search.
         f.press("btnCancel");
