@@ -5,17 +5,27 @@
 
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
+#include "core/sql/SchemaUpgradeLock.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/db/DbConnection.h"
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace ZafirantaLib {
 
 namespace {
 
-// The frame every action shares: connect, work, free; nothing escapes to the C caller.
+int& lockWait()
+{
+    static int seconds = kUpgradeLockWaitSeconds;
+    return seconds;
+}
+
+// The frame every action shares: connect, take the database's upgrade lock, work,
+// free; nothing escapes to the C caller. Two programs upgrading one database at once
+// would both find the same steps missing and both run them.
 int frame(const char* exportName, const QString& database, const std::function<bool(SchemaSession&)>& work)
 {
     const QString name = QLatin1String(exportName);
@@ -23,6 +33,12 @@ int frame(const char* exportName, const QString& database, const std::function<b
         std::unique_ptr<DbConnection> db = ConnectDataBase(database);
         if (!db)
             return -1;
+        SchemaUpgradeLock lock;
+        QString lockError;
+        if (!lock.acquire(db->params(), lockWait(), &lockError)) {
+            WriteLog(QStringLiteral("Erro ao executar %1( %2)").arg(name, lockError));
+            return -1;
+        }
         SchemaSession session(*db);
         const bool ranToEnd = work(session);
         if (session.connectionLost()) {
@@ -49,6 +65,11 @@ QString summary(const QStringList& missing)
 
 } // namespace
 
+int SetUpgradeLockWait(int seconds)
+{
+    return std::exchange(lockWait(), seconds);
+}
+
 std::unique_ptr<DbConnection> ConnectDataBase(const QString& database)
 {
     const auto fail = [](const QString& reason) {
@@ -61,8 +82,9 @@ std::unique_ptr<DbConnection> ConnectDataBase(const QString& database)
     // Every attempt starts from the file as it is now: a removed ini leaves no
     // credentials behind from an earlier call.
     Config() = TConfig();
-    if (!ReadIniConfig())
-        return fail(QStringLiteral("arquivo de configuração %1 não encontrado").arg(IniConfigPath()));
+    QString iniError;
+    if (!ReadIniConfig(&iniError))
+        return fail(iniError);
     DbConnectionParams p;
     p.database = database;
     p.user = Config().User_Name;

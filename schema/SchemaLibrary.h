@@ -2,7 +2,8 @@
 // The work behind the library's exports, callable without loading the shared
 // object. Each action opens its own connection from the database text and the ini
 // file of the program folder, frees it on every path and answers 0 (done) or -1 (no
-// connection, or the work could not run to its end). Failures go to the day log of
+// connection, another program's upgrade of the database still at work after the wait,
+// or the work could not run to its end). Failures go to the day log of
 // the host program; nothing is shown. Calls must not overlap. Never throws.
 
 #include "schema/SchemaProcedures.h"
@@ -23,6 +24,12 @@ inline constexpr char kVersion[] = "417";
 // "Erro ao conectar DataBase[" + the ini's database list + "] " + the reason and
 // returns null.
 std::unique_ptr<DbConnection> ConnectDataBase(const QString& database);
+
+// Seconds an action waits for another program's upgrade of the same database before
+// it gives up with -1 (every action takes the database's upgrade lock).
+inline constexpr int kUpgradeLockWaitSeconds = 60;
+// For tests: the wait of the actions from now on; returns the previous one.
+int SetUpgradeLockWait(int seconds);
 
 int DropProcedure(const QString& database);
 // Empties the Backup folder, connects, deletes the version row and walks the step

@@ -5,6 +5,7 @@
 #include "platform/db/DbConnection.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace {
 
@@ -98,7 +99,17 @@ QString BuiltInProcedureText(const QString& procedure)
 
 void DropProcedures(SchemaSession& s)
 {
+    // A procedure that is not there is not dropped: a new database would otherwise
+    // fill the day log with failures that are none. When the catalogue cannot be read,
+    // every drop is tried and its failure logged.
+    DbResult present;
+    const bool known = s.catalogue(QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES"), {}, present, nullptr);
+    QSet<QString> existing;
+    for (int i = 0; known && i < present.rowCount(); ++i)
+        existing.insert(present.value(i, 0).toString());
     for (const QString& name : DroppedProcedures()) {
+        if (known && !existing.contains(name))
+            continue;
         const QString sql = QStringLiteral("DROP PROCEDURE ") + name;
         QString error;
         if (!s.exec(sql, &error))

@@ -83,6 +83,46 @@ ColumnInfo columnInfo(SchemaSession& s, const QString& table, const QString& col
     return c;
 }
 
+// Gives every row whose key column is null a key of its own: the counter of the
+// column's name in SEQUENCES, raised first above every key the table holds, is drawn
+// once per row in one statement, so a row either gets its key together with the
+// counter or nothing changes.
+void fillKeys(SchemaSession& s, const QString& table, const QString& column)
+{
+    const QString sql = QStringLiteral(
+        "EXECUTE BLOCK (KEYNAME VARCHAR(60) = :KEYNAME) RETURNS (FILLED INTEGER) AS "
+        "DECLARE DBK CHAR(8) CHARACTER SET OCTETS; "
+        "DECLARE NEXTKEY BIGINT; "
+        "DECLARE COUNTER BIGINT; "
+        "BEGIN "
+        "  FILLED = 0; "
+        "  SELECT COALESCE(MAX(%2), 0) FROM %1 INTO :NEXTKEY; "
+        "  SELECT MAX(SEQ_VALUE) FROM SEQUENCES WHERE SEQ_STATUS = 'A' AND SEQ_NAME = :KEYNAME INTO :COUNTER; "
+        "  IF (COUNTER > NEXTKEY) THEN NEXTKEY = COUNTER; "
+        "  FOR SELECT RDB$DB_KEY FROM %1 WHERE %2 IS NULL ORDER BY RDB$DB_KEY INTO :DBK DO "
+        "  BEGIN "
+        "    NEXTKEY = NEXTKEY + 1; "
+        "    UPDATE %1 SET %2 = :NEXTKEY WHERE RDB$DB_KEY = :DBK; "
+        "    FILLED = FILLED + 1; "
+        "  END "
+        "  IF (FILLED > 0) THEN "
+        "  BEGIN "
+        "    UPDATE SEQUENCES SET SEQ_VALUE = :NEXTKEY WHERE SEQ_STATUS = 'A' AND SEQ_NAME = :KEYNAME; "
+        "    IF (ROW_COUNT = 0) THEN "
+        "      INSERT INTO SEQUENCES (SEQ_NAME, SEQ_CTRLNBR, SEQ_START, SEQ_END, SEQ_VALUE, SEQ_STATUS, SEQ_REGUSER) "
+        "      VALUES (:KEYNAME, 1, 1, 99999999, :NEXTKEY, 'A', 'ADM'); "
+        "  END "
+        "  SUSPEND; "
+        "END")
+                            .arg(table, column);
+    bool ok = false;
+    const QList<QVariantList> r = s.rows(sql, {{QStringLiteral("KEYNAME"), column}}, &ok);
+    if (ok && !r.isEmpty() && !r.first().isEmpty() && r.first().first().toLongLong() > 0)
+        s.log(QStringLiteral("Chave %1.%2 preenchida em %3 linha(s) que não tinham valor")
+                  .arg(table, column)
+                  .arg(r.first().first().toLongLong()));
+}
+
 QStringList names(const DbResult& r)
 {
     QStringList out;
@@ -113,7 +153,8 @@ void AddTable(SchemaSession& s, const QString& table)
         s.run(QStringLiteral("CREATE TABLE %1 (SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL )").arg(table));
 }
 
-void AddFieldTable(SchemaSession& s, const QString& table, const QString& column, const QString& typeText)
+void AddFieldTable(SchemaSession& s, const QString& table, const QString& column, const QString& typeText,
+                   const QString& movedTo)
 {
     bool ok = false;
     const ColumnInfo c = columnInfo(s, table, column, &ok);
@@ -123,6 +164,15 @@ void AddFieldTable(SchemaSession& s, const QString& table, const QString& column
     }
     if (c.exists)
         return;
+    if (!movedTo.isEmpty()) {
+        const ColumnInfo target = columnInfo(s, table, movedTo, &ok);
+        if (!ok) {
+            routineFailure(s, "AddFieldTable");
+            return;
+        }
+        if (target.exists)
+            return;
+    }
     const QString type = FirebirdTypeText(typeText);
     if (TypeTextHasNotNull(type) && !TypeTextHasDefault(type)) {
         // The server refuses a NOT NULL column without default on a table with rows;
@@ -245,13 +295,31 @@ void DropNotNullField(SchemaSession& s, const QString& table, const QString& col
     s.run(QStringLiteral("ALTER TABLE %1 ALTER %2 DROP NOT NULL").arg(table, column));
 }
 
-void SetNotNullField(SchemaSession& s, const QString& table, const QString& column)
+void SetNotNullField(SchemaSession& s, const QString& table, const QString& column, NullFill fill)
 {
     bool ok = false;
     const ColumnInfo c = columnInfo(s, table, column, &ok);
     if (ok && (!c.exists || c.notNull))
         return;
-    if (!c.defaultExpr.isEmpty())
-        s.run(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL").arg(table, column, c.defaultExpr));
+    QString value = c.defaultExpr;
+    if (value.isEmpty() && fill == NullFill::Neutral)
+        value = ZeroValueLiteral(c.type);
+    if (fill == NullFill::Keys)
+        fillKeys(s, table, column);
+    else if (!value.isEmpty() && fill != NullFill::None)
+        s.run(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL").arg(table, column, value));
+    if (ok) {
+        DbResult nulls;
+        if (s.catalogue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL").arg(table, column), {}, nulls, nullptr,
+                        false)
+            && !nulls.isEmpty() && nulls.value(0, 0).toLongLong() > 0) {
+            // The server would refuse the flag; the rows are left for someone who knows
+            // what they should hold.
+            s.log(QStringLiteral("Coluna %1.%2 com %3 linha(s) sem valor: NOT NULL não aplicado")
+                      .arg(table, column)
+                      .arg(nulls.value(0, 0).toLongLong()));
+            return;
+        }
+    }
     s.run(QStringLiteral("ALTER TABLE %1 ALTER %2 SET NOT NULL").arg(table, column));
 }

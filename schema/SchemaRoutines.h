@@ -15,7 +15,11 @@ class SchemaSession;
 void AddTable(SchemaSession& s, const QString& table);
 // Adds the column when missing; never alters an existing one. A NOT NULL column
 // added to a table that holds rows is filled first (its DEFAULT, or 0 / '' / today).
-void AddFieldTable(SchemaSession& s, const QString& table, const QString& column, const QString& typeText);
+// `movedTo` names the column this one is moved to further down the list for a type
+// change: once that exists, the move has happened and the name waits for its new
+// type, so the column is not added again with the earlier one.
+void AddFieldTable(SchemaSession& s, const QString& table, const QString& column, const QString& typeText,
+                   const QString& movedTo = QString());
 // Adds PK_<table> when none of the listed columns is a primary-key column yet.
 void AddFieldPkTable(SchemaSession& s, const QString& table, const QString& columns);
 // Adds the foreign key when the table has none to `refTable` over any of `columns`;
@@ -29,10 +33,20 @@ void RenameFieldTable(SchemaSession& s, const QString& table, const QString& old
                       const QString& earlierType = QString());
 // Changes the column's type; a column already of that type is left alone.
 void AddFieldModify(SchemaSession& s, const QString& table, const QString& column, const QString& typeText);
-// Clears / sets the column's NOT NULL flag; an absent column is left alone. Setting
-// it first fills the nulls with the column's default where it has one.
+// What SetNotNullField puts into the rows that hold a null before it sets the flag.
+enum class NullFill {
+    DefaultOnly, // the column's default, where it has one
+    Neutral,     // the default, else 0, '' or today
+    Keys,        // a key of the row's own, drawn from the SEQUENCES row of the column's
+                 // name above every key in use (a table's own key column)
+    None,        // nothing: a value pointing at another table cannot be made up
+};
+
+// Clears / sets the column's NOT NULL flag; an absent column is left alone. Nulls that
+// remain after the fill keep the flag off, with a day-log line that names the column.
 void DropNotNullField(SchemaSession& s, const QString& table, const QString& column);
-void SetNotNullField(SchemaSession& s, const QString& table, const QString& column);
+void SetNotNullField(SchemaSession& s, const QString& table, const QString& column,
+                     NullFill fill = NullFill::DefaultOnly);
 
 // The name AddFieldFkTable gives a key from `table` over `columns` to `refTable`;
 // nullopt for the pairs that get no constraint.

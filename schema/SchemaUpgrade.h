@@ -16,8 +16,9 @@ void RunSchemaStep(SchemaSession& s, const SchemaStep& step);
 
 // Runs every step in order, after logging the lines the reader could not take. False
 // when the walk had to stop because the connection broke; the remaining steps are
-// skipped.
-bool RunSchemaSteps(SchemaSession& s, const SchemaStepList& list);
+// skipped. With `stopAfter` at zero or more, only that many steps run, as in an
+// upgrade that was killed there (what the tests of resumed upgrades start from).
+bool RunSchemaSteps(SchemaSession& s, const SchemaStepList& list, int stopAfter = -1);
 
 // What the list creates but the database lacks: "TABLE T", "FIELD T.C" and "PK T"
 // (a primary key whose columns all refuse nulls). Keys to other tables, indexes and

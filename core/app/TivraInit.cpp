@@ -54,7 +54,7 @@ int main(int argc, char** argv)
             && ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")))
             && ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Password"), EncodePassword(password))
             && ini.writeString(QStringLiteral("SETTING"), QStringLiteral("SQLLog"), QStringLiteral("NO"))
-            && ini.writeString(QStringLiteral("SETTING"), QStringLiteral("BACKUP"), QStringLiteral("NO"))
+            && ini.writeString(QStringLiteral("SETTING"), QStringLiteral("BACKUP"), QStringLiteral("YES"))
             && ini.writeString(QStringLiteral("SETTING"), QStringLiteral("PATHBACKUP"), folder + QStringLiteral("/Copias"));
         if (!ok) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(iniPath));

@@ -4,6 +4,8 @@
 #include "platform/base/IniFile.h"
 #include "platform/base/ProgramDir.h"
 
+#include <QFileInfo>
+
 TConfig& Config()
 {
     static TConfig config;
@@ -15,11 +17,21 @@ QString IniConfigPath()
     return ProgramFile(QStringLiteral("Zafiranta.ini"));
 }
 
-bool ReadIniConfig()
+bool ReadIniConfig(QString* error)
 {
-    IniFile ini(IniConfigPath());
-    if (!ini.exists() || !ini.sectionExists(QStringLiteral("DATABASE")))
+    const QString path = IniConfigPath();
+    const auto refuse = [&](const char* why) {
+        if (error)
+            *error = QStringLiteral("arquivo de configuração %1 %2").arg(path, QString::fromUtf8(why));
         return false;
+    };
+    if (!QFileInfo::exists(path))
+        return refuse("não encontrado");
+    IniFile ini(path);
+    if (!QFileInfo(path).isFile() || !ini.load())
+        return refuse("não pôde ser lido");
+    if (!ini.sectionExists(QStringLiteral("DATABASE")))
+        return refuse("sem a seção [DATABASE]");
     const auto str = [&](const char* section, const char* key, const char* dflt = "") {
         return ini.readString(QLatin1String(section), QLatin1String(key), QLatin1String(dflt));
     };

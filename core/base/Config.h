@@ -42,8 +42,9 @@ struct TConfig {
 TConfig& Config();
 
 // Fills Config() from ProgramDir()/Zafiranta.ini. False, with the record unchanged,
-// when the file is missing or has no DATABASE section.
-bool ReadIniConfig();
+// when the file is missing, cannot be read or has no DATABASE section; `error` then
+// says which of the three it was.
+bool ReadIniConfig(QString* error = nullptr);
 
 // Path of Zafiranta.ini in the program folder.
 QString IniConfigPath();

@@ -3,7 +3,7 @@
 #include <iterator>
 
 namespace {
-const char* const kSsl[] = {"libNone", "libOpenSSL", "libCapicom", "libCapicomDelphiSoap", "libWinCrypt", "libCustom"};
+const char* const kSsl[] = {"libNone", "libOpenSSL", "libCapicom", "libCapicomSoap", "libWinCrypt", "libCustom"};
 const char* const kCrypt[] = {"cryNone", "cryOpenSSL", "cryCapicom", "cryWinCrypt"};
 const char* const kHttp[] = {"httpNone", "httpWinINet", "httpWinHttp", "httpOpenSSL", "httpIndy"};
 const char* const kXml[] = {"xsNone", "xsXmlSec", "xsMsXml", "xsMsXmlCapicom", "xsLibXml2"};

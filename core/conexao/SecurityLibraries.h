@@ -7,7 +7,7 @@
 #include <QString>
 
 struct SecurityLibraries {
-    enum SslLib { libNone, libOpenSSL, libCapicom, libCapicomDelphiSoap, libWinCrypt, libCustom };
+    enum SslLib { libNone, libOpenSSL, libCapicom, libCapicomSoap, libWinCrypt, libCustom };
     enum CryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
     enum HttpLib { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };
     enum XmlSignLib { xsNone, xsXmlSec, xsMsXml, xsMsXmlCapicom, xsLibXml2 };

@@ -79,7 +79,11 @@ struct StateCheck {
 
 bool ValidateIE_RO(const QString& t)
 {
-    return ValidateIE_RO9(t) || ValidateIE_RO14(t);
+    // A number of the nine-digit form answers to that form's rule alone: padded to
+    // fourteen it would pass the other rule by the chance of its check digit.
+    if (digitsOf(t, 9))
+        return ValidateIE_RO9(t);
+    return ValidateIE_RO14(t);
 }
 
 const StateCheck states[] = {
@@ -363,7 +367,12 @@ bool ValidateIE_TO(const QString& t)
 QString FormatStateRegistration(const QString& registration, const QString& state)
 {
     const StateCheck* s = findState(state);
-    const QString mask = (s != nullptr ? QString::fromUtf16(s->mask) : QString()) + QStringLiteral("****");
+    QString mask = s != nullptr ? QString::fromUtf16(s->mask) : QString();
+    // Rondônia's registrations of the fourteen-digit form have a mask of their own:
+    // the nine-digit one would cut their last digit.
+    if (s != nullptr && QStringView(s->state) == u"RO" && registration.size() > 9)
+        mask = QStringLiteral("*************-*");
+    mask += QStringLiteral("****");
     QString out;
     out.reserve(mask.size());
     qsizetype next = 0;

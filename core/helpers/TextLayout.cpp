@@ -5,8 +5,8 @@
 
 namespace {
 
-// Cuts like a Pascal Copy(text, 1, n): nothing for n <= 0 (QString::left gives the
-// whole text for a negative n).
+// The first n characters, and nothing for n <= 0: the layouts count widths that may
+// come out negative, where QString::left would give the whole text.
 QString firstChars(const QString& text, int n)
 {
     return n <= 0 ? QString() : text.left(n);

@@ -18,8 +18,11 @@ constexpr int kHashBytes = 32;
 constexpr int kMinIterations = 1000;
 constexpr int kMaxIterations = 10000000;
 
+qint64 iterationsRun = 0;
+
 QByteArray derive(const QString& text, const QByteArray& salt, int iterations, int length)
 {
+    iterationsRun += iterations;
     const QByteArray utf8 = NormalizeTypedPassword(text).toUtf8();
     QByteArray out(length, '\0');
     const int ok = PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()),
@@ -98,4 +101,15 @@ bool VerifyPassword(const QString& typed, const QString& stored, bool* legacy)
     if (match && legacy)
         *legacy = true;
     return match;
+}
+
+void SpendPasswordCheck(const QString& typed)
+{
+    static const QByteArray salt(kSaltBytes, '\x5a');
+    derive(typed, salt, kPasswordHashIterations, kHashBytes);
+}
+
+qint64 PasswordHashIterationsRun()
+{
+    return iterationsRun;
 }

@@ -28,3 +28,11 @@ bool IsPasswordHash(const QString& stored);
 // scrambled form. `legacy`, when given, tells which form matched. An empty typed text
 // or an empty stored value never matches.
 bool VerifyPassword(const QString& typed, const QString& stored, bool* legacy = nullptr);
+
+// The work of checking one password against a stored hash of the current iteration
+// count, for an answer that had no hash to check: a login that does not exist (or
+// holds no hash) must take as long to refuse as one that does.
+void SpendPasswordCheck(const QString& typed);
+
+// Iterations of the hash function this process ran so far, hashing and checking.
+qint64 PasswordHashIterationsRun();

@@ -2,9 +2,11 @@
 
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
+#include "core/logon/LogonThrottle.h"
 #include "core/logon/UpdateCheck.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/params/SystemParameters.h"
+#include "core/sql/SchemaUpgradeLock.h"
 #include "core/sql/SqlConnections.h"
 #include "core/sql/SqlRoutines.h"
 #include "core/system/ServiceControl.h"
@@ -65,6 +67,12 @@ LogonOutcome TDmLogon::Logon(const std::optional<QString>& database, const QStri
         MsgWarning(QStringLiteral("Selecione o Data Base para Conectar!"));
         return LogonOutcome::Stay;
     }
+    if (database->size() > kMaxDatabaseEntryLength) {
+        MsgWarning(QStringLiteral("A entrada Database do Zafiranta.ini tem %1 caracteres, mais do que um caminho de banco "
+                                  "de dados pode ter. Corrija o arquivo e entre novamente.")
+                       .arg(database->size()));
+        return LogonOutcome::Stay;
+    }
     if (!ConnectDataBase(*database))
         return LogonOutcome::Stay;
     if (CheckSoftwareUpdate())
@@ -100,11 +108,18 @@ LogonOutcome TDmLogon::checkUser(const QString& login, const QString& password)
         MsgError(QStringLiteral("Login ou senha inválido"));
         return LogonOutcome::ClearFields;
     }
+    const QString key = LogonThrottleKey(trimmed);
+    if (const int minutes = Throttle().lockedMinutes(key)) {
+        MsgWarning(LockedLogonText(minutes));
+        return LogonOutcome::Stay;
+    }
     const UserPasswordMatch user = CheckUserPassword(SqlConection(), {trimmed, false}, password);
     if (!user.found) {
+        Throttle().failed(key, QStringLiteral("Log-on de ") + trimmed.toUpper());
         MsgWarning(QStringLiteral("Usuário ou senha inválido!"));
         return LogonOutcome::Stay;
     }
+    Throttle().succeeded(key);
     if (user.userType == kUserTypeOperator) {
         MsgWarning(QStringLiteral("Usuário cadastrado como Operador de PDV!"));
         return LogonOutcome::Stay;
@@ -170,6 +185,13 @@ bool TDmLogon::CheckDataBaseVersion(const std::optional<QString>& database)
     }
     if (versionNumber(stored, "versão gravada") >= versionNumber(m_library->VersionDll(), "versão da biblioteca"))
         return false;
+    // Another machine is upgrading this database: the user comes back when it is done
+    // rather than wait behind it, or log on to a schema half upgraded.
+    if (database && SchemaUpgradeLock::HeldElsewhere(ConnectionParamsFor(*database))) {
+        MsgWarning(QStringLiteral("O banco de dados está sendo atualizado por outro programa. Aguarde o término e entre "
+                                  "novamente."));
+        return true;
+    }
 
     MsgWarning(QStringLiteral("A Atualização deve ser realizada somente no servidor, \re reiniciará todo serviço de banco de dados!!"));
     if (tableExists(db, QStringLiteral("SOFTWAREVERSION")))

@@ -20,6 +20,10 @@
 
 class ZafirantaLibrary;
 
+// The longest database entry of the ini list taken: a server name and the longest
+// path a file system allows. A longer one cannot name a database.
+inline constexpr int kMaxDatabaseEntryLength = 255 + 1 + 4096;
+
 enum class LogonOutcome {
     Stay,        // the dialog stays open
     ClearFields, // stays open with login and password emptied
@@ -64,7 +68,9 @@ public:
 
     // True when the updater was started and the program must end.
     bool CheckSoftwareUpdate();
-    // True when a schema upgrade ran through all four library steps. Throws
+    // True when the dialog must stay open for a second press: a schema upgrade ran
+    // through all four library steps, or another program's upgrade of the database is
+    // at work (a warning says so). Throws
     // TivraError for what must end the program (a stored version that is not a
     // number, a query that fails, a library without its exports).
     bool CheckDataBaseVersion(const std::optional<QString>& database);

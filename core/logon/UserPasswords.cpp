@@ -2,6 +2,7 @@
 
 #include "core/base/DayLog.h"
 #include "core/logon/PasswordHash.h"
+#include "core/logon/UserRights.h"
 #include "core/sql/Sequences.h"
 #include "platform/db/DbConnection.h"
 
@@ -60,8 +61,10 @@ UserPasswordMatch CheckUserPassword(DbConnection& db, const UserPasswordScope& s
         logQueryError(sql, e);
         return match;
     }
-    for (int r = 0; r < rows.rowCount(); ++r) {
+    bool hashChecked = false;
+    for (int r = 0; r < rows.rowCount() && !match.found; ++r) {
         const QString stored = rows.value(r, 3).toString();
+        hashChecked = hashChecked || IsPasswordHash(stored);
         bool legacy = false;
         if (!VerifyPassword(typed, stored, &legacy))
             continue;
@@ -72,8 +75,11 @@ UserPasswordMatch CheckUserPassword(DbConnection& db, const UserPasswordScope& s
         match.userType = rows.value(r, 4).toInt();
         if (legacy)
             match.upgraded = upgradeStoredPassword(db, match.userId, stored, typed);
-        break;
     }
+    // Refusing a login that is not there must cost what refusing one that is does,
+    // or the time of the answer tells which logins exist.
+    if (!hashChecked)
+        SpendPasswordCheck(typed);
     return match;
 }
 
@@ -113,11 +119,28 @@ bool CreateFirstAdministrator(DbConnection& db, const QString& login, const QStr
     const int id = NextSequence(db, QStringLiteral("USU_ID"), &ok);
     if (!ok || id <= 0)
         return refuse(QStringLiteral("Erro ao grava registro"));
+    // Every right of the menu: with the per-user menu on (the default) a user without
+    // rights sees no item at all, "Perfil de Usuários" included, and nobody could
+    // grant one.
+    const QStringList rights = GrantableMenuItems();
+    QList<int> rightKeys;
+    for (qsizetype i = 0; i < rights.size(); ++i) {
+        const int key = NextSequence(db, QStringLiteral("USO_ID"), &ok);
+        if (!ok || key <= 0)
+            return refuse(QStringLiteral("Erro ao grava registro"));
+        rightKeys << key;
+    }
     try {
-        db.execute(QStringLiteral("INSERT INTO USERS (USU_ID, USU_NAME, USU_LOGIN, USU_PASSWORD, USU_STATUS, USU_TYPEUSER, SYS_DATE) "
+        DbTransaction tx = db.begin();
+        tx.execute(QStringLiteral("INSERT INTO USERS (USU_ID, USU_NAME, USU_LOGIN, USU_PASSWORD, USU_STATUS, USU_TYPEUSER, SYS_DATE) "
                                   "VALUES (:ID, :NAME, :LOGIN, :PASSWORD, 'A', 1, CURRENT_DATE)"),
                    {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), name}, {QStringLiteral("LOGIN"), name},
                     {QStringLiteral("PASSWORD"), hash}});
+        for (qsizetype i = 0; i < rights.size(); ++i)
+            tx.execute(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC) VALUES (:USO_ID, :USU_ID, :NAME)"),
+                       {{QStringLiteral("USO_ID"), rightKeys[i]}, {QStringLiteral("USU_ID"), id},
+                        {QStringLiteral("NAME"), rights[i]}});
+        tx.commit();
     } catch (const DbError& e) {
         WriteLog(QStringLiteral("Erro ao gravar o primeiro usuário - ") + e.message());
         return refuse(QStringLiteral("Erro ao grava registro"));

@@ -40,7 +40,8 @@ UserPasswordMatch CheckUserPassword(DbConnection& db, const UserPasswordScope& s
 bool NeedsFirstAdministrator(DbConnection& db);
 
 // Creates the first administrator (a supervisor) with its key from SEQUENCES, the
-// login as its name, and the password hashed. Refused, with the reason in `error`
+// login as its name, the password hashed and a right to every item of the menu
+// (GrantableMenuItems), all in one transaction. Refused, with the reason in `error`
 // (a message for the user), when a login or password is missing or too long, when
 // meanwhile someone else created a user, or when the database refuses the row.
 bool CreateFirstAdministrator(DbConnection& db, const QString& login, const QString& password, QString* error);

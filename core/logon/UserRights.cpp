@@ -1,6 +1,7 @@
 #include "core/logon/UserRights.h"
 
 #include "core/base/DayLog.h"
+#include "core/menu/MainMenu.h"
 #include "core/sql/Sequences.h"
 #include "platform/db/DbConnection.h"
 
@@ -75,4 +76,14 @@ bool ToggleUserOption(DbConnection& db, int userId, const QString& itemName)
         WriteLog(QStringLiteral("Erro - ") + e.message());
         return false;
     }
+}
+
+QStringList GrantableMenuItems()
+{
+    QStringList out;
+    for (const MainMenuItem& top : MainMenuTopMenus())
+        for (const MainMenuItem& item : MainMenuChildren(top.name))
+            if (item.tag == 1 && !item.isSeparator())
+                out << item.name;
+    return out;
 }

@@ -22,6 +22,11 @@ QStringList ActiveUserNames(DbConnection& db);
 // failure, logged as "Erro - <error>").
 int ActiveUserIdByName(DbConnection& db, const QString& name);
 
+// Names of the items directly under a top menu that the program wires (submenu
+// parents and program items included, separators not): what a user may be given a
+// right to, and what the first administrator gets.
+QStringList GrantableMenuItems();
+
 // Grants the item when the user lacks it (a new row with its key from SEQUENCES),
 // otherwise removes every row of the user naming it. False when nothing changed: a
 // failed statement logs "Erro ao executar query" + the statement, any error

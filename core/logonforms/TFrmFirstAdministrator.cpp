@@ -2,6 +2,7 @@
 
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
+#include "core/logon/PasswordHash.h"
 #include "core/logonforms/LogonEdits.h"
 #include "platform/ui/KeyPreview.h"
 
@@ -21,6 +22,14 @@ TFrmFirstAdministrator::TFrmFirstAdministrator(QWidget* parent)
     auto* text = new QLabel(QStringLiteral("Nenhum usuário pode entrar neste banco de dados.\n"
                                            "Cadastre o administrador do sistema (Supervisor)."),
                             this);
+    // The field takes no more than it can store and types in upper case; said here so
+    // that a longer password is not cut without the user knowing.
+    lblRegras = new QLabel(QStringLiteral("O login tem no máximo 10 caracteres; a senha, no máximo %1 caracteres, "
+                                          "sempre em letras maiúsculas.")
+                               .arg(kPasswordMaxLength),
+                           this);
+    lblRegras->setObjectName(QStringLiteral("lblRegras"));
+    lblRegras->setWordWrap(true);
     edtLogin = new QLineEdit(this);
     edtLogin->setObjectName(QStringLiteral("edtLogin"));
     edtLogin->setMaxLength(10);
@@ -49,6 +58,7 @@ TFrmFirstAdministrator::TFrmFirstAdministrator(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addLayout(form);
+    layout->addWidget(lblRegras);
     layout->addLayout(buttons);
 
     ConnectGuarded(btnOk, &QPushButton::clicked, this, &TFrmFirstAdministrator::btnOkClick);

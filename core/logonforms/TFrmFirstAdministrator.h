@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -19,6 +20,7 @@ public:
     QLineEdit* edtLogin;
     QLineEdit* edtSenha;
     QLineEdit* edtConfirma;
+    QLabel* lblRegras;
     QPushButton* btnOk;
     QPushButton* btnSair;
 

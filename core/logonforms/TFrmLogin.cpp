@@ -64,6 +64,8 @@ TFrmLogin::TFrmLogin(QWidget* parent, std::optional<TDmLogon::Services> services
     cbDataBase = new QComboBox(this);
     cbDataBase->setObjectName(QStringLiteral("cbDataBase"));
     cbDataBase->setEditable(false);
+    cbDataBase->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbDataBase->setMinimumContentsLength(30);
     btnLogon = new QPushButton(QStringLiteral("Entrar"), this);
     btnLogon->setObjectName(QStringLiteral("btnLogon"));
     btnSair = new QPushButton(QStringLiteral("Sair"), this);
@@ -153,18 +155,40 @@ TDmLogon::Services TFrmLogin::DefaultServices()
     return s;
 }
 
+namespace {
+
+// A long entry is shown by its ends: laying out a text of thousands of characters in
+// the list costs memory and time out of all proportion, and nobody reads it anyway.
+constexpr int kShownEntryLength = 80;
+
+QString shownEntry(const QString& entry)
+{
+    if (entry.size() <= kShownEntryLength)
+        return entry;
+    const int side = (kShownEntryLength - 1) / 2;
+    return entry.left(side) + QChar(0x2026) + entry.right(kShownEntryLength - 1 - side);
+}
+
+} // namespace
+
 void TFrmLogin::FormCreate()
 {
     cbDataBase->clear();
-    cbDataBase->addItems(TDmLogon::DatabaseEntries(Config().Database));
+    for (const QString& entry : TDmLogon::DatabaseEntries(Config().Database))
+        cbDataBase->addItem(shownEntry(entry), entry);
     cbDataBase->setCurrentIndex(0);
+}
+
+QString TFrmLogin::SelectedDatabase() const
+{
+    return cbDataBase->currentData().toString();
 }
 
 void TFrmLogin::btnLogonClick()
 {
     std::optional<QString> database;
     if (cbDataBase->currentIndex() >= 0)
-        database = cbDataBase->currentText();
+        database = SelectedDatabase();
     switch (m_logon->Logon(database, EdtLogin->text(), EdtSenha->text())) {
     case LogonOutcome::LoggedOn:
         m_closing = true;

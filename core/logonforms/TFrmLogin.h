@@ -38,6 +38,8 @@ public:
     QPushButton* btnSair;
 
     TDmLogon& Logon() { return *m_logon; }
+    // The database entry chosen, whole (the list shows long ones shortened).
+    QString SelectedDatabase() const;
     bool LoggedOn() const { return m_logon->LoggedOn(); }
     // "Sair", or the walk said the program must end (the updater was started, the
     // schema version could not be read).

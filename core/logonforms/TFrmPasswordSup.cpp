@@ -1,6 +1,7 @@
 #include "core/logonforms/TFrmPasswordSup.h"
 
 #include "core/base/MessageBox.h"
+#include "core/logon/LogonThrottle.h"
 #include "core/logon/UserPasswords.h"
 #include "core/logonforms/LogonEdits.h"
 #include "core/logonforms/LogonPictures.h"
@@ -72,6 +73,12 @@ bool AskSupervisorPassword(QWidget* owner, DbConnection& db, const QString& user
 {
     if (!alwaysAsk && VerifyLogon(db, userLogin) == kUserTypeSupervisor)
         return true;
+    // Guessing supervisors' passwords at a counter is slowed down like the log-on.
+    const QString key = SupervisorThrottleKey(userLogin);
+    if (const int minutes = Throttle().lockedMinutes(key)) {
+        MsgWarning(LockedSupervisorText(minutes));
+        return false;
+    }
     TFrmPasswordSup dialog(owner);
     FrmPasswordSup = &dialog;
     const int result = dialog.exec();
@@ -79,8 +86,11 @@ bool AskSupervisorPassword(QWidget* owner, DbConnection& db, const QString& user
     FrmPasswordSup = nullptr;
     if (result != QDialog::Accepted)
         return false;
-    if (CheckUserPassword(db, {QString(), true}, typed).found)
+    if (CheckUserPassword(db, {QString(), true}, typed).found) {
+        Throttle().succeeded(key);
         return true;
+    }
+    Throttle().failed(key, QStringLiteral("Senha de supervisor pedida por ") + userLogin.trimmed().toUpper());
     MsgWarning(QStringLiteral("Senha de Supervisor Inválida!"));
     return false;
 }

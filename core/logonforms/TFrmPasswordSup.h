@@ -31,5 +31,6 @@ extern QPointer<TFrmPasswordSup> FrmPasswordSup;
 // True when the operation may go on: the logged-on user is a supervisor (unless the
 // operation always asks), or the password typed is an active supervisor's. A wrong
 // password shows "Senha de Supervisor Inválida!"; cancel or Esc shows nothing. Both
-// answer false.
+// answer false. After repeated wrong passwords the check is locked for a while
+// (LogonThrottle): the dialog is not shown and a warning says for how long.
 bool AskSupervisorPassword(QWidget* owner, DbConnection& db, const QString& userLogin, bool alwaysAsk = false);

@@ -135,6 +135,39 @@ void TFrmPermitionUsers::selectNodeByText(const QString& text)
         tvPermissao->setCurrentItem(found.first());
 }
 
+TFrmPermitionUsers::TreeState TFrmPermitionUsers::treeState() const
+{
+    TreeState state;
+    const QTreeWidgetItem* root = tvPermissao->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (root->child(i)->isExpanded())
+            state.expanded << i;
+    // Where the current node sits, by position: captions repeat across menus.
+    for (const QTreeWidgetItem* n = tvPermissao->currentItem(); n; n = n->parent())
+        state.current.prepend(n->parent() ? n->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(n))
+                                          : tvPermissao->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(n)));
+    return state;
+}
+
+void TFrmPermitionUsers::restoreTree(const TreeState& state)
+{
+    QTreeWidgetItem* root = tvPermissao->topLevelItem(0);
+    if (!root)
+        return;
+    for (int i : state.expanded)
+        if (i < root->childCount())
+            tvPermissao->expandItem(root->child(i));
+    QTreeWidgetItem* node = nullptr;
+    for (int pos : state.current) {
+        QTreeWidgetItem* next = node ? node->child(pos) : tvPermissao->topLevelItem(pos);
+        if (!next)
+            break;
+        node = next;
+    }
+    if (node)
+        tvPermissao->setCurrentItem(node);
+}
+
 void TFrmPermitionUsers::lblUsuarioClick()
 {
     QListWidgetItem* item = lblUsuario->currentItem();
@@ -166,12 +199,14 @@ void TFrmPermitionUsers::tvPermissaoDblClick()
         return;
     }
     QTreeWidgetItem* node = tvPermissao->currentItem();
-    const QString text = node ? node->text(0) : QString();
     if (const QString item = itemName(node); !item.isEmpty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ToggleUserOption(CurrentSession().connection(), m_userId, item);
         QApplication::restoreOverrideCursor();
     }
+    // The tree is built again from the rights; the branches the user opened and the
+    // node he is on come back, or the next double click lands elsewhere.
+    const TreeState state = treeState();
     acTreeviewExecute();
-    selectNodeByText(text);
+    restoreTree(state);
 }

@@ -7,6 +7,8 @@
 
 #include "core/forms/TFrmPadrao.h"
 
+#include <QList>
+
 class QAction;
 class QLineEdit;
 class QListWidget;
@@ -40,9 +42,16 @@ public slots:
     void tvPermissaoDblClick();
 
 private:
+    // The open top menus and the path of the current node, by position.
+    struct TreeState {
+        QList<int> expanded;
+        QList<int> current;
+    };
     // The menu item a node of the tree stands for; empty for the root and top menus.
     QString itemName(const QTreeWidgetItem* node) const;
     void selectNodeByText(const QString& text);
+    TreeState treeState() const;
+    void restoreTree(const TreeState& state);
 
     int m_userId = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/logon/ZafirantaLibrary.h"
+#include "core/maintenance/ProgramEndNotice.h"
 #include "core/system/FileHelpers.h"
 #include "core/system/FtpForceDir.h"
 #include "core/system/ServiceControl.h"
@@ -108,11 +109,11 @@ public:
         v.setDestination(WritePosIniValue(QStringLiteral("SETTING"), destination, QStringLiteral("PATHBACKUP")));
         v.setBusy(false);
         if (result) {
-            MsgWarning(QStringLiteral("Backup realizado com sucesso !"));
+            MsgWarning(QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice);
             QFile::remove(base + QStringLiteral(".zip"));
             QFile::remove(base + QStringLiteral(".fbk"));
         } else {
-            MsgError(kFailedText);
+            MsgError(kFailedText + kProgramEndsNotice);
         }
         v.showBackupPage();
         v.endProgram();
@@ -152,11 +153,14 @@ private:
         v.addLine(QStringLiteral("Transferindo Backup para [") + folder + QStringLiteral("]"));
         // A trailing separator makes the destination a folder, created when missing.
         const QString target = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-        const bool ok = CopyFilesShell(base + QStringLiteral(".zip"), target);
-        if (ok)
+        QString error;
+        const bool ok = CopyFilesShell(base + QStringLiteral(".zip"), target, &error);
+        if (ok) {
             v.addLine(QStringLiteral("Transferência feita com sucesso!!!"));
-        else
-            WriteLog(QStringLiteral("Erro ao copiar Backup para [") + folder + QStringLiteral("]"));
+        } else {
+            v.addLine(error);
+            WriteLog(QStringLiteral("Erro ao copiar Backup para [") + folder + QStringLiteral("] ") + error);
+        }
         return ok;
     }
 

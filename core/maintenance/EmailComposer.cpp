@@ -135,7 +135,7 @@ SmtpSettings SmtpSettingsFrom(const MailSettings& mail)
 }
 
 QString SendEmails(const SmtpSettings& settings, const MailSettings& sender, const QStringList& recipients,
-                   const QString& subject, const QString& html, const QStringList& attachments,
+                   const QStringList& copies, const QString& subject, const QString& html, const QStringList& attachments,
                    const std::function<void(const QString& address)>& sent)
 {
     SmtpClient client(settings);
@@ -144,6 +144,8 @@ QString SendEmails(const SmtpSettings& settings, const MailSettings& sender, con
         m.fromAddress = sender.from.trimmed();
         m.fromName = sender.fromName;
         m.to = address;
+        if (&address == &recipients.first())
+            m.cc = copies;
         m.subject = subject;
         m.html = html;
         m.attachments = attachments;

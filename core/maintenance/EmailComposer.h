@@ -55,10 +55,11 @@ QStringList SplitRecipients(const QString& text);
 // The mail component's settings as the SMTP client takes them.
 SmtpSettings SmtpSettingsFrom(const MailSettings& mail);
 
-// One message per address, in order, each with every attachment once. Stops at the
-// first failure: earlier messages stay sent, later ones are not tried. Empty on
-// success, else the error text (never holding the password). `sent` runs after each
-// message that went.
+// One message per address, in order, each with every attachment once; the `copies`
+// (the "C/Cópia" addresses) ride on the first message as its copy recipients, so each
+// of them gets one copy. Stops at the first failure: earlier messages stay sent, later
+// ones are not tried. Empty on success, else the error text (never holding the
+// password). `sent` runs after each message that went.
 QString SendEmails(const SmtpSettings& settings, const MailSettings& sender, const QStringList& recipients,
-                   const QString& subject, const QString& html, const QStringList& attachments,
+                   const QStringList& copies, const QString& subject, const QString& html, const QStringList& attachments,
                    const std::function<void(const QString& address)>& sent = {});

@@ -10,11 +10,11 @@
 
 #include <algorithm>
 
-bool CanUseSqlTool(DbConnection& db, int userId)
+bool CanUseSqlTool(DbConnection& db, int userId, bool perUserMenu)
 {
     if (userId <= 0)
         return false;
-    return UserMenuOptions(db, userId).contains(kSqlToolMenuItem);
+    return !perUserMenu || UserMenuOptions(db, userId).contains(kSqlToolMenuItem);
 }
 
 QString MaskSqlLiterals(const QString& sql, QStringList* literals)

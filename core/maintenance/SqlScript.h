@@ -14,8 +14,10 @@ class ZafirantaLibrary;
 // The menu item whose right opens and runs the tool.
 inline const QString kSqlToolMenuItem = QStringLiteral("frmExecuteScript");
 
-// The user's menu rights (USERSXOPTIONS, as the menu compares them) hold the tool.
-bool CanUseSqlTool(DbConnection& db, int userId);
+// The rule of the menu: with the per-user menu on (the ini's EnableMenu), the user's
+// menu rights (USERSXOPTIONS, as the menu compares them) must hold the tool; with it
+// off every logged-on user sees the item and may use it.
+bool CanUseSqlTool(DbConnection& db, int userId, bool perUserMenu);
 
 // The statement with every quoted literal shown as '***'; the literals' texts in
 // *literals, for scrubbing an error message that quotes them back.

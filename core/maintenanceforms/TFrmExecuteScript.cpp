@@ -1,9 +1,11 @@
 #include "core/maintenanceforms/TFrmExecuteScript.h"
 
+#include "core/base/Config.h"
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/maintenance/DataSetExport.h"
+#include "core/maintenance/ProgramEndNotice.h"
 #include "core/maintenance/SqlScript.h"
 #include "core/maintenanceforms/ProgramEnd.h"
 #include "core/session/Session.h"
@@ -107,7 +109,7 @@ TFrmExecuteScript::~TFrmExecuteScript()
 
 bool TFrmExecuteScript::permitted()
 {
-    if (CanUseSqlTool(CurrentSession().connection(), CurrentSession().user().id))
+    if (CanUseSqlTool(CurrentSession().connection(), CurrentSession().user().id, CurrentSession().settings().EnableMenu))
         return true;
     MsgWarning(QStringLiteral("Usuário sem permissão para a Manutenção de Tabelas!"));
     return false;
@@ -126,7 +128,7 @@ void TFrmExecuteScript::Executar1Click()
     if (outcome.ok)
         MsgWarning(QStringLiteral("Script Executado com Sucesso!"));
     else
-        MsgError(QStringLiteral("Erro ao executar script") + outcome.error);
+        MsgError(QStringLiteral("Erro ao executar script\n\n") + outcome.error);
 }
 
 void TFrmExecuteScript::CONSULTAR1Click()
@@ -226,6 +228,6 @@ void TFrmExecuteScript::btnActiveProcedureClick()
     }
     if (result != ProcedureRefresh::Done)
         return;
-    MsgWarning(QStringLiteral("Procedure(s) Recriada(s) com Sucesso!"));
+    MsgWarning(QStringLiteral("Procedure(s) Recriada(s) com Sucesso!") + kProgramEndsNotice);
     EndProgram();
 }

@@ -164,7 +164,9 @@ void TFrmSendEmail::btnSendEmailClick()
         if (cbAnexo->item(i)->checkState() == Qt::Checked)
             files << PathAttach + QLatin1Char('/') + cbAnexo->item(i)->text();
     const MailSettings& mail = DmConexao->AcbrSend;
-    const QString error = SendEmails(SmtpSettingsFrom(mail), mail, recipients, edtSubject->text(),
+    // The copy addresses were shown and ignored; they get one copy each.
+    const QStringList copies = SplitRecipients(reCopia->toPlainText());
+    const QString error = SendEmails(SmtpSettingsFrom(mail), mail, recipients, copies, edtSubject->text(),
                                      body.join(QStringLiteral("\r\n")), files);
     if (error.isEmpty())
         MsgWarning(QStringLiteral("e-mail enviado com sucesso!"));

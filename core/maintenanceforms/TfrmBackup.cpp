@@ -10,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,7 +97,7 @@ void TfrmBackup::FormShow()
 {
     TFrmPadrao::FormShow();
     // Nothing of this program stays attached while the database is backed up and
-    // taken down; the main window's timer and the next log-on reconnect.
+    // taken down; leaving the form, or a run that stops, attaches again.
     SqlConection().close();
     btnBackup->setEnabled(true);
     edtBanco->setText(BackupDatabase(Config(), CurrentSession().databaseName()));
@@ -128,6 +129,24 @@ void TfrmBackup::btnBackupClick()
     LastOutcome = RunBackup(request, *this);
     m_running = false;
     btnSair->setEnabled(true);
+    // A run that stopped leaves the program going: the other forms need the shop.
+    if (LastOutcome != BackupOutcome::Done && LastOutcome != BackupOutcome::Failed)
+        reconnectShop();
+}
+
+void TfrmBackup::closeEvent(QCloseEvent* event)
+{
+    TFrmPadrao::closeEvent(event);
+    if (event->isAccepted())
+        reconnectShop();
+}
+
+void TfrmBackup::reconnectShop()
+{
+    const QString& chosen = CurrentSession().databaseName();
+    const QString database = chosen.isEmpty() ? edtBanco->text() : chosen;
+    if (!SqlConection().isOpen() && !database.isEmpty())
+        ConnectDataBase(database);
 }
 
 void TfrmBackup::FormCloseQuery(bool& canClose)

@@ -2,7 +2,8 @@
 // "Backup ": backs the shop database up through the services manager, shows the
 // backup's output and progress, zips it and copies it to a folder or uploads it by
 // FTP (BackupJob has the rules); a run that gets as far as zipping ends the
-// program. Opening it closes the shop connection. MDI child of the main window,
+// program. Opening it closes the shop connection, which is back when the form closes
+// or a run stops short. MDI child of the main window,
 // frees itself when closed; it cannot be closed while a run is going. UI thread.
 
 #include "core/forms/TFrmPadrao.h"
@@ -46,7 +47,11 @@ public slots:
     void FtpWorkBegin(qint64 size);
     void FtpWork(qint64 done);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void reconnectShop();
     void setBusy(bool busy) override;
     void setDestination(const QString& destination) override;
     void clearLines() override;

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const QString kEscape = QStringLiteral(" ESCAPE '\\'");
@@ -120,26 +122,46 @@ SearchStatement BuildSearchStatement(const SearchKindDef& kind, const SearchInpu
     const QString column = criterion.column;
     const QString search = QStringLiteral("SEARCH");
     const bool dates = input.start.isValid() && input.end.isValid();
+    // A typed text is bound as a text of its own length: left to the server, the
+    // parameter takes the column's type, and a text longer than the column fails the
+    // search instead of finding nothing. Longer than any column can be, it finds
+    // nothing at once.
+    const auto bindText = [&](const QString& name, const QString& value) {
+        st.params.insert(name, value);
+        return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(name).arg(std::max<qsizetype>(value.size(), 1));
+    };
+    const auto tooLong = [&](const QString& value) {
+        if (value.size() <= kLongestSearchText)
+            return false;
+        conditions << QStringLiteral("1 = 0");
+        return true;
+    };
     switch (criterion.match) {
-    case SearchMatch::Contains:
-        conditions << column + QStringLiteral(" LIKE :SEARCH") + kEscape;
-        st.params.insert(search, QStringLiteral("%") + LikeLiteral(text) + QStringLiteral("%"));
+    case SearchMatch::Contains: {
+        const QString pattern = QStringLiteral("%") + LikeLiteral(text) + QStringLiteral("%");
+        if (!tooLong(pattern))
+            conditions << column + QStringLiteral(" LIKE ") + bindText(search, pattern) + kEscape;
         break;
-    case SearchMatch::TrimmedContains:
-        conditions << column + QStringLiteral(" LIKE :SEARCH") + kEscape;
-        st.params.insert(search, QStringLiteral("%") + LikeLiteral(text.trimmed()) + QStringLiteral("%"));
+    }
+    case SearchMatch::TrimmedContains: {
+        const QString pattern = QStringLiteral("%") + LikeLiteral(text.trimmed()) + QStringLiteral("%");
+        if (!tooLong(pattern))
+            conditions << column + QStringLiteral(" LIKE ") + bindText(search, pattern) + kEscape;
         break;
-    case SearchMatch::ContainsDigits:
-        conditions << QStringLiteral("CAST(%1 AS VARCHAR(40)) LIKE :SEARCH").arg(column) + kEscape;
-        st.params.insert(search, QStringLiteral("%") + LikeLiteral(text) + QStringLiteral("%"));
+    }
+    case SearchMatch::ContainsDigits: {
+        const QString pattern = QStringLiteral("%") + LikeLiteral(text) + QStringLiteral("%");
+        if (!tooLong(pattern))
+            conditions << QStringLiteral("CAST(%1 AS VARCHAR(40)) LIKE ").arg(column) + bindText(search, pattern) + kEscape;
         break;
+    }
     case SearchMatch::StartsWith:
-        conditions << column + QStringLiteral(" STARTING WITH :SEARCH");
-        st.params.insert(search, text);
+        if (!tooLong(text))
+            conditions << column + QStringLiteral(" STARTING WITH ") + bindText(search, text);
         break;
     case SearchMatch::EqualsText:
-        conditions << column + QStringLiteral(" = :SEARCH");
-        st.params.insert(search, text);
+        if (!tooLong(text))
+            conditions << column + QStringLiteral(" = ") + bindText(search, text);
         break;
     case SearchMatch::EqualsNumber: {
         conditions << column + QStringLiteral(" = :SEARCH");
@@ -151,13 +173,13 @@ SearchStatement BuildSearchStatement(const SearchKindDef& kind, const SearchInpu
         break;
     }
     case SearchMatch::Ean:
-        if (text.size() == 12) {
-            conditions << QStringLiteral("(%1 = :SEARCH OR %1 = :SEARCH0)").arg(column);
-            st.params.insert(QStringLiteral("SEARCH0"), QStringLiteral("0") + text);
-        } else {
-            conditions << column + QStringLiteral(" = :SEARCH");
-        }
-        st.params.insert(search, text);
+        if (tooLong(text))
+            break;
+        if (text.size() == 12)
+            conditions << QStringLiteral("(%1 = %2 OR %1 = %3)")
+                              .arg(column, bindText(search, text), bindText(QStringLiteral("SEARCH0"), QStringLiteral("0") + text));
+        else
+            conditions << column + QStringLiteral(" = ") + bindText(search, text);
         break;
     case SearchMatch::DateRange:
         if (dates) {

@@ -41,6 +41,9 @@ struct SearchStatement {
     bool ok() const { return error.isEmpty(); }
 };
 
+// The longest typed text a search compares: what the longest text column can hold.
+inline constexpr int kLongestSearchText = 8191;
+
 SearchStatement BuildSearchStatement(const SearchKindDef& kind, const SearchInput& input, const SearchFilters& filters);
 
 // The typed text as a LIKE pattern that matches it literally: "%", "_" and "\"

@@ -10,6 +10,7 @@
 #include "core/shell/KillProcess.h"
 #include "core/system/ProgramStarter.h"
 #include "core/system/SystemInfo.h"
+#include "platform/base/ProgramDir.h"
 #include "platform/ui/BitButton.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/ProgramLocale.h"
@@ -279,11 +280,11 @@ void TFrmMenu::buildToolBar()
     ConnectGuarded(calculator, &QAction::triggered, this, [] {
         for (const char* name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
             const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-            if (!path.isEmpty()) {
-                StartSystemProgram(path);
+            if (!path.isEmpty() && StartSystemProgram(path))
                 return;
-            }
         }
+        WriteLog(QStringLiteral("Erro ao iniciar a calculadora: nenhuma encontrada"));
+        MsgWarning(QStringLiteral("Nenhuma calculadora encontrada neste computador."));
     });
 
     QAction* vertical = tbFavoritos->addAction(drawIcon([](QPainter& p) {
@@ -419,11 +420,20 @@ void TFrmMenu::OpenMenuItem(const QString& item)
     } else if (sameName(item, "FrenteCaixa")) {
         // The database goes as chosen: a Linux path does not survive upper-casing.
         const Session& session = CurrentSession();
-        StartProgram(QStringLiteral("TivraPdv"), {QString::number(session.user().id), session.databaseName()});
+        startProgram(QStringLiteral("TivraPdv"), {QString::number(session.user().id), session.databaseName()});
     } else if (sameName(item, "AtualizaVersao")) {
         Config().BACKUP = false;
-        StartProgram(QStringLiteral("TivraUpdate"), {QStringLiteral("Tivra")});
+        startProgram(QStringLiteral("TivraUpdate"), {QStringLiteral("Tivra")});
     }
+}
+
+void TFrmMenu::startProgram(const QString& name, const QStringList& args)
+{
+    if (StartProgram(name, args))
+        return;
+    // A click that does nothing at all reads as a frozen program.
+    WriteLog(QStringLiteral("Erro ao iniciar o programa ") + ProgramFile(name));
+    MsgWarning(QStringLiteral("Não foi possível iniciar o programa %1. Verifique se ele está na pasta do sistema.").arg(name));
 }
 
 void TFrmMenu::showForm(QWidget* form)
@@ -491,7 +501,7 @@ void TFrmMenu::openReportProgram()
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao Executar GeradordeRelatrio: ") + QString::fromUtf8(e.what()));
     }
-    StartProgram(QStringLiteral("ZafirantaRpt"), {QString::number(CurrentSession().user().id)});
+    startProgram(QStringLiteral("ZafirantaRpt"), {QString::number(CurrentSession().user().id)});
 }
 
 void TFrmMenu::openWebServerStatus()
@@ -500,8 +510,12 @@ void TFrmMenu::openWebServerStatus()
         ? QStringLiteral("https://www.nfe.fazenda.gov.br/portal/disponibilidade.aspx")
         : m_services.webServerStatusUrl;
     QApplication::setOverrideCursor(Qt::PointingHandCursor);
-    QDesktopServices::openUrl(QUrl(url));
+    const bool opened = m_services.openUrl ? m_services.openUrl(QUrl(url)) : QDesktopServices::openUrl(QUrl(url));
     QApplication::restoreOverrideCursor();
+    if (opened)
+        return;
+    WriteLog(QStringLiteral("Erro ao abrir a página ") + url);
+    MsgWarning(QStringLiteral("Não foi possível abrir a página %1. Verifique se há um navegador instalado.").arg(url));
 }
 
 void TFrmMenu::MontaMenu(int userId)

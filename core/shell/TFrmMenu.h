@@ -25,6 +25,7 @@ class QAction;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class QUrl;
 
 class TFrmMenu : public QMainWindow
 {
@@ -49,6 +50,9 @@ public:
         std::function<bool()> updateFinancialPointSale;
         // Page opened by "Verificar Status Web Server ".
         QString webServerStatusUrl;
+        // Opens a page in the desktop's browser; false when none could. Empty: the
+        // desktop services.
+        std::function<bool(const QUrl& url)> openUrl;
     };
 
     explicit TFrmMenu(Services services = {}, QWidget* parent = nullptr);
@@ -103,6 +107,9 @@ private:
     void bringForward(QWidget* form);
     void openReportProgram();
     void openWebServerStatus();
+    // Starts a sibling program of the program folder; when it cannot be started the
+    // user and the day log are told.
+    void startProgram(const QString& name, const QStringList& args);
     QList<QWidget*> openForms() const;
 
     Services m_services;

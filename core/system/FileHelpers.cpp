@@ -67,10 +67,15 @@ bool ClearFolderFiles(const QString& folder)
     return true;
 }
 
-bool CopyFilesShell(const QString& source, const QString& destination)
+bool CopyFilesShell(const QString& source, const QString& destination, QString* error)
 {
-    if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
+        return fail(QStringLiteral("origem ou destino da cópia não informado"));
     const QFileInfo src(source);
     const QString pattern = src.fileName();
     QStringList files;
@@ -84,12 +89,12 @@ bool CopyFilesShell(const QString& source, const QString& destination)
         files << src.absoluteFilePath();
     }
     if (files.isEmpty())
-        return false;
+        return fail(QStringLiteral("nenhum arquivo encontrado em ") + source);
 
     const bool intoFolder = QFileInfo(destination).isDir() || destination.endsWith(QLatin1Char('/')) || files.size() > 1;
     if (intoFolder && !QDir().mkpath(destination))
-        return false;
-    bool ok = true;
+        return fail(QStringLiteral("não foi possível criar a pasta ") + destination);
+    QString firstError;
     for (const QString& file : files) {
         const QString target = intoFolder ? QDir(destination).filePath(QFileInfo(file).fileName()) : destination;
         if (QFileInfo(target).absoluteFilePath() == QFileInfo(file).absoluteFilePath())
@@ -98,17 +103,21 @@ bool CopyFilesShell(const QString& source, const QString& destination)
         // Copy beside the target first, so a failed copy leaves the old file whole.
         const QString part = target + QStringLiteral(".part");
         QFile::remove(part);
-        if (!QFile::copy(file, part)) {
-            ok = false;
+        QFile in(file);
+        if (!in.copy(part)) {
+            if (firstError.isEmpty())
+                firstError = QStringLiteral("não foi possível copiar %1 para %2: %3").arg(file, target, in.errorString());
             continue;
         }
         QFile::remove(target);
-        if (!QFile::rename(part, target)) {
+        QFile copied(part);
+        if (!copied.rename(target)) {
+            if (firstError.isEmpty())
+                firstError = QStringLiteral("não foi possível gravar %1: %2").arg(target, copied.errorString());
             QFile::remove(part);
-            ok = false;
         }
     }
-    return ok;
+    return firstError.isEmpty() || fail(firstError);
 }
 
 QString WritePosIniValue(const QString& section, const QString& value, const QString& key)

@@ -18,8 +18,9 @@ bool ClearFolderFiles(const QString& folder);
 // Copies files: the source may hold wildcards in its file name ("Backup/*.zip"); the
 // destination is a folder (created when it ends with "/" or several files go there)
 // or, for one file, the new file name (its folder created when missing). Existing
-// files are replaced; folders are not copied. True when at least one file matched and every copy succeeded.
-bool CopyFilesShell(const QString& source, const QString& destination);
+// files are replaced; folders are not copied. True when at least one file matched and
+// every copy succeeded; otherwise `error` says what went wrong first.
+bool CopyFilesShell(const QString& source, const QString& destination, QString* error = nullptr);
 
 // Pelvan.ini in the program folder: only when the file exists and has the section,
 // writes key = value there and returns the value read back from the file; otherwise

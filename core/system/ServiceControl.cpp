@@ -14,10 +14,15 @@ constexpr int kTotalTimeoutMs = (kServiceShutdownGraceSeconds + 25) * 1000;
 
 enum class Action { Shutdown, Online };
 
-// The services manager of the machine, with the port the database text names.
+// The services manager to talk to. "LocalHost" is where the work runs when it runs on
+// the server itself; from any other machine that is the wrong server, so it stands
+// for the database's own manager, port included. Another machine named keeps the
+// port the database text names.
 QString managerOnMachine(const QString& machine, const QString& databaseManager)
 {
     QString host = machine.trimmed();
+    if (host.compare(QLatin1String("LocalHost"), Qt::CaseInsensitive) == 0)
+        return databaseManager;
     const QString databaseHost = databaseManager.section(QLatin1Char(':'), 0, 0);
     const qsizetype slash = databaseHost.indexOf(QLatin1Char('/'));
     if (slash >= 0 && !host.contains(QLatin1Char('/')))
@@ -49,11 +54,13 @@ bool serviceAction(Action action, const QString& machine, const QString& service
     if (address.embedded)
         return true; // embedded (or no database): no server holds it
     QString error;
-    if (run(action, managerOnMachine(machine, address.manager), address.path, &error))
+    const QString manager = managerOnMachine(machine, address.manager);
+    if (run(action, manager, address.path, &error))
         return true;
     WriteLog((action == Action::Shutdown ? QStringLiteral("Erro ao desligar o banco de dados ")
                                          : QStringLiteral("Erro ao religar o banco de dados "))
-             + database.trimmed() + QStringLiteral(" em ") + machine.trimmed() + QStringLiteral(": ") + error);
+             + database.trimmed() + QStringLiteral(" em ") + manager.section(QLatin1Char(':'), 0, 0) + QStringLiteral(": ")
+             + error);
     return false;
 }
 

@@ -10,8 +10,9 @@
 
 #include <QString>
 
-// The machine is the host of the services manager ("LocalHost": the work runs on
-// the server itself); the database is the text of the ini list. True when the
+// The machine is the host of the services manager; "LocalHost" (what the callers
+// pass) stands for the host the database names, so that the calls reach its server
+// from any machine. The database is the text of the ini list. True when the
 // database ends shut down (or is embedded); false when an argument is empty or the
 // server refused or did not answer.
 bool ServiceStop(const QString& machine, const QString& serviceName, const QString& database);

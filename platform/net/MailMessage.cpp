@@ -119,6 +119,12 @@ QByteArray BuildMimeMessage(const MailMessage& message, const QDateTime& date)
         throw NetError(QStringLiteral("endereço do remetente inválido: ") + oneLine(from));
     if (!IsMailAddress(to))
         throw NetError(QStringLiteral("endereço do destinatário inválido: ") + oneLine(to));
+    QStringList cc;
+    for (const QString& copy : message.cc) {
+        if (!IsMailAddress(copy.trimmed()))
+            throw NetError(QStringLiteral("endereço de cópia inválido: ") + oneLine(copy));
+        cc << copy.trimmed();
+    }
 
     struct Part {
         QString name;
@@ -140,6 +146,8 @@ QByteArray BuildMimeMessage(const MailMessage& message, const QDateTime& date)
     out += "Date: " + rfc2822Date(date) + kCrLf;
     out += "From: " + mailbox(message.fromName, from) + kCrLf;
     out += "To: " + to.toLatin1() + kCrLf;
+    if (!cc.isEmpty())
+        out += "Cc: " + cc.join(QStringLiteral(", ")).toLatin1() + kCrLf;
     out += "Subject: " + encodedWords(message.subject) + kCrLf;
     out += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' + domain.toLatin1() + '>' + kCrLf;
     out += "MIME-Version: 1.0" + kCrLf;

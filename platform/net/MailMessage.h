@@ -1,6 +1,6 @@
 #pragma once
-// One e-mail as the back office sends it: one sender, one recipient, a subject, an
-// HTML body in UTF-8 and files attached under their own names. BuildMimeMessage
+// One e-mail as the back office sends it: one sender, one recipient and any copy
+// recipients, a subject, an HTML body in UTF-8 and files attached under their own names. BuildMimeMessage
 // turns it into the text an SMTP server receives (CRLF lines, base64 parts, UTF-8
 // headers as encoded words). Value type; the builder throws NetError.
 
@@ -12,6 +12,7 @@ struct MailMessage {
     QString fromAddress;
     QString fromName;
     QString to;
+    QStringList cc; // copy recipients: named in the "Cc" header, each receives it too
     QString subject;
     QString html;
     QStringList attachments; // file paths; each goes under its file name

@@ -62,7 +62,10 @@ void SmtpClient::send(const MailMessage& message)
     for (int attempt = 1;; ++attempt) {
         m_lastAttempts = attempt;
         try {
-            sendOnce(text, message.fromAddress.trimmed(), message.to.trimmed());
+            QStringList recipients{message.to.trimmed()};
+            for (const QString& copy : message.cc)
+                recipients << copy.trimmed();
+            sendOnce(text, message.fromAddress.trimmed(), recipients);
             return;
         } catch (const NetError& e) {
             if (!e.isTransient() || attempt >= attempts)
@@ -72,7 +75,7 @@ void SmtpClient::send(const MailMessage& message)
     }
 }
 
-void SmtpClient::sendOnce(const QByteArray& text, const QString& from, const QString& to)
+void SmtpClient::sendOnce(const QByteArray& text, const QString& from, const QStringList& to)
 {
     CURL* c = m_curl->get();
     m_curl->reset();
@@ -97,8 +100,11 @@ void SmtpClient::sendOnce(const QByteArray& text, const QString& from, const QSt
     }
     const QByteArray mailFrom = '<' + from.toLatin1() + '>';
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.constData());
-    const QByteArray rcpt = '<' + to.toLatin1() + '>';
-    curl_slist* recipients = curl_slist_append(nullptr, rcpt.constData());
+    curl_slist* recipients = nullptr;
+    for (const QString& address : to) {
+        const QByteArray rcpt = '<' + address.toLatin1() + '>';
+        recipients = curl_slist_append(recipients, rcpt.constData());
+    }
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients);
     Reader reader{&text};
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readBody);

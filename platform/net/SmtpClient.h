@@ -2,7 +2,8 @@
 // Sends e-mail to an SMTP server through libcurl: log-in when a user is set, TLS
 // either from the first byte (`ssl`, usually port 465) or negotiated with STARTTLS
 // (`startTls`, usually 587), the server's certificate checked against the system's
-// authorities or `caFile`. Each send delivers one message to one recipient and is
+// authorities or `caFile`. Each send delivers one message to its recipient and its
+// copy recipients and is
 // tried up to `attempts` times while the failure is one worth retrying. Blocks the
 // calling thread (bounded by the time-outs); throws NetError, whose text never
 // holds the password. One thread at a time per client.
@@ -44,7 +45,7 @@ public:
     int lastAttempts() const { return m_lastAttempts; }
 
 private:
-    void sendOnce(const QByteArray& text, const QString& from, const QString& to);
+    void sendOnce(const QByteArray& text, const QString& from, const QStringList& to);
 
     SmtpSettings m_settings;
     std::unique_ptr<CurlHandle> m_curl;

@@ -43,3 +43,20 @@ void TFrmUsers::RecordShown()
     // Every record starts with an empty password field; a save clears it too.
     dbePassword->clear();
 }
+
+void TFrmUsers::AfterSave()
+{
+    TFrmRegistration::AfterSave();
+    // The key the new user got, so that it can be told to him and typed again.
+    if (module()->HasRecord())
+        edtCodigo->setText(module()->Value(QStringLiteral("USU_ID")).toString());
+}
+
+void TFrmUsers::btnSearchClick()
+{
+    const QString before = edtCodigo->text();
+    TFrmRegistration::btnSearchClick();
+    // The row chosen is the one the user wants to see: loaded as Enter would.
+    if (edtCodigo->text() != before && !edtCodigo->text().isEmpty())
+        edtCodigoKeyDown();
+}

@@ -3,7 +3,9 @@
 // declaration in its module (TDmUsers) and the controls here. A stored password is
 // never shown: the password field starts empty, a text typed there replaces the
 // stored one as a salted hash, and an edit that leaves it empty keeps what was
-// stored. Opened by the menu item frmUsers; frees itself when closed. UI thread only.
+// stored. A saved user's key stays in the code field, and a user chosen with F9 is
+// loaded at once. Opened by the menu item frmUsers; frees itself when closed. UI
+// thread only.
 
 #include "registrations/forms/TFrmRegistration.h"
 
@@ -24,6 +26,10 @@ public:
     DBCheckBox* cbInativo;
     DBRadioGroup* dbrTypeUser;
 
+public slots:
+    void btnSearchClick() override;
+
 protected:
     void RecordShown() override;
+    void AfterSave() override;
 };

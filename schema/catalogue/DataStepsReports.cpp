@@ -95,6 +95,10 @@ QVariant Text(const char* s)
 
 } // namespace
 
+// A definition goes in with all its filters in one statement: a run cut short leaves
+// a definition whole or absent (a definition that exists is never completed, it is
+// the shop's), and of two programs seeding at once only the one whose definition row
+// went in first writes filters; the other meets the row's key and writes nothing.
 void AddReports(SchemaContext& ctx)
 {
     for (const ReportDefinition& report : kReports) {
@@ -104,28 +108,48 @@ void AddReports(SchemaContext& ctx)
         // A definition that exists is the user's: never touched, nor its filters.
         if (!ok || present)
             continue;
-        if (!ctx.run(QStringLiteral("INSERT INTO REPORT (SYS_DATE, RPT_ID, RPT_NAME, RPT_MENU, RPT_STATUS) "
-                                    "VALUES (CURRENT_DATE, :ID, :NAME, :MENU, 'A')"),
-                     {{"ID", report.id}, {"NAME", Text(report.name)}, {"MENU", Text(report.menu)}}))
-            continue;  // its filters would only fail on the missing definition
+        QStringList header{QStringLiteral("RPT INTEGER = :RPT"), QStringLiteral("RPTNAME VARCHAR(50) = :RPTNAME"),
+                           QStringLiteral("MENU VARCHAR(2) = :MENU")};
+        QStringList inserts;
+        QVariantMap params{{"RPT", report.id}, {"RPTNAME", Text(report.name)}, {"MENU", Text(report.menu)}};
+        bool keys = true;
+        int n = 0;
         for (const ReportFilter& f : kFilters) {
             if (f.reportId != report.id)
                 continue;
             // The counter is shared with the counter-sale items.
             const qlonglong id = DrawKey(ctx, QStringLiteral("IPT_ID"),
                                          {QStringLiteral("ITEMPOINTSALE.IPT_ID"), QStringLiteral("ITEMREPORT.IPT_ID")});
-            if (id <= 0)
-                continue;
-            ctx.run(QStringLiteral("INSERT INTO ITEMREPORT (SYS_DATE, IPT_ID, RPT_ID, IPT_FILTER, IPT_DATATYPE, IPT_NAME, "
-                                   "IPT_TABLE, IPT_FIELD) VALUES (CURRENT_DATE, :IPT, :RPT, :FILTER, :KIND, :CAPTION, "
-                                   ":TBL, :FIELD)"),
-                    {{"IPT", id},
-                     {"RPT", report.id},
-                     {"FILTER", Text(f.filter)},
-                     {"KIND", Text(f.dataType)},
-                     {"CAPTION", Text(f.caption)},
-                     {"TBL", Text(f.table)},
-                     {"FIELD", Text(f.field)}});
+            if (id <= 0) {
+                keys = false;
+                break;
+            }
+            const QString i = QString::number(++n);
+            header << QStringLiteral("IPT%1 INTEGER = :IPT%1").arg(i) << QStringLiteral("FILTER%1 VARCHAR(50) = :FILTER%1").arg(i)
+                   << QStringLiteral("KIND%1 VARCHAR(3) = :KIND%1").arg(i)
+                   << QStringLiteral("CAPTION%1 VARCHAR(50) = :CAPTION%1").arg(i)
+                   << QStringLiteral("TBL%1 VARCHAR(100) = :TBL%1").arg(i) << QStringLiteral("FLD%1 VARCHAR(20) = :FLD%1").arg(i);
+            inserts << QStringLiteral("INSERT INTO ITEMREPORT (SYS_DATE, IPT_ID, RPT_ID, IPT_FILTER, IPT_DATATYPE, IPT_NAME, "
+                                      "IPT_TABLE, IPT_FIELD) VALUES (CURRENT_DATE, :IPT%1, :RPT, :FILTER%1, :KIND%1, "
+                                      ":CAPTION%1, :TBL%1, :FLD%1); ")
+                           .arg(i);
+            params.insert(QStringLiteral("IPT") + i, id);
+            params.insert(QStringLiteral("FILTER") + i, Text(f.filter));
+            params.insert(QStringLiteral("KIND") + i, Text(f.dataType));
+            params.insert(QStringLiteral("CAPTION") + i, Text(f.caption));
+            params.insert(QStringLiteral("TBL") + i, Text(f.table));
+            params.insert(QStringLiteral("FLD") + i, Text(f.field));
         }
+        if (!keys)
+            continue; // its filters would go in without keys; the next upgrade tries again
+        const QString sql = QStringLiteral("EXECUTE BLOCK (%1) RETURNS (DONE INTEGER) AS BEGIN DONE = 0; "
+                                           "IF (NOT EXISTS (SELECT 1 FROM REPORT WHERE RPT_ID = :RPT)) THEN BEGIN "
+                                           "INSERT INTO REPORT (SYS_DATE, RPT_ID, RPT_NAME, RPT_MENU, RPT_STATUS) "
+                                           "VALUES (CURRENT_DATE, :RPT, :RPTNAME, :MENU, 'A'); %2"
+                                           "DONE = 1; "
+                                           "WHEN GDSCODE unique_key_violation DO DONE = 0; "
+                                           "END SUSPEND; END")
+                                .arg(header.join(QStringLiteral(", ")), inserts.join(QString()));
+        FirstValue(ctx, sql, params);
     }
 }

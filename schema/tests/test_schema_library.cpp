@@ -3,6 +3,8 @@
 #include "schema/SchemaProcedures.h"
 #include "schema/tests/SchemaTestSupport.h"
 
+#include "core/base/testsupport/ShopDatabase.h"
+
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -69,6 +71,20 @@ TEST_F(LoadedLibrary, WithoutTheIniEveryActionWritesOneConnectionLineWithEmptyBr
     }
 }
 
+TEST_F(LoadedLibrary, AnIniWithoutItsDatabaseSectionIsReportedAsSuchNotAsMissing)
+{
+    WriteZafirantaIni(QString());
+    QFile ini(TestEnv::home() + QStringLiteral("/Zafiranta.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("Database=/dados/loja.fdb\r\nUser_Name=SYSDBA\r\n");
+    ini.close();
+    ScratchDb db(QStringLiteral("badini"));
+    DayLogMark mark;
+    EXPECT_EQ(action("UpdateVersion")(QFile::encodeName(db.path()).constData()), -1);
+    EXPECT_EQ(mark.lines(), QStringList{QStringLiteral("Erro ao conectar DataBase[] arquivo de configuração %1 sem a seção [DATABASE]")
+                                            .arg(ini.fileName())});
+}
+
 // The log-on's sequence on a shop database whose version row the library must write.
 TEST_F(LoadedLibrary, LogOnSequenceUpgradesRecreatesProceduresAndRecordsTheVersion)
 {
@@ -85,7 +101,7 @@ TEST_F(LoadedLibrary, LogOnSequenceUpgradesRecreatesProceduresAndRecordsTheVersi
         EXPECT_EQ(action(name)(path.constData()), 0) << name;
     // A first upgrade is complete, keys to later tables included.
     EXPECT_EQ(action("UpdateVersion")(path.constData()), 0);
-    EXPECT_EQ(mark.grep(QStringLiteral("Erro ao Executar DROP PROCEDURE ")).size(), 18);
+    EXPECT_TRUE(mark.grep(QStringLiteral("Erro ao Executar DROP PROCEDURE ")).isEmpty());
     QStringList creators, progress;
     for (const ProcedureCreator& c : ProcedureCreators())
         creators << QLatin1String(c.creator);
@@ -97,6 +113,38 @@ TEST_F(LoadedLibrary, LogOnSequenceUpgradesRecreatesProceduresAndRecordsTheVersi
     EXPECT_EQ(db.value(QStringLiteral("SELECT SFT_ID || '/' || SFT_NAME || '/' || SFT_VERSION || '/' || SYS_DATE FROM SOFTWAREVERSION")),
               QStringLiteral("1/ZafirantaDll/417/%1").arg(QDate::currentDate().toString(Qt::ISODate)));
     EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'USERS'")), QStringLiteral("1"));
+}
+
+// Two programs that both find a database to upgrade and both run the log-on's four
+// steps at once: the second waits for the first at every step, both succeed, and the
+// database holds the schema and the seeded rows of one upgrade, nothing twice.
+TEST_F(LoadedLibrary, TwoProgramsUpgradingOneDatabaseAtOnceLeaveOneUpgrade)
+{
+    ScratchDb db(QStringLiteral("twice-at-once"));
+    db.db().close();
+    WriteZafirantaIni(db.path());
+    const QString tool = QStringLiteral(TIVRA_BIN_DIR "/ZafirantaTool");
+    QStringList chain;
+    for (const char* step : {"DropProcedure", "UpdateDataBaseZafiranta", "CreatedProcedure", "UpdateVersion"})
+        chain << QStringLiteral("\"$0\" %1 \"$1\"").arg(QLatin1String(step));
+    QProcess first, second;
+    for (QProcess* p : {&first, &second})
+        p->start(QStringLiteral("bash"), {QStringLiteral("-c"), chain.join(QStringLiteral(" && ")), tool, db.path()});
+    for (QProcess* p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString() << p->readAllStandardError().toStdString();
+    }
+    db.reopen();
+    ScratchDb once(QStringLiteral("once"), ShopDatabaseTemplate());
+    const QStringList expected = MetadataSnapshot(once.db());
+    const QStringList actual = MetadataSnapshot(db.db());
+    EXPECT_TRUE(actual == expected) << Difference(expected, actual);
+    // The version row carries the day each was written.
+    const QSet<QString> dated{QStringLiteral("SOFTWAREVERSION.SYS_DATE")};
+    const QStringList rows = TableRows(db.db(), dated);
+    const QStringList expectedRows = TableRows(once.db(), dated);
+    EXPECT_TRUE(rows == expectedRows) << Difference(expectedRows, rows);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM SOFTWAREVERSION WHERE SFT_NAME = 'ZafirantaDll'")), QStringLiteral("1"));
 }
 
 TEST_F(LoadedLibrary, CommandLineFrontAnswersAsTheExports)

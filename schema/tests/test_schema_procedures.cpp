@@ -3,6 +3,7 @@
 #include "schema/SchemaProcedures.h"
 #include "schema/tests/SchemaTestSupport.h"
 
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,17 +34,14 @@ QString testText(const QString& name)
     return QString();
 }
 
-TEST(Procedures, DropOnADatabaseWithoutThemLogsEveryDropInOrder)
+// A first upgrade meets none of them: the day log holds no failed drop that a user
+// would take for a fault.
+TEST(Procedures, DropOnADatabaseWithoutThemSendsAndLogsNothing)
 {
     ScratchDb db(QStringLiteral("drop"));
     DayLogMark mark;
     DropProcedures(db.session());
-    const QStringList lines = mark.grep(QStringLiteral("Erro ao Executar DROP PROCEDURE "));
-    ASSERT_EQ(lines.size(), 18);
-    for (int i = 0; i < 18; ++i)
-        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("Erro ao Executar DROP PROCEDURE %1 ( ").arg(DroppedProcedures()[i])))
-            << lines[i].toStdString();
-    EXPECT_TRUE(lines[0].endsWith(QLatin1Char(')')));
+    EXPECT_TRUE(mark.grep(QStringLiteral("DROP PROCEDURE")).isEmpty()) << mark.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(Procedures, CreatorsWithoutTextsStillWriteEveryProgressLineInOrder)

@@ -315,10 +315,30 @@ TEST_F(Routines, NotNullFlagIsSetAfterFillingDefaultsAndClearedAgain)
     EXPECT_EQ(type(QStringLiteral("S"), QStringLiteral("ST")), QStringLiteral("14/1/0"));
     db.exec(QStringLiteral("INSERT INTO S (ST, K) VALUES (NULL, 2)"));
 
-    // Nulls and no default: the server refuses the flag, and says so in the log.
+    // Nulls and no default: the flag cannot be set, and the log says where.
     db.exec(QStringLiteral("INSERT INTO S (ST, K) VALUES ('A', NULL)"));
     SetNotNullField(s, QStringLiteral("S"), QStringLiteral("K"));
-    EXPECT_EQ(mark.grep(QStringLiteral("Erro na função OpenQuery - \rALTER TABLE S ALTER K SET NOT NULL")).size(), 1);
+    EXPECT_EQ(mark.grep(QStringLiteral("Coluna S.K com 1 linha(s) sem valor: NOT NULL não aplicado")).size(), 1);
+    EXPECT_EQ(type(QStringLiteral("S"), QStringLiteral("K")).section(QLatin1Char('/'), 2), QStringLiteral("0"));
+
+    // The walk's fills: a neutral value for a plain column, keys of their own for a
+    // table's key column, nothing for a column that points at another table.
+    CreateSequencesTable(db);
+    db.exec(QStringLiteral("CREATE TABLE F (SYS_DATE DATE, N VARCHAR(5), ID INTEGER, REF INTEGER)"));
+    db.exec(QStringLiteral("INSERT INTO F (N, ID, REF) VALUES (NULL, NULL, NULL)"));
+    db.exec(QStringLiteral("INSERT INTO F (N, ID, REF) VALUES ('x', 4, 1)"));
+    db.exec(QStringLiteral("INSERT INTO F (N, ID, REF) VALUES (NULL, NULL, 2)"));
+    SetNotNullField(s, QStringLiteral("F"), QStringLiteral("N"), NullFill::Neutral);
+    SetNotNullField(s, QStringLiteral("F"), QStringLiteral("ID"), NullFill::Keys);
+    SetNotNullField(s, QStringLiteral("F"), QStringLiteral("REF"), NullFill::None);
+    db.reopen();
+    EXPECT_EQ(db.value(QStringLiteral("SELECT LIST(COALESCE(N, '-') || ID || COALESCE(REF, '-'), ' ') "
+                                      "FROM (SELECT N, ID, REF FROM F ORDER BY ID)")),
+              QStringLiteral("x41 5- 62"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT SEQ_VALUE FROM SEQUENCES WHERE SEQ_NAME = 'ID'")), QStringLiteral("6"));
+    EXPECT_EQ(type(QStringLiteral("F"), QStringLiteral("N")).section(QLatin1Char('/'), 2), QStringLiteral("1"));
+    EXPECT_EQ(type(QStringLiteral("F"), QStringLiteral("ID")).section(QLatin1Char('/'), 2), QStringLiteral("1"));
+    EXPECT_EQ(type(QStringLiteral("F"), QStringLiteral("REF")).section(QLatin1Char('/'), 2), QStringLiteral("0"));
 }
 
 TEST_F(Routines, ATestThatCannotBeReadIsLoggedInTheRoutinesOwnWords)

@@ -93,7 +93,7 @@ TEST(StepList, CompiledInListReadsWithoutErrorsAndEveryCallHasItsStep)
     const SchemaStepList& list = SchemaStepList::builtIn();
     EXPECT_TRUE(list.errors.isEmpty()) << list.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(list.steps.size(), 200);
-    EXPECT_EQ(list.steps.first().origin, QStringLiteral("00-base.steps:7"));
+    EXPECT_EQ(list.steps.first().origin, QStringLiteral("00-base.steps:8"));
     EXPECT_TRUE(list.steps.last().origin.startsWith(QStringLiteral("99-base.steps:")));
     for (const SchemaStep& s : list.steps) {
         if (s.kind == SchemaStepKind::Call) {

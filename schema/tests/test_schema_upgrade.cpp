@@ -8,6 +8,8 @@
 #include "schema/tests/SchemaTestSupport.h"
 
 #include "core/base/Config.h"
+#include "core/sql/SchemaUpgradeLock.h"
+#include "platform/testsupport/ScratchDbParams.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -15,6 +17,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -177,6 +181,82 @@ TEST(Upgrade, AnUpgradeCutShortIsCompletedByTheNextRunToTheSameSchema)
     EXPECT_EQ(MetadataPicture(cut.db()), MetadataPicture(whole.db()));
 }
 
+// A walk stopped after any step of the block that moves columns, and run again from
+// the start, ends with the schema of one walk: above all after the move of ITM_QTDE,
+// which leaves the name free until it is added again with its new type further down.
+TEST(Upgrade, CutShortAfterAnyStepOfAMoveAndRunAgainGivesTheSchemaOfOneWalk)
+{
+    const SchemaStepList list = smallList();
+    ScratchDb whole(QStringLiteral("whole-once"));
+    walk(whole, list);
+    const QStringList expected = MetadataPicture(whole.db());
+    int first = int(list.steps.size()), last = 0;
+    for (int i = 0; i < list.steps.size(); ++i) {
+        const SchemaStep& s = list.steps[i];
+        if (s.kind == SchemaStepKind::Rename || (s.kind == SchemaStepKind::Field && s.args[1].startsWith(QLatin1String("ITM_")))) {
+            first = std::min(first, i);
+            last = std::max(last, i);
+        }
+    }
+    ASSERT_LT(first, last);
+    for (int k = first; k <= last + 1; ++k) {
+        SCOPED_TRACE(list.steps[k - 1].origin.toStdString());
+        ScratchDb cut(QStringLiteral("cut-%1").arg(k));
+        ASSERT_TRUE(RunSchemaSteps(cut.session(), list, k));
+        cut.reopen();
+        walk(cut, list);
+        EXPECT_EQ(MetadataPicture(cut.db()), expected);
+        EXPECT_TRUE(MissingSchemaItems(cut.session(), list).isEmpty());
+    }
+}
+
+// An older layout whose key column holds nulls: each row gets a key of its own, drawn
+// from the column's counter above every key in use, so the primary key can be made.
+TEST(Upgrade, NullKeysOfAnOlderLayoutGetKeysOfTheirOwnBeforeTheKeyIsMade)
+{
+    ScratchDb db(QStringLiteral("nullkeys"));
+    CreateSequencesTable(db);
+    db.exec(QStringLiteral("INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('ITM_ID', 3, 'A')"));
+    db.exec(QStringLiteral("CREATE TABLE SHOP (SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL, SHP_ID INTEGER NOT NULL, "
+                           "SHP_NAME VARCHAR(60))"));
+    db.exec(QStringLiteral("INSERT INTO SHOP (SHP_ID, SHP_NAME) VALUES (7, 'Antiga')"));
+    db.exec(QStringLiteral("CREATE TABLE ITEM (SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL, ITM_ID INTEGER, "
+                           "SHP_ID INTEGER NOT NULL, ITM_CODE VARCHAR(12))"));
+    for (const char* values : {"(NULL, 7, 'A')", "(NULL, 7, 'B')", "(5, 7, 'C')", "(NULL, 7, 'D')"})
+        db.exec(QStringLiteral("INSERT INTO ITEM (ITM_ID, SHP_ID, ITM_CODE) VALUES %1").arg(QLatin1String(values)));
+
+    const SchemaStepList list = smallList();
+    walk(db, list);
+    EXPECT_TRUE(hasConstraint(db, QStringLiteral("PK_ITEM")));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT LIST(ITM_ID || '=' || ITM_CODEOLD, ' ') FROM "
+                                      "(SELECT ITM_ID, ITM_CODEOLD FROM ITEM ORDER BY ITM_CODEOLD)")),
+              QStringLiteral("6=A 7=B 5=C 8=D"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT SEQ_VALUE FROM SEQUENCES WHERE SEQ_NAME = 'ITM_ID'")), QStringLiteral("8"));
+    EXPECT_TRUE(MissingSchemaItems(db.session(), list).isEmpty());
+}
+
+// A null in a key column that points at another table cannot be given a value: the
+// key stays out, and the version row is held back until someone mends the rows.
+TEST(Upgrade, ANullThatNoKeyCanFillHoldsTheVersionBack)
+{
+    ScratchDb db(QStringLiteral("nullref"));
+    SchemaStepList list = smallList();
+    list.append(SchemaStepList::parse(QStringLiteral("TABLE\tSTOCK\n"
+                                                     "SETNOTNULL\tSTOCK\tSHP_ID\n"
+                                                     "FIELD\tSTOCK\tSTK_ID\tINTEGER NOT NULL\n"
+                                                     "FIELD\tSTOCK\tSHP_ID\tINTEGER NOT NULL\n"
+                                                     "PK\tSTOCK\tSTK_ID, SHP_ID\n"
+                                                     "FK\tSTOCK\tSHP_ID\tSHOP\tSHP_ID\n"),
+                                      QStringLiteral("stock.steps")));
+    db.exec(QStringLiteral("CREATE TABLE STOCK (SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL, STK_ID INTEGER NOT NULL, "
+                           "SHP_ID INTEGER)"));
+    db.exec(QStringLiteral("INSERT INTO STOCK (STK_ID, SHP_ID) VALUES (1, NULL)"));
+    walk(db, list);
+    EXPECT_FALSE(hasConstraint(db, QStringLiteral("PK_STOCK")));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT COALESCE(SHP_ID, -1) FROM STOCK")), QStringLiteral("-1"));
+    EXPECT_EQ(MissingSchemaItems(db.session(), list), (QStringList{"NULL STOCK.SHP_ID (esperado NOT NULL)", "PK STOCK"}));
+}
+
 TEST(Upgrade, VersionCheckNamesWhatTheListMadeButTheDatabaseLacks)
 {
     ScratchDb db(QStringLiteral("check"));
@@ -192,6 +272,27 @@ TEST(Upgrade, VersionCheckNamesWhatTheListMadeButTheDatabaseLacks)
     db.exec(QStringLiteral("ALTER TABLE SHOP DROP CONSTRAINT PK_SHOP"));
     EXPECT_EQ(MissingSchemaItems(db.session(), list),
               (QStringList{"TABLE BALANCE", "FIELD BALANCE.CBL_ID", "FIELD SHOP.SHP_BAD", "PK SHOP"}));
+}
+
+// Presence is not enough: a column the list gives a type on every run (MODIFY), one
+// it adds again after moving the old one aside, and the flags it sets or clears must
+// be what the list says, or the version is not recorded.
+TEST(Upgrade, VersionCheckNamesColumnsOfAnotherTypeOrFlag)
+{
+    ScratchDb db(QStringLiteral("checktypes"));
+    const SchemaStepList list = smallList();
+    walk(db, list);
+    ASSERT_TRUE(MissingSchemaItems(db.session(), list).isEmpty());
+    // What a resumed walk used to leave: the moved name added again with the old type.
+    db.exec(QStringLiteral("ALTER TABLE ITEM DROP ITM_QTDE"));
+    db.exec(QStringLiteral("ALTER TABLE ITEM ADD ITM_QTDE INTEGER NOT NULL"));
+    db.exec(QStringLiteral("ALTER TABLE SHOP ALTER SHP_PORT TYPE VARCHAR(600)"));
+    db.exec(QStringLiteral("ALTER TABLE ITEM ALTER ITM_QTDEOLD SET NOT NULL"));
+    db.reopen();
+    EXPECT_EQ(MissingSchemaItems(db.session(), list),
+              (QStringList{"TYPE SHOP.SHP_PORT VARCHAR(600) (esperado VARCHAR(500))",
+                           "NOT NULL ITEM.ITM_QTDEOLD (esperado NULL)", "TYPE ITEM.ITM_QTDE INTEGER (esperado FLOAT)",
+                           "NOT NULL ITEM.ITM_QTDE (esperado NULL)"}));
 }
 
 TEST(Upgrade, ACallNobodyProvidesIsLoggedAndTheWalkGoesOn)
@@ -258,6 +359,33 @@ TEST_F(LibraryFrame, VersionIsRecordedOnlyOverACompleteSchemaAndAnUpgradeDeletes
     EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), 0);
     db.reopen();
     EXPECT_EQ(versionRows(), QStringLiteral("0/-"));
+}
+
+// While another program upgrades the database every action waits for it, and after
+// its wait gives up with -1 before it changes anything (the version row stays).
+TEST_F(LibraryFrame, ActionsGiveUpWhileAnotherUpgradeOfTheDatabaseHoldsItsLock)
+{
+    ASSERT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), 0);
+    ASSERT_EQ(ZafirantaLib::UpdateVersion(db.path(), list), 0);
+    SchemaUpgradeLock other;
+    ASSERT_TRUE(other.acquire(ScratchDbParams(db.path()), 0));
+    EXPECT_TRUE(SchemaUpgradeLock::HeldElsewhere(ScratchDbParams(db.path())));
+    const int wait = ZafirantaLib::SetUpgradeLockWait(0);
+    DayLogMark mark;
+    EXPECT_EQ(ZafirantaLib::DropProcedure(db.path()), -1);
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), -1);
+    EXPECT_EQ(ZafirantaLib::CreatedProcedure(db.path()), -1);
+    EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path(), list), -1);
+    const QString busy = QStringLiteral("( outra atualização do banco de dados está em andamento (aguardou 0 s))");
+    EXPECT_EQ(mark.lines(), (QStringList{"Erro ao executar DropProcedure" + busy, "Erro ao executar UpdateDataBaseZafiranta" + busy,
+                                         "Erro ao executar CreatedProcedure" + busy, "Erro ao executar UpdateVersion" + busy}));
+    db.reopen();
+    EXPECT_EQ(versionRows(), QStringLiteral("1/417"));
+
+    other.release();
+    EXPECT_FALSE(SchemaUpgradeLock::HeldElsewhere(ScratchDbParams(db.path())));
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), 0);
+    ZafirantaLib::SetUpgradeLockWait(wait);
 }
 
 TEST_F(LibraryFrame, BackupFolderIsEmptiedOfTheCopysFilesEvenWhenTheDatabaseCannotBeOpened)

@@ -69,6 +69,10 @@ TEST(ProgramsSmoke, InitPreparesAWorkingFolderOnceAndKeepsItAfterwards)
     ini.close();
     EXPECT_TRUE(text.contains("Database=" + QFile::encodeName(folder) + "/Tivra.fdb"));
     EXPECT_FALSE(text.contains("SYSDBA")); // credentials are stored scrambled
+    // The switches keep the defaults of the configuration: the backup is offered when
+    // the program closes.
+    EXPECT_TRUE(text.contains("BACKUP=YES")) << text.constData();
+    EXPECT_FALSE(text.contains("BACKUP=NO"));
 
     const QDateTime before = QFileInfo(folder + "/Tivra.fdb").lastModified();
     p.start(QStringLiteral(TIVRA_BIN_DIR) + "/TivraInit", {folder});

@@ -2,6 +2,7 @@
 #include "core/base/Scramble.h"
 #include "platform/testsupport/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,22 @@ TEST_F(ReadIniConfigTest, MissingFileOrSectionLeavesTheRecordUnchanged)
     EXPECT_FALSE(ReadIniConfig());
     EXPECT_EQ(Config().Database, "kept");
     EXPECT_FALSE(Config().SQLLog);
+}
+
+// A file that is there but cannot be used is not reported as missing.
+TEST_F(ReadIniConfigTest, RefusalSaysWhyTheFileCannotBeUsed)
+{
+    QString error;
+    EXPECT_FALSE(ReadIniConfig(&error));
+    EXPECT_EQ(error, QStringLiteral("arquivo de configuração %1 não encontrado").arg(IniConfigPath()));
+    writeIni("Database=/data/shop.fdb\r\n[SETTING\r\n");
+    EXPECT_FALSE(ReadIniConfig(&error));
+    EXPECT_EQ(error, QStringLiteral("arquivo de configuração %1 sem a seção [DATABASE]").arg(IniConfigPath()));
+    QFile::remove(IniConfigPath());
+    ASSERT_TRUE(QDir().mkdir(IniConfigPath()));
+    EXPECT_FALSE(ReadIniConfig(&error));
+    EXPECT_EQ(error, QStringLiteral("arquivo de configuração %1 não pôde ser lido").arg(IniConfigPath()));
+    QDir().rmdir(IniConfigPath());
 }
 
 TEST_F(ReadIniConfigTest, DefaultsWhenKeysAreAbsent)

@@ -6,6 +6,7 @@
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
 #include "core/base/Scramble.h"
+#include "core/logon/LogonThrottle.h"
 #include "core/logon/PasswordHash.h"
 #include "core/session/Session.h"
 #include "core/sql/SqlConnections.h"
@@ -67,6 +68,8 @@ protected:
         SetDayLogClock([] { return QDateTime(QDate(2026, 3, 9), QTime(10, 0, 0)); });
         Config() = TConfig();
         Config().User_Name = QStringLiteral("SYSDBA");
+        // Wrong passwords of one test must not lock the logins of the next.
+        Throttle().reset();
     }
 
     void TearDown() override
@@ -78,6 +81,8 @@ protected:
         QFile::remove(ProgramFile(QStringLiteral("TivraUpdater.ini")));
         QFile::remove(ProgramFile(QStringLiteral("Zafiranta.ini")));
         Config() = TConfig();
+        Throttle().setClock(nullptr);
+        Throttle().reset();
     }
 
     // The texts of today's day-log lines, stamps cut off.

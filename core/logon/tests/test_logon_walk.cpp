@@ -2,9 +2,11 @@
 // version check with the library loaded from its file, the user check with its
 // messages, and the first administrator of a database nobody can log on to.
 #include "core/base/MessageRecorder.h"
+#include "core/logon/LogonThrottle.h"
 #include "core/logon/TDmLogon.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/logon/tests/LogonFixture.h"
+#include "core/sql/SchemaUpgradeLock.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ protected:
     void SetUp() override
     {
         LogonFixture::SetUp();
+        Throttle().setClock([this] { return clock; });
         database = createShopDatabase(QStringLiteral("walk"));
         DbConnection db(paramsFor(database));
         addUser(db, 1, "MARIA", HashPassword(QStringLiteral("ABC123"), 1000), 0);
@@ -57,8 +60,21 @@ protected:
         return s;
     }
 
+    // A database the library would upgrade, and the ini it reads its credentials from.
+    QString freshDatabaseWithIni()
+    {
+        const QString fresh = TestEnv::createDatabase(QStringLiteral("fresh"));
+        IniFile ini(ProgramFile(QStringLiteral("Zafiranta.ini")));
+        ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));
+        ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), fresh);
+        ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")));
+        ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Password"), EncodePassword(QStringLiteral("x")));
+        return fresh;
+    }
+
     // The library file that the program folder would hold; absent by default.
     ZafirantaLibrary noLibrary{ProgramFile(QStringLiteral("libZafirantaDll.so"))};
+    QDateTime clock{QDate(2026, 3, 9), QTime(10, 0, 0)};
     QString database;
     int companyReopens = 0;
     QStringList events;
@@ -97,6 +113,66 @@ TEST_F(LogonWalk, UserCheckAnswersEachPressWithItsMessage)
         EXPECT_EQ(boxes.last().kind, c.kind) << c.name;
         EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.text)) << c.name;
     }
+}
+
+// Five wrong passwords in a row lock the login for a minute, the next wrong one after
+// the lock for two; a login that does not exist is treated alike, so the answers say
+// nothing about which exist. A success clears the count.
+TEST_F(LogonWalk, RepeatedWrongPasswordsLockTheLoginForAGrowingTime)
+{
+    const QString wrong = QStringLiteral("Usuário ou senha inválido!");
+    for (const char* login : {"MARIA", "JOAO"}) {
+        MessageRecorder boxes;
+        TDmLogon logon(services(), &noLibrary);
+        for (int i = 0; i < LogonThrottle::kFreeAttempts; ++i)
+            EXPECT_EQ(logon.Logon(database, QLatin1String(login), QStringLiteral("ERRADA")), LogonOutcome::Stay);
+        EXPECT_EQ(logon.Logon(database, QLatin1String(login), QStringLiteral("ABC123")), LogonOutcome::Stay);
+        EXPECT_EQ(boxes.texts(), QStringList(LogonThrottle::kFreeAttempts, wrong) << LockedLogonText(1)) << login;
+    }
+    EXPECT_EQ(logLines().filter(QStringLiteral("bloqueio")),
+              (QStringList{"Log-on de MARIA: bloqueio de 1 minuto(s) após 5 senha(s) inválida(s)",
+                           "Log-on de JOAO: bloqueio de 1 minuto(s) após 5 senha(s) inválida(s)"}));
+
+    clock = clock.addSecs(61);
+    MessageRecorder boxes;
+    TDmLogon logon(services(), &noLibrary);
+    EXPECT_EQ(logon.Logon(database, QStringLiteral("JOAO"), QStringLiteral("ERRADA")), LogonOutcome::Stay);
+    EXPECT_EQ(logon.Logon(database, QStringLiteral("JOAO"), QStringLiteral("ERRADA")), LogonOutcome::Stay);
+    EXPECT_EQ(boxes.texts(), (QStringList{wrong, LockedLogonText(2)}));
+    EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("abc123")), LogonOutcome::LoggedOn);
+    EXPECT_EQ(Throttle().lockedMinutes(LogonThrottleKey(QStringLiteral("MARIA"))), 0);
+}
+
+TEST_F(LogonWalk, AnEntryLongerThanAPathCanBeIsRefusedBeforeAnyConnection)
+{
+    MessageRecorder boxes;
+    TDmLogon logon(services(), &noLibrary);
+    const QString entry = QStringLiteral("/dados/") + QString(kMaxDatabaseEntryLength, QLatin1Char('x'));
+    EXPECT_EQ(logon.Logon(entry, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::Stay);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("A entrada Database do Zafiranta.ini tem %1 caracteres")
+                                                 .arg(entry.size())))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_FALSE(SqlConection().isOpen());
+}
+
+// While another machine upgrades the database the log-on neither waits behind it nor
+// lets the user into a schema half done: it says so and stays open.
+TEST_F(LogonWalk, AnotherProgramsUpgradeOfTheDatabaseKeepsTheDialogOpen)
+{
+    const QString fresh = freshDatabaseWithIni();
+    SchemaUpgradeLock other;
+    ASSERT_TRUE(other.acquire(paramsFor(fresh), 0));
+    ZafirantaLibrary library(kLibrary);
+    MessageRecorder boxes;
+    TDmLogon logon(services(), &library);
+    EXPECT_EQ(logon.Logon(fresh, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::Stay);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("O banco de dados está sendo atualizado por outro programa. "
+                                                        "Aguarde o término e entre novamente.")});
+    EXPECT_TRUE(events.isEmpty());
+    DbConnection db(paramsFor(fresh));
+    EXPECT_EQ(StoredSchemaVersion(db), QStringLiteral("0"));
 }
 
 TEST_F(LogonWalk, SuccessRecordsTheUserTheCompanyAndTheDatabaseInTheSession)
@@ -190,13 +266,8 @@ TEST_F(LogonWalk, StoredVersionThatIsNoNumberEndsTheProgram)
 
 TEST_F(LogonWalk, EmptyDatabaseIsUpgradedAtTheFirstPressAndTheSecondLogsOn)
 {
-    const QString fresh = TestEnv::createDatabase(QStringLiteral("fresh"));
     // The library reads the shop's ini file of the program folder for its credentials.
-    IniFile ini(ProgramFile(QStringLiteral("Zafiranta.ini")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), fresh);
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Password"), EncodePassword(QStringLiteral("x")));
+    const QString fresh = freshDatabaseWithIni();
 
     ZafirantaLibrary library(kLibrary);
     MessageRecorder boxes;

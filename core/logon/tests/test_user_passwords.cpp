@@ -1,6 +1,7 @@
 // The one password check of the log-on and the supervisor check, the upgrade of
 // scrambled values, and the first administrator.
 #include "core/logon/UserPasswords.h"
+#include "core/logon/UserRights.h"
 #include "core/logon/tests/LogonFixture.h"
 
 namespace {
@@ -140,6 +141,43 @@ TEST_F(UserPasswords, FirstAdministratorIsASupervisorWithAHashedPassword)
     // Once somebody can log on, the door is shut.
     EXPECT_FALSE(CreateFirstAdministrator(db, QStringLiteral("OUTRO"), QStringLiteral("X"), &error));
     EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERS")).toInt(), 1);
+}
+
+// With the per-user menu on, a user without rights sees nothing: the first
+// administrator gets a right to every item the menu wires, so that the rights of the
+// others can be given in "Perfil de Usuários".
+TEST_F(UserPasswords, FirstAdministratorMayOpenEveryItemOfTheMenu)
+{
+    QString error;
+    ASSERT_TRUE(CreateFirstAdministrator(db, QStringLiteral("ADMIN"), QStringLiteral("A1"), &error)) << error.toStdString();
+    const DbResult r = db.query(QStringLiteral("SELECT USU_ID, USO_LONGDESC FROM USERSXOPTIONS ORDER BY USO_ID"));
+    QStringList rights;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        EXPECT_EQ(r.value(i, 0).toInt(), 1);
+        rights << r.value(i, 1).toString();
+    }
+    EXPECT_EQ(rights, GrantableMenuItems());
+    for (const char* item : {"frmUsers", "frmPermitionUsers", "frmBackup", "frmExecuteScript", "GrupodeReceitas", "FrenteCaixa"})
+        EXPECT_TRUE(rights.contains(QLatin1String(item))) << item;
+    for (const char* hidden : {"N1", "ContasReceber1", "FrmGroupCostCenter"})
+        EXPECT_FALSE(rights.contains(QLatin1String(hidden))) << hidden;
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(DISTINCT USO_ID) FROM USERSXOPTIONS")).toInt(), rights.size());
+}
+
+// The time of a refusal must not tell a login that exists from one that does not:
+// both cost one check of a hash of the iteration count new passwords get.
+TEST_F(UserPasswords, UnknownLoginCostsTheSameHashWorkAsAKnownOne)
+{
+    addUser(db, 1, "MARIA", HashPassword(QStringLiteral("CERTA")), kUserTypeUser);
+    addUser(db, 2, "ANTIGO", EncodePassword(QStringLiteral("VELHA")), kUserTypeUser);
+    const auto work = [&](const char* login) {
+        const qint64 before = PasswordHashIterationsRun();
+        EXPECT_FALSE(CheckUserPassword(db, {QLatin1String(login), false}, QStringLiteral("ERRADA")).found) << login;
+        return PasswordHashIterationsRun() - before;
+    };
+    EXPECT_EQ(work("MARIA"), kPasswordHashIterations);
+    EXPECT_EQ(work("NINGUEM"), kPasswordHashIterations);
+    EXPECT_EQ(work("ANTIGO"), kPasswordHashIterations);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -49,6 +50,34 @@ TEST_F(LogonDialog, DatabaseListFillsTheChoiceInItsOrder)
     EXPECT_EQ(dialog.cbDataBase->itemText(1), QStringLiteral("srv:/b/dois.fdb"));
     EXPECT_EQ(dialog.cbDataBase->currentIndex(), 0);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Login"));
+}
+
+// A long entry is shown by its ends, so that the list stays small to lay out; the
+// log-on works with the whole entry.
+TEST_F(LogonDialog, LongDatabaseEntriesAreShownShortAndUsedWhole)
+{
+    const QString longEntry = QStringLiteral("/dados/") + QString(300, QLatin1Char('x')) + QStringLiteral("/loja.fdb");
+    Config().Database = database + QLatin1Char(';') + longEntry;
+    MessageRecorder boxes;
+    TFrmLogin dialog;
+    ASSERT_EQ(dialog.cbDataBase->count(), 2);
+    EXPECT_EQ(dialog.cbDataBase->itemText(0), database.size() <= 80 ? database : dialog.cbDataBase->itemText(0));
+    const QString shown = dialog.cbDataBase->itemText(1);
+    EXPECT_LE(shown.size(), 80);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/dados/xxx")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("xxx/loja.fdb")));
+    dialog.cbDataBase->setCurrentIndex(1);
+    EXPECT_EQ(dialog.SelectedDatabase(), longEntry);
+    dialog.btnLogonClick();
+    EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("Erro ao conectar DataBase[") + longEntry + QStringLiteral("] ")));
+}
+
+TEST_F(LogonDialog, FirstAdministratorDialogSaysWhatThePasswordMayBe)
+{
+    TFrmFirstAdministrator dialog;
+    EXPECT_EQ(dialog.edtSenha->maxLength(), 6);
+    EXPECT_TRUE(dialog.lblRegras->text().contains(QStringLiteral("no máximo 6 caracteres")));
+    EXPECT_TRUE(dialog.lblRegras->text().contains(QStringLiteral("maiúsculas")));
 }
 
 TEST_F(LogonDialog, OnlyEntrarAndSairCloseIt)

@@ -79,6 +79,21 @@ TEST_F(Supervisor, AnyActiveSupervisorsPasswordIsAccepted)
     EXPECT_TRUE(FrmPasswordSup.isNull());
 }
 
+// Five wrong passwords lock the check for the user asking: the dialog is not shown
+// and the warning says for how long; the lock is in the day log.
+TEST_F(Supervisor, RepeatedWrongPasswordsLockTheCheckForAWhile)
+{
+    MessageRecorder boxes;
+    for (int i = 0; i < LogonThrottle::kFreeAttempts; ++i)
+        EXPECT_FALSE(ask(QStringLiteral("CAIXA"), "ERRADA"));
+    EXPECT_FALSE(ask(QStringLiteral("CAIXA"), "CH1"));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(boxes.texts(), QStringList(LogonThrottle::kFreeAttempts, QStringLiteral("Senha de Supervisor Inválida!"))
+                                 << LockedSupervisorText(1));
+    EXPECT_EQ(logLines().filter(QStringLiteral("bloqueio")),
+              QStringList{QStringLiteral("Senha de supervisor pedida por CAIXA: bloqueio de 1 minuto(s) após 5 senha(s) inválida(s)")});
+}
+
 TEST_F(Supervisor, DialogTakesUpperCaseMaskedTextAndEscCancels)
 {
     ModalDriver driver;

@@ -10,6 +10,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/ModalDriver.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -113,6 +114,48 @@ TEST_F(RightsForm, DoubleClickRemovesTheRightAndASecondGrantsItAgain)
     EXPECT_EQ(f.edtUsuarioSelec->text(), QStringLiteral("JOSE SOUZA"));
     EXPECT_EQ(f.SelectedUserId(), 2);
     EXPECT_EQ(node(f, QStringLiteral("Cidade"))->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemDenied);
+}
+
+// Switching a right rebuilds the tree; the branches that were open stay open and the
+// item stays current, so that the next double click switches the item the user sees
+// (not the top menu "Estoque" that shares the caption of an item of "Relatório").
+TEST_F(RightsForm, DoubleClickKeepsTheOpenBranchesAndTheItemItWasOn)
+{
+    TFrmPermitionUsers f;
+    // Every switch builds the tree anew: nodes are looked up afresh each time.
+    const auto top = [&](const QString& caption) -> QTreeWidgetItem* {
+        QTreeWidgetItem* root = f.tvPermissao->topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == caption)
+                return root->child(i);
+        return nullptr;
+    };
+    const auto item = [&](const QString& menuCaption, const QString& caption) -> QTreeWidgetItem* {
+        QTreeWidgetItem* t = top(menuCaption);
+        for (int i = 0; t && i < t->childCount(); ++i)
+            if (t->child(i)->text(0) == caption)
+                return t->child(i);
+        return nullptr;
+    };
+    f.tvPermissao->expandItem(top(QStringLiteral("Configurações")));
+    f.tvPermissao->expandItem(top(QStringLiteral("Relatório")));
+    f.tvPermissao->setCurrentItem(item(QStringLiteral("Relatório"), QStringLiteral("Estoque")));
+    f.tvPermissaoDblClick();
+
+    EXPECT_TRUE(top(QStringLiteral("Configurações"))->isExpanded());
+    EXPECT_TRUE(top(QStringLiteral("Relatório"))->isExpanded());
+    EXPECT_FALSE(top(QStringLiteral("Cadastros"))->isExpanded());
+    ASSERT_NE(f.tvPermissao->currentItem(), nullptr);
+    EXPECT_EQ(f.tvPermissao->currentItem(), item(QStringLiteral("Relatório"), QStringLiteral("Estoque")));
+    EXPECT_EQ(f.tvPermissao->currentItem()->data(0, TFrmPermitionUsers::PictureRole).toInt(), TFrmPermitionUsers::ItemAllowed);
+
+    f.tvPermissao->setCurrentItem(item(QStringLiteral("Configurações"), QStringLiteral("Usuário")));
+    f.tvPermissaoDblClick();
+    f.tvPermissaoDblClick();
+    EXPECT_EQ(f.tvPermissao->currentItem(), item(QStringLiteral("Configurações"), QStringLiteral("Usuário")));
+    EXPECT_EQ(db.query(QStringLiteral("SELECT USO_LONGDESC FROM USERSXOPTIONS WHERE USU_ID = 1 ORDER BY USO_ID")).rowCount(), 1);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT USO_LONGDESC FROM USERSXOPTIONS WHERE USU_ID = 1")).toString(),
+              QStringLiteral("RptEstoque"));
 }
 
 TEST_F(RightsForm, WithoutAUserTheDoubleClickOnlyWarns)

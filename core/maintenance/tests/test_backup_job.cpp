@@ -2,6 +2,7 @@
 // server of the test's own, what it shows, what it leaves where, and how each
 // failure ends (reported, files kept, form open or program ended).
 #include "core/maintenance/BackupJob.h"
+#include "core/maintenance/ProgramEndNotice.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
 
 #include "core/base/Config.h"
@@ -120,7 +121,7 @@ TEST_F(BackupJobTest, FolderDestinationGetsAZipThatRestoresTheDatabase)
     EXPECT_FALSE(QFile::exists(base() + QStringLiteral(".zip")));
     EXPECT_FALSE(QFile::exists(base() + QStringLiteral(".fbk")));
 
-    EXPECT_EQ(boxes.texts(), (QStringList{kServerWarning, QStringLiteral("Backup realizado com sucesso !")}));
+    EXPECT_EQ(boxes.texts(), (QStringList{kServerWarning, QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice}));
     ASSERT_GT(view.lines.size(), 6);
     EXPECT_EQ(view.lines.first(), QStringLiteral("Aguarde Inciando Backup..."));
     EXPECT_GT(view.lines.filter(QStringLiteral("Realizando Backup...[ ")).size(), 12);
@@ -168,7 +169,7 @@ TEST_F(BackupJobTest, StoppedAndFailedRunsSayWhatHappenedAndKeepWhatIsNotSafe)
          },
          BackupOutcome::BackupFailed, {kServerWarning, kFailed}, false, 0},
         {"copy_refused", [&](BackupRequest& r) { r.destination = blocker + QStringLiteral("/sub"); }, BackupOutcome::Failed,
-         {kServerWarning, kFailed}, true, 1},
+         {kServerWarning, kFailed + kProgramEndsNotice}, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +186,13 @@ TEST_F(BackupJobTest, StoppedAndFailedRunsSayWhatHappenedAndKeepWhatIsNotSafe)
         EXPECT_EQ(QFile::exists(base() + QStringLiteral(".zip")), c.filesKept);
         EXPECT_EQ(v.ended, c.ended);
         EXPECT_FALSE(v.busy);
+        if (c.outcome == BackupOutcome::Failed) {
+            // The day log says why the copy failed, not only that it did.
+            const QStringList copy = mark.lines().filter(QStringLiteral("Erro ao copiar Backup para ["));
+            ASSERT_EQ(copy.size(), 1);
+            EXPECT_TRUE(copy[0].contains(QStringLiteral("] não foi possível criar a pasta ") + blocker + QStringLiteral("/sub")))
+                << copy[0].toStdString();
+        }
         if (c.outcome == BackupOutcome::BackupFailed) {
             EXPECT_FALSE(v.lines.contains(QStringLiteral("Aguarde Zipando Arquivo...")));
             EXPECT_FALSE(mark.lines().filter(QStringLiteral("Erro ao realizar Backup de [")).isEmpty());
@@ -250,7 +258,7 @@ TEST_F(BackupFtpTest, EmptyDestinationUploadsEveryZipIntoTheDatabasesFolder)
         EXPECT_EQ(SnapshotDiff(DbSnapshot(database), restoredSnapshot(uploaded)).toStdString(), "");
         EXPECT_TRUE(QDir(root).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty()) << "nothing in the log-in folder";
         EXPECT_TRUE(QDir(BackupFolder()).entryList(QDir::Files).isEmpty()) << "the backup folder is emptied after the upload";
-        EXPECT_EQ(boxes.texts(), (QStringList{kServerWarning, QStringLiteral("Backup realizado com sucesso !")}));
+        EXPECT_EQ(boxes.texts(), (QStringList{kServerWarning, QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice}));
         EXPECT_TRUE(v.lines.contains(QStringLiteral("Enviando Backup [LOJA25122024180000.zip ]")));
         EXPECT_TRUE(v.lines.contains(QStringLiteral("Enviando Backup [LOJA26122024183005.zip ]")));
         EXPECT_TRUE(v.lines.last().endsWith(QStringLiteral(" -  Dados Enviados com Sucesso!"))) << v.lines.last().toStdString();

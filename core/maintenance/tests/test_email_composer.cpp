@@ -87,7 +87,7 @@ TEST(EmailComposer, OneMessagePerAddressUntilTheFirstRefusal)
     const QString error = SendEmails(SmtpSettingsFrom(mail), mail,
                                      {QStringLiteral("um@exemplo.com.br"), QStringLiteral("dois@exemplo.com.br"),
                                       QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("quatro@exemplo.com.br")},
-                                     QStringLiteral("Orçamento"), QStringLiteral("<p>corpo</p>"), {pdf.fileName()},
+                                     {}, QStringLiteral("Orçamento"), QStringLiteral("<p>corpo</p>"), {pdf.fileName()},
                                      [&](const QString& a) { sent << a; });
     EXPECT_TRUE(error.contains(QStringLiteral("550"))) << error.toStdString();
     EXPECT_FALSE(error.contains(mail.password));

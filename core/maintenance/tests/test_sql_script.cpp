@@ -98,19 +98,24 @@ TEST_F(SqlScriptDb, OnlyUsersWhoseMenuRightsHoldTheToolMayUseIt)
     db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS VALUES (1, 1, 'frmExecuteScript')"));
     db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS VALUES (2, 2, 'FRMEXECUTESCRIPT')"));
     db.execute(QStringLiteral("INSERT INTO USERSXOPTIONS VALUES (3, 3, 'frmBackup')"));
+    // The tool follows the menu: with the per-user menu off every item is there for
+    // everybody, and so is the tool.
     const struct {
         const char* name;
         int user;
+        bool perUserMenu;
         bool allowed;
     } cases[] = {
-        {"granted", 1, true},
-        {"other_letter_case_is_another_item", 2, false},
-        {"other_items_only", 3, false},
-        {"no_rows", 4, false},
-        {"nobody_logged_on", 0, false},
+        {"granted", 1, true, true},
+        {"other_letter_case_is_another_item", 2, true, false},
+        {"other_items_only", 3, true, false},
+        {"no_rows", 4, true, false},
+        {"nobody_logged_on", 0, true, false},
+        {"menu_for_everybody_needs_no_row", 4, false, true},
+        {"menu_for_everybody_still_needs_a_user", 0, false, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CanUseSqlTool(db, c.user), c.allowed) << c.name;
+        EXPECT_EQ(CanUseSqlTool(db, c.user, c.perUserMenu), c.allowed) << c.name;
 }
 
 TEST(ProcedureRefresh, RunsThroughTheLibraryOfTheProgramFolder)

@@ -3,6 +3,7 @@
 // (what it shows, the parameter it reads, the program it ends).
 #include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/maintenanceforms/ProgramEnd.h"
+#include "core/maintenance/ProgramEndNotice.h"
 #include "core/maintenanceforms/TfrmBackup.h"
 #include "core/maintenanceforms/tests/ShopFixture.h"
 
@@ -73,6 +74,23 @@ TEST_F(BackupForm, TheDefaultParameterStopsTheRunWithAWarning)
     EXPECT_EQ(ended, 0);
 }
 
+// The form takes the shop's connection away while it is open; a run that stops, and
+// leaving the form, give it back, so the other forms go on working.
+TEST_F(BackupForm, AStoppedRunAndLeavingTheFormGiveTheShopItsConnectionBack)
+{
+    open();
+    ASSERT_FALSE(SqlConection().isOpen());
+    form->btnBackup->click();
+    EXPECT_EQ(form->LastOutcome, BackupOutcome::NotConfigured);
+    EXPECT_TRUE(SqlConection().isOpen());
+
+    form->FormShow();
+    ASSERT_FALSE(SqlConection().isOpen());
+    form->btnSair->click();
+    ASSERT_TRUE(SqlConection().isOpen());
+    EXPECT_GE(SqlConection().queryValue(QStringLiteral("SELECT COUNT(*) FROM CITY")).toInt(), 1);
+}
+
 TEST_F(BackupForm, ABackupMadeFromTheFormRestoresIntoAnEqualDatabase)
 {
     SqlConection().execute(QStringLiteral("UPDATE SYSTEMPARAMETERSXCOMP SET SP_VALUE = 'LOJA' WHERE SP_CODE = 'FILETOBACKUP'"));
@@ -85,7 +103,7 @@ TEST_F(BackupForm, ABackupMadeFromTheFormRestoresIntoAnEqualDatabase)
     form->btnBackup->click();
 
     EXPECT_EQ(form->LastOutcome, BackupOutcome::Done);
-    EXPECT_EQ(boxes.texts().last(), QStringLiteral("Backup realizado com sucesso !"));
+    EXPECT_EQ(boxes.texts().last(), QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice);
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(form->btnBackup->isEnabled());
     EXPECT_EQ(form->pgBackup->currentWidget(), form->TabSheet1);

@@ -6,8 +6,10 @@
 #include "core/maintenanceforms/TFrmExecuteScript.h"
 #include "core/maintenanceforms/tests/ShopFixture.h"
 
+#include "core/base/Config.h"
 #include "core/base/MessageRecorder.h"
 #include "core/logon/ZafirantaLibrary.h"
+#include "core/maintenance/ProgramEndNotice.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
 #include "core/session/Session.h"
 #include "core/sql/SqlConnections.h"
@@ -98,8 +100,9 @@ TEST_F(ExecuteScript, StatementsRunOnceAndSayHowTheyWent)
     form->Executar1->trigger();
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().kind, int(mkError));
-    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Erro ao executar script"))) << boxes.last().text.toStdString();
-    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("T_NAO_EXISTE")));
+    // The message and the server's text apart, not run together.
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Erro ao executar script\n\n"))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.section(QLatin1Char('\n'), 2).contains(QStringLiteral("T_NAO_EXISTE")));
 
     boxes.clear();
     form->mScript->setPlainText(QStringLiteral(" \n "));
@@ -125,6 +128,21 @@ TEST_F(ExecuteScript, AUserWithoutTheRightRunsNothing)
     EXPECT_FALSE(form->cdsExecuteScript->Active());
     EXPECT_EQ(boxes.texts(), QStringList(3, QStringLiteral("Usuário sem permissão para a Manutenção de Tabelas!")));
     EXPECT_EQ(ended, 0);
+}
+
+// With the per-user menu off every user sees "Manutenção de Tabelas", and the tool
+// lets him use what the menu shows him.
+TEST_F(ExecuteScript, WithThePerUserMenuOffAUserWithoutRowsMayUseIt)
+{
+    const bool perUserMenu = Config().EnableMenu;
+    Config().EnableMenu = false;
+    CurrentSession().logOn(ShopDatabase(), {2, QStringLiteral("CAIXA"), QStringLiteral("Caixa"), 0}, {1, {}});
+    const int before = n();
+    form->mScript->setPlainText(QStringLiteral("UPDATE T_TOOL SET N = N + 1 WHERE ID = 1"));
+    form->Executar1->trigger();
+    Config().EnableMenu = perUserMenu;
+    EXPECT_EQ(n(), before + 1);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Script Executado com Sucesso!")});
 }
 
 TEST_F(ExecuteScript, AQueryFillsTheGridThatSortsCopiesAndExports)
@@ -175,7 +193,7 @@ TEST_F(ExecuteScript, ProcedureRefreshRunsThroughTheLibraryAndEndsTheProgram)
     form->Library = &library;
     DayLogMark mark;
     form->btnActiveProcedure->click();
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Procedure(s) Recriada(s) com Sucesso!")});
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Procedure(s) Recriada(s) com Sucesso!") + kProgramEndsNotice});
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(mark.lines().contains(QStringLiteral("AddSp_ZeraStock")));
     ConnectShop();

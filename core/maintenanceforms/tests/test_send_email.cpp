@@ -104,6 +104,22 @@ TEST_F(SendEmail, TheAccountantGetsAMessageOfItsOwnWithTheTickedFiles)
     }
 }
 
+// "C/Cópia": each address there gets one copy, named in the message's Cc header.
+TEST_F(SendEmail, CopyAddressesReceiveOneCopyEach)
+{
+    auto d = dialog(1, QStringLiteral("cliente@exemplo.com.br;outro@exemplo.com.br"));
+    d->reCopia->setPlainText(QStringLiteral("gerente@exemplo.com.br; socio@exemplo.com.br"));
+    d->btnSendEmail->click();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("e-mail enviado com sucesso!")});
+    const QList<QJsonObject> mails = received();
+    ASSERT_EQ(mails.size(), 2);
+    EXPECT_EQ(mails[0][QStringLiteral("rcpt_tos")].toArray(),
+              (QJsonArray{"cliente@exemplo.com.br", "gerente@exemplo.com.br", "socio@exemplo.com.br"}));
+    EXPECT_EQ(mails[0][QStringLiteral("cc")].toString(), QStringLiteral("gerente@exemplo.com.br, socio@exemplo.com.br"));
+    EXPECT_EQ(mails[1][QStringLiteral("rcpt_tos")].toArray(), QJsonArray{"outro@exemplo.com.br"});
+    EXPECT_TRUE(mails[1][QStringLiteral("cc")].isNull());
+}
+
 TEST_F(SendEmail, UntickedFilesStayHomeAndTheListBoxTogglesItsCaption)
 {
     auto d = dialog(0, QStringLiteral("cliente@exemplo.com.br"));

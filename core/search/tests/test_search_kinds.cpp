@@ -319,7 +319,7 @@ TEST(SearchStatementText, TypedValuesNeverReachTheStatementText)
     ASSERT_TRUE(st.ok());
     EXPECT_FALSE(st.sql.contains(QStringLiteral("OR 1=1")));
     EXPECT_EQ(st.params.value(QStringLiteral("SEARCH")).toString(), QStringLiteral("%X' OR 1=1 --%"));
-    EXPECT_TRUE(st.sql.endsWith(QStringLiteral("PEO.PEO_NAME LIKE :SEARCH ESCAPE '\\'")));
+    EXPECT_TRUE(st.sql.endsWith(QStringLiteral("PEO.PEO_NAME LIKE CAST(:SEARCH AS VARCHAR(14)) ESCAPE '\\'"))) << st.sql.toStdString();
 
     const SearchKindDef* orders = FindSearchKind(skOrderSale);
     st = BuildSearchStatement(*orders, {3, QString(), QDate(2014, 12, 5), QDate(2015, 1, 31)}, {});

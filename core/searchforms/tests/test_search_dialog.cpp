@@ -200,6 +200,36 @@ TEST_F(SearchDialog, FailingSearchShowsItsBoxOnceAndTheDialogStaysOpen)
     EXPECT_EQ(logLines().size(), 2);
 }
 
+// A text longer than the column it is compared with finds nothing; it is no failure.
+TEST_F(SearchDialog, ATextLongerThanTheColumnFindsNoRowAndShowsNoBox)
+{
+    const struct {
+        const char* name;
+        int kind;
+        int criterion;
+        const char* text;
+    } cases[] = {
+        {"contains_in_a_login_of_ten", skUsers, 1, "MARIAMARIAMARIAMARIA"},
+        {"equals_a_document_of_fourteen", skSupplierDoc, 2, "998887770001669988877700016699888777"},
+    };
+    for (const auto& c : cases) {
+        MessageRecorder boxes;
+        ModalDriver driver;
+        int rows = -1;
+        driver.then([&](QWidget* modal) {
+            TFrmSearch* d = dialogOf(modal);
+            d->cbTypeSearch->setCurrentIndex(c.criterion);
+            d->cbTypeSearchClick();
+            typeAndEnter(d, QString::fromLatin1(c.text));
+            rows = d->CdsSearch()->Active() ? d->CdsSearch()->RecordCount() : -1;
+            d->reject();
+        });
+        RunSearchDialog(nullptr, QString(), c.kind);
+        EXPECT_EQ(rows, 0) << c.name;
+        EXPECT_TRUE(boxes.isEmpty()) << c.name << ": " << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(SearchDialog, AmountColumnsShowTwoDecimalsAndTitlesSortAlternately)
 {
     ModalDriver driver;

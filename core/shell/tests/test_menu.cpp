@@ -292,6 +292,30 @@ TEST_F(MenuTest, TheReportProgramStartsAfterTheCatchUpsWhateverTheyAnswer)
     }
 }
 
+// A program or page that cannot be started is not a click that does nothing: the
+// user and the day log are told which.
+TEST_F(MenuTest, ProgramsAndPagesThatCannotBeStartedAreReported)
+{
+    SetProgramStarter([](const QString&, const QStringList&, const QString&) { return false; });
+    TFrmMenu::Services services;
+    services.webServerStatusUrl = QStringLiteral("https://status.example/nfe");
+    services.openUrl = [](const QUrl&) { return false; };
+    TFrmMenu menu(services);
+    for (const char* item : {"GeradordeRelatrio", "FrenteCaixa", "AtualizaVersao"})
+        menu.menuItem(QLatin1String(item))->trigger();
+    show(menu);
+    QTest::mouseClick(menu.Label1, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(),
+              (QStringList{"Não foi possível iniciar o programa ZafirantaRpt. Verifique se ele está na pasta do sistema.",
+                           "Não foi possível iniciar o programa TivraPdv. Verifique se ele está na pasta do sistema.",
+                           "Não foi possível iniciar o programa TivraUpdate. Verifique se ele está na pasta do sistema.",
+                           "Não foi possível abrir a página https://status.example/nfe. Verifique se há um navegador instalado."}));
+    EXPECT_EQ(logLines(), (QStringList{"Erro ao iniciar o programa " + ProgramFile("ZafirantaRpt"),
+                                       "Erro ao iniciar o programa " + ProgramFile("TivraPdv"),
+                                       "Erro ao iniciar o programa " + ProgramFile("TivraUpdate"),
+                                       "Erro ao abrir a página https://status.example/nfe"}));
+}
+
 TEST_F(MenuTest, TheUserMenuShowsExactlyTheNamedItemsUnderTheTopMenus)
 {
     TFrmMenu::Services services;

@@ -10,6 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include <firebird/Interface.h>
 
 // Shutting a database down on a real server cannot run here (no server in the test
@@ -110,9 +119,74 @@ TEST_F(ServiceControlTest, ServerThatDoesNotAnswerIsFalseLoggedWithoutThePasswor
     EXPECT_FALSE(ServiceStart(QStringLiteral("LocalHost"), QStringLiteral("FirebirdServerDefaultInstance"), database));
     EXPECT_LT(clock.elapsed(), 30000);
     const QByteArray log = dayLog();
-    EXPECT_TRUE(log.contains("Erro ao desligar o banco de dados " + database.toUtf8() + " em LocalHost: ")) << log.constData();
+    EXPECT_TRUE(log.contains("Erro ao desligar o banco de dados " + database.toUtf8() + " em 127.0.0.1/")) << log.constData();
     EXPECT_TRUE(log.contains("Erro ao religar o banco de dados " + database.toUtf8())) << log.constData();
     EXPECT_FALSE(log.contains("segredo-do-banco"));
+}
+
+// Accepts on one loopback address, in a thread of its own, and closes every
+// connection at once; counts them. What a second machine's server looks like to a
+// client that only needs to know where it went.
+class CountingListener final
+{
+public:
+    explicit CountingListener(const char* address)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address, &a.sin_addr);
+        const int yes = 1;
+        ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_socket, 8) != 0)
+            return;
+        socklen_t length = sizeof a;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&a), &length);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd p{m_socket, POLLIN, 0};
+                if (::poll(&p, 1, 50) > 0) {
+                    const int c = ::accept(m_socket, nullptr, nullptr);
+                    if (c >= 0) {
+                        ++m_accepted;
+                        ::close(c);
+                    }
+                }
+            }
+        });
+    }
+    ~CountingListener()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    quint16 port() const { return m_port; }
+    int accepted() const { return m_accepted; }
+
+private:
+    int m_socket = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_accepted{0};
+    std::thread m_thread;
+};
+
+// From a second machine the database's server is not on "LocalHost": the calls go to
+// the host the database names, with its port.
+TEST_F(ServiceControlTest, TheServicesManagerOfTheDatabasesOwnHostIsAddressed)
+{
+    CountingListener server("127.0.0.2");
+    ASSERT_NE(server.port(), 0);
+    const QString database = QStringLiteral("127.0.0.2/%1:/dados/loja.fdb").arg(server.port());
+    EXPECT_FALSE(ServiceStop(QStringLiteral("LocalHost"), QStringLiteral("FirebirdServerDefaultInstance"), database));
+    EXPECT_FALSE(ServiceStart(QStringLiteral("LocalHost"), QStringLiteral("FirebirdServerDefaultInstance"), database));
+    EXPECT_EQ(server.accepted(), 2);
+    EXPECT_TRUE(dayLog().contains("Erro ao desligar o banco de dados " + database.toUtf8() + " em 127.0.0.2/"))
+        << dayLog().constData();
 }
 
 // The embedded engine's services manager runs the very calls ServiceStop and

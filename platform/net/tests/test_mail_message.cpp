@@ -46,6 +46,14 @@ TEST(MailMessage, AddressesOutsideTheirFormAreRefusedBeforeAnythingIsSent)
             EXPECT_NO_THROW(BuildMimeMessage(m)) << c.name;
         else
             EXPECT_THROW(BuildMimeMessage(m), NetError) << c.name;
+        // A copy address is held to the same form: it reaches the server's RCPT too.
+        MailMessage copy = basic();
+        copy.cc = {QStringLiteral("gerente@exemplo.com.br"), address};
+        if (c.valid)
+            EXPECT_TRUE(BuildMimeMessage(copy).contains("\r\nCc: gerente@exemplo.com.br, " + address.toLatin1() + "\r\n"))
+                << c.name;
+        else
+            EXPECT_THROW(BuildMimeMessage(copy), NetError) << c.name;
     }
 }
 

@@ -26,6 +26,7 @@ struct LifecycleCase {
     const char* inactiveColumn = nullptr; // deleted logically: the row stays with 'I'
     const char* deleteQuestion = "Deseja excluir este Registro? ";
     bool deletes = true;        // false: the window offers no delete
+    bool keepsKey = false;      // the saved record's key stays in the code box
 };
 
 template <class Fixture>
@@ -51,9 +52,12 @@ protected:
         ASSERT_TRUE(f.press("btnPost"));
         ASSERT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(" | ").toStdString();
         EXPECT_TRUE(f.isEnabled("btnInsert")) << "back to browsing";
-        EXPECT_TRUE(f.text("edtCodigo").isEmpty());
         ASSERT_EQ(this->count(table), before + 1);
         const int id = this->value(QStringLiteral("SELECT MAX(%1) FROM %2").arg(key, table)).toInt();
+        if (c.keepsKey)
+            EXPECT_EQ(f.text("edtCodigo"), QString::number(id));
+        else
+            EXPECT_TRUE(f.text("edtCodigo").isEmpty());
 
         // Load by code, then through the search.
         f.press("btnCancel");

@@ -69,7 +69,8 @@ const std::vector<LifecycleCase>& cases()
          {"dbeDesc", S::Type, "Asininos"}, "TBT_DESC", "Asininos"},
         {"user", "TFrmUsers", "USERS", "USU_ID",
          {{"dbeName", S::Type, "ana lima"}, {"dbeUsers", S::Type, "ana"}, {"dbePassword", S::Type, "abc"}},
-         {"dbeName", S::Type, "ana de lima"}, "USU_NAME", "ANA DE LIMA"},
+         {"dbeName", S::Type, "ana de lima"}, "USU_NAME", "ANA DE LIMA", nullptr, "Deseja excluir este Registro? ", true,
+         true},
     };
     return c;
 }

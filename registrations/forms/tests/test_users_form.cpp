@@ -68,6 +68,33 @@ TEST_F(UsersForm, NewUserIsSavedWithAHashedPasswordAndItsKeyFromTheCounter)
     EXPECT_FALSE(r.value(0, "USU_PASSWORD").toString().contains(EncodePassword("ABC")));
 }
 
+// After "Gravar" the code field shows the key the new user got; a user chosen with
+// F9 is loaded at once, as Enter in the code field would; a cancelled search loads
+// nothing.
+TEST_F(UsersForm, SavedKeyIsShownAndAUserChosenWithF9IsLoaded)
+{
+    FormDriver f("TFrmUsers");
+    f.press("btnInsert");
+    f.type("dbeName", "ana lima");
+    f.type("dbeUsers", "ana");
+    f.type("dbePassword", "a1");
+    f.press("btnPost");
+    ASSERT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join("|").toStdString();
+    EXPECT_EQ(f.text("edtCodigo"), "3");
+    EXPECT_EQ(f.text("dbeName"), "ANA LIMA");
+
+    f.answerSearch(2);
+    f.key("edtCodigo", Qt::Key_F9);
+    EXPECT_EQ(f.text("edtCodigo"), "2");
+    EXPECT_EQ(f.text("dbeUsers"), "JOSE");
+    EXPECT_EQ(f.text("dbeName"), "JOSE SOUZA");
+
+    f.cancelSearch();
+    f.key("edtCodigo", Qt::Key_F9);
+    EXPECT_EQ(f.text("dbeName"), "JOSE SOUZA");
+    EXPECT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join("|").toStdString();
+}
+
 TEST_F(UsersForm, EditingNeverShowsTheStoredPasswordAndKeepsItWhenNoneIsTyped)
 {
     const QString before = storedPassword(2);

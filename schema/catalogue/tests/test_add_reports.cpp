@@ -65,4 +65,27 @@ TEST_F(Reports, DefinitionsTheShopChangedStayAndDeletedOnesComeBack)
     EXPECT_EQ(value("SELECT COUNT(*) FROM ITEMREPORT WHERE RPT_ID = 3").toInt(), 3);
 }
 
+// A definition whose filters cannot all be written is not left half seeded: an
+// upgrade cut there, or one that failed there, leaves it out, and the next run writes
+// it whole.
+TEST_F(Reports, ADefinitionGoesInWithAllItsFiltersOrNotAtAll)
+{
+    exec("CREATE EXCEPTION NOFILTER 'filtro recusado'");
+    exec("CREATE TRIGGER ITEMREPORT_REFUSE FOR ITEMREPORT BEFORE INSERT AS BEGIN "
+         "IF (NEW.RPT_ID = 4 AND NEW.IPT_FILTER = 'ACP_ID') THEN EXCEPTION NOFILTER; END");
+    AddReports(*ctx);
+    ASSERT_EQ(ctx->failures.size(), 1);
+    EXPECT_TRUE(ctx->failures.first().contains(QLatin1String("NOFILTER")));
+    ctx->failures.clear();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM REPORT WHERE RPT_ID = 4").toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ITEMREPORT WHERE RPT_ID = 4").toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM REPORT").toInt(), 13);
+
+    exec("DROP TRIGGER ITEMREPORT_REFUSE");
+    AddReports(*ctx);
+    EXPECT_EQ(rows("SELECT IPT_FILTER FROM ITEMREPORT WHERE RPT_ID = 4 ORDER BY IPT_ID"),
+              QStringList({"SUP_ID", "ACP_DATEVENCTO", "ACP_ID", "PAY_ID"}));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ITEMREPORT").toInt(), 46);
+}
+
 } // namespace

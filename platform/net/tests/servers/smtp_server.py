@@ -64,6 +64,7 @@ class Handler:
             "rcpt_tos": envelope.rcpt_tos,
             "from": str(msg["from"]),
             "to": str(msg["to"]),
+            "cc": str(msg["cc"]) if msg["cc"] else None,
             "subject": str(msg["subject"]),
             "html": html,
             "attachments": attachments,
