@@ -24,6 +24,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class DataField;
 class DbConnection;
 class SqlProvider;
@@ -61,6 +63,10 @@ struct RegistrationSearchRequest {
 // A query for one module alone (a registration with a data module of its own): made
 // without a parent, it becomes the child of the module whose declaration names it.
 SqlQuery* ModuleQuery(DbConnection& connection, const QString& name, const QString& sql);
+// A declaration on such a query ("sqq" + `name`), with its name, key, key sequence and
+// search.
+RegistrationDeclaration ModuleRegistration(DbConnection& connection, const QString& sql, const QString& name,
+                                           const QString& keyField, const QString& sequence, const RegistrationSearch& search);
 
 class RegistrationModule : public QObject
 {
@@ -74,6 +80,10 @@ public:
     // Nested rows whose keys are drawn at the save, for modules that make their detail
     // datasets after the declaration (a detail linked to dataSet()).
     void AddDetail(const RegistrationDetail& detail) { m_decl.details << detail; }
+    // A dataset nested in the record, made for a module with detail rows: the rows of
+    // `query` (adopted by the module) whose `linkField` is the record's; the record's
+    // delete and key changes reach them.
+    ClientDataSet* NestedDataSet(SqlQuery* query, const QString& name, const QString& linkField);
     SqlProvider* provider() const { return m_provider; }
     ClientDataSet* dataSet() const { return m_dataSet; }
     DbConnection& connection() const;
@@ -110,6 +120,15 @@ public:
     // a lookup of its own: the codes and display fields are the detail's.
     RegistrationResult CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup, const QString& typed);
     RegistrationResult CheckDetailLookup(ClientDataSet& detail, const RegistrationLookup& lookup);
+
+    // The rows nested in the record, one at a time: a row is added, changed or marked
+    // inactive only while the record is edited and no other row is; false when not.
+    static bool IsRowEditing(const ClientDataSet& detail);
+    bool StartRowInsert(ClientDataSet& detail);
+    bool StartRowEdit(ClientDataSet& detail);
+    // The current row takes 'I' in `statusField` and is posted (written with the record).
+    bool MarkRowInactive(ClientDataSet& detail, const QString& statusField);
+    void CancelRow(ClientDataSet& detail);
     // A code chosen in a search goes into the record.
     void SetLookupCode(const QString& field, const QVariant& code);
 
@@ -133,6 +152,9 @@ private:
     // ApplyUpdates(0) with the refusals recorded for the result.
     int apply();
     RegistrationResult failure(const QString& message, const QString& reason, const QString& what);
+    // The first of `tests` that answers a text, as a result of `kind`; a query that
+    // failed in a test is a failed save.
+    std::optional<RegistrationResult> firstAnswer(const QList<RegistrationCheck>& tests, RegistrationResult::Kind kind);
     QString reasonOf(int code, const QString& message, bool deleting = false) const;
     bool stampServerDate(QString& reason);
     bool drawKeys(QString& reason);

@@ -42,11 +42,6 @@ const QStringList kIdentity{QStringLiteral("FGA_ID"),   QStringLiteral("IFG_FINA
 
 const QString kDifalPage = QStringLiteral("O campo DIFAL[ %1 ] deve ser preenchido! ");
 
-bool editing(const ClientDataSet& cds)
-{
-    return cds.State() == DataSetState::Edit || cds.State() == DataSetState::Insert;
-}
-
 RegistrationLookup ruleCompanyLookup()
 {
     RegistrationLookup l = CompanyLookup(QStringLiteral("O Campo Empresa deve ser preenchido!"));
@@ -57,16 +52,13 @@ RegistrationLookup ruleCompanyLookup()
 
 RegistrationDeclaration figureRegistration(DbConnection& connection)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("FiguraFiscal");
-    d.query = ModuleQuery(connection, QStringLiteral("sqqFiguraFiscal"),
-                          QStringLiteral("SELECT FGA_ID, FGA_DESCRIPTION, FGA_STATUS, SYSDATE FROM FIGUREAUDITING "
-                                         "WHERE FGA_STATUS = 'A' AND FGA_ID = :FGA_ID AND FGA_ID <> 999999"));
-    d.keyField = QStringLiteral("FGA_ID");
-    d.sequence = QStringLiteral("FGA_ID");
+    RegistrationDeclaration d = ModuleRegistration(
+        connection,
+        QStringLiteral("SELECT FGA_ID, FGA_DESCRIPTION, FGA_STATUS, SYSDATE FROM FIGUREAUDITING "
+                       "WHERE FGA_STATUS = 'A' AND FGA_ID = :FGA_ID AND FGA_ID <> 999999"),
+        QStringLiteral("FiguraFiscal"), QStringLiteral("FGA_ID"), QStringLiteral("FGA_ID"), {QStringLiteral("Consulta Figura Fiscal"), skFiguraFiscal});
     d.placeholderKey = 99999;
     d.dateField = QStringLiteral("SYSDATE");
-    d.search = {QStringLiteral("Consulta Figura Fiscal"), skFiguraFiscal};
     d.defaults = [](ClientDataSet& cds) { cds.FieldByName(QStringLiteral("FGA_STATUS"))->setAsString(QStringLiteral("A")); };
     d.checks = {RequireText(QStringLiteral("FGA_DESCRIPTION"), QStringLiteral("O Campo Descrição da Figura deve ser preenchido!"))};
     return d;
@@ -89,17 +81,11 @@ TDmFiguraFiscal::TDmFiguraFiscal(DbConnection& connection, QObject* parent)
               "FROM ITEMFIGUREAUDITING IFG INNER JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
               "INNER JOIN COMPANY COP ON COP.COP_ID = IFG.COP_ID "
               "WHERE IFG.FGA_ID = :FGA_ID AND (IFG.IFG_STATUS IS NULL OR IFG.IFG_STATUS = 'A') ORDER BY IFG.IFG_ID")))
-    , cdsItemFiguraFiscal(new ClientDataSet(this))
+    , cdsItemFiguraFiscal(NestedDataSet(sqqItemFiguraFiscal, QStringLiteral("cdsItemFiguraFiscal"), QStringLiteral("FGA_ID")))
 {
     setObjectName(QStringLiteral("DmFiguraFiscal"));
-    sqqItemFiguraFiscal->setParent(this);
     SkipUnchangedRecords(provider());
     ClientDataSet* rules = cdsItemFiguraFiscal;
-    rules->setObjectName(QStringLiteral("cdsItemFiguraFiscal"));
-    rules->SetCommandText(sqqItemFiguraFiscal->SQL());
-    rules->SetMasterLink(dataSet(), {{QStringLiteral("FGA_ID"), QStringLiteral("FGA_ID")}});
-    dataSet()->SetCascadeDeletes(true);
-    dataSet()->SetCascadeUpdates(true);
     AddDetail({rules, QStringLiteral("IFG_ID"), QStringLiteral("IFG_ID"), kPlaceholderRule});
     for (const char* field : {"IFG_ALIQUOTA", "IFG_SITENTRY", "IFG_REDCOMM", "IFG_ICMSFONT", "IFG_REDUCTION", "IFG_TYPEVALUE",
                               "IFG_ISSQNPERC", "IFG_SERVISS", "IFG_DIFICMSFCPUFDST", "IFG_DIFICMSUFDEST", "IFG_ICMSINTEREST",
@@ -115,7 +101,7 @@ TDmFiguraFiscal::TDmFiguraFiscal(DbConnection& connection, QObject* parent)
 
 bool TDmFiguraFiscal::IsRuleEditing() const
 {
-    return editing(*cdsItemFiguraFiscal);
+    return IsRowEditing(*cdsItemFiguraFiscal);
 }
 
 bool TDmFiguraFiscal::IsRuleNew() const
@@ -125,10 +111,9 @@ bool TDmFiguraFiscal::IsRuleNew() const
 
 bool TDmFiguraFiscal::StartRuleInsert()
 {
-    if (!IsEditing() || IsRuleEditing())
-        return false;
     ClientDataSet& r = *cdsItemFiguraFiscal;
-    r.Append();
+    if (!StartRowInsert(r))
+        return false;
     for (const char* field : kZeroAmounts)
         r.FieldByName(QString::fromLatin1(field))->setAsMoney(Money());
     r.FieldByName(QStringLiteral("IFG_CREDITFISC"))->setAsString(QStringLiteral("N"));
@@ -141,20 +126,12 @@ bool TDmFiguraFiscal::StartRuleInsert()
 
 bool TDmFiguraFiscal::StartRuleEdit()
 {
-    if (!IsEditing() || IsRuleEditing() || cdsItemFiguraFiscal->IsEmpty())
-        return false;
-    cdsItemFiguraFiscal->Edit();
-    return true;
+    return StartRowEdit(*cdsItemFiguraFiscal);
 }
 
 bool TDmFiguraFiscal::ExcludeRule()
 {
-    if (!IsEditing() || IsRuleEditing() || cdsItemFiguraFiscal->IsEmpty())
-        return false;
-    cdsItemFiguraFiscal->Edit();
-    cdsItemFiguraFiscal->FieldByName(QStringLiteral("IFG_STATUS"))->setAsString(QStringLiteral("I"));
-    cdsItemFiguraFiscal->Post();
-    return true;
+    return MarkRowInactive(*cdsItemFiguraFiscal, QStringLiteral("IFG_STATUS"));
 }
 
 RegistrationResult TDmFiguraFiscal::CheckRuleCompany(const QString& typed)
@@ -336,6 +313,5 @@ RegistrationResult TDmFiguraFiscal::saveRule()
 
 void TDmFiguraFiscal::CancelRule()
 {
-    if (IsRuleEditing())
-        cdsItemFiguraFiscal->Cancel();
+    CancelRow(*cdsItemFiguraFiscal);
 }

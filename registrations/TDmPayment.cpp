@@ -14,6 +14,14 @@ namespace {
 const QString kYes = QStringLiteral("S");
 const QString kNo = QStringLiteral("N");
 
+const char* const kPaymentSql =
+    "SELECT PAY.PAY_ID, PAY.PAY_DESCRIPTION, PAY.PAY_STATUS, PAY.PAY_QTDEPARCEL, PAY.PAY_VCTOFIX, PAY.PAY_INTBILLET, "
+    "PAY.PAY_PARCELJROS, PAY.PAY_PERCJROS, PAY.BAN_ID, PAY.PAY_GERBILLET, PAY.PAY_VCTOS, PAY.PAY_ECF, PAY.PAY_CHECKLIMIT, "
+    "PAY.PAY_VINCULADO, PAY.PAY_CREDITDEBIT, PAY.PAY_TAXCREDITDEBIT, PAY.PAY_TYPE, PAY.PAY_INPUT, PAY.PAY_OUTPUT, "
+    "PAY.PAY_FINANCIAL, PAY.PAY_TEF, PAY.SYS_DATE, BAN.BAN_ACCOUNT "
+    "FROM PAYMENT PAY LEFT JOIN BANK BAN ON BAN.BAN_ID = PAY.BAN_ID "
+    "WHERE PAY.PAY_ID = :PAY_ID AND PAY.PAY_ID <> 999999";
+
 // Switches an older row may hold as null read as 'N', and are stored so.
 const char* const kSwitches[] = {"PAY_VCTOFIX", "PAY_GERBILLET", "PAY_CHECKLIMIT", "PAY_VINCULADO", "PAY_TYPE",
                                  "PAY_INPUT",   "PAY_OUTPUT",    "PAY_FINANCIAL",  "PAY_CREDITDEBIT"};
@@ -40,21 +48,10 @@ RegistrationLookup accountLookup()
 
 RegistrationDeclaration paymentRegistration(DbConnection& connection)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("Payment");
-    d.query = ModuleQuery(connection, QStringLiteral("sqqPayment"),
-                          QStringLiteral(
-                              "SELECT PAY.PAY_ID, PAY.PAY_DESCRIPTION, PAY.PAY_STATUS, PAY.PAY_QTDEPARCEL, PAY.PAY_VCTOFIX, "
-                              "PAY.PAY_INTBILLET, PAY.PAY_PARCELJROS, PAY.PAY_PERCJROS, PAY.BAN_ID, PAY.PAY_GERBILLET, "
-                              "PAY.PAY_VCTOS, PAY.PAY_ECF, PAY.PAY_CHECKLIMIT, PAY.PAY_VINCULADO, PAY.PAY_CREDITDEBIT, "
-                              "PAY.PAY_TAXCREDITDEBIT, PAY.PAY_TYPE, PAY.PAY_INPUT, PAY.PAY_OUTPUT, PAY.PAY_FINANCIAL, "
-                              "PAY.PAY_TEF, PAY.SYS_DATE, BAN.BAN_ACCOUNT "
-                              "FROM PAYMENT PAY LEFT JOIN BANK BAN ON BAN.BAN_ID = PAY.BAN_ID "
-                              "WHERE PAY.PAY_ID = :PAY_ID AND PAY.PAY_ID <> 999999"));
-    d.keyField = QStringLiteral("PAY_ID");
-    d.sequence = QStringLiteral("PAY_ID");
+    RegistrationDeclaration d =
+        ModuleRegistration(connection, QString::fromUtf8(kPaymentSql), QStringLiteral("Payment"), QStringLiteral("PAY_ID"),
+                           QStringLiteral("PAY_ID"), {QStringLiteral("Consulta Forma de Pagamento"), skPayment});
     d.placeholderKey = 99999;
-    d.search = {QStringLiteral("Consulta Forma de Pagamento"), skPayment};
     d.lookups = {accountLookup()};
     d.defaults = [](ClientDataSet& cds) {
         for (const char* field : kSwitches)
@@ -105,16 +102,10 @@ TDmPayment::TDmPayment(DbConnection& connection, QObject* parent)
     , sqqPaymentxBillet(ModuleQuery(connection, QStringLiteral("sqqPaymentxBillet"),
                                     QStringLiteral("SELECT PAY_ID, PAB_ID, PAB_PARCEL, PAB_BILLETINT, PAB_PARCELJROS "
                                                    "FROM PAYMENTXBILLET WHERE PAY_ID = :PAY_ID")))
-    , cdsPaymentxBillet(new ClientDataSet(this))
+    , cdsPaymentxBillet(NestedDataSet(sqqPaymentxBillet, QStringLiteral("cdsPaymentxBillet"), QStringLiteral("PAY_ID")))
 {
     setObjectName(QStringLiteral("DmPayment"));
-    sqqPaymentxBillet->setParent(this);
     SkipUnchangedRecords(provider());
-    cdsPaymentxBillet->setObjectName(QStringLiteral("cdsPaymentxBillet"));
-    cdsPaymentxBillet->SetCommandText(sqqPaymentxBillet->SQL());
-    cdsPaymentxBillet->SetMasterLink(dataSet(), {{QStringLiteral("PAY_ID"), QStringLiteral("PAY_ID")}});
-    dataSet()->SetCascadeDeletes(true);
-    dataSet()->SetCascadeUpdates(true);
     cdsPaymentxBillet->SetIndexFieldNames(QStringLiteral("PAB_ID"));
     for (const auto& [field, label] : {std::pair{"PAB_PARCEL", "Parcela"}, std::pair{"PAB_BILLETINT", "Intervalos"},
                                        std::pair{"PAB_PARCELJROS", "Juros (%)"}})
@@ -133,17 +124,13 @@ void TDmPayment::followBoletoSwitch(DataField* field)
 
 bool TDmPayment::StartBilletEdit()
 {
-    if (!IsEditing() || !cdsPaymentxBillet->Active() || cdsPaymentxBillet->IsEmpty())
-        return false;
-    cdsPaymentxBillet->Edit();
-    return true;
+    return StartRowEdit(*cdsPaymentxBillet);
 }
 
 RegistrationResult TDmPayment::SaveBillet()
 {
     RegistrationResult r;
-    const DataSetState state = cdsPaymentxBillet->State();
-    if (state != DataSetState::Edit && state != DataSetState::Insert) {
+    if (!IsRowEditing(*cdsPaymentxBillet)) {
         r.kind = RegistrationResult::Nothing;
         return r;
     }
@@ -163,7 +150,5 @@ RegistrationResult TDmPayment::SaveBillet()
 
 void TDmPayment::CancelBillet()
 {
-    const DataSetState state = cdsPaymentxBillet->State();
-    if (state == DataSetState::Edit || state == DataSetState::Insert)
-        cdsPaymentxBillet->Cancel();
+    CancelRow(*cdsPaymentxBillet);
 }

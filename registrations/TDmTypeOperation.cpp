@@ -17,6 +17,15 @@ namespace {
 const QString kYes = QStringLiteral("S");
 const QString kNo = QStringLiteral("N");
 
+// Active types only; the reserved ones are not kept here.
+const char* const kTypeOperationSql =
+    "SELECT TPT.TPT_ID, TPT.TPT_DESCRIPTION, TPT.SYS_DATE, TPT.TPT_STATUS, TPT.TPT_GERFINAN, TPT.TPT_GERCONT, "
+    "TPT.TPT_GERBOOKFISC, TPT.TPT_GERSINTEG, TPT.TPT_GERECF, TPT.TPT_GERESTOCK, TPT.TPT_PRINTMAT, TPT.TPT_OBS, TPT.TPT_DESCNF, "
+    "TPT.TPT_TYPEOPERATION, TPT.OCC_ID, TPT.COP_ID, TPT.TPT_FIELDPRICE, TPT.TPT_FINALITY, OCC.OCC_DESCRIPTION, COP.COP_NAME "
+    "FROM TYPEOPERATION TPT LEFT JOIN OPERATIONCOSTCENTER OCC ON OCC.OCC_ID = TPT.OCC_ID "
+    "LEFT JOIN COMPANY COP ON COP.COP_ID = TPT.COP_ID "
+    "WHERE TPT.TPT_ID = :TPT_ID AND TPT.TPT_STATUS = 'A' AND TPT.TPT_ID NOT IN (777777, 888888, 999999)";
+
 // What a counter sale generates and a quote does not.
 const char* const kGenerated[] = {"TPT_GERFINAN", "TPT_GERCONT", "TPT_GERBOOKFISC", "TPT_GERSINTEG", "TPT_GERESTOCK"};
 const char* const kSwitches[] = {"TPT_GERFINAN",  "TPT_GERCONT", "TPT_GERBOOKFISC", "TPT_GERSINTEG",
@@ -37,11 +46,6 @@ bool inList(const QList<FiscalCode>& list, const QString& value)
         if (c.code == value.trimmed())
             return true;
     return false;
-}
-
-bool isEditing(const ClientDataSet& cds)
-{
-    return cds.State() == DataSetState::Edit || cds.State() == DataSetState::Insert;
 }
 
 RegistrationLookup costCentreLookup()
@@ -66,22 +70,10 @@ QString directionMismatch(int kind, const QString& cfop)
 
 RegistrationDeclaration typeOperationRegistration(DbConnection& connection)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("TypeOperation");
-    d.query = ModuleQuery(connection, QStringLiteral("sqqTypeOperation"),
-                          QStringLiteral(
-                              "SELECT TPT.TPT_ID, TPT.TPT_DESCRIPTION, TPT.SYS_DATE, TPT.TPT_STATUS, TPT.TPT_GERFINAN, "
-                              "TPT.TPT_GERCONT, TPT.TPT_GERBOOKFISC, TPT.TPT_GERSINTEG, TPT.TPT_GERECF, TPT.TPT_GERESTOCK, "
-                              "TPT.TPT_PRINTMAT, TPT.TPT_OBS, TPT.TPT_DESCNF, TPT.TPT_TYPEOPERATION, TPT.OCC_ID, TPT.COP_ID, "
-                              "TPT.TPT_FIELDPRICE, TPT.TPT_FINALITY, OCC.OCC_DESCRIPTION, COP.COP_NAME "
-                              "FROM TYPEOPERATION TPT LEFT JOIN OPERATIONCOSTCENTER OCC ON OCC.OCC_ID = TPT.OCC_ID "
-                              "LEFT JOIN COMPANY COP ON COP.COP_ID = TPT.COP_ID "
-                              "WHERE TPT.TPT_ID = :TPT_ID AND TPT.TPT_STATUS = 'A' "
-                              "AND TPT.TPT_ID NOT IN (777777, 888888, 999999)"));
-    d.keyField = QStringLiteral("TPT_ID");
-    d.sequence = QStringLiteral("TPT_ID");
+    RegistrationDeclaration d =
+        ModuleRegistration(connection, QString::fromUtf8(kTypeOperationSql), QStringLiteral("TypeOperation"), QStringLiteral("TPT_ID"),
+                           QStringLiteral("TPT_ID"), {QStringLiteral("Consulta Tipo de Operação"), skTypeOperation});
     d.placeholderKey = 99999;
-    d.search = {QStringLiteral("Consulta Tipo de Operação"), skTypeOperation};
     d.lookups = {CompanyLookup(QStringLiteral("O Campo Empresa deve ser preenchido!")), costCentreLookup()};
     d.defaults = [](ClientDataSet& cds) {
         cds.FieldByName(QStringLiteral("TPT_STATUS"))->setAsString(QStringLiteral("A"));
@@ -194,18 +186,11 @@ TDmTypeOperation::TDmTypeOperation(DbConnection& connection, QObject* parent)
                                                       "CFO.CFO_DESCRIPTION FROM ITEMTYPEOPERATION ITP "
                                                       "INNER JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = ITP.CFO_ID "
                                                       "WHERE ITP.TPT_ID = :TPT_ID")))
-    , cdsItemTypeOperation(new ClientDataSet(this))
+    , cdsItemTypeOperation(NestedDataSet(sqqItemTypeOperation, QStringLiteral("cdsItemTypeOperation"), QStringLiteral("TPT_ID")))
 {
     setObjectName(QStringLiteral("DmTypeOperation"));
-    sqqItemTypeOperation->setParent(this);
     SkipUnchangedRecords(provider());
-    // A type ends with its CFOPs; the table has no key of its own, so its rows are
-    // found by the type and the CFOP together.
-    cdsItemTypeOperation->setObjectName(QStringLiteral("cdsItemTypeOperation"));
-    cdsItemTypeOperation->SetCommandText(sqqItemTypeOperation->SQL());
-    cdsItemTypeOperation->SetMasterLink(dataSet(), {{QStringLiteral("TPT_ID"), QStringLiteral("TPT_ID")}});
-    dataSet()->SetCascadeDeletes(true);
-    dataSet()->SetCascadeUpdates(true);
+    // The table has no key of its own: its rows are found by the type and the CFOP.
     for (const char* key : {"TPT_ID", "CFO_ID"})
         cdsItemTypeOperation->DeclareField(QString::fromLatin1(key))->setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere);
     cdsItemTypeOperation->DeclareField(QStringLiteral("ITP_ST"))->setOnGetText([](const DataField& f) {
@@ -230,34 +215,25 @@ void TDmTypeOperation::SetListsFromRecord()
 
 bool TDmTypeOperation::IsItemEditing() const
 {
-    return isEditing(*cdsItemTypeOperation);
+    return IsRowEditing(*cdsItemTypeOperation);
 }
 
 bool TDmTypeOperation::StartItemInsert()
 {
-    if (!IsEditing() || IsItemEditing())
+    if (!StartRowInsert(*cdsItemTypeOperation))
         return false;
-    cdsItemTypeOperation->Append();
     cdsItemTypeOperation->FieldByName(QStringLiteral("ITP_ST"))->setAsString(kNo);
     return true;
 }
 
 bool TDmTypeOperation::StartItemEdit()
 {
-    if (!IsEditing() || IsItemEditing() || cdsItemTypeOperation->IsEmpty())
-        return false;
-    cdsItemTypeOperation->Edit();
-    return true;
+    return StartRowEdit(*cdsItemTypeOperation);
 }
 
 bool TDmTypeOperation::ExcludeItem()
 {
-    if (!IsEditing() || IsItemEditing() || cdsItemTypeOperation->IsEmpty())
-        return false;
-    cdsItemTypeOperation->Edit();
-    cdsItemTypeOperation->FieldByName(QStringLiteral("ITP_STATUS"))->setAsString(QStringLiteral("I"));
-    cdsItemTypeOperation->Post();
-    return true;
+    return MarkRowInactive(*cdsItemTypeOperation, QStringLiteral("ITP_STATUS"));
 }
 
 RegistrationResult TDmTypeOperation::CheckItemCfop(const QString& typed)
@@ -324,6 +300,5 @@ RegistrationResult TDmTypeOperation::SaveItem()
 
 void TDmTypeOperation::CancelItem()
 {
-    if (IsItemEditing())
-        cdsItemTypeOperation->Cancel();
+    CancelRow(*cdsItemTypeOperation);
 }

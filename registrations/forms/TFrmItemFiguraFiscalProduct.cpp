@@ -54,18 +54,12 @@ void setList(DBComboBox* list, const QList<FiscalCode>& codes)
 } // namespace
 
 TFrmItemFiguraFiscalProduct::TFrmItemFiguraFiscalProduct(TDmFiguraFiscal* figures, QWidget* parent)
-    : TFrmPadraoCad2(parent)
+    : TFrmDetailDialog(figures->cdsItemFiguraFiscal, parent)
     , m_figures(figures)
 {
     setObjectName(QStringLiteral("FrmItemFiguraFiscalProduct"));
     setWindowTitle(QStringLiteral("Itens da Figura"));
-    for (BitButton* unused : {btnInsert, btnEdit, btnDelete}) {
-        unused->setTag(0);
-        unused->setVisible(false);
-    }
-    btnPost->setEnabled(true);
-    btnCancel->setEnabled(true);
-    auto* source = new DataSource(this, figures->cdsItemFiguraFiscal);
+    DataSource* source = rowSource();
     auto* layout = new QVBoxLayout(pnDados);
     auto* top = new QWidget(pnDados);
     layout->addWidget(top);
@@ -149,7 +143,6 @@ TFrmItemFiguraFiscalProduct::TFrmItemFiguraFiscalProduct(TDmFiguraFiscal* figure
     InstallCodeField(dbeCfopId, Guarded(this, QStringLiteral("dbeCfopId"), [this] { btnCfopClick(); }));
     ConnectGuarded(btnCompany, &QPushButton::clicked, this, &TFrmItemFiguraFiscalProduct::btnCompanyClick);
     ConnectGuarded(btnCfop, &QPushButton::clicked, this, &TFrmItemFiguraFiscalProduct::btnCfopClick);
-    ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmItemFiguraFiscalProduct::btnSairClick);
     ConnectGuarded(dbcFinality, &QComboBox::activated, this, &TFrmItemFiguraFiscalProduct::dbcFinalityClick);
     ConnectGuarded(dbcOperation, &QComboBox::activated, this, &TFrmItemFiguraFiscalProduct::dbcOperationExit);
     ConnectGuarded(dbrCreditFiscal, &DBRadioGroup::clicked, this, &TFrmItemFiguraFiscalProduct::dbrCreditFiscalClick);
@@ -229,38 +222,14 @@ bool TFrmItemFiguraFiscalProduct::checkCode(DBEdit* edit)
     return true;
 }
 
-void TFrmItemFiguraFiscalProduct::btnPostClick()
+RegistrationResult TFrmItemFiguraFiscalProduct::SaveRow()
 {
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
-    const RegistrationResult r = m_figures->SaveRule();
-    if (r.ok() || r.kind == RegistrationResult::Nothing) {
-        accept();
-        return;
-    }
-    if (r.kind == RegistrationResult::Refused) {
-        FocusOnItsPage(ControlOfField(pnDados, r.field), this);
-        MsgWarning(r.message);
-    } else {
-        MsgError(r.text());
-    }
+    return m_figures->SaveRule();
 }
 
-void TFrmItemFiguraFiscalProduct::btnCancelClick()
+void TFrmItemFiguraFiscalProduct::CancelRow()
 {
-    reject();
-}
-
-void TFrmItemFiguraFiscalProduct::btnSairClick()
-{
-    reject();
-}
-
-void TFrmItemFiguraFiscalProduct::done(int result)
-{
-    if (result != QDialog::Accepted)
-        m_figures->CancelRule();
-    TFrmPadraoCad2::done(result);
+    m_figures->CancelRule();
 }
 
 void TFrmItemFiguraFiscalProduct::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
@@ -283,5 +252,5 @@ void TFrmItemFiguraFiscalProduct::FormKeyDown(int& key, Qt::KeyboardModifiers sh
         static_cast<DBComboBox*>(focus)->field()->setAsMoney(Money());
         return;
     }
-    TFrmPadraoCad2::FormKeyDown(key, shift);
+    TFrmDetailDialog::FormKeyDown(key, shift);
 }

@@ -10,7 +10,7 @@
 // closing drop the rule's changes. Made on the stack by the figure form for one modal
 // showing; UI thread only.
 
-#include "core/forms/TFrmPadraoCad2.h"
+#include "registrations/forms/TFrmDetailDialog.h"
 
 class DBComboBox;
 class DBEdit;
@@ -19,7 +19,7 @@ class QLabel;
 class QTabWidget;
 class TDmFiguraFiscal;
 
-class TFrmItemFiguraFiscalProduct final : public TFrmPadraoCad2
+class TFrmItemFiguraFiscalProduct final : public TFrmDetailDialog
 {
     Q_OBJECT
 
@@ -51,9 +51,6 @@ public:
     DBComboBox* dbIcmsPartilha;
 
 public slots:
-    void btnPostClick() override;
-    void btnCancelClick() override;
-    void btnSairClick();
     void btnCompanyClick();
     void btnCfopClick();
     void dbcFinalityClick();
@@ -62,7 +59,8 @@ public slots:
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
 
 protected:
-    void done(int result) override;
+    RegistrationResult SaveRow() override;
+    void CancelRow() override;
 
 private:
     void search(const QString& field, DBEdit* edit);

@@ -6,27 +6,18 @@
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
 #include "core/searchforms/TFrmSearch.h"
-#include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBCheckBox.h"
-#include "platform/ui/DataSource.h"
 
 #include <QApplication>
 
 TFrmItemTypeOperation::TFrmItemTypeOperation(TDmTypeOperation* types, QWidget* parent)
-    : TFrmPadraoCad2(parent)
+    : TFrmDetailDialog(types->cdsItemTypeOperation, parent)
     , m_types(types)
 {
     setObjectName(QStringLiteral("FrmItemTypeOperation"));
     setWindowTitle(QStringLiteral("Classificações Fiscais"));
-    for (BitButton* unused : {btnInsert, btnEdit, btnDelete}) {
-        unused->setTag(0);
-        unused->setVisible(false);
-    }
-    btnPost->setEnabled(true);
-    btnCancel->setEnabled(true);
-    auto* source = new DataSource(this, types->cdsItemTypeOperation);
-    FieldPanel panel(pnDados, source);
+    FieldPanel panel(pnDados, rowSource());
     dbeCfopId = panel.addEdit(QStringLiteral("dbeCfopId"), QStringLiteral("CFOP"), QStringLiteral("CFO_ID"), 0, 0);
     btnCfop = panel.addSearchButton(QStringLiteral("btnCfop"), 0, 1);
     dbeCfopCode = panel.addEdit(QStringLiteral("dbeCfopCode"), QString(), QStringLiteral("CFO_CODE"), 0, 2);
@@ -39,7 +30,6 @@ TFrmItemTypeOperation::TFrmItemTypeOperation(TDmTypeOperation* types, QWidget* p
                              QStringLiteral("S"), QStringLiteral("N"), 1, 0, 3);
     InstallCodeField(dbeCfopId, Guarded(this, QStringLiteral("dbeCfopId"), [this] { btnCfopClick(); }));
     ConnectGuarded(btnCfop, &QPushButton::clicked, this, &TFrmItemTypeOperation::btnCfopClick);
-    ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmItemTypeOperation::btnSairClick);
     dbeCfopId->setFocus(Qt::OtherFocusReason);
     resize(560, 180);
 }
@@ -69,39 +59,14 @@ void TFrmItemTypeOperation::dbeCfopIdKeyDown()
     }
 }
 
-void TFrmItemTypeOperation::btnPostClick()
+RegistrationResult TFrmItemTypeOperation::SaveRow()
 {
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
-    const RegistrationResult r = m_types->SaveItem();
-    if (r.ok() || r.kind == RegistrationResult::Nothing) {
-        accept();
-        return;
-    }
-    if (r.kind == RegistrationResult::Refused) {
-        MsgWarning(r.message);
-        dbeCfopId->setFocus(Qt::OtherFocusReason);
-    } else {
-        MsgError(r.text());
-    }
+    return m_types->SaveItem();
 }
 
-void TFrmItemTypeOperation::btnCancelClick()
+void TFrmItemTypeOperation::CancelRow()
 {
-    reject();
-}
-
-void TFrmItemTypeOperation::btnSairClick()
-{
-    reject();
-}
-
-void TFrmItemTypeOperation::done(int result)
-{
-    // A row left half-typed must not reach the type's save.
-    if (result != QDialog::Accepted)
-        m_types->CancelItem();
-    TFrmPadraoCad2::done(result);
+    m_types->CancelItem();
 }
 
 void TFrmItemTypeOperation::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
@@ -111,5 +76,5 @@ void TFrmItemTypeOperation::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
         dbeCfopIdKeyDown();
         return;
     }
-    TFrmPadraoCad2::FormKeyDown(key, shift);
+    TFrmDetailDialog::FormKeyDown(key, shift);
 }

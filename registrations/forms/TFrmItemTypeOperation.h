@@ -6,13 +6,13 @@
 // was given. Made on the stack by the operation-type form for one modal showing; UI
 // thread only.
 
-#include "core/forms/TFrmPadraoCad2.h"
+#include "registrations/forms/TFrmDetailDialog.h"
 
 class DBCheckBox;
 class DBEdit;
 class TDmTypeOperation;
 
-class TFrmItemTypeOperation final : public TFrmPadraoCad2
+class TFrmItemTypeOperation final : public TFrmDetailDialog
 {
     Q_OBJECT
 
@@ -27,15 +27,13 @@ public:
     DBCheckBox* cbSt;
 
 public slots:
-    void btnPostClick() override;
-    void btnCancelClick() override;
-    void btnSairClick();
     void btnCfopClick();
     void dbeCfopIdKeyDown();
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
 
 protected:
-    void done(int result) override;
+    RegistrationResult SaveRow() override;
+    void CancelRow() override;
 
 private:
     TDmTypeOperation* m_types;

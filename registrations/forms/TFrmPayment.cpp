@@ -127,6 +127,5 @@ void TFrmPayment::DBGrid1DblClick()
     if (!DmPayment()->StartBilletEdit())
         return;
     TFrmPaymentDetail dialog(DmPayment(), this);
-    if (dialog.exec() != QDialog::Accepted)
-        DmPayment()->CancelBillet();
+    dialog.exec();
 }

@@ -3,51 +3,44 @@
 #include "registrations/TDmPayment.h"
 #include "registrations/forms/FieldPanel.h"
 
-#include "core/base/MessageBox.h"
 #include "platform/ui/CodeField.h"
-#include "platform/ui/DataSource.h"
 
 #include <QApplication>
 
 TFrmPaymentDetail::TFrmPaymentDetail(TDmPayment* payment, QWidget* parent)
-    : TFrmPadraoCad2(parent)
+    : TFrmDetailDialog(payment->cdsPaymentxBillet, parent)
     , m_payment(payment)
 {
     setObjectName(QStringLiteral("FrmPaymentDetail"));
     setWindowTitle(QStringLiteral("Detalhe"));
-    for (BitButton* unused : {btnInsert, btnEdit, btnDelete, btnCancel, btnSair}) {
+    for (BitButton* unused : {btnCancel, btnSair}) {
         unused->setTag(0);
         unused->setVisible(false);
     }
-    btnPost->setEnabled(true);
-    auto* source = new DataSource(this, payment->cdsPaymentxBillet);
-    FieldPanel panel(pnDados, source);
+    FieldPanel panel(pnDados, rowSource());
     dbeBilletInt = panel.addEdit(QStringLiteral("dbeBilletInt"), QStringLiteral("Intervalor"), QStringLiteral("PAB_BILLETINT"), 0, 0);
     InstallCodeField(dbeBilletInt);
     dbeBilletInt->setFocus(Qt::OtherFocusReason);
 }
 
-void TFrmPaymentDetail::btnPostClick()
+RegistrationResult TFrmPaymentDetail::SaveRow()
 {
-    // What is being typed counts.
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
-    const RegistrationResult r = m_payment->SaveBillet();
-    if (r.kind == RegistrationResult::Refused) {
-        MsgWarning(r.message);
-        dbeBilletInt->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    accept();
+    return m_payment->SaveBillet();
+}
+
+void TFrmPaymentDetail::CancelRow()
+{
+    m_payment->CancelBillet();
 }
 
 void TFrmPaymentDetail::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
+    // Enter in the interval and Esc keep it, as Gravar does.
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if ((enter && QApplication::focusWidget() == dbeBilletInt) || key == Qt::Key_Escape) {
         key = 0;
         btnPostClick();
         return;
     }
-    TFrmPadraoCad2::FormKeyDown(key, shift);
+    TFrmDetailDialog::FormKeyDown(key, shift);
 }

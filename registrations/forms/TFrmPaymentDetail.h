@@ -1,16 +1,15 @@
 #pragma once
 // The instalment row of a payment method ("Detalhe"): the interval in days of the row
-// being edited. Enter in it, Gravar or Esc keep it (a negative or empty interval is
-// refused and the dialog stays); the caller drops the change of a dialog closed
-// otherwise. Made on the stack by the payment form for one modal showing; UI thread
-// only.
+// being edited. Enter in it, Gravar or Esc keep it (an empty or negative interval is
+// refused and the dialog stays). Made on the stack by the payment form for one modal
+// showing; UI thread only.
 
-#include "core/forms/TFrmPadraoCad2.h"
+#include "registrations/forms/TFrmDetailDialog.h"
 
 class DBEdit;
 class TDmPayment;
 
-class TFrmPaymentDetail final : public TFrmPadraoCad2
+class TFrmPaymentDetail final : public TFrmDetailDialog
 {
     Q_OBJECT
 
@@ -21,8 +20,11 @@ public:
     DBEdit* dbeBilletInt;
 
 public slots:
-    void btnPostClick() override;
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+
+protected:
+    RegistrationResult SaveRow() override;
+    void CancelRow() override;
 
 private:
     TDmPayment* m_payment;

@@ -24,20 +24,11 @@
 #include "registrations/forms/FieldPanel.h"
 
 #include "core/forms/TFrmPadraoCad1.h"
-#include "platform/ui/ChoiceStorage.h"
-#include "platform/ui/DBEdit.h"
 
 #include <QHash>
 #include <QPointer>
 
-class DBCheckBox;
-class DBComboBox;
-class DBCurrencyEdit;
-class DBDateEdit;
-class DBMemo;
-class DBRadioGroup;
-class DataSource;
-class QGridLayout;
+// The controls the builders make are declared with FieldPanel.
 class RegistrationModule;
 struct RegistrationResult;
 

@@ -8,6 +8,7 @@
 #include "registrations/TDmPayment.h"
 #include "registrations/TDmTypeOperation.h"
 #include "registrations/tests/FiscalFixture.h"
+#include "registrations/tests/RegistrationCases.h"
 
 #include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -17,46 +18,26 @@
 namespace {
 
 using R = RegistrationResult;
-using Values = QList<QPair<const char*, QVariant>>;
-using Factory = std::unique_ptr<RegistrationModule> (*)();
+using Values = RegistrationValues;
 
-template <RegistrationDeclaration (*Declare)(TDmBasic&)>
-std::unique_ptr<RegistrationModule> basic()
-{
-    return std::make_unique<RegistrationModule>(Declare(DmBasic()));
-}
-
+// A registration with a data module of its own, on the shop connection.
 template <class Module>
-std::unique_ptr<RegistrationModule> own()
+std::unique_ptr<RegistrationModule> own(TDmBasic&)
 {
     return std::make_unique<Module>(SqlConection());
 }
 
 const QVariant kNull;
 
-struct Registration {
-    const char* table;
-    Factory factory;
-    Values valid;
-};
-
 const Registration kPayment{"PAYMENT", own<TDmPayment>, {{"PAY_DESCRIPTION", "BOLETO 30/60"}}};
-const Registration kAliquot{"ALIQUOT", basic<AliquotRegistration>,
+const Registration kAliquot{"ALIQUOT", make<AliquotRegistration>,
                             {{"ALQ_NAME", "TRIBUTADO 18"}, {"ALQ_ALIQUOT", "18,00"}, {"ALQ_IDCOUPOM", "T01"}}};
-const Registration kCfop{"CODEFISCOOPERATION", basic<CfopRegistration>, {{"CFO_CODE", "5152"}, {"CFO_DESCRIPTION", "TRANSFERENCIA"}}};
-const Registration kTemplate{"TEMPLATENF", basic<TemplateNfRegistration>,
+const Registration kCfop{"CODEFISCOOPERATION", make<CfopRegistration>, {{"CFO_CODE", "5152"}, {"CFO_DESCRIPTION", "TRANSFERENCIA"}}};
+const Registration kTemplate{"TEMPLATENF", make<TemplateNfRegistration>,
                              {{"COP_ID", 1}, {"TNF_TEMPLATE", "55"}, {"TNF_DESCRIPTION", "NF-E"}, {"TNF_SEQNFE", 120}}};
 const Registration kType{"TYPEOPERATION", own<TDmTypeOperation>,
                          {{"COP_ID", 1}, {"TPT_DESCRIPTION", "VENDA"}, {"TPT_DESCNF", "VENDA DE MERCADORIA"}, {"OCC_ID", 6},
                           {"TPT_TYPEOPERATION", 2}, {"TPT_FINALITY", "2"}}};
-
-struct CheckCase {
-    const char* name;
-    const Registration* registration;
-    Values change;
-    const char* message; // empty: the record is saved
-    const char* field;
-};
 
 const CheckCase kChecks[] = {
     {"payment_description_empty", &kPayment, {{"PAY_DESCRIPTION", " "}}, "O Campo forma de pagamento deve ser preenchido!",
@@ -126,7 +107,7 @@ class FiscalRegistrations : public FiscalFixture
 protected:
     static std::unique_ptr<RegistrationModule> newRecord(const Registration& reg, const Values& values)
     {
-        std::unique_ptr<RegistrationModule> m = reg.factory();
+        std::unique_ptr<RegistrationModule> m = reg.factory(DmBasic());
         m->StartInsert();
         fill(*m, values);
         return m;
@@ -156,28 +137,13 @@ protected:
     }
 };
 
-class FiscalChecks : public FiscalRegistrations, public ::testing::WithParamInterface<CheckCase>
+class FiscalChecks : public RegistrationChecksTest<FiscalRegistrations>
 {
 };
 
 TEST_P(FiscalChecks, WarnInTheirOrderOrSave)
 {
-    const CheckCase& c = GetParam();
-    const QString table = QString::fromLatin1(c.registration->table);
-    const int before = count(table);
-    std::unique_ptr<RegistrationModule> m = newRecord(*c.registration, c.registration->valid);
-    fill(*m, c.change);
-    const R r = m->Save();
-    if (*c.message == 0) {
-        ASSERT_EQ(r.kind, R::Done) << r.text().toStdString();
-        EXPECT_EQ(count(table), before + 1);
-        return;
-    }
-    EXPECT_EQ(r.kind, R::Refused);
-    EXPECT_EQ(r.message, QString::fromUtf8(c.message));
-    EXPECT_EQ(r.field, QString::fromLatin1(c.field));
-    EXPECT_TRUE(m->IsEditing()) << "what was typed stays for another try";
-    EXPECT_EQ(count(table), before);
+    runChecks();
 }
 
 INSTANTIATE_TEST_SUITE_P(FiscalTables, FiscalChecks, ::testing::ValuesIn(kChecks),

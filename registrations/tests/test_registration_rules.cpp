@@ -9,6 +9,7 @@
 #include "registrations/TDmBasic.h"
 #include "registrations/TDmUsers.h"
 #include "registrations/TransportRegistrations.h"
+#include "registrations/tests/RegistrationCases.h"
 #include "registrations/tests/RegistrationsFixture.h"
 
 #include "core/search/SearchSession.h"
@@ -20,14 +21,7 @@
 namespace {
 
 using R = RegistrationResult;
-using Values = QList<QPair<const char*, QVariant>>;
-using Factory = std::unique_ptr<RegistrationModule> (*)(TDmBasic&);
-
-template <RegistrationDeclaration (*Declare)(TDmBasic&)>
-std::unique_ptr<RegistrationModule> make(TDmBasic& basic)
-{
-    return std::make_unique<RegistrationModule>(Declare(basic));
-}
+using Values = RegistrationValues;
 
 std::unique_ptr<RegistrationModule> makeUsers(TDmBasic& basic)
 {
@@ -36,12 +30,6 @@ std::unique_ptr<RegistrationModule> makeUsers(TDmBasic& basic)
 
 const QVariant kNull;
 const char* const kTypedPassword = "(senha digitada)";
-
-struct Registration {
-    const char* table;
-    Factory factory;
-    Values valid;
-};
 
 const Registration kSection{"SESSIONPRODUCT", make<SessionProductRegistration>, {{"SSP_DESCRIPTION", "PADARIA"}}};
 const Registration kGroup{"GROUPPRODUCT", make<GroupProductRegistration>, {{"SSP_ID", 1}, {"GRP_DESCRIPTION", "PAES"}}};
@@ -74,14 +62,6 @@ const Registration kOperation{"OPERATIONCOSTCENTER", make<OperationCostCenterReg
 const Registration kNcm{"TRIBUTEXPRODUCT", make<NcmRegistration>,
                         {{"TBT_DESC", "CAVALOS"}, {"TBT_NCM", "01012100"}, {"TBT_ALQTA", "4,50"}}};
 const Registration kUsers{"USERS", makeUsers, {{"USU_NAME", "ANA LIMA"}, {"USU_LOGIN", "ANA"}, {kTypedPassword, "ABC"}}};
-
-struct CheckCase {
-    const char* name;
-    const Registration* registration;
-    Values change;
-    const char* message; // empty: the record is saved
-    const char* field;
-};
 
 const char* const kCpfOk = "52998224725";
 const char* const kCnpjOk = "11222333000181";
@@ -222,7 +202,7 @@ protected:
     }
 };
 
-class Checks : public RulesFixture, public ::testing::WithParamInterface<CheckCase>
+class Checks : public RegistrationChecksTest<RulesFixture>
 {
 protected:
     bool sharesDatabase() const override { return true; }
@@ -230,22 +210,7 @@ protected:
 
 TEST_P(Checks, WarnInTheirOrderOrSave)
 {
-    const CheckCase& c = GetParam();
-    const QString table = QString::fromLatin1(c.registration->table);
-    const int before = count(table);
-    std::unique_ptr<RegistrationModule> m = newRecord(*c.registration, c.registration->valid);
-    fill(*m, c.change);
-    const R r = m->Save();
-    if (*c.message == 0) {
-        ASSERT_EQ(r.kind, R::Done) << r.text().toStdString();
-        EXPECT_EQ(count(table), before + 1);
-        return;
-    }
-    EXPECT_EQ(r.kind, R::Refused);
-    EXPECT_EQ(r.message, QString::fromUtf8(c.message));
-    EXPECT_EQ(r.field, QString::fromLatin1(c.field));
-    EXPECT_TRUE(m->IsEditing()) << "what was typed stays for another try";
-    EXPECT_EQ(count(table), before);
+    runChecks();
 }
 
 INSTANTIATE_TEST_SUITE_P(Registrations, Checks, ::testing::ValuesIn(kChecks),

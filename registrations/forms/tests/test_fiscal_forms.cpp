@@ -80,6 +80,17 @@ protected:
     {
         return f.control(QString::fromLatin1(control))->isVisible();
     }
+    // A rule of company 1 typed into the open rule dialog: its type, states, CFOP key,
+    // finality and ICMS situation.
+    static void typeRule(FormDriver& f, const char* type, const char* origin, const char* destination, const char* cfop,
+                         const char* finality, const char* cst)
+    {
+        for (const FormStep& s : {S{"dbeCompanyId", S::TypeEnter, "1"}, S{"dbcTypeFigure", S::Choose, type},
+                                  S{"dbcUfHome", S::Choose, origin}, S{"dbcDestination", S::Choose, destination},
+                                  S{"dbeCfopId", S::TypeEnter, cfop}, S{"dbcFinality", S::Choose, finality},
+                                  S{"dbcOperation", S::Choose, cst}})
+            Apply(f, s);
+    }
 };
 
 TEST_F(FiscalForms, PaymentShowsTheAccountForBoletosAndTheFeeForCards)
@@ -269,13 +280,8 @@ TEST_F(FiscalForms, FiscalFigureRuleDialogDerivesWarnsOnItsPageAndFixesTheRulesI
     f.modals().then([&](QWidget* dialog) {
         f.within(dialog, [&] {
             EXPECT_EQ(f.focused(), "dbeCompanyId");
-            Apply(f, {"dbeCompanyId", S::TypeEnter, "1"});
+            typeRule(f, "DISTRIBUIDOR", "SP", "RJ", "2", "VENDA CONS. FINAL ", "20 - COM REDUÇÃO DE BASE DE CÁLCULO");
             EXPECT_EQ(f.text("dbeCompanyName"), "LOJA SP");
-            for (const FormStep& s : {S{"dbcTypeFigure", S::Choose, "DISTRIBUIDOR"}, S{"dbcUfHome", S::Choose, "SP"},
-                                      S{"dbcDestination", S::Choose, "RJ"}, S{"dbeCfopId", S::TypeEnter, "2"},
-                                      S{"dbcFinality", S::Choose, "VENDA CONS. FINAL "},
-                                      S{"dbcOperation", S::Choose, "20 - COM REDUÇÃO DE BASE DE CÁLCULO"}})
-                Apply(f, s);
             EXPECT_EQ(f.text("dbeCfopCode"), "6102");
             csosn = f.text("dbcCsosn");
             printerCodeShown = f.control("dbcTribEcf")->isVisible();
@@ -301,11 +307,7 @@ TEST_F(FiscalForms, FiscalFigureRuleDialogDerivesWarnsOnItsPageAndFixesTheRulesI
     // The same rule again is refused; the dialog stays until cancelled.
     f.modals().then([&](QWidget* dialog) {
         f.within(dialog, [&] {
-            for (const FormStep& s : {S{"dbeCompanyId", S::TypeEnter, "1"}, S{"dbcTypeFigure", S::Choose, "FABRICANTE"},
-                                      S{"dbcUfHome", S::Choose, "SP"}, S{"dbcDestination", S::Choose, "RJ"},
-                                      S{"dbeCfopId", S::TypeEnter, "2"}, S{"dbcFinality", S::Choose, "VENDA CONS. FINAL "},
-                                      S{"dbcOperation", S::Choose, "00 - TRIBUTADA INTEGRALMENTE"}})
-                Apply(f, s);
+            typeRule(f, "FABRICANTE", "SP", "RJ", "2", "VENDA CONS. FINAL ", "00 - TRIBUTADA INTEGRALMENTE");
             f.press("btnPost");
             EXPECT_EQ(f.focused(), "dbcDestination");
             f.press("btnCancel");
@@ -341,11 +343,8 @@ TEST_F(FiscalForms, FiscalPrinterRuleShowsItsCodeAndTakesItsRate)
     bool codeShown = false;
     f.modals().then([&](QWidget* dialog) {
         f.within(dialog, [&] {
-            for (const FormStep& s : {S{"dbeCompanyId", S::TypeEnter, "1"}, S{"dbcTypeFigure", S::Choose, "DISTRIBUIDOR"},
-                                      S{"dbcUfHome", S::Choose, "SP"}, S{"dbcDestination", S::Choose, "SP"},
-                                      S{"dbeCfopId", S::TypeEnter, "5"}, S{"dbcFinality", S::Choose, "EMISSOR CUPOM FISCAL"},
-                                      S{"dbcOperation", S::Choose, "60 - ICMS COBRADO ANTERIORMENTE POR SUBSTITUIÇÃO TRIBUTÁRIA"}})
-                Apply(f, s);
+            typeRule(f, "DISTRIBUIDOR", "SP", "SP", "5", "EMISSOR CUPOM FISCAL",
+                     "60 - ICMS COBRADO ANTERIORMENTE POR SUBSTITUIÇÃO TRIBUTÁRIA");
             codeShown = f.control("dbcTribEcf")->isVisible() && f.control("lblTribEcf")->isVisible();
             f.choose("dbcTribEcf", "FF");
             f.press("btnPost");
@@ -366,11 +365,7 @@ TEST_F(FiscalForms, ARuleDialogWhoseSaveFailsShowsTheErrorAndStaysOpen)
     bool stayedOpen = false;
     f.modals().then([&](QWidget* dialog) {
         f.within(dialog, [&] {
-            for (const FormStep& s : {S{"dbeCompanyId", S::TypeEnter, "1"}, S{"dbcTypeFigure", S::Choose, "DISTRIBUIDOR"},
-                                      S{"dbcUfHome", S::Choose, "SP"}, S{"dbcDestination", S::Choose, "SP"},
-                                      S{"dbeCfopId", S::TypeEnter, "1"}, S{"dbcFinality", S::Choose, "VENDA"},
-                                      S{"dbcOperation", S::Choose, "00 - TRIBUTADA INTEGRALMENTE"}})
-                Apply(f, s);
+            typeRule(f, "DISTRIBUIDOR", "SP", "SP", "1", "VENDA", "00 - TRIBUTADA INTEGRALMENTE");
             SqlConection().close();
             f.press("btnPost");
             stayedOpen = dialog->isVisible();
