@@ -50,6 +50,8 @@ const QString readSql = QStringLiteral(
     "SELECT MIN(SEQ_VALUE), MAX(SEQ_VALUE) FROM SEQUENCES WHERE SEQ_STATUS = 'A' AND SEQ_NAME = :NAME");
 const QString alignSql = QStringLiteral(
     "UPDATE SEQUENCES SET SEQ_VALUE = :VALUE WHERE SEQ_STATUS = 'A' AND SEQ_NAME = :NAME");
+const QString existsSql = QStringLiteral(
+    "SELECT FIRST 1 1 FROM SEQUENCES WHERE SEQ_STATUS = 'A' AND SEQ_NAME = :NAME");
 const QString insertSql = QStringLiteral(
     "INSERT INTO SEQUENCES (SEQ_NAME, SEQ_CTRLNBR, SEQ_START, SEQ_END, SEQ_VALUE, SEQ_STATUS, SEQ_REGUSER) "
     "VALUES (:NAME, 1, 1, 99999999, :VALUE, 'A', 'ADM')");
@@ -82,39 +84,44 @@ int raise(DbTransaction& tx, const QVariantMap& name, int count, QString& stage)
 int drawSequence(DbConnection& connection, const QString& name, int count, QString& stage)
 {
     const QVariantMap byName{{QStringLiteral("NAME"), name}};
-    {
-        DbTransaction tx = connection.begin();
-        if (const int v = raise(tx, byName, count, stage)) {
-            tx.commit();
-            return v - count + 1;
+    for (;;) {
+        {
+            DbTransaction tx = connection.begin();
+            if (const int v = raise(tx, byName, count, stage)) {
+                tx.commit();
+                return v - count + 1;
+            }
         }
-    }
-    // No active row. SEQUENCES has no unique key on the name, so two callers that
-    // both find it missing would each insert one; the table is reserved for this
-    // transaction alone (others still read it) and the lookup repeated inside.
-    DbTransactionOptions alone;
-    alone.protectedWriteTables = {QStringLiteral("SEQUENCES")};
-    stage = QStringLiteral("SET TRANSACTION RESERVING SEQUENCES FOR PROTECTED WRITE");
-    DbTransaction tx = connection.begin(alone);
-    if (const int v = raise(tx, byName, count, stage)) {
+        // No active row. SEQUENCES has no unique key on the name, so two callers that
+        // both find it missing would each insert one; the table is reserved for this
+        // transaction alone (others still read it) and the lookup repeated. The
+        // reservation is granted after the transaction began, and the engine may
+        // still count a caller that committed its row while this one waited as at
+        // work, hiding the row from this transaction: the lookup runs in a statement
+        // of its own that starts once the reservation is held.
+        DbTransactionOptions alone;
+        alone.protectedWriteTables = {QStringLiteral("SEQUENCES")};
+        stage = QStringLiteral("SET TRANSACTION RESERVING SEQUENCES FOR PROTECTED WRITE");
+        DbTransaction tx = connection.begin(alone);
+        stage = existsSql;
+        if (connection.queryValue(existsSql, byName).isValid())
+            continue;
+        int seed = 1;
+        for (const SeedTable& t : seedTables) {
+            if (name == QLatin1String(t.key)) {
+                stage = QString::fromLatin1(t.sql);
+                const QVariant highest = tx.query(stage).value(0, 0);
+                if (highest.isValid() && highest.toLongLong() > 0)
+                    seed = int(highest.toLongLong() + 1);
+            }
+        }
+        stage = insertSql;
+        QVariantMap p = byName;
+        p.insert(QStringLiteral("VALUE"), seed + count - 1);
+        tx.execute(insertSql, p);
         tx.commit();
-        return v - count + 1;
+        return seed;
     }
-    int seed = 1;
-    for (const SeedTable& t : seedTables) {
-        if (name == QLatin1String(t.key)) {
-            stage = QString::fromLatin1(t.sql);
-            const QVariant highest = tx.query(stage).value(0, 0);
-            if (highest.isValid() && highest.toLongLong() > 0)
-                seed = int(highest.toLongLong() + 1);
-        }
-    }
-    stage = insertSql;
-    QVariantMap p = byName;
-    p.insert(QStringLiteral("VALUE"), seed + count - 1);
-    tx.execute(insertSql, p);
-    tx.commit();
-    return seed;
 }
 
 } // namespace
