@@ -2,7 +2,9 @@
 
 #include "registrations/forms/TFrmAgencyBank.h"
 #include "registrations/forms/TFrmBank.h"
+#include "registrations/forms/TFrmCertifyEletronic.h"
 #include "registrations/forms/TFrmCity.h"
+#include "registrations/forms/TFrmCompany.h"
 #include "registrations/forms/TFrmGenero.h"
 #include "registrations/forms/TFrmGroupCostCenter.h"
 #include "registrations/forms/TFrmGroupProduct.h"
@@ -50,6 +52,8 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmTemplateNF>();
     FormRegistry::add<TFrmTypeOperation>();
     FormRegistry::add<TFrmFiguraFiscalProduct>();
+    FormRegistry::add<TFrmCompany>();
+    FormRegistry::add<TFrmCertifyEletronic>();
     FormRegistry::add<TFrmSupplier>();
     FormRegistry::add<TFrmPeople>();
     FormRegistry::add<TFrmImportXls>();
