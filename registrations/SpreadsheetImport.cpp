@@ -414,6 +414,12 @@ private:
         return found.value(0, 0);
     }
 
+    static QString successLine(const SheetRow& row, const QString& description)
+    {
+        return QStringLiteral("Suscess - Produto: ") + PadText(QString::number(row.number), 12, QLatin1Char(' '), u"R")
+               + QStringLiteral(" - Descrião: ") + PadText(description, 50, QLatin1Char(' '), u"R");
+    }
+
     void product(const SheetRow& row)
     {
         const ColumnReader c(m_layout, row);
@@ -454,8 +460,7 @@ private:
         const int existing = barcode.isEmpty() ? 0 : products.FindByBarcode(barcode);
         if (existing != 0) {
             ++m_report.count(kProducts).existing;
-            m_report.log << QStringLiteral("Suscess - Produto: ") + PadText(QString::number(row.number), 12, QLatin1Char(' '), u"R")
-                                + QStringLiteral(" - Descrião: ") + PadText(description, 50, QLatin1Char(' '), u"R");
+            m_report.log << successLine(row, description);
             if (!referenceProblem.isEmpty()) {
                 failed(row, kReferences, description, referenceProblem, logText);
                 return;
@@ -541,8 +546,7 @@ private:
             return;
         }
         ++m_report.count(kProducts).imported;
-        m_report.log << QStringLiteral("Suscess - Produto: ") + PadText(QString::number(row.number), 12, QLatin1Char(' '), u"R")
-                            + QStringLiteral(" - Descrião: ") + PadText(description, 50, QLatin1Char(' '), u"R");
+        m_report.log << successLine(row, description);
         if (referencePosted)
             ++m_report.count(kReferences).imported;
         else if (!referenceProblem.isEmpty())

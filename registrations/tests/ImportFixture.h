@@ -62,5 +62,44 @@ protected:
         return none;
     }
 
+public:
+    // A product row, A to Z, with the classification the shop has (section 1, group
+    // 5, subgroup 7, figure 3, genre 22), discount "%" 1,5, margin 40, markup 30.
+    static QVariantList ProductSheetRow(const QVariant& fiscalCode, const QString& description, const QString& packaging,
+                                        const QVariant& ncm, const QVariant& ean, const QVariant& price,
+                                        const QVariant& supplier = {}, const QVariant& reference = {})
+    {
+        QVariantList row(26);
+        row[0] = fiscalCode;
+        row[1] = description;
+        row[3] = packaging;
+        row[5] = 1;
+        row[6] = 5;
+        row[7] = 7;
+        row[8] = 3;
+        row[9] = 22;
+        row[10] = ncm;
+        row[11] = QStringLiteral("%");
+        row[12] = QStringLiteral("1,5");
+        row[13] = ean;
+        row[14] = QStringLiteral("40");
+        row[15] = 30;
+        row[16] = price;
+        row[17] = QStringLiteral("PILAO");
+        row[18] = QStringLiteral("Torrado");
+        row[20] = supplier;
+        row[25] = reference;
+        return row;
+    }
+    // The layout's template titles as the sheet's first row.
+    static QVariantList TemplateRow(ImportLayout layout)
+    {
+        QVariantList row;
+        for (const QString& title : ImportTemplateTitles(layout))
+            row << title;
+        return row;
+    }
+
+protected:
     QTemporaryDir dir;
 };

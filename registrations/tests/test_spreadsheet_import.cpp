@@ -25,40 +25,15 @@ V money(const char* text)
     return QVariant::fromValue(*Money::parse(QString::fromLatin1(text)));
 }
 
-// A product row, A to Z, with the classification the shop has (section 1, group 5,
-// subgroup 7, figure 3, genre 22).
 QVariantList productRow(const V& fiscalCode, const QString& description, const QString& packaging, const V& ncm, const V& ean,
                         const V& price, const V& supplier = {}, const V& reference = {})
 {
-    QVariantList row(26);
-    row[0] = fiscalCode;
-    row[1] = description;
-    row[3] = packaging;
-    row[5] = 1;
-    row[6] = 5;
-    row[7] = 7;
-    row[8] = 3;
-    row[9] = 22;
-    row[10] = ncm;
-    row[11] = t("%");
-    row[12] = t("1,5");
-    row[13] = ean;
-    row[14] = t("40");
-    row[15] = 30;
-    row[16] = price;
-    row[17] = t("PILAO");
-    row[18] = t("Torrado");
-    row[20] = supplier;
-    row[25] = reference;
-    return row;
+    return ImportFixture::ProductSheetRow(fiscalCode, description, packaging, ncm, ean, price, supplier, reference);
 }
 
 QVariantList titles(ImportLayout layout)
 {
-    QVariantList row;
-    for (const QString& title : ImportTemplateTitles(layout))
-        row << title;
-    return row;
+    return ImportFixture::TemplateRow(layout);
 }
 
 class ImportFormats : public ImportFixture, public ::testing::WithParamInterface<ImportSheetFormat>

@@ -25,24 +25,6 @@ QString t(const char* text)
     return QString::fromUtf8(text);
 }
 
-QVariantList productRow(const QString& code, const QString& description, const QString& ncm)
-{
-    QVariantList row(26);
-    row[0] = code;
-    row[1] = description;
-    row[3] = t("UN");
-    row[5] = 1;
-    row[6] = 5;
-    row[7] = 7;
-    row[8] = 3;
-    row[9] = 22;
-    row[10] = ncm;
-    row[14] = 40;
-    row[15] = 30;
-    row[16] = t("3,50");
-    return row;
-}
-
 class ImportForm : public ImportFixture
 {
 protected:
@@ -60,14 +42,16 @@ protected:
     // Chooses the product layout and loads a sheet with a good row and a bad one.
     void loadProducts()
     {
-        QVariantList header;
-        for (const QString& title : ImportTemplateTitles(ImportLayout::Products))
-            header << title;
-        const QString path = sheet(QStringLiteral("produtos"), {header, productRow(t("800"), t("Bom"), t("22011000")),
-                                                               productRow(t("801"), t("Ruim"), t("2201"))});
+        const QString path = sheet(QStringLiteral("produtos"), {TemplateRow(ImportLayout::Products), good(t("800")),
+                                                               ProductSheetRow(t("801"), t("Ruim"), t("UN"), t("2201"), {}, 3)});
         form->chooseFile = [path] { return path; };
         form->rgTypeImportButtons->button(1)->click();
         form->btnPathFile->click();
+    }
+
+    static QVariantList good(const QString& code)
+    {
+        return ProductSheetRow(code, QString::fromUtf8("Bom"), QStringLiteral("UN"), QStringLiteral("22011000"), {}, QStringLiteral("3,50"));
     }
 
     std::unique_ptr<TFrmImportXls> form;
@@ -105,10 +89,7 @@ TEST_F(ImportForm, ImportsTheLoadedFileAndListsTheFailedRows)
 TEST_F(ImportForm, EveryRowImportedShowsTheSuccessMessageAlone)
 {
     MessageRecorder boxes;
-    QVariantList header;
-    for (const QString& title : ImportTemplateTitles(ImportLayout::Products))
-        header << title;
-    const QString path = sheet(QStringLiteral("bons"), {header, productRow(t("810"), t("Bom"), t("22011000"))});
+    const QString path = sheet(QStringLiteral("bons"), {TemplateRow(ImportLayout::Products), good(t("810"))});
     form->chooseFile = [path] { return path; };
     form->rgTypeImportButtons->button(1)->click();
     form->btnPathFile->click();
