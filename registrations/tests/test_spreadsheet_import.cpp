@@ -7,6 +7,7 @@
 
 #include "core/base/DayLog.h"
 #include "platform/base/Money.h"
+#include "platform/spreadsheet/tests/SheetFixtures.h"
 
 #include <QDate>
 #include <QFile>
@@ -424,6 +425,13 @@ INSTANTIATE_TEST_SUITE_P(
                     QFile f(full);
                     f.open(QIODevice::ReadOnly);
                     return writeBytes(d + "/cortada.xlsx", f.read(f.size() / 2));
+                },
+                ""},
+        BadFile{"password",
+                [](const QString& d) {
+                    const QString p = d + "/senha.xls";
+                    MakeXlsFixture(QStringLiteral("encrypted"), p);
+                    return p;
                 },
                 ""},
         BadFile{"empty",
