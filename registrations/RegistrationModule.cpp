@@ -77,6 +77,7 @@ RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObj
     }
     m_ownsChain = true;
     m_dataSet = new ClientDataSet(this);
+    // A query made for this module alone (ModuleQuery) lives as long as it.
     if (m_decl.query && !m_decl.query->parent())
         m_decl.query->setParent(this);
     if (m_decl.basic) {

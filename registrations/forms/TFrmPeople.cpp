@@ -68,19 +68,14 @@ TFrmPeople::TFrmPeople(QWidget* parent)
                                QStringLiteral("S"), QStringLiteral("N"), 0, 2);
     cbConsCont = addCheckBox(QStringLiteral("cbConsCont"), QStringLiteral("Consumidor Final / Não Contribiuinte"),
                              QStringLiteral("PEO_CONSCONT"), QStringLiteral("S"), QStringLiteral("N"), 0, 3);
-    dbeName = addEdit(QStringLiteral("dbeName"), QStringLiteral("Nome"), QStringLiteral("PEO_NAME"), 1, 0, 3, DBEdit::CharCase::Upper);
-    dbeFantasy = addEdit(QStringLiteral("dbeFantasy"), QStringLiteral("Fantasia"), QStringLiteral("PEO_FANTASY"), 1, 3, 2,
-                         DBEdit::CharCase::Upper);
-    dbeAddress = addEdit(QStringLiteral("dbeAddress"), QStringLiteral("Endereço"), QStringLiteral("PEO_ADDRESS"), 2, 0, 3,
-                         DBEdit::CharCase::Upper);
-    dbeNumber = addEdit(QStringLiteral("dbeNumber"), QStringLiteral("Número"), QStringLiteral("PEO_NUMBER"), 2, 3, 1,
-                        DBEdit::CharCase::Upper);
-    dbeCompletion = addEdit(QStringLiteral("dbeCompletion"), QStringLiteral("Complemento"), QStringLiteral("PEO_COMPLETION"), 3, 0, 2,
-                            DBEdit::CharCase::Upper);
-    dbeNeighbor = addEdit(QStringLiteral("dbeNeighbor"), QStringLiteral("Bairro"), QStringLiteral("PEO_NEIGHBOR"), 3, 2, 2,
-                          DBEdit::CharCase::Upper);
-    dbeCep = addEdit(QStringLiteral("dbeCep"), QStringLiteral("Cep"), QStringLiteral("PEO_CEP"), 3, 4);
-    dbeCep->setEditMask(QString::fromLatin1(MaskCep));
+    const AddressEdits address = addAddressRows(*this, QStringLiteral("PEO"), 1);
+    dbeName = address.name;
+    dbeFantasy = address.fantasy;
+    dbeAddress = address.address;
+    dbeNumber = address.number;
+    dbeCompletion = address.completion;
+    dbeNeighbor = address.neighbor;
+    dbeCep = address.cep;
     const LookupRow city = addCityRow(*this, 4);
     dbeCityId = city.code;
     btnCity = city.button;
@@ -197,13 +192,7 @@ void TFrmPeople::showType(bool company)
 
 void TFrmPeople::lockDocument(bool locked)
 {
-    dbeDoc->setFieldReadOnly(locked);
-    QPalette palette = QApplication::palette(dbeDoc);
-    if (locked) {
-        palette.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-        palette.setColor(QPalette::Text, Qt::blue);
-    }
-    dbeDoc->setPalette(palette);
+    LockDocumentEdit(dbeDoc, locked);
 }
 
 void TFrmPeople::showPhoto()

@@ -28,19 +28,14 @@ TFrmSupplier::TFrmSupplier(QWidget* parent)
                             {ChoiceStorage::Position, {}});
     cbOptSimples = addCheckBox(QStringLiteral("cbOptSimples"), QStringLiteral("Optante pelo Simples Nacional"),
                                QStringLiteral("SUP_OPTSIMPLES"), QStringLiteral("S"), QStringLiteral("N"), 0, 3);
-    dbeName = addEdit(QStringLiteral("dbeName"), QStringLiteral("Nome"), QStringLiteral("SUP_NAME"), 1, 0, 3, DBEdit::CharCase::Upper);
-    dbeFantasy = addEdit(QStringLiteral("dbeFantasy"), QStringLiteral("Fantasia"), QStringLiteral("SUP_FANTASY"), 1, 3, 2,
-                         DBEdit::CharCase::Upper);
-    dbeAddress = addEdit(QStringLiteral("dbeAddress"), QStringLiteral("Endereço"), QStringLiteral("SUP_ADDRESS"), 2, 0, 3,
-                         DBEdit::CharCase::Upper);
-    dbeNumber = addEdit(QStringLiteral("dbeNumber"), QStringLiteral("Número"), QStringLiteral("SUP_NUMBER"), 2, 3, 1,
-                        DBEdit::CharCase::Upper);
-    dbeCompletion = addEdit(QStringLiteral("dbeCompletion"), QStringLiteral("Complemento"), QStringLiteral("SUP_COMPLETION"), 3, 0, 2,
-                            DBEdit::CharCase::Upper);
-    dbeNeighbor = addEdit(QStringLiteral("dbeNeighbor"), QStringLiteral("Bairro"), QStringLiteral("SUP_NEIGHBOR"), 3, 2, 2,
-                          DBEdit::CharCase::Upper);
-    dbeCep = addEdit(QStringLiteral("dbeCep"), QStringLiteral("Cep"), QStringLiteral("SUP_CEP"), 3, 4);
-    dbeCep->setEditMask(QString::fromLatin1(MaskCep));
+    const AddressEdits address = addAddressRows(*this, QStringLiteral("SUP"), 1);
+    dbeName = address.name;
+    dbeFantasy = address.fantasy;
+    dbeAddress = address.address;
+    dbeNumber = address.number;
+    dbeCompletion = address.completion;
+    dbeNeighbor = address.neighbor;
+    dbeCep = address.cep;
     const LookupRow city = addCityRow(*this, 4);
     dbeCityId = city.code;
     btnCity = city.button;
@@ -91,13 +86,7 @@ void TFrmSupplier::showType(bool company)
 
 void TFrmSupplier::lockDocument(bool locked)
 {
-    dbeDoc->setFieldReadOnly(locked);
-    QPalette palette = QApplication::palette(dbeDoc);
-    if (locked) {
-        palette.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-        palette.setColor(QPalette::Text, Qt::blue);
-    }
-    dbeDoc->setPalette(palette);
+    LockDocumentEdit(dbeDoc, locked);
 }
 
 void TFrmSupplier::btnInsertClick()
