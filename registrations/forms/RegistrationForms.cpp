@@ -19,6 +19,7 @@
 #include "registrations/forms/TFrmCfop.h"
 #include "registrations/forms/TFrmFiguraFiscalProduct.h"
 #include "registrations/forms/TFrmPayment.h"
+#include "registrations/forms/TFrmProduct.h"
 #include "registrations/forms/TFrmTemplateNF.h"
 #include "registrations/forms/TFrmTypeOperation.h"
 
@@ -47,4 +48,5 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmTemplateNF>();
     FormRegistry::add<TFrmTypeOperation>();
     FormRegistry::add<TFrmFiguraFiscalProduct>();
+    FormRegistry::add<TFrmProduct>();
 }
