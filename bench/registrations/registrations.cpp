@@ -13,6 +13,7 @@
 // and the ratios (aim: at most 1.5; the search under 50 ms).
 //     build/bench/bench_registrations
 #include "bench/support/ShopBenchDatabase.h"
+#include "bench/support/TurnTimer.h"
 #include "registrations/RegistrationModule.h"
 #include "registrations/TDmBasic.h"
 #include "registrations/TransportRegistrations.h"
@@ -48,30 +49,11 @@ void fail(const char* what)
     std::exit(1);
 }
 
-struct Timing {
-    double framework = 1e18;
-    double bare = 1e18;
-};
+using TurnTimer::Timing;
 
-double roundMs(const std::function<void(int)>& operation)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < Operations; ++i)
-        operation(i);
-    return double(t.nsecsElapsed()) / 1e6 / Operations;
-}
-
-// Milliseconds per operation of each side, the best of five rounds; the sides take
-// turns, so that a machine busy with other work weighs on both alike.
 Timing compare(const std::function<void(int)>& framework, const std::function<void(int)>& bare)
 {
-    Timing t;
-    for (int round = 0; round < Rounds; ++round) {
-        t.framework = std::min(t.framework, roundMs(framework));
-        t.bare = std::min(t.bare, roundMs(bare));
-    }
-    return t;
+    return TurnTimer::Compare(Rounds, Operations, framework, bare);
 }
 
 QString prepareDatabase(const QString& home)
