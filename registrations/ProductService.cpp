@@ -583,10 +583,18 @@ int ProductService::FindByBarcode(const QString& barcode)
     const QString code = barcode.trimmed();
     if (code.isEmpty())
         return 0;
-    // Both forms of a 12-digit code go in one look-up of the bar-code index.
+    // An active bar code belongs to one product (the save refuses a second), so the
+    // first row found on the bar-code index is the one; no ordering that could walk
+    // another index instead.
+    if (code.size() != 12)
+        return firstValue(Statement(QStringLiteral("SELECT FIRST 1 PRD_ID FROM PRODUCT WHERE PRD_BARCODE = :CODE AND PRD_STATUS = 'A'"))
+                              .query({{QStringLiteral("CODE"), code}}))
+            .toInt();
+    // A 12-digit code may be stored as it is or as its EAN-13 with a leading zero.
     return firstValue(Statement(QStringLiteral("SELECT FIRST 1 PRD_ID FROM PRODUCT WHERE PRD_BARCODE IN (:CODE, :CODE13) "
-                                    "AND PRD_STATUS = 'A' ORDER BY PRD_ID")).query({{QStringLiteral("CODE"), code},
-                {QStringLiteral("CODE13"), code.size() == 12 ? QStringLiteral("0") + code : code}})).toInt();
+                                               "AND PRD_STATUS = 'A'"))
+                          .query({{QStringLiteral("CODE"), code}, {QStringLiteral("CODE13"), QStringLiteral("0") + code}}))
+        .toInt();
 }
 
 int ProductService::FindByReference(int supplierId, const QString& reference)

@@ -24,6 +24,7 @@
 #include "registrations/forms/TFrmCfop.h"
 #include "registrations/forms/TFrmFiguraFiscalProduct.h"
 #include "registrations/forms/TFrmPayment.h"
+#include "registrations/forms/TFrmProduct.h"
 #include "registrations/forms/TFrmTemplateNF.h"
 #include "registrations/forms/TFrmTypeOperation.h"
 
@@ -57,4 +58,5 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmSupplier>();
     FormRegistry::add<TFrmPeople>();
     FormRegistry::add<TFrmImportXls>();
+    FormRegistry::add<TFrmProduct>();
 }

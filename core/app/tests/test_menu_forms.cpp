@@ -18,8 +18,6 @@ namespace {
 
 // The menu items whose forms are still to come, by the subsystem that builds them.
 const char* const kNotBuiltYet[] = {
-    // Registrations
-    "frmProduct",
     // Sales orders and pre-sale
     "FrmOrderSale", "FrmPreSale",
     // Sales invoices and electronic fiscal documents
