@@ -4,12 +4,14 @@
 // drops their rows, the supervisor's consent to edit and delete, the photograph from
 // a camera or a file (and the failures told to the user), and the credit statement
 // with a credit added through its dialog and the printed totals.
+#include "registrations/forms/tests/FormLifecycle.h"
 #include "registrations/forms/tests/FormSteps.h"
 #include "registrations/forms/tests/RegistrationFormsFixture.h"
 
 #include "registrations/TDmBasic.h"
 #include "registrations/forms/CreditStatementPrint.h"
 #include "registrations/forms/TF_Imagem.h"
+#include "registrations/forms/TFrmExtract.h"
 #include "registrations/forms/TFrmPeople.h"
 
 #include "core/conexao/SecretProtection.h"
@@ -89,6 +91,25 @@ protected:
 
     QTemporaryDir work;
 };
+
+class PeopleLifecycle : public FormLifecycleTest<PeopleForm>
+{
+};
+
+TEST_P(PeopleLifecycle, SavesLoadsSearchesEditsAndDeletes)
+{
+    runLifecycle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PeopleLifecycle,
+                         ::testing::Values(LifecycleCase{
+                             "customer", "TFrmPeople", "PEOPLE", "PEO_ID",
+                             {{"dbeName", S::Type, "maria souza"}, {"dbeAddress", S::Type, "rua a"}, {"dbeNeighbor", S::Type, "centro"},
+                              {"dbeCep", S::Type, "01001000"}, {"dbeCityId", S::TypeEnter, "1"}, {"dbeDoc", S::Type, "52998224725"},
+                              {"dbeInsEstadual", S::Type, "123456"}, {"rxLimitCredit", S::Type, "500,00"}},
+                             {"dbeFantasy", S::Type, "mercearia"}, "PEO_FANTASY", "MERCEARIA", "PEO_STATUS",
+                             "Deseja excluir este registro? "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PeopleForm, IsSavedWithTheRowsTypedInItsDialogsAndTheAccessPasswordOnlyProtected)
 {
@@ -175,6 +196,7 @@ TEST_F(PeopleForm, IsSavedWithTheRowsTypedInItsDialogsAndTheAccessPasswordOnlyPr
     const QString stored = value("SELECT PPA_PASSWORD FROM PEOPLEACCESS WHERE PEO_ID = 11").toString();
     EXPECT_TRUE(IsProtectedSecret(stored)) << stored.toStdString();
     EXPECT_EQ(UnprotectSecret(stored), "s3gredo");
+    EXPECT_FALSE(logLines().join(QLatin1Char('\n')).contains(QStringLiteral("s3gredo"))) << "never in the day log";
     EXPECT_EQ(value("SELECT PPA_ACESS || '/' || PPA_USER FROM PEOPLEACCESS").toString(), "VNC/suporte");
 }
 
@@ -343,6 +365,20 @@ TEST_F(PeopleForm, APictureFileStandsInForTheCameraAndLeavingDropsAPhotographNot
     EXPECT_TRUE(value("SELECT PEO_IMAGEM FROM PEOPLE WHERE PEO_NAME = 'MARIA SOUZA'").isNull());
 }
 
+TEST_F(PeopleForm, ShowsTheOpenBalanceAndWhatIsLeftOfTheLimit)
+{
+    addCustomer(5);
+    exec("INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, COP_ID, PEO_ID, ACR_VALUE, ACR_DATEVENCTO, ACR_STATUS) "
+         "VALUES (1, 1, 5, 620, CURRENT_DATE + 30, 'A')");
+    FormDriver f("TFrmPeople");
+    load(f, 5);
+    EXPECT_EQ(f.text("rcDevedor"), "620,00");
+    EXPECT_EQ(f.text("rcLimiteDisponivel"), "-120,00");
+    f.answerSearch(5);
+    f.key("edtCodigo", Qt::Key_F9);
+    EXPECT_EQ(f.text("rcDevedor"), "0,00") << "a search starts from nothing";
+}
+
 class CreditStatement : public PeopleForm
 {
 protected:
@@ -402,6 +438,28 @@ TEST_F(CreditStatement, ShowsTheBalanceAddsACreditThroughItsDialogAndPrintsTheTo
     f.press("btnEdit");
     f.press("btnCredito");
     EXPECT_EQ(f.dialogs(), (QStringList{"Extrato Crédito", "Adiciona Credito"}));
+}
+
+TEST_F(CreditStatement, TitleClicksSortDescendingThenAscendingAndADebitIsNotCorrected)
+{
+    FormDriver f("TFrmPeople");
+    load(f, 5);
+    f.modals().then([&](QWidget* dialog) {
+        auto* extract = qobject_cast<TFrmExtract*>(dialog);
+        ASSERT_NE(extract, nullptr);
+        ClientDataSet& rows = *DmBasic().cdsPeopleCredit;
+        const DataField* valor = rows.FieldByName(QStringLiteral("Valor"));
+        ASSERT_EQ(extract->DBGrid1->columnField(6), "Valor");
+        extract->DBGrid1TitleClick(6);
+        EXPECT_EQ(valor->asMoney(), Money::fromInt(100));
+        extract->DBGrid1TitleClick(6);
+        EXPECT_EQ(valor->asMoney(), Money::fromInt(-30));
+        // The use of credit on the current row is not a credit to correct.
+        extract->DBGrid1DblClick();
+        f.within(dialog, [&] { f.press("btnSair"); });
+    });
+    f.press("btnCredito");
+    EXPECT_EQ(f.dialogs(), QStringList{"Extrato Crédito"});
 }
 
 TEST_F(CreditStatement, ThePrintedListBreaksItsPagesAfter79Rows)
