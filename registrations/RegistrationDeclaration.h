@@ -42,6 +42,9 @@ struct RegistrationLookup {
     // Further conditions: the column of `table` must equal the record's field (a group
     // within the record's section: {"SSP_ID", "SSP_ID"}). A null field matches nothing.
     QList<QPair<QString, QString>> sameAs;
+    // A condition on the looked-up table's own columns, a constant of the declaration
+    // ("PEO_STATUS = 'A'": only active rows count); empty for none.
+    QString condition;
     QString requiredMessage; // the code is empty (at save)
     QString invalidMessage;  // no such row
     // The display fields are emptied before the look-up, so a wrong code shows nothing.

@@ -67,6 +67,7 @@ RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObj
     , m_decl(std::move(declaration))
 {
     setObjectName(QStringLiteral("dm") + m_decl.name);
+    // A query made for this module alone (ModuleQuery) lives as long as it.
     if (m_decl.query && !m_decl.query->parent())
         m_decl.query->setParent(this);
     if (m_decl.dataSet) {
@@ -317,13 +318,21 @@ bool RegistrationModule::drawKeys(QString& reason)
         ClientDataSet* cds = d.dataSet;
         if (!cds || !cds->Active())
             continue;
+        auto keyless = [&d](const DataField* key) {
+            return key->isNull() || key->asInteger() == 0 || (d.placeholderKey != 0 && key->asInteger() == d.placeholderKey);
+        };
+        // A row still being inserted gets its key before it is posted: the key column
+        // may not be left empty.
+        if (cds->State() == DataSetState::Insert && keyless(cds->FieldByName(d.keyField))
+            && !draw(d.sequence, cds->FieldByName(d.keyField)))
+            return false;
         if (cds->State() == DataSetState::Edit || cds->State() == DataSetState::Insert)
             cds->Post();
         for (cds->First(); !cds->Eof(); cds->Next()) {
             if (cds->RecordUpdateStatus() != UpdateStatus::Inserted)
                 continue;
             DataField* key = cds->FieldByName(d.keyField);
-            if (!key->isNull() && key->asInteger() != 0 && (d.placeholderKey == 0 || key->asInteger() != d.placeholderKey))
+            if (!keyless(key))
                 continue;
             cds->Edit();
             if (!draw(d.sequence, key)) {
@@ -497,6 +506,8 @@ RegistrationResult RegistrationModule::lookupValue(ClientDataSet& record, const 
     // Table and column names are the declaration's constants; the codes are bound.
     QString sql = QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = :CODE").arg(columns.join(QStringLiteral(", ")), l.table, l.keyColumn);
     QVariantMap params{{QStringLiteral("CODE"), code}};
+    if (!l.condition.isEmpty())
+        sql += QStringLiteral(" AND (%1)").arg(l.condition);
     for (int i = 0; i < l.sameAs.size(); ++i) {
         const QString name = QStringLiteral("SAME%1").arg(i);
         sql += QStringLiteral(" AND %1 = :%2").arg(l.sameAs[i].first, name);

@@ -107,14 +107,18 @@ public:
     // NotFound when there is no such (loadable) row.
     RegistrationResult LoadByCode(const QString& code);
     RegistrationResult Load(int key);
+    // The four steps of an edit are virtual so that a module with nested rows of its
+    // own (the company with its accountant and terminals) adds what it does around
+    // them; an override calls the base first (Save: the base, then the follow-up
+    // work of a save that went through).
     // An empty record being inserted, with the placeholder key and the defaults.
-    void StartInsert();
+    virtual void StartInsert();
     // The shown record goes into Edit; false when there is none.
-    bool StartEdit();
+    virtual bool StartEdit();
     // `confirmed`: the user already said yes to the declaration's questions.
-    RegistrationResult Save(bool confirmed = false);
+    virtual RegistrationResult Save(bool confirmed = false);
     // Drops the record being edited or inserted and every unapplied change, and closes.
-    void Cancel();
+    virtual void Cancel();
     // Deletes the shown record (the caller asked first); the dataset is closed after.
     RegistrationResult Delete();
 

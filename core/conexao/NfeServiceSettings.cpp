@@ -1,10 +1,17 @@
 #include "core/conexao/NfeServiceSettings.h"
 
+#include "core/base/Config.h"
 #include "core/base/DayLog.h"
+#include "platform/base/IniFile.h"
 #include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/Pkcs11Token.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
+
+QString ConfiguredPkcs11Module()
+{
+    return IniFile(IniConfigPath()).readString(QStringLiteral("SETTING"), QStringLiteral("NFEPKCS11"));
+}
 
 NfeSecurityChoice MapSecurityLibraries(const SecurityLibraries& libraries)
 {

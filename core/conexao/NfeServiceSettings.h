@@ -20,6 +20,10 @@ struct NfeSecurityChoice {
     QString description;
 };
 
+// The PKCS#11 module of the installation's A3 devices ([SETTING] NFEPKCS11 of the
+// ini file); empty when none is configured.
+QString ConfiguredPkcs11Module();
+
 // Every SSL, crypto, HTTP and XML-signature name maps to the one stack this system
 // has; the SSL type sets the TLS versions: "LT_TLSv1_2" exactly TLS 1.2, anything
 // else TLS 1.2 or newer (the authorities accept nothing older, and SSL and TLS 1.0

@@ -44,6 +44,17 @@ void SecurityLibraries::setAll(const QString& ssl, const QString& crypt, const Q
     setSslType(type);
 }
 
+SecurityLibraries SecurityLibraries::systemDefaults()
+{
+    SecurityLibraries l;
+    l.sslLib = libOpenSSL;
+    l.cryptLib = cryOpenSSL;
+    l.httpLib = httpOpenSSL;
+    l.xmlSign = xsXmlSec;
+    l.sslType = LT_all;
+    return l;
+}
+
 QString SecurityLibraries::sslLibName(SslLib v) { return nameOf(kSsl, v); }
 QString SecurityLibraries::cryptLibName(CryptLib v) { return nameOf(kCrypt, v); }
 QString SecurityLibraries::httpLibName(HttpLib v) { return nameOf(kHttp, v); }

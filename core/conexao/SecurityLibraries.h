@@ -29,6 +29,12 @@ struct SecurityLibraries {
     void setAll(const QString& ssl, const QString& crypt, const QString& http, const QString& xmlSign,
                 const QString& sslType);
 
+    // The choices this system's fiscal layer really works with: OpenSSL for TLS and
+    // keys, libcurl over OpenSSL for HTTP, xmlsec1 for signatures, and TLS 1.2 or
+    // newer ("LT_all", see MapSecurityLibraries). What "Atualizar configuração
+    // padrão" writes into every company.
+    static SecurityLibraries systemDefaults();
+
     static QString sslLibName(SslLib v);
     static QString cryptLibName(CryptLib v);
     static QString httpLibName(HttpLib v);

@@ -3,6 +3,7 @@
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
+#include "core/conexao/NfeServiceSettings.h"
 #include "core/conexao/SecretProtection.h"
 #include "core/query/NamedQuery.h"
 #include "core/sql/SqlConnections.h"
@@ -53,8 +54,10 @@ const char* const kCounterSql =
     "FROM COUNTER COU INNER JOIN CITY CIT ON CIT.CIT_ID = COU.CIT_ID "
     "WHERE COU.COU_STATUS = 'A' AND COU.COP_ID = :COP_ID";
 
+// The back office signs nothing for a terminal, so its rows leave the certificate's
+// password out.
 const char* const kPointSaleSql =
-    "SELECT POS.*, PEO.PEO_NAME, CET.CET_PATH, CET.CET_NUMBER, CET.CET_PASSWORD, CET.CET_SERIE "
+    "SELECT POS.*, PEO.PEO_NAME, CET.CET_PATH, CET.CET_NUMBER, CET.CET_SERIE "
     "FROM POSXSETTIGNS POS "
     "INNER JOIN PEOPLE PEO ON PEO.PEO_ID = POS.PEO_ID AND PEO.PEO_STATUS = 'A' "
     "LEFT JOIN CERTIFYELETRONIC CET ON CET.CET_ID = POS.CET_ID AND CET.CET_STATUS = 'A' "
@@ -242,7 +245,7 @@ bool TDmConexao::LoadNfeConfig(const QString& companyId, NfeSettings& nfe, const
         nfe.timeout = cdsCompany->IsEmpty() ? 0 : cdsCompany->FieldByName(QStringLiteral("COP_TIMEOUTNFE"))->asInteger();
         const IniFile ini(IniConfigPath());
         nfe.caFile = ini.readString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"));
-        nfe.pkcs11Module = ini.readString(QStringLiteral("SETTING"), QStringLiteral("NFEPKCS11"));
+        nfe.pkcs11Module = ConfiguredPkcs11Module();
         return true;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao carregar configurações Nfe[") + errorText(e) + QLatin1Char(']'));

@@ -22,13 +22,13 @@ constexpr RegimeColumns kPresumedProfit{"70", "0", "0", "TBT.TBT_PISSAIPRES", "T
 
 } // namespace
 
-void UpdateImpost(DbConnection& connection, const QString& taxRegime, int companyId)
+bool UpdateImpost(DbConnection& connection, const QString& taxRegime, int companyId)
 {
     const RegimeColumns* c = taxRegime == QLatin1String("LR")   ? &kRealProfit
                              : taxRegime == QLatin1String("LP") ? &kPresumedProfit
                                                                 : nullptr;
     if (!c)
-        return;
+        return true;
     // One NCM row per product: an NCM listed twice would otherwise give the product two
     // rows for the company and the whole insert would fail on the key.
     const QString sql =
@@ -45,8 +45,10 @@ void UpdateImpost(DbConnection& connection, const QString& taxRegime, int compan
                  QLatin1String(c->cofinsOut));
     try {
         connection.execute(sql, {{QStringLiteral("COP_ID"), companyId}});
+        return true;
     } catch (const DbError& e) {
         WriteLog(QStringLiteral("Erro ao executar UpdateImpost( ") + e.message() + QStringLiteral(")"));
+        return false;
     }
 }
 

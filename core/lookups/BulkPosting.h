@@ -12,8 +12,9 @@ class DbConnection;
 // for company `companyId` per product that has an NCM row in TRIBUTEXPRODUCT and no
 // row yet for the company, its rates taken from that NCM row (the lowest TBT_ID when
 // an NCM has several). Any other regime writes nothing. A failure writes
-// "Erro ao executar UpdateImpost( " + message + ")".
-void UpdateImpost(DbConnection& connection, const QString& taxRegime, int companyId);
+// "Erro ao executar UpdateImpost( " + message + ")" and answers false (true when the
+// statement ran or the regime writes nothing).
+bool UpdateImpost(DbConnection& connection, const QString& taxRegime, int companyId);
 
 // Posts the stock of the counter sales of the days before today that the point of sale
 // has not posted yet. False when the statement failed; the callers write their own

@@ -1,5 +1,8 @@
 #include "registrations/forms/FieldPanel.h"
 
+#include "registrations/forms/DBSecretEdit.h"
+#include "registrations/forms/DBSpinEdit.h"
+
 #include "platform/ui/BitButton.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBComboBox.h"
@@ -7,7 +10,6 @@
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBRadioGroup.h"
-#include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DataSource.h"
 
@@ -35,6 +37,10 @@ QString BoundField(const QWidget* w)
         return c->dataLink()->fieldName();
     if (auto* c = qobject_cast<const DBLookupComboBox*>(w))
         return c->dataLink()->fieldName();
+    if (auto* c = qobject_cast<const DBSecretEdit*>(w))
+        return c->dataLink()->fieldName();
+    if (auto* c = qobject_cast<const DBSpinEdit*>(w))
+        return c->dataLink()->fieldName();
     return QString();
 }
 
@@ -59,6 +65,21 @@ void FocusOnItsPage(QWidget* w, const QWidget* window)
         w = group->button(group->itemIndex() >= 0 ? group->itemIndex() : 0);
     if (w)
         w->setFocus(Qt::OtherFocusReason);
+}
+
+DBEdit* ShowOnly(DBEdit* edit)
+{
+    edit->setFieldReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    return edit;
+}
+
+QWidget* AddTabPage(QTabWidget* tabs, const QString& name, const QString& caption)
+{
+    auto* page = new QWidget(tabs);
+    page->setObjectName(name);
+    tabs->addTab(page, caption);
+    return page;
 }
 
 FieldPanel::FieldPanel(QWidget* panel, DataSource* source)
@@ -175,10 +196,32 @@ DBDateEdit* FieldPanel::addDateEdit(const QString& name, const QString& label, c
 
 DBEdit* FieldPanel::addDisplayEdit(const QString& name, const QString& field, int row, int column, int span)
 {
-    DBEdit* e = addEdit(name, QString(), field, row, column, span);
-    e->setFieldReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
+    return ShowOnly(addEdit(name, QString(), field, row, column, span));
+}
+
+DBSecretEdit* FieldPanel::addSecretEdit(const QString& name, const QString& label, const QString& field, int row, int column,
+                                        int span)
+{
+    auto* e = new DBSecretEdit(m_panel);
+    e->setObjectName(name);
+    e->setDataSource(m_source);
+    e->setDataField(field);
+    place(e, label, row, column, span);
     return e;
+}
+
+DBSpinEdit* FieldPanel::addSpinEdit(const QString& name, const QString& label, const QString& field, int minimum, int maximum,
+                                    int step, int row, int column)
+{
+    auto* s = new DBSpinEdit(m_panel);
+    s->setObjectName(name);
+    // The range first: a value shown before it would be cut to the default range.
+    s->setRange(minimum, maximum);
+    s->setSingleStep(step);
+    s->setDataSource(m_source);
+    s->setDataField(field);
+    place(s, label, row, column, 1);
+    return s;
 }
 
 BitButton* FieldPanel::addSearchButton(const QString& name, int row, int column)

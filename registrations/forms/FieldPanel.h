@@ -18,9 +18,12 @@ class DBCurrencyEdit;
 class DBDateEdit;
 class DBMemo;
 class DBRadioGroup;
+class DBSecretEdit;
+class DBSpinEdit;
 class DataSource;
 class QGridLayout;
 class QLabel;
+class QTabWidget;
 class QWidget;
 
 // The field a data-aware control is bound to; empty for any other widget.
@@ -30,6 +33,10 @@ QWidget* ControlOfField(const QWidget* area, const QString& field);
 // Focuses `control`, bringing forward each page of tabs it lies on up to `window` (a
 // radio group focuses its checked button, or its first).
 void FocusOnItsPage(QWidget* control, const QWidget* window);
+// Makes `edit` show its field without taking input or the focus; returns it.
+DBEdit* ShowOnly(DBEdit* edit);
+// A new page of `tabs` named `name` under `caption`, for a FieldPanel of its own.
+QWidget* AddTabPage(QTabWidget* tabs, const QString& name, const QString& caption);
 
 class FieldPanel final
 {
@@ -56,6 +63,12 @@ public:
     DBDateEdit* addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column);
     // A read-only edit showing what the record does not write (a looked-up name).
     DBEdit* addDisplayEdit(const QString& name, const QString& field, int row, int column, int span = 1);
+    // A secret shown masked and written protected (DBSecretEdit).
+    DBSecretEdit* addSecretEdit(const QString& name, const QString& label, const QString& field, int row, int column,
+                                int span = 1);
+    // A number from `minimum` to `maximum` in steps of `step` (DBSpinEdit).
+    DBSpinEdit* addSpinEdit(const QString& name, const QString& label, const QString& field, int minimum, int maximum,
+                            int step, int row, int column);
     // A small search button beside a code field.
     BitButton* addSearchButton(const QString& name, int row, int column);
     // Any other control, with its caption.

@@ -2,7 +2,9 @@
 
 #include "registrations/forms/TFrmAgencyBank.h"
 #include "registrations/forms/TFrmBank.h"
+#include "registrations/forms/TFrmCertifyEletronic.h"
 #include "registrations/forms/TFrmCity.h"
+#include "registrations/forms/TFrmCompany.h"
 #include "registrations/forms/TFrmGenero.h"
 #include "registrations/forms/TFrmGroupCostCenter.h"
 #include "registrations/forms/TFrmGroupProduct.h"
@@ -49,4 +51,6 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmTypeOperation>();
     FormRegistry::add<TFrmFiguraFiscalProduct>();
     FormRegistry::add<TFrmProduct>();
+    FormRegistry::add<TFrmCompany>();
+    FormRegistry::add<TFrmCertifyEletronic>();
 }

@@ -237,55 +237,81 @@ QGridLayout* TFrmRegistration::dataGrid()
     return m_fields.grid();
 }
 
+void TFrmRegistration::buildOn(QWidget* page, DataSource* source)
+{
+    if (!page) {
+        m_current = &m_fields;
+        return;
+    }
+    for (const auto& p : m_pages) {
+        if (p->panel() == page && p->dataSource() == (source ? source : m_source)) {
+            m_current = p.get();
+            return;
+        }
+    }
+    m_pages.push_back(std::make_unique<FieldPanel>(page, source ? source : m_source));
+    m_current = m_pages.back().get();
+}
+
+QLabel* TFrmRegistration::labelFor(QWidget* control) const
+{
+    if (QLabel* label = m_fields.labelFor(control))
+        return label;
+    for (const auto& p : m_pages)
+        if (QLabel* label = p->labelFor(control))
+            return label;
+    return nullptr;
+}
+
 DBEdit* TFrmRegistration::addEdit(const QString& name, const QString& label, const QString& field, int row, int column,
                                   int span, DBEdit::CharCase charCase)
 {
-    return m_fields.addEdit(name, label, field, row, column, span, charCase);
+    return m_current->addEdit(name, label, field, row, column, span, charCase);
 }
 
 DBCheckBox* TFrmRegistration::addCheckBox(const QString& name, const QString& caption, const QString& field,
                                           const QString& checked, const QString& unchecked, int row, int column)
 {
-    return m_fields.addCheckBox(name, caption, field, checked, unchecked, row, column);
+    return m_current->addCheckBox(name, caption, field, checked, unchecked, row, column);
 }
 
 DBComboBox* TFrmRegistration::addComboBox(const QString& name, const QString& label, const QString& field,
                                           const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    return m_fields.addComboBox(name, label, field, items, row, column, span, storage);
+    return m_current->addComboBox(name, label, field, items, row, column, span, storage);
 }
 
 DBRadioGroup* TFrmRegistration::addRadioGroup(const QString& name, const QString& caption, const QString& field,
                                               const QStringList& items, int row, int column, int span, const ChoiceStorage& storage)
 {
-    return m_fields.addRadioGroup(name, caption, field, items, row, column, span, storage);
+    return m_current->addRadioGroup(name, caption, field, items, row, column, span, storage);
 }
 
 DBMemo* TFrmRegistration::addMemo(const QString& name, const QString& label, const QString& field, int row, int column,
                                   int span)
 {
-    return m_fields.addMemo(name, label, field, row, column, span);
+    return m_current->addMemo(name, label, field, row, column, span);
 }
 
 DBCurrencyEdit* TFrmRegistration::addCurrencyEdit(const QString& name, const QString& label, const QString& field, int row,
                                                   int column, int span)
 {
-    return m_fields.addCurrencyEdit(name, label, field, row, column, span);
+    return m_current->addCurrencyEdit(name, label, field, row, column, span);
 }
 
 DBDateEdit* TFrmRegistration::addDateEdit(const QString& name, const QString& label, const QString& field, int row, int column)
 {
-    return m_fields.addDateEdit(name, label, field, row, column);
+    return m_current->addDateEdit(name, label, field, row, column);
 }
 
 BitButton* TFrmRegistration::addSearchButton(const QString& name, int row, int column)
 {
-    return m_fields.addSearchButton(name, row, column);
+    return m_current->addSearchButton(name, row, column);
 }
 
 DBEdit* TFrmRegistration::addDisplayEdit(const QString& name, const QString& field, int row, int column, int span)
 {
-    return m_fields.addDisplayEdit(name, field, row, column, span);
+    return m_current->addDisplayEdit(name, field, row, column, span);
 }
 
 TFrmRegistration::LookupRow TFrmRegistration::addLookupRow(const QString& editName, const QString& label, const QString& field,

@@ -28,6 +28,9 @@
 #include <QHash>
 #include <QPointer>
 
+#include <memory>
+#include <vector>
+
 // The controls the builders make are declared with FieldPanel.
 class RegistrationModule;
 struct RegistrationResult;
@@ -57,6 +60,10 @@ public:
 
     // Builders of the data area's grid: a label above a bound control at (row, column).
     QGridLayout* dataGrid();
+    // The builders below place on `page` (a page of tabs inside the data area, say)
+    // and bind to `source` (a nested dataset's; null: the module's) from now on;
+    // buildOn(nullptr) goes back to the data area and the module's source.
+    void buildOn(QWidget* page, DataSource* source = nullptr);
     DBEdit* addEdit(const QString& name, const QString& label, const QString& field, int row, int column, int span = 1,
                     DBEdit::CharCase charCase = DBEdit::CharCase::Normal);
     DBCheckBox* addCheckBox(const QString& name, const QString& caption, const QString& field, const QString& checked,
@@ -83,9 +90,10 @@ public:
     LookupRow addLookupRow(const QString& editName, const QString& label, const QString& field, const QString& buttonName,
                            const QList<QPair<QString, QString>>& shown, int row);
     // The caption above a control placed with addEdit & co.
-    QLabel* labelFor(QWidget* control) const { return m_fields.labelFor(control); }
-    // The builder of the data area, for what the ones above do not cover.
-    FieldPanel& fields() { return m_fields; }
+    QLabel* labelFor(QWidget* control) const;
+    // The builder behind the add* calls (the data area's, or the page of buildOn),
+    // for what they do not cover (a secret, a spin box, any other control).
+    FieldPanel& fields() { return *m_current; }
 
 public slots:
     void btnInsertClick() override;
@@ -121,6 +129,9 @@ private:
     RegistrationModule* m_module;
     DataSource* m_source;
     FieldPanel m_fields;
+    // The pages given to buildOn, each with the captions placed on it.
+    std::vector<std::unique_ptr<FieldPanel>> m_pages;
+    FieldPanel* m_current = &m_fields;
     QPointer<QWidget> m_first;
     QHash<QString, QPointer<QWidget>> m_fieldControls;
     QHash<QWidget*, QString> m_lookupEdits;

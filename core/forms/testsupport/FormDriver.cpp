@@ -79,11 +79,12 @@ QWidget* FormDriver::control(const QString& name) const
 void FormDriver::focus(QWidget* w)
 {
     // A modal dialog that closed may leave the form inactive; the user clicks into it.
-    QWidget* window = root();
+    // A control of a dialog the form opened (and owns) is typed into in that dialog.
+    QWidget* window = w->window();
     if (window && !window->isActiveWindow()) {
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
-            ADD_FAILURE() << "the window did not become active again";
+            ADD_FAILURE() << "the window " << s(window->objectName()) << " did not become active again";
     }
     w->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
@@ -209,9 +210,16 @@ QString FormDriver::focused() const
     QWidget* window = root();
     if (!window)
         return QString();
-    // The window's focus control, also while the window waits to be active again.
+    // The window's focus control, also while the window waits to be active again; a
+    // control of a dialog the form owns counts as the form's.
     QWidget* w = QApplication::focusWidget();
-    if (!w || (w != window && !window->isAncestorOf(w)))
+    auto owned = [window](const QWidget* c) {
+        for (; c; c = c->parentWidget())
+            if (c == window)
+                return true;
+        return false;
+    };
+    if (!owned(w))
         w = window->focusWidget();
     if (!w)
         return QString();

@@ -5,7 +5,8 @@
 // buttons, answers the modal dialogs the form opens (the search dialog by the code
 // of the row to pick) and records every message box with the texts and answers of
 // MessageRecorder. Controls are named by their object names, as the forms declare
-// them. Registration, sales and invoicing tests share it.
+// them; the controls of a dialog the form owns are reached the same way, so a step
+// queued with modals().then() types into the dialog while it is shown. Registration, sales and invoicing tests share it.
 //
 //     FormDriver f("TFrmCity");               // RegisterRegistrationForms() ran before
 //     f.press("btnInsert");

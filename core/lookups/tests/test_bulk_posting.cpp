@@ -75,11 +75,11 @@ TEST_F(BulkPosting, ImpostRowsFollowTheRegime)
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join('\n').toStdString();
 }
 
-TEST_F(BulkPosting, AFailedImpostInsertIsLogged)
+TEST_F(BulkPosting, AFailedImpostInsertIsLoggedAndAnsweredFalse)
 {
     ncm(1, "1111", 10);
     addProduct(10, QString(), QStringLiteral("1111"));
-    UpdateImpost(db, QStringLiteral("LR"), 404); // no such company
+    EXPECT_FALSE(UpdateImpost(db, QStringLiteral("LR"), 404)); // no such company
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Erro ao executar UpdateImpost( "))) << lines[0].toStdString();

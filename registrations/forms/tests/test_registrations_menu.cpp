@@ -43,6 +43,8 @@ const MenuItemCase kItems[] = {
     {"FrmTemplateNF", "FrmTemplateNF", "TFrmTemplateNF"},
     {"FrmTypeOperation", "FrmTypeOperation", "TFrmTypeOperation"},
     {"FrmFiguraFiscalProduct", "FrmFiguraFiscalProduct", "TFrmFiguraFiscalProduct"},
+    {"frmCompany", "frmCompany", "TFrmCompany"},
+    {"FrmCertifyEletronic", "FrmCertifyEletronic", "TFrmCertifyEletronic"},
 };
 
 class RegistrationsMenu : public RegistrationFormsFixture, public ::testing::WithParamInterface<MenuItemCase>
