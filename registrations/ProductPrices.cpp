@@ -34,14 +34,7 @@ void store(DataField* f, Money value)
     f->setAsMoney(value);
 }
 
-RegistrationResult refused(const QString& field, const QString& message)
-{
-    RegistrationResult r;
-    r.kind = RegistrationResult::Refused;
-    r.field = field;
-    r.message = message;
-    return r;
-}
+const auto refused = &RegistrationResult::Refusal;
 
 // A code typed into a box; pasted text that is no whole number names nothing.
 bool parseCode(const QString& typed, int& code)
@@ -65,8 +58,7 @@ ClientDataSet* ProductPrices::rows() const
 
 bool ProductPrices::IsEditing() const
 {
-    const DataSetState s = rows()->State();
-    return s == DataSetState::Edit || s == DataSetState::Insert;
+    return RegistrationModule::IsRowEditing(*rows());
 }
 
 void ProductPrices::startEdit()

@@ -13,14 +13,7 @@ namespace {
 
 const QString kInvalidSupplier = QStringLiteral("O campo Fornecedor  é inválido");
 
-RegistrationResult refused(const QString& field, const QString& message)
-{
-    RegistrationResult r;
-    r.kind = RegistrationResult::Refused;
-    r.field = field;
-    r.message = message;
-    return r;
-}
+const auto refused = &RegistrationResult::Refusal;
 
 } // namespace
 
@@ -36,8 +29,7 @@ ClientDataSet* ProductReferences::rows() const
 
 bool ProductReferences::IsEditing() const
 {
-    const DataSetState s = rows()->State();
-    return s == DataSetState::Edit || s == DataSetState::Insert;
+    return RegistrationModule::IsRowEditing(*rows());
 }
 
 QString ProductReferences::StoredReference(const QString& typed)

@@ -143,9 +143,41 @@ DbStatement& ProductService::Statement(const QString& sql)
     return **it;
 }
 
+DbResult ProductService::Read(const QString& sql, const QVariantMap& params)
+{
+    if (m_reads && m_reads->isActive())
+        return Statement(sql).query(*m_reads, params);
+    return Statement(sql).query(params);
+}
+
+bool ProductService::beginReads()
+{
+    if (m_reads && m_reads->isActive())
+        return false;
+    DbTransactionOptions options;
+    options.readOnly = true;
+    try {
+        m_reads = std::make_unique<DbTransaction>(connection().begin(options));
+    } catch (const DbError&) {
+        // The reads go on one by one; a connection that is gone fails them there.
+        m_reads.reset();
+        return false;
+    }
+    return true;
+}
+
+void ProductService::endReads()
+{
+    if (!m_reads)
+        return;
+    // Nothing was written in it: ending it cannot lose anything.
+    m_reads->rollback();
+    m_reads.reset();
+}
+
 bool ProductService::exists(const QString& sql, const QVariantMap& params)
 {
-    return !Statement(sql).query(params).isEmpty();
+    return !Read(sql, params).isEmpty();
 }
 
 void ProductService::beginOperation()
@@ -436,7 +468,19 @@ RegistrationResult ProductService::Save(const ProductSaveOptions& options)
 {
     beginOperation();
     m_saveOptions = options;
-    const RegistrationResult r = m_module->Save();
+    // The checks' reads share one transaction; the apply has its own.
+    const bool reads = beginReads();
+    RegistrationResult r;
+    try {
+        r = m_module->Save();
+    } catch (...) {
+        if (reads)
+            endReads();
+        m_saveOptions = {};
+        throw;
+    }
+    if (reads)
+        endReads();
     m_saveOptions = {};
     if (r.ok())
         m_module->Load(m_module->Field(kId)->asInteger());
@@ -628,14 +672,14 @@ int ProductService::CountActiveBarcode(const QString& barcode, int exceptId)
 {
     if (barcode.trimmed().isEmpty())
         return 0;
-    return firstValue(Statement(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PRD_BARCODE = :CODE AND PRD_STATUS = 'A' "
-                                    "AND PRD_ID <> :EXCEPT")).query({{QStringLiteral("CODE"), barcode.trimmed()}, {QStringLiteral("EXCEPT"), exceptId}})).toInt();
+    return firstValue(Read(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PRD_BARCODE = :CODE AND PRD_STATUS = 'A' "
+                                    "AND PRD_ID <> :EXCEPT"), {{QStringLiteral("CODE"), barcode.trimmed()}, {QStringLiteral("EXCEPT"), exceptId}})).toInt();
 }
 
 int ProductService::CountActiveFiscalCode(const QString& code, int exceptId)
 {
     if (code.trimmed().isEmpty())
         return 0;
-    return firstValue(Statement(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PRD_CODFISCAL = :CODE AND PRD_STATUS = 'A' "
-                                    "AND PRD_ID <> :EXCEPT")).query({{QStringLiteral("CODE"), code.trimmed()}, {QStringLiteral("EXCEPT"), exceptId}})).toInt();
+    return firstValue(Read(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PRD_CODFISCAL = :CODE AND PRD_STATUS = 'A' "
+                                    "AND PRD_ID <> :EXCEPT"), {{QStringLiteral("CODE"), code.trimmed()}, {QStringLiteral("EXCEPT"), exceptId}})).toInt();
 }

@@ -32,7 +32,9 @@
 
 class ClientDataSet;
 class DbConnection;
+class DbResult;
 class DbStatement;
+class DbTransaction;
 class ProductPrices;
 class ProductReferences;
 class TDmProduct;
@@ -138,6 +140,9 @@ public:
 
     // A statement of the service's own, prepared once.
     DbStatement& Statement(const QString& sql);
+    // Its rows, read within the operation's one read transaction while a save or an
+    // edit is being worked out (each read its own transaction otherwise).
+    DbResult Read(const QString& sql, const QVariantMap& params);
 
 signals:
     // A product was loaded, started or closed.
@@ -154,12 +159,17 @@ private:
     void dropTerminalCopies(RegistrationModule& m);
     bool exists(const QString& sql, const QVariantMap& params);
     void beginOperation();
+    // Opens the read transaction of an operation unless one is open; true when it did
+    // (and so must end it with endReads).
+    bool beginReads();
+    void endReads();
 
     TDmProduct& m_data;
     RegistrationModule* m_module = nullptr;
     std::unique_ptr<ProductPrices> m_prices;
     std::unique_ptr<ProductReferences> m_references;
     QHash<QString, std::shared_ptr<DbStatement>> m_statements;
+    std::unique_ptr<DbTransaction> m_reads;
     QHash<QString, QString> m_parameters;
     ProductSaveOptions m_saveOptions;
     bool m_fiscalCodeLocked = false;

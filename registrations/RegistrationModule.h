@@ -53,6 +53,15 @@ struct RegistrationResult {
     QString reason;
 
     bool ok() const { return kind == Done; }
+    // A refusal: `message` warned with `field`'s control focused.
+    static RegistrationResult Refusal(const QString& field, const QString& message)
+    {
+        RegistrationResult r;
+        r.kind = Refused;
+        r.field = field;
+        r.message = message;
+        return r;
+    }
     // The box text: the message, and the reason on a line of its own when there is one.
     QString text() const { return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason; }
 };

@@ -273,21 +273,12 @@ void TFrmProduct::FormShow()
 void TFrmProduct::edtCodigoKeyDown()
 {
     const RegistrationResult r = m_products->LoadByCode(edtCodigo->text());
-    switch (r.kind) {
-    case RegistrationResult::NotFound:
-        edtCodigo->setFocus(Qt::OtherFocusReason);
-        break;
-    case RegistrationResult::Refused:
-        MsgWarning(r.message);
-        edtCodigo->setFocus(Qt::OtherFocusReason);
-        break;
-    case RegistrationResult::Failed:
+    if (r.kind == RegistrationResult::Failed) {
         // A product that cannot be read is the day log's; the clerk just sees none.
         WriteLog(QStringLiteral("Erro ao carregar Produto: ") + r.reason);
         edtCodigo->setFocus(Qt::OtherFocusReason);
-        break;
-    default:
-        break;
+    } else {
+        showLoad(r);
     }
     pgProduct->setCurrentWidget(tsPrice);
 }
