@@ -1,6 +1,7 @@
 #include "registrations/forms/TFrmDriveStock.h"
 
 #include "registrations/TDmProduct.h"
+#include "registrations/forms/FieldPanel.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBGrid.h"
@@ -11,22 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-QList<DBGridColumn> gridColumns(std::initializer_list<std::pair<const char*, const char*>> list)
-{
-    QList<DBGridColumn> columns;
-    for (const auto& [field, title] : list) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(field);
-        c.title = QString::fromUtf8(title);
-        columns << c;
-    }
-    return columns;
-}
-
-} // namespace
 
 TFrmDriveStock::TFrmDriveStock(TDmProduct* data, QWidget* parent)
     : QDialog(parent)
@@ -41,7 +26,7 @@ TFrmDriveStock::TFrmDriveStock(TDmProduct* data, QWidget* parent)
     dbgTotal = new DBGrid(summary);
     dbgTotal->setObjectName(QStringLiteral("dbgTotal"));
     dbgTotal->setDataSource(new DataSource(this, data->cdsTotStock));
-    dbgTotal->setColumns(gridColumns({{"COP_NAME", "Empresa"}, {"CREDITO", "Entrada"}, {"DEBITO", "Saída"}, {"TOTAL", "Total"}}));
+    dbgTotal->setColumns(GridColumns({{"COP_NAME", "Empresa"}, {"CREDITO", "Entrada"}, {"DEBITO", "Saída"}, {"TOTAL", "Total"}}));
     summaryLayout->addWidget(dbgTotal);
     auto* balance = new QHBoxLayout;
     balance->addWidget(new QLabel(QStringLiteral("Saldo Atual"), summary));
@@ -60,7 +45,7 @@ TFrmDriveStock::TFrmDriveStock(TDmProduct* data, QWidget* parent)
     dbgMovement = new DBGrid(list);
     dbgMovement->setObjectName(QStringLiteral("dbgMovement"));
     dbgMovement->setDataSource(new DataSource(this, movements));
-    dbgMovement->setColumns(gridColumns({{"SYS_DATE", "Última Movimentação"}, {"PRS_QTDE", "Qtde"}, {"PRS_GARANTIA", "Garantia"},
+    dbgMovement->setColumns(GridColumns({{"SYS_DATE", "Última Movimentação"}, {"PRS_QTDE", "Qtde"}, {"PRS_GARANTIA", "Garantia"},
                                          {"PRS_VALIDITY", "Validade"}, {"PRS_DC", "Tipo"}, {"DVB_ID", "Cód. Entrada"},
                                          {"ODB_ID", "Ped. Compra"}, {"DVS_ID", "Cód. Saída"}, {"ODS_ID", "Ped. Venda"},
                                          {"COP_ID", "Empresa"}, {"AJUSTE", "Ajuste"}}));

@@ -69,18 +69,10 @@ TFrmImpost::TFrmImpost(ProductService* products, QWidget* parent)
     dbgImpost = new DBGrid(tsConsulta);
     dbgImpost->setObjectName(QStringLiteral("dbgImpost"));
     dbgImpost->setDataSource(source);
-    QList<DBGridColumn> columns;
-    for (const auto& [field, title] :
-         {std::pair{"COP_NAME", "Empresa"}, {"COP_REGFED", "Regime Federal"}, {"PRI_PISENTRADA", "Alqta Pis Ent."},
+    dbgImpost->setColumns(GridColumns({{"COP_NAME", "Empresa"}, {"COP_REGFED", "Regime Federal"}, {"PRI_PISENTRADA", "Alqta Pis Ent."},
           {"PRI_COFINSENTRADA", "Alqta Cofins Ent."}, {"PRI_CSTPISENTRADA", "CST Pis Ent."}, {"PRI_CSTCOFINSENTRADA", "CST Cofins Ent."},
           {"PRI_PISSAIDA", "Alqta Pis Saída"}, {"PRI_COFINSSAIDA", "Alqta Cofins Saída"}, {"PRI_CSTPISSAIDA", "CST Pis Saída"},
-          {"PRI_CSTCOFINSSAIDA", "CST Cofins Saída"}}) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(field);
-        c.title = QString::fromUtf8(title);
-        columns << c;
-    }
-    dbgImpost->setColumns(columns);
+          {"PRI_CSTCOFINSSAIDA", "CST Cofins Saída"}}));
     listLayout->addWidget(dbgImpost);
     pgImpost->addTab(tsConsulta, QStringLiteral("Consulta"));
 

@@ -160,16 +160,9 @@ TFrmProduct::TFrmProduct(ProductService* products, QWidget* parent)
     auto* prices = new DataSource(this, DmProduct().cdsPriceProduct);
     prices->setObjectName(QStringLiteral("dsPriceProduct"));
     dbProduct->setDataSource(prices);
-    QList<DBGridColumn> columns;
-    for (const auto& [field, title] : {std::pair{"STATUS", "Status"}, {"SUP_NAME", "Fornecedor"}, {"DT_COMPRA", "Data Compra"},
+    dbProduct->setColumns(GridColumns({{"STATUS", "Status"}, {"SUP_NAME", "Fornecedor"}, {"DT_COMPRA", "Data Compra"},
                                        {"PRP_PRICECUST", "Preço Compra"}, {"PRP_PRICEREP", "Preço Rep."}, {"PRP_MARKUP", "Sug. Markup"},
-                                       {"PRP_MARGIN", "Sug. Margem"}, {"DVB_NUMBER", "Nota"}, {"ODB_NUMBER", "Pedido"}}) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(field);
-        c.title = QString::fromUtf8(title);
-        columns << c;
-    }
-    dbProduct->setColumns(columns);
+                                       {"PRP_MARGIN", "Sug. Margem"}, {"DVB_NUMBER", "Nota"}, {"ODB_NUMBER", "Pedido"}}));
     priceLayout->addWidget(dbProduct, 1);
     pgProduct->addTab(tsPrice, QStringLiteral("Preço"));
 

@@ -58,16 +58,9 @@ TFrmReferenceSupplier::TFrmReferenceSupplier(ProductService* products, QWidget* 
     dbgReference = new DBGrid(tsConsulta);
     dbgReference->setObjectName(QStringLiteral("dbgReference"));
     dbgReference->setDataSource(source);
-    QList<DBGridColumn> columns;
-    for (const auto& [field, title] : {std::pair{"PDS_ID", "Código"}, {"PRD_DESCRIPTION", "Descrição"}, {"SUP_NAME", "Fornecedor"},
+    dbgReference->setColumns(GridColumns({{"PDS_ID", "Código"}, {"PRD_DESCRIPTION", "Descrição"}, {"SUP_NAME", "Fornecedor"},
                                        {"PDS_IDSUP", "Referência"}, {"PDS_EMBBUY", "Emb. Compra"}, {"PDS_QTDEUNIT", "Peça"},
-                                       {"PDS_STATUS", "Status"}}) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(field);
-        c.title = QString::fromUtf8(title);
-        columns << c;
-    }
-    dbgReference->setColumns(columns);
+                                       {"PDS_STATUS", "Status"}}));
     listLayout->addWidget(dbgReference);
     pgReference->addTab(tsConsulta, QStringLiteral("Consulta"));
 
