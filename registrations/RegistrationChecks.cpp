@@ -139,6 +139,25 @@ RegistrationCheck CheckStateRegistration(const QString& field, const QString& ty
             }};
 }
 
+QString AmountProblem(const DataField* f, const QString& caption)
+{
+    if (f->isNull() || !IsNumericType(f->type()))
+        return QString();
+    // 99.999.999,99 is the largest a DECIMAL(10,2) column takes.
+    static const Money limit = Money::fromInt(100000000);
+    const Money value = f->asMoney();
+    if (value.isNegative())
+        return QStringLiteral("O campo %1 não pode ser negativo!").arg(caption);
+    if (value >= limit)
+        return QStringLiteral("O campo %1 excede o valor permitido!").arg(caption);
+    return QString();
+}
+
+RegistrationCheck CheckAmount(const QString& field, const QString& caption)
+{
+    return {field, [field, caption](RegistrationModule& m) { return AmountProblem(m.Field(field), caption); }};
+}
+
 void ShowStateRegistrationInMask(ClientDataSet& record, const QString& field, const QString& typeField)
 {
     QPointer<ClientDataSet> owner = &record;

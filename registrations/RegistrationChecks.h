@@ -4,6 +4,8 @@
 
 #include "registrations/RegistrationDeclaration.h"
 
+class DataField;
+
 // The field is null, or a text of blanks only.
 RegistrationCheck RequireText(const QString& field, const QString& message);
 // The field is null or blank, or a number equal to zero.
@@ -35,6 +37,14 @@ RegistrationCheck CheckDocument(const QString& field, const QString& typeField);
 // state in `stateField` ("Insc. Estadual inválida"); a natural person's identity card
 // is not checked.
 RegistrationCheck CheckStateRegistration(const QString& field, const QString& typeField, const QString& stateField);
+
+// An amount a clerk typed (a price, a percentage, a quantity): refused when it is
+// negative ("O campo <caption> não pode ser negativo!") or beyond what the money
+// columns hold, DECIMAL(10,2) ("O campo <caption> excede o valor permitido!"). A blank
+// field passes.
+RegistrationCheck CheckAmount(const QString& field, const QString& caption);
+// The same test on a field of any dataset: the warning, or empty.
+QString AmountProblem(const DataField* field, const QString& caption);
 
 // Shows the record's state registration `field` laid into the mask of its city's
 // state (CIT_UF) for a legal person (`typeField` "1"), as stored otherwise. Call

@@ -55,6 +55,14 @@ struct RegistrationLookup {
     QString searchKeyFilterField;
 };
 
+// Thrown by a declaration's beforeWrite to refuse the save the way a failed check
+// does: nothing is written, the record stays in editing, `field`'s control takes the
+// focus and `message` is shown as a warning.
+struct RegistrationRefusal {
+    QString field;
+    QString message;
+};
+
 // The usual lookup: `field` is also the key column of `table`, and the `display`
 // columns go into the record's fields of the same names.
 RegistrationLookup CodeLookup(const QString& field, const QString& table, const QStringList& display,
@@ -122,11 +130,20 @@ struct RegistrationDeclaration {
     // Deletion: physical (the row goes), or logical when `inactiveField` is set (the
     // field takes 'I' and the row stays).
     QString inactiveField;
+    // Asked before a delete touches anything: a refusal text (shown as a warning, the
+    // record is left as it was) or empty.
+    std::function<QString(RegistrationModule& module)> deleteCheck;
+    // A logical deletion's further marks (nested rows, flags), made with the record in
+    // Edit after its inactive mark and written with it.
+    std::function<void(RegistrationModule& module)> beforeDelete;
+    // Runs once a delete was applied, before the dataset is closed.
+    std::function<void(RegistrationModule& module)> afterDelete;
     // Runs on the client dataset once, before it first opens (display handlers, field
     // settings).
     std::function<void(ClientDataSet& record)> declareFields;
     // Runs after the checks passed and before the record is written (values the save
-    // derives, such as a password's hash). Throwing fails the save with its text.
+    // derives, such as a password's hash). Throwing RegistrationRefusal refuses the
+    // save with a warning; any other exception fails it with its text.
     std::function<void(RegistrationModule& module)> beforeWrite;
     // Runs once the record was written (side effects that do not undo the save; the
     // hook reports its own failures).

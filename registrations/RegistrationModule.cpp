@@ -96,6 +96,8 @@ RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObj
         m_decl.declareFields(*m_dataSet);
 }
 
+RegistrationModule::~RegistrationModule() = default;
+
 ClientDataSet::ReconcileHandler RegistrationModule::reconcileRecorder()
 {
     return [this](ClientDataSet&, const ReconcileError& e) {
@@ -113,7 +115,8 @@ int RegistrationModule::apply()
     m_lastApplyCode = 0;
     if (m_ownsChain)
         return m_dataSet->ApplyUpdates(0);
-    // A shared chain hears from this module only while it applies for it.
+    // A data module's chain serves other callers too: it hears from this module only
+    // while it applies for it.
     struct Restore {
         ClientDataSet* dataSet;
         ~Restore() { dataSet->SetOnReconcileError(nullptr); }
@@ -121,8 +124,6 @@ int RegistrationModule::apply()
     m_dataSet->SetOnReconcileError(reconcileRecorder());
     return m_dataSet->ApplyUpdates(0);
 }
-
-RegistrationModule::~RegistrationModule() = default;
 
 DbConnection& RegistrationModule::connection() const
 {
@@ -413,8 +414,16 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
             return *question;
     QString reason;
     try {
-        if (m_decl.beforeWrite)
-            m_decl.beforeWrite(*this);
+        if (m_decl.beforeWrite) {
+            try {
+                m_decl.beforeWrite(*this);
+            } catch (const RegistrationRefusal& refusal) {
+                r.kind = RegistrationResult::Refused;
+                r.field = refusal.field;
+                r.message = refusal.message;
+                return r;
+            }
+        }
         if (!stampServerDate(reason) || !drawKeys(reason))
             return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
         m_dataSet->Post();
@@ -465,17 +474,31 @@ RegistrationResult RegistrationModule::Delete()
     }
     QString reason;
     try {
+        if (m_decl.deleteCheck) {
+            const QString refusal = m_decl.deleteCheck(*this);
+            if (!refusal.isEmpty()) {
+                r.kind = RegistrationResult::Refused;
+                r.message = refusal;
+                return r;
+            }
+        }
         if (m_decl.inactiveField.isEmpty()) {
             m_dataSet->Delete();
         } else {
             m_dataSet->Edit();
             SetValue(m_decl.inactiveField, QStringLiteral("I"));
+            if (m_decl.beforeDelete)
+                m_decl.beforeDelete(*this);
             m_dataSet->Post();
         }
         if (apply() != 0)
             reason = reasonOf(m_lastApplyCode, m_lastApplyError, true);
+        else if (m_decl.afterDelete)
+            m_decl.afterDelete(*this);
     } catch (const DataSetError& e) {
         reason = reasonOf(e.code(), e.message(), true);
+    } catch (const DbError& e) {
+        reason = reasonOf(int(e.code()), e.message(), true);
     }
     if (!reason.isEmpty()) {
         try {

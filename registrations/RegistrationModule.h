@@ -13,6 +13,8 @@
 // The edit state is the dataset's: editing while the record is in Edit or Insert; a
 // record is new while it is being inserted or is an inserted row not yet applied.
 // Every value from outside (a typed code, a pasted text) is bound, never spliced.
+// A declaration may hand it a data module's dataset (with nested sets) to run on
+// instead of one of its own; the module then owns neither dataset nor provider.
 // Owned by its parent (the form); UI thread only. Operations answer a
 // RegistrationResult; only programming errors (an unknown field) throw DataSetError.
 
@@ -51,6 +53,15 @@ struct RegistrationResult {
     QString reason;
 
     bool ok() const { return kind == Done; }
+    // A refusal: `message` warned with `field`'s control focused.
+    static RegistrationResult Refusal(const QString& field, const QString& message)
+    {
+        RegistrationResult r;
+        r.kind = Refused;
+        r.field = field;
+        r.message = message;
+        return r;
+    }
     // The box text: the message, and the reason on a line of its own when there is one.
     QString text() const { return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason; }
 };
@@ -159,6 +170,7 @@ signals:
 
 private:
     ClientDataSet::ReconcileHandler reconcileRecorder();
+    // ApplyUpdates(0) with the refusals recorded for the result.
     int apply();
     void afterWrite();
     RegistrationResult runChecks(bool saving);

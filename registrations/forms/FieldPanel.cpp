@@ -233,3 +233,15 @@ BitButton* FieldPanel::addSearchButton(const QString& name, int row, int column)
     place(b, QString(), row, column, 1);
     return b;
 }
+
+QList<DBGridColumn> GridColumns(std::initializer_list<std::pair<const char*, const char*>> columns)
+{
+    QList<DBGridColumn> out;
+    for (const auto& [field, title] : columns) {
+        DBGridColumn c;
+        c.fieldName = QString::fromLatin1(field);
+        c.title = QString::fromUtf8(title);
+        out << c;
+    }
+    return out;
+}

@@ -5,11 +5,15 @@
 // not own: the controls become children of the panel. UI thread only.
 
 #include "platform/ui/ChoiceStorage.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBEdit.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <initializer_list>
+#include <utility>
 
 class BitButton;
 class DBCheckBox;
@@ -25,6 +29,9 @@ class QGridLayout;
 class QLabel;
 class QTabWidget;
 class QWidget;
+
+// A grid's columns from (field, title) pairs, in order; the titles are UTF-8.
+QList<DBGridColumn> GridColumns(std::initializer_list<std::pair<const char*, const char*>> columns);
 
 // The field a data-aware control is bound to; empty for any other widget.
 QString BoundField(const QWidget* control);

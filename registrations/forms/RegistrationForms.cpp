@@ -8,6 +8,7 @@
 #include "registrations/forms/TFrmGenero.h"
 #include "registrations/forms/TFrmGroupCostCenter.h"
 #include "registrations/forms/TFrmGroupProduct.h"
+#include "registrations/forms/TFrmImportXls.h"
 #include "registrations/forms/TFrmNcm.h"
 #include "registrations/forms/TFrmOperationCostCenter.h"
 #include "registrations/forms/TFrmSalesMan.h"
@@ -23,6 +24,7 @@
 #include "registrations/forms/TFrmCfop.h"
 #include "registrations/forms/TFrmFiguraFiscalProduct.h"
 #include "registrations/forms/TFrmPayment.h"
+#include "registrations/forms/TFrmProduct.h"
 #include "registrations/forms/TFrmTemplateNF.h"
 #include "registrations/forms/TFrmTypeOperation.h"
 
@@ -51,8 +53,10 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmTemplateNF>();
     FormRegistry::add<TFrmTypeOperation>();
     FormRegistry::add<TFrmFiguraFiscalProduct>();
-    FormRegistry::add<TFrmSupplier>();
-    FormRegistry::add<TFrmPeople>();
     FormRegistry::add<TFrmCompany>();
     FormRegistry::add<TFrmCertifyEletronic>();
+    FormRegistry::add<TFrmSupplier>();
+    FormRegistry::add<TFrmPeople>();
+    FormRegistry::add<TFrmImportXls>();
+    FormRegistry::add<TFrmProduct>();
 }

@@ -170,7 +170,11 @@ void TFrmRegistration::btnSearchClick()
 
 void TFrmRegistration::edtCodigoKeyDown()
 {
-    const RegistrationResult r = m_module->LoadByCode(edtCodigo->text());
+    showLoad(m_module->LoadByCode(edtCodigo->text()));
+}
+
+void TFrmRegistration::showLoad(const RegistrationResult& r)
+{
     switch (r.kind) {
     case RegistrationResult::NotFound:
         edtCodigo->setFocus(Qt::OtherFocusReason);

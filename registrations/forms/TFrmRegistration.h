@@ -112,6 +112,9 @@ protected:
     // Enter in a lookup field: checks it; false when it was refused.
     bool checkLookupField(DBEdit* edit);
     void searchLookupField(DBEdit* edit);
+    // Shows what loading by the code box answered: the focus back in the box when
+    // nothing came, with the warning or error that says why.
+    void showLoad(const RegistrationResult& result);
     // Shows a refused or failed result the way the pattern does.
     void showResult(const RegistrationResult& result);
     void focusField(const QString& field);

@@ -55,7 +55,7 @@ void RegistrationsFixture::SetUp()
     m_fresh = !sharesDatabase() || !sharedCopies().contains(suite);
     if (m_fresh) {
         path = TestEnv::newDatabasePath(QStringLiteral("shop"));
-        ASSERT_TRUE(QFile::copy(templatePath(), path));
+        ASSERT_TRUE(QFile::copy(templateDatabase(), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         if (sharesDatabase())
             sharedCopies().insert(suite, path);
@@ -67,6 +67,30 @@ void RegistrationsFixture::SetUp()
     Config().User_Name = QStringLiteral("SYSDBA");
     ASSERT_TRUE(ConnectDataBase(path));
     db.open(ScratchDbParams(path));
+}
+
+QString RegistrationsFixture::templateDatabase() const
+{
+    return templatePath();
+}
+
+QString RegistrationsFixture::derivedTemplate(const QString& name, const std::function<void(DbConnection&)>& seed)
+{
+    static QHash<QString, QString> made;
+    const auto it = made.constFind(name);
+    if (it != made.constEnd())
+        return *it;
+    const QString file = TestEnv::newDatabasePath(name);
+    if (!QFile::copy(templatePath(), file))
+        return QString();
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        DbConnection c(ScratchDbParams(file));
+        seed(c);
+        c.close();
+    }
+    made.insert(name, file);
+    return file;
 }
 
 void RegistrationsFixture::TearDown()

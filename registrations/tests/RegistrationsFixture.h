@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -37,6 +38,11 @@ protected:
 
     // True: the tests of the suite work on one copy, made for the first of them.
     virtual bool sharesDatabase() const { return false; }
+    // The file each test's copy is made from: the upgraded shop, or one that a
+    // suite seeded once with derivedTemplate().
+    virtual QString templateDatabase() const;
+    // The upgraded shop with `seed` run on it once per test program, under `name`.
+    static QString derivedTemplate(const QString& name, const std::function<void(DbConnection&)>& seed);
     // The copy was made for this test (always, unless the suite shares one).
     bool freshDatabase() const { return m_fresh; }
 

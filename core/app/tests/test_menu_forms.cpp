@@ -18,8 +18,6 @@ namespace {
 
 // The menu items whose forms are still to come, by the subsystem that builds them.
 const char* const kNotBuiltYet[] = {
-    // Registrations
-    "frmProduct", "FrmImportXls",
     // Sales orders and pre-sale
     // Sales invoices and electronic fiscal documents
     "frmDriveSale", "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",

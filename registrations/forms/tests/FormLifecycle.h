@@ -26,6 +26,7 @@ struct LifecycleCase {
     const char* inactiveColumn = nullptr; // deleted logically: the row stays with 'I'
     const char* deleteQuestion = "Deseja excluir este Registro? ";
     bool deletes = true;        // false: the window offers no delete
+    bool keepsKey = false;      // the saved record's key stays in the code box
 };
 
 template <class Fixture>
@@ -53,8 +54,7 @@ protected:
         EXPECT_TRUE(f.isEnabled("btnInsert")) << "back to browsing";
         ASSERT_EQ(this->count(table), before + 1);
         const int id = this->value(QStringLiteral("SELECT MAX(%1) FROM %2").arg(key, table)).toInt();
-        // The users' registration keeps the new user's key in view; the others clear it.
-        if (QLatin1String(c.formClass) == QLatin1String("TFrmUsers"))
+        if (c.keepsKey)
             EXPECT_EQ(f.text("edtCodigo"), QString::number(id));
         else
             EXPECT_TRUE(f.text("edtCodigo").isEmpty());

@@ -43,10 +43,11 @@ const MenuItemCase kItems[] = {
     {"FrmTemplateNF", "FrmTemplateNF", "TFrmTemplateNF"},
     {"FrmTypeOperation", "FrmTypeOperation", "TFrmTypeOperation"},
     {"FrmFiguraFiscalProduct", "FrmFiguraFiscalProduct", "TFrmFiguraFiscalProduct"},
-    {"frmSupplier", "frmSupplier", "TFrmSupplier"},
-    {"frmPeople", "frmPeople", "TFrmPeople"},
     {"frmCompany", "frmCompany", "TFrmCompany"},
     {"FrmCertifyEletronic", "FrmCertifyEletronic", "TFrmCertifyEletronic"},
+    {"frmSupplier", "frmSupplier", "TFrmSupplier"},
+    {"frmPeople", "frmPeople", "TFrmPeople"},
+    {"FrmImportXls", "FrmImportXls", "TFrmImportXls"},
 };
 
 class RegistrationsMenu : public RegistrationFormsFixture, public ::testing::WithParamInterface<MenuItemCase>
