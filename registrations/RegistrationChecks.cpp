@@ -58,6 +58,34 @@ RegistrationCheck RequireLookup(const QString& field)
             }};
 }
 
+RegistrationCheck RequireLookup(const QString& field, const QString& invalidMessage)
+{
+    return {field, [field, invalidMessage](RegistrationModule& m) {
+                const RegistrationResult r = m.CheckLookup(field);
+                if (r.kind == RegistrationResult::Done)
+                    return QString();
+                return r.kind == RegistrationResult::Refused && !m.IsBlank(field) ? invalidMessage : r.text();
+            }};
+}
+
+RegistrationCheck CheckCep(const QString& field, const QString& requiredMessage, const QString& invalidMessage)
+{
+    return {field, [field, requiredMessage, invalidMessage](RegistrationModule& m) {
+                const QString cep = m.IsBlank(field) ? QString() : m.Text(field).trimmed();
+                if (cep.isEmpty())
+                    return requiredMessage;
+                return cep.size() != 8 ? invalidMessage : QString();
+            }};
+}
+
+RegistrationCheck CheckEmail(const QString& field)
+{
+    return {field, [field](RegistrationModule& m) {
+                const QString mail = m.IsBlank(field) ? QString() : m.Text(field).trimmed();
+                return !mail.isEmpty() && !mail.contains(QLatin1Char('@')) ? QStringLiteral("O campo e-mail é inválido") : QString();
+            }};
+}
+
 RegistrationCheck ZeroWhenBlank(const QString& field)
 {
     return {field, [field](RegistrationModule& m) {

@@ -13,6 +13,13 @@ RegistrationCheck RequireNonZero(const QString& field, const QString& message);
 // The lookup of that field: empty gives its required message, a code with no row its
 // invalid message; found, its display fields are refreshed.
 RegistrationCheck RequireLookup(const QString& field);
+// The same, with its own text for a code that has no row (a save that words it
+// otherwise than Enter in the field).
+RegistrationCheck RequireLookup(const QString& field, const QString& invalidMessage);
+// A CEP: required, and of eight characters (the digits its edit mask keeps).
+RegistrationCheck CheckCep(const QString& field, const QString& requiredMessage, const QString& invalidMessage);
+// An e-mail address, when one was typed, holds an "@" ("O campo e-mail é inválido").
+RegistrationCheck CheckEmail(const QString& field);
 // A number that may be empty: an empty one becomes 0 (while editing), which passes.
 RegistrationCheck ZeroWhenBlank(const QString& field);
 // A number below zero.

@@ -74,6 +74,9 @@ RegistrationLookup CodeLookup(const QString& field, const QString& table, const 
 struct RegistrationCheck {
     QString field;
     std::function<QString(RegistrationModule& module)> test;
+    // Run by a save only, not by RegistrationModule::Check (a duplicate test that the
+    // checks before opening a detail dialog leave out).
+    bool saveOnly = false;
 };
 
 // A question a save asks once every check passed (a number moved backwards, say):
@@ -99,10 +102,14 @@ struct RegistrationDeclaration {
     // and prepared look-ups the module uses (TDmBasic::Declare sets all three; with no
     // module the registration has a provider of its own).
     SqlQuery* query = nullptr;
-    // A data module's own chain the record lives in: its client dataset (on a provider
-    // over `query`), with the nested sets it applies with. Null: the module makes a
-    // provider and a dataset of its own over `query`.
+    // A data module's own chain (its client dataset, on its provider) that the record
+    // is edited through instead of a chain of the module's own: other subsystems read
+    // and write the same dataset. The module neither owns it nor changes its settings.
     ClientDataSet* dataSet = nullptr;
+    // The record is a row nested in another registration's record (`dataSet` is a
+    // detail of that record): a save checks it, stamps it, keys it and posts it into
+    // its dataset; the parent's save writes it. Cancel and delete touch that row only.
+    bool nested = false;
     QStringList whereFields;
     TDmBasic* basic = nullptr;
     // Key column, also the query's parameter, and the SEQUENCES row new keys come from.
@@ -138,6 +145,9 @@ struct RegistrationDeclaration {
     // derives, such as a password's hash). Throwing RegistrationRefusal refuses the
     // save with a warning; any other exception fails it with its text.
     std::function<void(RegistrationModule& module)> beforeWrite;
+    // Runs once the record was written (side effects that do not undo the save; the
+    // hook reports its own failures).
+    std::function<void(RegistrationModule& module)> afterWrite;
     // The error box of a save the database refused.
     QString saveErrorText = QStringLiteral("Erro ao grava registro");
     // The record's date column that takes the server's date at each save (some

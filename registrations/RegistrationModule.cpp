@@ -67,17 +67,19 @@ RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObj
     , m_decl(std::move(declaration))
 {
     setObjectName(QStringLiteral("dm") + m_decl.name);
-    // A query made for this module alone (ModuleQuery) lives as long as it.
-    if (m_decl.query && !m_decl.query->parent())
-        m_decl.query->setParent(this);
     if (m_decl.dataSet) {
         // A data module's chain: its settings are the data module's own.
         m_dataSet = m_decl.dataSet;
         m_provider = qobject_cast<SqlProvider*>(m_dataSet->Provider());
+        if (!m_decl.query && m_provider)
+            m_decl.query = m_provider->DataSet();
         return;
     }
     m_ownsChain = true;
     m_dataSet = new ClientDataSet(this);
+    // A query made for this module alone (ModuleQuery) lives as long as it.
+    if (m_decl.query && !m_decl.query->parent())
+        m_decl.query->setParent(this);
     if (m_decl.basic) {
         m_provider = m_decl.basic->Provider(m_decl.query);
     } else {
@@ -93,8 +95,6 @@ RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObj
     if (m_decl.declareFields)
         m_decl.declareFields(*m_dataSet);
 }
-
-RegistrationModule::~RegistrationModule() = default;
 
 ClientDataSet::ReconcileHandler RegistrationModule::reconcileRecorder()
 {
@@ -113,8 +113,7 @@ int RegistrationModule::apply()
     m_lastApplyCode = 0;
     if (m_ownsChain)
         return m_dataSet->ApplyUpdates(0);
-    // A data module's chain serves other callers too: it hears from this module only
-    // while it applies for it.
+    // A shared chain hears from this module only while it applies for it.
     struct Restore {
         ClientDataSet* dataSet;
         ~Restore() { dataSet->SetOnReconcileError(nullptr); }
@@ -122,6 +121,8 @@ int RegistrationModule::apply()
     m_dataSet->SetOnReconcileError(reconcileRecorder());
     return m_dataSet->ApplyUpdates(0);
 }
+
+RegistrationModule::~RegistrationModule() = default;
 
 DbConnection& RegistrationModule::connection() const
 {
@@ -216,7 +217,8 @@ RegistrationResult RegistrationModule::LoadByCode(const QString& code)
 
 void RegistrationModule::StartInsert()
 {
-    reopen(0);
+    if (!m_decl.nested)
+        reopen(0);
     m_dataSet->Append();
     if (m_decl.placeholderKey != 0)
         SetValue(m_decl.keyField, m_decl.placeholderKey);
@@ -235,6 +237,12 @@ bool RegistrationModule::StartEdit()
 
 void RegistrationModule::Cancel()
 {
+    if (m_decl.nested) {
+        if (m_dataSet->Active() && IsEditing())
+            m_dataSet->Cancel();
+        emit recordShown();
+        return;
+    }
     if (m_dataSet->Active()) {
         if (IsEditing())
             m_dataSet->Cancel();
@@ -311,8 +319,11 @@ bool RegistrationModule::drawKeys(QString& reason)
         return true;
     };
     // A new record draws its key on every try: a try that failed on a key clash with a
-    // lagging counter then succeeds with the next one.
-    if (IsNew() && !draw(m_decl.sequence, Field(m_decl.keyField)))
+    // lagging counter then succeeds with the next one. A nested row is written with its
+    // parent, so a row keyed at an earlier post keeps its key.
+    DataField* key = Field(m_decl.keyField);
+    const bool unkeyed = key->isNull() || key->asInteger() == 0 || key->asInteger() == m_decl.placeholderKey;
+    if (IsNew() && (!m_decl.nested || unkeyed) && !draw(m_decl.sequence, key))
         return false;
     for (const RegistrationDetail& d : m_decl.details) {
         ClientDataSet* cds = d.dataSet;
@@ -366,6 +377,27 @@ std::optional<RegistrationResult> RegistrationModule::firstAnswer(const QList<Re
     return std::nullopt;
 }
 
+RegistrationResult RegistrationModule::runChecks(bool saving)
+{
+    QList<RegistrationCheck> tests;
+    for (const RegistrationCheck& check : std::as_const(m_decl.checks))
+        if (saving || !check.saveOnly)
+            tests << check;
+    if (std::optional<RegistrationResult> refused = firstAnswer(tests, RegistrationResult::Refused))
+        return *refused;
+    return RegistrationResult();
+}
+
+RegistrationResult RegistrationModule::Check()
+{
+    if (!IsEditing()) {
+        RegistrationResult r;
+        r.kind = RegistrationResult::Nothing;
+        return r;
+    }
+    return runChecks(false);
+}
+
 RegistrationResult RegistrationModule::Save(bool confirmed)
 {
     RegistrationResult r;
@@ -373,8 +405,9 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
         r.kind = RegistrationResult::Nothing;
         return r;
     }
-    if (std::optional<RegistrationResult> refused = firstAnswer(m_decl.checks, RegistrationResult::Refused))
-        return *refused;
+    r = runChecks(true);
+    if (!r.ok())
+        return r;
     if (!confirmed)
         if (std::optional<RegistrationResult> question = firstAnswer(m_decl.confirmations, RegistrationResult::Confirm))
             return *question;
@@ -384,16 +417,14 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
             try {
                 m_decl.beforeWrite(*this);
             } catch (const RegistrationRefusal& refusal) {
-                r.kind = RegistrationResult::Refused;
-                r.field = refusal.field;
-                r.message = refusal.message;
-                return r;
+                return RegistrationResult::Refusal(refusal.field, refusal.message);
             }
         }
         if (!stampServerDate(reason) || !drawKeys(reason))
             return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
         m_dataSet->Post();
-        if (apply() == 0) {
+        if (m_decl.nested || apply() == 0) {
+            afterWrite();
             emit recordShown();
             return r;
         }
@@ -406,11 +437,23 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
     // Nothing was written (all or nothing); the record goes back to editing with
     // what the user typed, for another try or a cancel.
     try {
-        if (m_dataSet->Active() && !IsEditing() && !m_dataSet->IsEmpty())
+        if (m_dataSet->Active() && !IsEditing() && !m_dataSet->IsEmpty() && !m_decl.nested)
             m_dataSet->Edit();
     } catch (const DataSetError&) {
     }
     return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
+}
+
+void RegistrationModule::afterWrite()
+{
+    if (!m_decl.afterWrite)
+        return;
+    try {
+        m_decl.afterWrite(*this);
+    } catch (const std::exception& e) {
+        // The record is written; what follows it only leaves its trace.
+        WriteLog(QStringLiteral("Erro após gravar %1: %2").arg(m_decl.name, QString::fromUtf8(e.what())));
+    }
 }
 
 RegistrationResult RegistrationModule::Delete()
@@ -420,15 +463,17 @@ RegistrationResult RegistrationModule::Delete()
         r.kind = RegistrationResult::Nothing;
         return r;
     }
+    if (m_decl.nested) {
+        m_dataSet->Delete();
+        emit recordShown();
+        return r;
+    }
     QString reason;
     try {
         if (m_decl.deleteCheck) {
             const QString refusal = m_decl.deleteCheck(*this);
-            if (!refusal.isEmpty()) {
-                r.kind = RegistrationResult::Refused;
-                r.message = refusal;
-                return r;
-            }
+            if (!refusal.isEmpty())
+                return RegistrationResult::Refusal(QString(), refusal);
         }
         if (m_decl.inactiveField.isEmpty()) {
             m_dataSet->Delete();

@@ -2,8 +2,11 @@
 // The rules of one registration, without a window: it runs a RegistrationDeclaration
 // over a client dataset of its own, on the provider its data module shares for the
 // declaration's catalogue query (or one of its own when the declaration names no
-// module). Load by code, new, edit, save (the checks in order, the server date, a key
-// from the sequence for a new record, one all-or-nothing apply), cancel, delete, the
+// module), or over a data module's chain the declaration names (suppliers,
+// customers), or over one nested row of another record (a supplier's account, a
+// customer's delivery address), which a save only posts. Load by code, new, edit,
+// save (the checks in order, the server date, a key from the sequence for a new
+// record, one all-or-nothing apply), cancel, delete, the
 // look-ups of other tables' codes and the search requests. The form on top only
 // shows what the answers say; tests drive the module directly.
 //
@@ -16,6 +19,8 @@
 // RegistrationResult; only programming errors (an unknown field) throw DataSetError.
 
 #include "registrations/RegistrationDeclaration.h"
+
+#include "platform/dataset/ClientDataSet.h"
 
 #include "core/search/SearchStatement.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -117,6 +122,9 @@ public:
     virtual bool StartEdit();
     // `confirmed`: the user already said yes to the declaration's questions.
     virtual RegistrationResult Save(bool confirmed = false);
+    // The checks a save runs first, without saving (those marked saveOnly left out):
+    // Done when all pass, else the first refusal. Nothing when not editing.
+    RegistrationResult Check();
     // Drops the record being edited or inserted and every unapplied change, and closes.
     virtual void Cancel();
     // Deletes the shown record (the caller asked first); the dataset is closed after.
@@ -162,8 +170,9 @@ signals:
 
 private:
     ClientDataSet::ReconcileHandler reconcileRecorder();
-    // ApplyUpdates(0) with the refusals recorded for the result.
     int apply();
+    void afterWrite();
+    RegistrationResult runChecks(bool saving);
     RegistrationResult failure(const QString& message, const QString& reason, const QString& what);
     // The first of `tests` that answers a text, as a result of `kind`; a query that
     // failed in a test is a failed save.

@@ -223,6 +223,10 @@ void TDmBasic::buildPeople()
     sqqAcesso = query("sqqAcesso", sql("SELECT PEO_ID, PPA_ID, PPA_ACESS, PPA_IP, PPA_USER, PPA_PASSWORD, PPA_NOTE, SYS_DATE "
                                        "FROM PEOPLEACCESS WHERE PEO_ID = :PEO_ID"));
     cdsAcesso = detail(sqqAcesso, "cdsAcesso", cdsPeople, {"PEO_ID"});
+    // An access password, kept protected, is never shown as text, in a grid or a field.
+    cdsAcesso->DeclareField(QStringLiteral("PPA_PASSWORD"))->setOnGetText([](const DataField& f) {
+        return f.isNull() || f.asString().isEmpty() ? QString() : QStringLiteral("********");
+    });
 
     sqqPeopleReference = query("sqqPeopleReference",
                                sql("SELECT PER.PER_ID, PER.PEO_ID, PER.PER_DESC, PER.PER_CONTACT, PER.PER_TELEPHONE, PER.PER_LASTBUY, "

@@ -13,7 +13,7 @@
 // and the ratios (aim: at most 1.5; the search under 50 ms).
 //     build/bench/bench_registrations
 #include "bench/support/ShopBenchDatabase.h"
-#include "bench/support/TurnTimer.h"
+#include "bench/support/TurnTiming.h"
 #include "registrations/RegistrationModule.h"
 #include "registrations/TDmBasic.h"
 #include "registrations/TransportRegistrations.h"
@@ -37,6 +37,9 @@
 
 namespace {
 
+using TurnTiming::Compare;
+using TurnTiming::Timing;
+
 constexpr int Cities = 5570;
 constexpr int NcmRows = 10000;
 constexpr int Carriers = 2000;
@@ -47,13 +50,6 @@ void fail(const char* what)
 {
     std::fprintf(stderr, "%s\n", what);
     std::exit(1);
-}
-
-using TurnTimer::Timing;
-
-Timing compare(const std::function<void(int)>& framework, const std::function<void(int)>& bare)
-{
-    return TurnTimer::Compare(Rounds, Operations, framework, bare);
 }
 
 QString prepareDatabase(const QString& home)
@@ -121,7 +117,7 @@ int main(int argc, char** argv)
 
     // Opening: an empty record (Novo) and one city looked up (Enter in its field), two
     // moments of the user's, each statement on its own.
-    const Timing open = compare(
+    const Timing open = Compare(Rounds, Operations,
         [&](int i) {
             RegistrationModule m(TransportRegistration(basic));
             m.StartInsert();
@@ -135,7 +131,7 @@ int main(int argc, char** argv)
 
     // Loading by code, on one open module.
     RegistrationModule module(TransportRegistration(basic));
-    const Timing load = compare(
+    const Timing load = Compare(Rounds, Operations,
         [&](int i) {
             if (!module.LoadByCode(QString::number(1 + i % Carriers)).ok())
                 fail("carrier not found");
@@ -153,7 +149,7 @@ int main(int argc, char** argv)
         fail("carrier not loaded");
     const int city = module.Field(QStringLiteral("CIT_ID"))->asInteger();
     int edits = 0;
-    const Timing save = compare(
+    const Timing save = Compare(Rounds, Operations,
         [&](int) {
             if (!module.StartEdit())
                 fail("carrier not loaded");

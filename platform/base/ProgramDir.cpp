@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 QString ProgramDir()
 {
@@ -20,4 +21,13 @@ QString ProgramDir()
 QString ProgramFile(const QString& name)
 {
     return ProgramDir() + QLatin1Char('/') + name;
+}
+
+QString WorkDir()
+{
+    const QByteArray given = qgetenv("TIVRA_WORKDIR");
+    const QString dir = !given.isEmpty()
+        ? QDir::cleanPath(QString::fromLocal8Bit(given))
+        : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/work");
+    return QDir().mkpath(dir) ? dir : QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Where the running program keeps its ini files, Log folder, Backup folder and
-// embedded Firebird root. Pure function of the process; never throws.
+// embedded Firebird root, and where a user's work files go. Pure functions of the
+// process (WorkDir also makes its folder); never throw.
 
 #include <QString>
 
@@ -11,3 +12,10 @@ QString ProgramDir();
 
 // ProgramDir() + "/" + name.
 QString ProgramFile(const QString& name);
+
+// A folder of the user's own for work files that live only while a task runs (a
+// camera capture before it is saved, say): TIVRA_WORKDIR when set, else the user's
+// writable application-data location + "/work"; made when missing. Never the
+// program folder, which an installation may keep read-only. Empty when no folder can
+// be made.
+QString WorkDir();

@@ -8,6 +8,7 @@
 #include "platform/dataset/DataSetError.h"
 
 #include <algorithm>
+#include <optional>
 
 using DataSetNames::FieldKey;
 
@@ -63,6 +64,15 @@ void ClientDataSet::Open()
     if (!m_provider)
         throw DataSetError(QStringLiteral("O conjunto de dados '%1' não tem provedor").arg(objectName()));
     m_cloneOf = nullptr;
+    // The record and its nested rows are read as one picture.
+    struct FetchBatch {
+        DataSetProvider* provider;
+        explicit FetchBatch(DataSetProvider* p) : provider(p) { provider->BeginFetchBatch(); }
+        ~FetchBatch() { provider->EndFetchBatch(); }
+    };
+    std::optional<FetchBatch> batch;
+    if (!m_details.isEmpty())
+        batch.emplace(m_provider);
     FetchResult r = m_provider->Fetch(m_commandText, m_params);
     std::shared_ptr<DataStore> store;
     try {
@@ -79,6 +89,7 @@ void ClientDataSet::Open()
         bindFields();
         throw;
     }
+    batch.reset();
     attach(std::move(store), nullptr);
     m_state = DataSetState::Browse;
     try {

@@ -63,6 +63,12 @@ public:
     virtual FetchResult Fetch(const QString& commandText, const QVariantMap& params) = 0;
     // The provider's own statement, used when the dataset sends no command text.
     virtual QString CommandText() const { return QString(); }
+    // A dataset that opens with nested details fetches the master's and all the
+    // details' rows between these two calls, so that a provider may read them in one
+    // transaction: one consistent picture, one start and one commit instead of one per
+    // fetch. Calls nest; the base does nothing. End never throws.
+    virtual void BeginFetchBatch() {}
+    virtual void EndFetchBatch() noexcept {}
 
     // Applies `changes` in order inside one transaction. maxErrors < 0 tolerates any
     // number of failed records (the others are committed); otherwise the first error

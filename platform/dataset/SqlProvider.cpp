@@ -184,7 +184,7 @@ FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& pa
             const auto it = params.constFind(name);
             bound.insert(name, it == params.constEnd() ? QVariant() : *it);
         }
-        DbCursor cursor = st.open(bound);
+        DbCursor cursor = m_fetchTx ? st.open(*m_fetchTx, bound) : st.open(bound);
         const QList<DbColumn>& columns = cursor.columns();
         result.updateTable = UpdateTableOf(sql);
         const TableInfo* info = nullptr;
@@ -219,6 +219,32 @@ FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& pa
         throw fromDb(e);
     }
     return result;
+}
+
+void SqlProvider::BeginFetchBatch()
+{
+    if (m_fetchDepth++ > 0)
+        return;
+    DbTransactionOptions options;
+    options.readOnly = true;
+    try {
+        m_fetchTx.emplace(connection().begin(options));
+    } catch (const DbError&) {
+        // Each fetch then reads in a transaction of its own and says what went wrong.
+        m_fetchTx.reset();
+    }
+}
+
+void SqlProvider::EndFetchBatch() noexcept
+{
+    if (m_fetchDepth == 0 || --m_fetchDepth > 0 || !m_fetchTx)
+        return;
+    try {
+        m_fetchTx->commit();
+    } catch (const DbError&) {
+        m_fetchTx->rollback();
+    }
+    m_fetchTx.reset();
 }
 
 void SqlProvider::StartTransaction()

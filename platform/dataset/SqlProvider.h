@@ -43,6 +43,9 @@ public:
     bool FetchMetadata() const { return m_fetchMetadata; }
 
     FetchResult Fetch(const QString& commandText, const QVariantMap& params) override;
+    // The fetches of one batch share a read-only transaction.
+    void BeginFetchBatch() override;
+    void EndFetchBatch() noexcept override;
     QString CommandText() const override;
 
 protected:
@@ -70,4 +73,6 @@ private:
     std::unique_ptr<ApplyShapes> m_shapes; // of the apply under way
     QHash<QString, TableInfo> m_tables;
     std::optional<DbTransaction> m_tx;
+    std::optional<DbTransaction> m_fetchTx;
+    int m_fetchDepth = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/dataset/EditMask.h"
 
+#include <QApplication>
 #include <QLabel>
 
 void ShowPersonType(bool legalPerson, QLabel* documentLabel, DBEdit* document, QLabel* registrationLabel)
@@ -21,4 +22,15 @@ void ShowPersonType(bool legalPerson, QLabel* documentLabel, DBEdit* document, Q
 QStringList PersonTypes()
 {
     return {QStringLiteral("Pessoa Física"), QStringLiteral("Pessoa Jurídica")};
+}
+
+void LockDocumentEdit(DBEdit* document, bool locked)
+{
+    document->setFieldReadOnly(locked);
+    QPalette palette = QApplication::palette(document);
+    if (locked) {
+        palette.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+        palette.setColor(QPalette::Text, Qt::blue);
+    }
+    document->setPalette(palette);
 }

@@ -12,3 +12,7 @@ void ShowPersonType(bool legalPerson, QLabel* documentLabel, DBEdit* document, Q
 
 // The type's two entries: "Pessoa Física", "Pessoa Jurídica".
 QStringList PersonTypes();
+
+// A saved document that may not change: the edit read-only in silver with blue text;
+// unlocked, writable in the normal colours.
+void LockDocumentEdit(DBEdit* document, bool locked);

@@ -11,9 +11,11 @@
 #include "registrations/forms/TFrmNcm.h"
 #include "registrations/forms/TFrmOperationCostCenter.h"
 #include "registrations/forms/TFrmSalesMan.h"
+#include "registrations/forms/TFrmPeople.h"
 #include "registrations/forms/TFrmSessionProduct.h"
 #include "registrations/forms/TFrmSubGroup.h"
 #include "registrations/forms/TFrmSubGroupCostCenter.h"
+#include "registrations/forms/TFrmSupplier.h"
 #include "registrations/forms/TFrmTransport.h"
 #include "registrations/forms/TFrmUsers.h"
 #include "registrations/forms/TFrmVehicle.h"
@@ -51,6 +53,8 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmTypeOperation>();
     FormRegistry::add<TFrmFiguraFiscalProduct>();
     FormRegistry::add<TFrmProduct>();
+    FormRegistry::add<TFrmSupplier>();
+    FormRegistry::add<TFrmPeople>();
     FormRegistry::add<TFrmCompany>();
     FormRegistry::add<TFrmCertifyEletronic>();
 }

@@ -7,6 +7,8 @@
 #include "core/searchforms/TFrmSearch.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/CodeField.h"
+#include "platform/ui/DBComboBox.h"
+#include "platform/ui/DBRadioGroup.h"
 #include "platform/ui/DataSource.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@ TFrmRegistration::TFrmRegistration(RegistrationModule* module, QWidget* parent)
     , m_module(module)
     , m_source(new DataSource(this, module->dataSet()))
     , m_fields(pnDados, m_source)
+    , m_lookups(this, module)
 {
     m_module->setParent(this);
     m_source->setObjectName(QStringLiteral("ds") + m_module->declaration().name);
@@ -85,40 +88,19 @@ void TFrmRegistration::showResult(const RegistrationResult& r)
     }
 }
 
-QString TFrmRegistration::lookupFieldOf(const QWidget* w) const
-{
-    return m_lookupEdits.value(const_cast<QWidget*>(w));
-}
-
 void TFrmRegistration::addLookupField(DBEdit* edit, QPushButton* button)
 {
-    m_lookupEdits.insert(edit, edit->dataLink()->fieldName());
-    InstallCodeField(edit, Guarded(this, edit->objectName(), [this, edit] { searchLookupField(edit); }));
-    if (button)
-        ConnectGuarded(button, &QPushButton::clicked, this, [this, edit] { searchLookupField(edit); });
+    m_lookups.add(edit, button);
 }
 
 bool TFrmRegistration::checkLookupField(DBEdit* edit)
 {
-    const RegistrationResult r = m_module->CheckLookup(lookupFieldOf(edit), edit->text());
-    if (r.kind == RegistrationResult::Refused || r.kind == RegistrationResult::Failed) {
-        showResult(r);
-        edit->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    return true;
+    return m_lookups.check(edit);
 }
 
 void TFrmRegistration::searchLookupField(DBEdit* edit)
 {
-    const QString field = lookupFieldOf(edit);
-    const RegistrationSearchRequest request = m_module->LookupSearchRequest(field);
-    if (!request.open || !m_module->IsEditing())
-        return;
-    const QVariantMap row = RunSearchDialog(this, request.caption, request.kind, request.filters);
-    if (!row.isEmpty())
-        m_module->SetLookupCode(field, row.value(QStringLiteral("Codigo")));
-    edit->setFocus(Qt::OtherFocusReason);
+    m_lookups.search(edit);
 }
 
 void TFrmRegistration::btnInsertClick()
@@ -219,7 +201,7 @@ void TFrmRegistration::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
         return;
     if (focus == edtCodigo)
         edtCodigoKeyDown();
-    else if (auto* edit = qobject_cast<DBEdit*>(focus); edit && m_lookupEdits.contains(edit))
+    else if (auto* edit = qobject_cast<DBEdit*>(focus); edit && m_lookups.contains(edit))
         checkLookupField(edit);
 }
 
@@ -318,12 +300,5 @@ TFrmRegistration::LookupRow TFrmRegistration::addLookupRow(const QString& editNa
                                                            const QString& buttonName, const QList<QPair<QString, QString>>& shown,
                                                            int row)
 {
-    LookupRow r;
-    r.code = addEdit(editName, label, field, row, 0);
-    r.button = addSearchButton(buttonName, row, 1);
-    int column = 2;
-    for (const auto& [name, shownField] : shown)
-        r.shown << addDisplayEdit(name, shownField, row, column++);
-    addLookupField(r.code, r.button);
-    return r;
+    return m_lookups.addRow(m_fields, editName, label, field, buttonName, shown, row);
 }

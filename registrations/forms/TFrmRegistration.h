@@ -22,6 +22,7 @@
 // Owns its module. Opened by the main menu; frees itself when closed. UI thread only.
 
 #include "registrations/forms/FieldPanel.h"
+#include "registrations/forms/LookupEdits.h"
 
 #include "core/forms/TFrmPadraoCad1.h"
 
@@ -82,11 +83,7 @@ public:
     DBEdit* addDisplayEdit(const QString& name, const QString& field, int row, int column, int span = 1);
     // A lookup's row: the code edit (made a lookup field), its search button and the
     // edits showing what the code looked up, each given as (name, field).
-    struct LookupRow {
-        DBEdit* code;
-        BitButton* button;
-        QList<DBEdit*> shown;
-    };
+    using LookupRow = ::LookupRow;
     LookupRow addLookupRow(const QString& editName, const QString& label, const QString& field, const QString& buttonName,
                            const QList<QPair<QString, QString>>& shown, int row);
     // The caption above a control placed with addEdit & co.
@@ -124,7 +121,6 @@ protected:
 
 private:
     void applyState();
-    QString lookupFieldOf(const QWidget* w) const;
 
     RegistrationModule* m_module;
     DataSource* m_source;
@@ -134,5 +130,5 @@ private:
     FieldPanel* m_current = &m_fields;
     QPointer<QWidget> m_first;
     QHash<QString, QPointer<QWidget>> m_fieldControls;
-    QHash<QWidget*, QString> m_lookupEdits;
+    LookupEdits m_lookups;
 };

@@ -4,6 +4,8 @@
 #include "core/base/DayLog.h"
 #include "core/base/testsupport/ShopDatabase.h"
 #include "core/base/testsupport/TestQueries.h"
+#include "core/conexao/TDmConexao.h"
+#include "core/params/SystemParameters.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/testsupport/ScratchDbParams.h"
 #include "platform/testsupport/TestEnv.h"
@@ -28,6 +30,9 @@ QHash<QString, QString>& sharedCopies()
 }
 
 } // namespace
+
+RegistrationsFixture::RegistrationsFixture() = default;
+RegistrationsFixture::~RegistrationsFixture() = default;
 
 void RegistrationsFixture::SetUpTestSuite()
 {
@@ -90,6 +95,7 @@ QString RegistrationsFixture::derivedTemplate(const QString& name, const std::fu
 
 void RegistrationsFixture::TearDown()
 {
+    conexao.reset();
     db.close();
     SqlConection().close();
     m_log.stop();
@@ -140,4 +146,28 @@ void RegistrationsFixture::addParentRows()
 QStringList RegistrationsFixture::logLines() const
 {
     return m_log.lines();
+}
+
+void RegistrationsFixture::prepareCustomers()
+{
+    conexao = std::make_unique<TDmConexao>();
+    // The module reads the ini file when it is made; the test folder has none.
+    Config().User_Name = QStringLiteral("SYSDBA");
+    for (const char* sql : {
+             "INSERT INTO COMPANY (COP_ID, COP_NAME, CIT_ID, COP_STATUS) VALUES (1, 'LOJA', 1, 'A')",
+             "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF, CIT_IBGE, CIT_RECFED) VALUES (3, 'CORDOBA', 'EX', 9999999, 9999)",
+             "INSERT INTO SALESMAN (SLM_ID, SLM_NAME, CIT_ID, SLM_STATUS) VALUES (1, 'JOAO', 1, 'A')",
+             "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_QTDEPARCEL, PAY_INTBILLET) VALUES (1, 'DINHEIRO', 1, 0)",
+         })
+        exec(QString::fromLatin1(sql));
+    SeedSystemParameters(db);
+    conexao->cdsCompany->Close();
+    conexao->cdsCompany->Open();
+    for (const char* name : {"PEO_ID", "PPD_ID", "PER_ID", "PPA_ID", "ODX_ID", "CLC_ID"})
+        setSequence(QString::fromLatin1(name), 10);
+}
+
+void RegistrationsFixture::setParameter(const QString& code, const QString& v)
+{
+    exec(QStringLiteral("UPDATE SYSTEMPARAMETERSXCOMP SET SP_VALUE = :V WHERE SP_CODE = :C"), {{"V", v}, {"C", code}});
 }

@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
+
+class TDmConexao;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -27,6 +30,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
 class RegistrationsFixture : public ::testing::Test
 {
 protected:
+    RegistrationsFixture();
+    ~RegistrationsFixture() override;
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
@@ -54,8 +59,18 @@ protected:
     // Today's day-log lines without their stamps.
     QStringList logLines() const;
 
+    // What the customer registration reads besides its own rows: the connection
+    // module with the shop's company (1, in São Paulo) loaded, the system parameters
+    // seeded, a city abroad (3), a salesman (1) and a payment method (1), and the key
+    // counters above them.
+    void prepareCustomers();
+    // A system parameter's value for every company.
+    void setParameter(const QString& code, const QString& value);
+
     DbConnection db;
     QString path;
+
+    std::unique_ptr<TDmConexao> conexao;
 
 private:
     FixedClockDayLog m_log;

@@ -19,7 +19,7 @@ namespace {
 // The menu items whose forms are still to come, by the subsystem that builds them.
 const char* const kNotBuiltYet[] = {
     // Registrations
-    "frmPeople", "frmSupplier", "FrmImportXls",
+    "FrmImportXls",
     // Sales orders and pre-sale
     "FrmOrderSale", "FrmPreSale",
     // Sales invoices and electronic fiscal documents

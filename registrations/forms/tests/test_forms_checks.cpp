@@ -99,6 +99,15 @@ const std::vector<WalkCase>& cases()
          {{"O Campo nome deve ser preenchido!", "dbeName", {"dbeName", S::Type, "ana lima"}},
           {"O Campo login deve ser preenchido!", "dbeUsers", {"dbeUsers", S::Type, "ana"}},
           {"O campo senha deve ser preenchido!", "dbePassword", {"dbePassword", S::Type, "abc"}}}},
+        {"supplier", "TFrmSupplier", "SUPPLIER",
+         {{"dbeCityId", S::Type, "77"}, {"dbeDoc", S::Type, "12345678900"}, {"dbeEmail", S::Type, "compras"}},
+         {{"O Campo nome deve ser preenchido!", "dbeName", {"dbeName", S::Type, "atacado"}},
+          {"O Campo Endereço deve ser preenchido!", "dbeAddress", {"dbeAddress", S::Type, "rua c"}},
+          {"O Campo Cep deve ser preenchido!", "dbeCep", {"dbeCep", S::Type, "0100100"}},
+          {"O Campo Cep é inválido !", "dbeCep", {"dbeCep", S::Type, "01001000"}},
+          {"O campo cidade é inválido!", "dbeCityId", {"dbeCityId", S::Type, "1"}},
+          {"C.P.F inválido", "dbeDoc", {"dbeDoc", S::Type, "52998224725"}},
+          {"O campo e-mail é inválido", "dbeEmail", {"dbeEmail", S::Type, "compras@atacado.com"}}}},
     };
     return c;
 }

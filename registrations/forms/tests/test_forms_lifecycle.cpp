@@ -71,6 +71,10 @@ const std::vector<LifecycleCase>& cases()
          {{"dbeName", S::Type, "ana lima"}, {"dbeUsers", S::Type, "ana"}, {"dbePassword", S::Type, "abc"}},
          {"dbeName", S::Type, "ana de lima"}, "USU_NAME", "ANA DE LIMA", nullptr, "Deseja excluir este Registro? ", true,
          true},
+        {"supplier", "TFrmSupplier", "SUPPLIER", "SUP_ID",
+         {{"dbeName", S::Type, "atacado"}, {"dbeAddress", S::Type, "rua c"}, {"dbeCep", S::Type, "01001000"},
+          {"dbeCityId", S::TypeEnter, "2"}},
+         {"dbeFantasy", S::Type, "atacadao"}, "SUP_FANTASY", "ATACADAO", "SUP_STATUS", "Deseja excluir este fornecedor ? "},
     };
     return c;
 }

@@ -43,6 +43,8 @@ const MenuItemCase kItems[] = {
     {"FrmTemplateNF", "FrmTemplateNF", "TFrmTemplateNF"},
     {"FrmTypeOperation", "FrmTypeOperation", "TFrmTypeOperation"},
     {"FrmFiguraFiscalProduct", "FrmFiguraFiscalProduct", "TFrmFiguraFiscalProduct"},
+    {"frmSupplier", "frmSupplier", "TFrmSupplier"},
+    {"frmPeople", "frmPeople", "TFrmPeople"},
     {"frmCompany", "frmCompany", "TFrmCompany"},
     {"FrmCertifyEletronic", "FrmCertifyEletronic", "TFrmCertifyEletronic"},
 };

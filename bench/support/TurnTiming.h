@@ -1,22 +1,21 @@
 #pragma once
-// Times an operation of the system against the bare statements it stands for: the
-// milliseconds per operation of each side, the best of a few rounds, the two sides
-// taking turns so that a machine busy with other work weighs on both alike.
+// Timing a layer against the bare statements it stands for: each side runs
+// `operations` times per round, the two sides take turns for `rounds` rounds (so that
+// a machine busy with other work weighs on both alike), and the best round of each
+// counts, in milliseconds per operation. Header only.
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <functional>
 
-namespace TurnTimer {
+namespace TurnTiming {
 
 struct Timing {
     double framework = 1e18;
     double bare = 1e18;
-    double ratio() const { return framework / bare; }
 };
 
-// Milliseconds per operation of `operations` calls of `operation(i)`.
 inline double RoundMs(int operations, const std::function<void(int)>& operation)
 {
     QElapsedTimer t;
@@ -37,4 +36,4 @@ inline Timing Compare(int rounds, int operations, const std::function<void(int)>
     return t;
 }
 
-} // namespace TurnTimer
+} // namespace TurnTiming
