@@ -172,6 +172,32 @@ OrderItemEntry::Answer OrderItemEntry::BarcodeLeft(const QString& text, const QS
     return answer;
 }
 
+namespace {
+
+const char* const kReferenceSql =
+    "SELECT FIRST 1 PRD.PRD_ID, PDS.PDS_IDSUP FROM PRODUCTXSUPPLIER PDS "
+    "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = PDS.PRD_ID AND PRD.PRD_STATUS = 'A' "
+    "WHERE PDS.PDS_STATUS = 'A' AND PRD.PRD_BARCODE = :CODE ORDER BY PDS.PDS_ID";
+
+} // namespace
+
+QString OrderItemEntry::SupplierReferenceOf(const QString& barcode)
+{
+    const DbResult r = m_dm.Query(QString::fromLatin1(kReferenceSql), {{QStringLiteral("CODE"), barcode.trimmed()}});
+    return r.isEmpty() ? QString() : r.value(0, 1).toString();
+}
+
+OrderItemEntry::Answer OrderItemEntry::ReferenceEntered(const QString& barcode)
+{
+    if (barcode.trimmed().isEmpty())
+        return {};
+    const DbResult r = m_dm.Query(QString::fromLatin1(kReferenceSql), {{QStringLiteral("CODE"), barcode.trimmed()}});
+    if (r.isEmpty() || r.value(0, 0).toInt() <= 0)
+        return {};
+    m_dm.cdsItemOrderSale->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(r.value(0, 0).toInt());
+    return ProductEntered();
+}
+
 OrderItemEntry::Answer OrderItemEntry::SaveItem(bool checkStock)
 {
     ClientDataSet* item = m_dm.cdsItemOrderSale;

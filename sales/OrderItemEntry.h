@@ -41,6 +41,12 @@ public:
     // layout (`layout`, CBL_PREFIXBAL) whose product code finds a weighed product.
     Answer BarcodeLeft(const QString& text, const QString& layout);
 
+    // The reference search gives a product's bar code: the supplier's reference of
+    // that product (its first active link; empty when none) and, on Enter, the product
+    // itself through ProductEntered. An unknown code changes nothing.
+    QString SupplierReferenceOf(const QString& barcode);
+    Answer ReferenceEntered(const QString& barcode);
+
     // Saves the item as "Gravar" does. `checkStock` false is the order save's pass,
     // which must not ask about stock for every item.
     Answer SaveItem(bool checkStock = true);

@@ -20,8 +20,6 @@
 namespace {
 
 const char* const kStoredItemsSql = "SELECT IOS_ID, PRD_ID, IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID";
-const char* const kCashClosedSql =
-    "SELECT COUNT(*) FROM CLOSINGCASH WHERE CLC_TYPE NOT IN ('O', 'C', 'D') AND CLC_SYSDATE = :DAY";
 const char* const kTypeOperationSql =
     "SELECT TPT_ID, TPT_DESCRIPTION, TPT_GERFINAN, TPT_GERESTOCK FROM TYPEOPERATION WHERE TPT_ID = :ID";
 // The customer's merchandise credit: active rows whose order is not cancelled and
@@ -33,9 +31,6 @@ const char* const kCreditSql =
     "LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = ODX.PAY_ID "
     "WHERE ODX.PEO_ID = :PEO_ID AND ODX.ODX_STATUS = 'A' AND (ODS.ODS_ID IS NULL OR ODS.ODS_STATUS <> 'I') "
     "AND (POS.POS_ID IS NULL OR COALESCE(POS.POS_CANCEL, 'N') <> 'S') AND COALESCE(ODX.ODS_ID, 0) <> :ODS_ID";
-const char* const kPaymentBilletSql =
-    "SELECT PAY_ID, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_PERCJROS, PAY_CREDITDEBIT, PAY_TAXCREDITDEBIT "
-    "FROM PAYMENT WHERE PAY_ID = :ID";
 
 const int kPlaceholderItem = 99999;
 const int kPlaceholderOrder = 99999;
@@ -74,7 +69,6 @@ OrderPosting::OrderPosting(TDmOrderSale& module) : m_dm(module) {}
 void OrderPosting::drawKeys(const OrderFormState& state, bool consumesCredit)
 {
     ClientDataSet* order = m_dm.cdsOrderSale;
-    ClientDataSet* items = m_dm.cdsItemOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     Q_UNUSED(state);
     QList<SequenceBlock> blocks;
@@ -86,13 +80,8 @@ void OrderPosting::drawKeys(const OrderFormState& state, bool consumesCredit)
         if (n >= 0)
             blocks.append({QStringLiteral("ACR_ID"), n == 0 ? 1 : n});
     }
-    if (isYes(o("TPT_GERESTOCK"))) {
-        int rows = 0;
-        for (items->First(); !items->Eof(); items->Next())
-            rows += isYes(items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))) ? 1 : 0;
-        if (rows > 0)
-            blocks.append({QStringLiteral("PRS_ID"), rows});
-    }
+    if (isYes(o("TPT_GERESTOCK")) && m_dm.StockDebitCount() > 0)
+        blocks.append({QStringLiteral("PRS_ID"), m_dm.StockDebitCount()});
     if (consumesCredit) {
         bool has = false;
         ClientDataSet* credit = m_dm.cdsDebitPeople;
@@ -316,12 +305,8 @@ Money OrderPosting::exchangeExtra()
 void OrderPosting::writeReceivables(const OrderFormState& state)
 {
     ClientDataSet* order = m_dm.cdsOrderSale;
-    ClientDataSet* acr = m_dm.cdsAccountReceivable;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
-    while (!acr->IsEmpty()) {
-        acr->First();
-        acr->Delete();
-    }
+    m_dm.ClearReceivables();
     if (!isYes(o("TPT_GERFINAN")))
         return;
     const Money total = FieldMoney(o("ODS_VALUETOTGERAL"));
@@ -332,86 +317,23 @@ void OrderPosting::writeReceivables(const OrderFormState& state)
         if (total > available + state.previousTotal)
             throw Refused(QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"), QString());
     }
-    const DbResult pay =
-        m_dm.Query(QString::fromLatin1(kPaymentBilletSql), {{QStringLiteral("ID"), o("PAY_ID")->asInteger()}});
-    if (pay.isEmpty())
+    QString creditDebit;
+    const std::optional<InstalmentTerms> payment = m_dm.PaymentTerms(o("PAY_ID")->asInteger(), &creditDebit);
+    if (!payment)
         throw Refused(QStringLiteral("O Campo Forma de Pagto é invalido!"), QStringLiteral("dbePaymentId"));
-    o("PAY_CREDITDEBIT")->setValue(pay.value(0, "PAY_CREDITDEBIT"));
-    InstalmentTerms terms;
+    o("PAY_CREDITDEBIT")->setAsString(creditDebit);
+    InstalmentTerms terms = *payment;
     terms.count = o("PAY_QTDEPARCEL")->asInteger();
-    terms.daysBetween = pay.value(0, "PAY_INTBILLET").toInt();
-    terms.interestPercent = Money::fromInt(pay.value(0, "PAY_PERCJROS").toInt());
-    terms.card = pay.value(0, "PAY_CREDITDEBIT").toString().trimmed() == QLatin1String("S");
-    terms.cardFeePercent = VariantMoney(pay.value(0, "PAY_TAXCREDITDEBIT"));
-    const QDate orderDate = o("ODS_DATE")->asDate();
     const QList<Instalment> parts = SplitInstalments(total, o("ODS_ONEVENCTO")->asDate(), terms);
     if (parts.isEmpty())
         return;
-    const int firstKey = takeKey(QStringLiteral("ACR_ID"));
-    QDate today;
-    const auto a = [acr](const char* n) { return acr->FieldByName(QString::fromLatin1(n)); };
-    for (const Instalment& p : parts) {
-        acr->Append();
-        const int key = firstKey + p.number - 1;
-        a("ACR_ID")->setAsInteger(key);
-        a("ACR_GROUPED")->setAsInteger(key);
-        a("COP_ID")->setAsInteger(company);
-        a("TPT_ID")->setValue(o("TPT_ID")->value());
-        a("PAY_ID")->setValue(o("PAY_ID")->value());
-        a("PEO_ID")->setValue(o("PEO_ID")->value());
-        a("SLM_ID")->setValue(o("SLM_ID")->value());
-        a("ACR_VALUE")->setAsMoney(p.value);
-        a("ACR_SYSDATE")->setAsDate(orderDate);
-        a("USU_ID")->setAsInteger(state.userId);
-        a("ACR_DATEVENCTO")->setAsDate(p.dueDate);
-        a("ACR_VALUEDISCOUNT")->setAsMoney(p.cardFee);
-        if (p.dueDate == orderDate) {
-            if (!today.isValid())
-                today = QDate::fromString(DateTimeServer(m_dm.Connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
-            a("ACR_DATEPAYMENT")->setAsDate(today.isValid() ? today : QDate::currentDate());
-            a("ACR_VALUEDOWNLOADED")->setAsMoney(p.value - p.cardFee);
-            a("ACR_DATEREDUCTION")->setValue(a("ACR_DATEPAYMENT")->value());
-        }
-        a("ACR_NUMBERPARC")->setAsString(QString::number(p.number) + QLatin1Char('/') + QString::number(parts.size()));
-        a("ACR_STATUS")->setAsString(QStringLiteral("O"));
-        a("ACR_VALUEJURO")->setAsMoney(Money());
-        a("ACR_VALUEMULTA")->setAsMoney(Money());
-        a("ACR_VALUEACRESCIMO")->setAsMoney(Money());
-        acr->Post();
-    }
+    m_dm.AppendReceivables(parts, takeKey(QStringLiteral("ACR_ID")), o("PAY_ID")->asInteger(), state.userId);
 }
 
 void OrderPosting::writeStock()
 {
-    ClientDataSet* order = m_dm.cdsOrderSale;
-    ClientDataSet* stock = m_dm.cdsProductxStock;
-    ClientDataSet* items = m_dm.cdsItemOrderSale;
-    while (!stock->IsEmpty()) {
-        stock->First();
-        stock->Delete();
-    }
-    if (!isYes(order->FieldByName(QStringLiteral("TPT_GERESTOCK"))))
-        return;
-    int rows = 0;
-    for (items->First(); !items->Eof(); items->Next())
-        rows += isYes(items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))) ? 1 : 0;
-    if (rows == 0)
-        return;
-    int key = takeKey(QStringLiteral("PRS_ID"));
-    const auto s = [stock](const char* n) { return stock->FieldByName(QString::fromLatin1(n)); };
-    for (items->First(); !items->Eof(); items->Next()) {
-        if (!isYes(items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))))
-            continue;
-        stock->Append();
-        s("PRS_ID")->setAsInteger(key++);
-        s("PRD_ID")->setValue(items->FieldByName(QStringLiteral("PRD_ID"))->value());
-        s("PRS_QTDE")->setAsMoney(-FieldMoney(items->FieldByName(QStringLiteral("IOS_QUANTIDY"))));
-        s("PRS_STATUS")->setAsString(QStringLiteral("A"));
-        s("PRS_DC")->setAsString(QStringLiteral("D"));
-        s("SYS_DATE")->setValue(order->FieldByName(QStringLiteral("ODS_DATE"))->value());
-        s("COP_ID")->setValue(order->FieldByName(QStringLiteral("COP_ID"))->value());
-        stock->Post();
-    }
+    const bool move = isYes(m_dm.cdsOrderSale->FieldByName(QStringLiteral("TPT_GERESTOCK")));
+    m_dm.RebuildStockDebits(move, move && m_dm.StockDebitCount() > 0 ? takeKey(QStringLiteral("PRS_ID")) : 0);
 }
 
 void OrderPosting::writeCreditRow(bool consumesCredit)
@@ -460,9 +382,7 @@ PostingResult OrderPosting::Post(const PostingInput& input, const OrderFormState
         checkStock();
         if (isYes(o("TPT_GERFINAN"))) {
             const QDate due = o("ODS_ONEVENCTO")->asDate();
-            const DbResult closed =
-                m_dm.Query(QString::fromLatin1(kCashClosedSql), {{QStringLiteral("DAY"), due}});
-            if (due.isValid() && closed.value(0, 0).toInt() > 0)
+            if (m_dm.CashDayClosed(due))
                 throw Refused(QStringLiteral("Caixa do dia [ ") + DisplayFormat::DateText(due) + QStringLiteral(" ] já fechado!"),
                               QStringLiteral("dtOneVcto"));
         }

@@ -1,6 +1,7 @@
 #include "sales/TDmOrderSale.h"
 
 #include "core/base/DayLog.h"
+#include "core/sql/SqlRoutines.h"
 #include "platform/dataset/DataSetError.h"
 #include "sales/OrderMoney.h"
 
@@ -80,6 +81,11 @@ const char* const kPaymentListSql =
     "WHERE PAY_ID <> 999999 AND PAY_DESCRIPTION <> 'INUTILIZAÇÃO NFE' AND PAY_STATUS <> 'I' AND PAY_OUTPUT = 'S' "
     "ORDER BY PAY_DESCRIPTION";
 
+// The company whose logo the duplicate shows.
+const char* const kCompanySql =
+    "SELECT COP.*, CIT.CIT_NAME, CIT.CIT_UF FROM COMPANY COP "
+    "INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID WHERE COP.COP_ID = :COP_ID";
+
 const char* const kPrintTradeSql =
     "SELECT CAST(' ' AS CHAR(1)) AS X, ODB.SYS_DATE, ODB.ODB_ID, ODB.ODB_VALUETOTGERAL AS VALOR, COP.COP_FANTASY, "
     "COP.COP_ADDRESS, COP.COP_NUMBER, COP.COP_NEIGHBOR, COP.COP_CEP, COP.COP_TELEPHONE1, CIT.CIT_NAME AS CITCOMPANY, "
@@ -87,6 +93,22 @@ const char* const kPrintTradeSql =
     "INNER JOIN COMPANY COP ON COP.COP_ID = ODB.COP_ID INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID "
     "WHERE ODB.ODB_STATUS <> 'I' AND ODB.SUP_ID = 999999 AND NOT EXISTS (SELECT 1 FROM ORDERSALE ODS "
     "WHERE ODS.ODB_ID = ODB.ODB_ID AND ODS.ODS_STATUS <> 'I') ORDER BY ODB.ODB_ID";
+
+// Query, provider and client dataset of one name on the module's connection.
+ClientDataSet* chain(QObject* owner, DbConnection& db, const char* name, SqlQuery*& query, SqlProvider*& provider)
+{
+    const QString n = QString::fromLatin1(name);
+    query = new SqlQuery(owner);
+    query->setObjectName(QStringLiteral("sqq") + n);
+    query->SetConnection(&db);
+    provider = new SqlProvider(owner);
+    provider->setObjectName(QStringLiteral("dsp") + n);
+    provider->SetDataSet(query);
+    auto* cds = new ClientDataSet(owner);
+    cds->setObjectName(QStringLiteral("cds") + n);
+    cds->SetProvider(provider);
+    return cds;
+}
 
 ClientDataSet* detail(QObject* owner, const char* name, const char* sql, ClientDataSet* master)
 {
@@ -190,6 +212,9 @@ TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent) : QObject(
     cdsDuplicate->setObjectName(QStringLiteral("cdsDuplicate"));
     cdsItemDuplicate = new ClientDataSet(this);
     cdsItemDuplicate->setObjectName(QStringLiteral("cdsItemDuplicate"));
+    cdsSearchAccReceivable = chain(this, m_connection, "SearchAccReceivable", sqqSearchAccReceivable, dspSearchAccReceivable);
+    cdsCompany = chain(this, m_connection, "Company", sqqCompany, dspCompany);
+    sqqCompany->SetSQL(QString::fromUtf8(kCompanySql));
 
     // Every refused record of the tree stops the apply; the caller reports it.
     const auto abortOnError = [](ClientDataSet&, const ReconcileError& e) {
@@ -429,6 +454,133 @@ QString TDmOrderSale::SupplierReference(int productId)
                                             "WHERE PDS_STATUS = 'A' AND PRD_ID = :PRD_ID"),
                              {{QStringLiteral("PRD_ID"), productId}});
     return r.isEmpty() ? QString() : r.value(0, 0).toString();
+}
+
+std::optional<InstalmentTerms> TDmOrderSale::PaymentTerms(int paymentId, QString* creditDebit)
+{
+    const DbResult pay = Query(QStringLiteral("SELECT PAY_ID, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_PERCJROS, PAY_CREDITDEBIT, "
+                                              "PAY_TAXCREDITDEBIT FROM PAYMENT WHERE PAY_ID = :ID"),
+                               {{QStringLiteral("ID"), paymentId}});
+    if (pay.isEmpty())
+        return std::nullopt;
+    InstalmentTerms terms;
+    terms.count = pay.value(0, "PAY_QTDEPARCEL").toInt();
+    terms.daysBetween = pay.value(0, "PAY_INTBILLET").toInt();
+    terms.interestPercent = VariantMoney(pay.value(0, "PAY_PERCJROS"));
+    const QString card = pay.value(0, "PAY_CREDITDEBIT").toString().trimmed();
+    terms.card = card == QLatin1String("S");
+    terms.cardFeePercent = VariantMoney(pay.value(0, "PAY_TAXCREDITDEBIT"));
+    if (creditDebit)
+        *creditDebit = card;
+    return terms;
+}
+
+void TDmOrderSale::AppendReceivables(const QList<Instalment>& parts, int firstKey, int paymentId, int userId)
+{
+    ClientDataSet* order = cdsOrderSale;
+    ClientDataSet* acr = cdsAccountReceivable;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    const auto a = [acr](const char* n) { return acr->FieldByName(QString::fromLatin1(n)); };
+    const QDate orderDate = o("ODS_DATE")->asDate();
+    QDate today;
+    for (const Instalment& p : parts) {
+        acr->Append();
+        const int key = firstKey + p.number - 1;
+        a("ACR_ID")->setAsInteger(key);
+        a("ACR_GROUPED")->setAsInteger(key);
+        a("COP_ID")->setValue(o("COP_ID")->value());
+        a("TPT_ID")->setValue(o("TPT_ID")->value());
+        a("PAY_ID")->setAsInteger(paymentId);
+        a("PEO_ID")->setValue(o("PEO_ID")->value());
+        a("SLM_ID")->setValue(o("SLM_ID")->value());
+        a("ACR_VALUE")->setAsMoney(p.value);
+        a("ACR_SYSDATE")->setAsDate(orderDate);
+        a("USU_ID")->setAsInteger(userId);
+        a("ACR_DATEVENCTO")->setAsDate(p.dueDate);
+        a("ACR_VALUEDISCOUNT")->setAsMoney(p.cardFee);
+        if (p.dueDate == orderDate) {
+            if (!today.isValid())
+                today = ServerDate();
+            a("ACR_DATEPAYMENT")->setAsDate(today);
+            a("ACR_VALUEDOWNLOADED")->setAsMoney(p.value - p.cardFee);
+            a("ACR_DATEREDUCTION")->setAsDate(today);
+        }
+        a("ACR_NUMBERPARC")->setAsString(QString::number(p.number) + QLatin1Char('/') + QString::number(parts.size()));
+        a("ACR_STATUS")->setAsString(QStringLiteral("O"));
+        a("ACR_VALUEJURO")->setAsMoney(Money());
+        a("ACR_VALUEMULTA")->setAsMoney(Money());
+        a("ACR_VALUEACRESCIMO")->setAsMoney(Money());
+        acr->Post();
+    }
+}
+
+void TDmOrderSale::ClearReceivables()
+{
+    ClientDataSet* acr = cdsAccountReceivable;
+    while (!acr->IsEmpty()) {
+        acr->First();
+        acr->Delete();
+    }
+}
+
+int TDmOrderSale::StockDebitCount() const
+{
+    ClientDataSet* items = cdsItemOrderSale;
+    const int flag = items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))->index();
+    int rows = 0;
+    for (int row = 0; row < items->VisibleRowCount(); ++row)
+        rows += items->ValueAt(row, flag).toString().trimmed() == QLatin1String("S") ? 1 : 0;
+    return rows;
+}
+
+void TDmOrderSale::RebuildStockDebits(bool moveStock, int firstKey)
+{
+    ClientDataSet* order = cdsOrderSale;
+    ClientDataSet* stock = cdsProductxStock;
+    ClientDataSet* items = cdsItemOrderSale;
+    while (!stock->IsEmpty()) {
+        stock->First();
+        stock->Delete();
+    }
+    if (!moveStock)
+        return;
+    int key = firstKey;
+    const auto s = [stock](const char* n) { return stock->FieldByName(QString::fromLatin1(n)); };
+    for (items->First(); !items->Eof(); items->Next()) {
+        if (FieldText(items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))) != QLatin1String("S"))
+            continue;
+        stock->Append();
+        s("PRS_ID")->setAsInteger(key++);
+        s("PRD_ID")->setValue(items->FieldByName(QStringLiteral("PRD_ID"))->value());
+        s("PRS_QTDE")->setAsMoney(-FieldMoney(items->FieldByName(QStringLiteral("IOS_QUANTIDY"))));
+        s("PRS_STATUS")->setAsString(QStringLiteral("A"));
+        s("PRS_DC")->setAsString(QStringLiteral("D"));
+        s("SYS_DATE")->setValue(order->FieldByName(QStringLiteral("ODS_DATE"))->value());
+        s("COP_ID")->setValue(order->FieldByName(QStringLiteral("COP_ID"))->value());
+        stock->Post();
+    }
+}
+
+bool TDmOrderSale::CashDayClosed(const QDate& day)
+{
+    if (!day.isValid())
+        return false;
+    const DbResult r = Query(QStringLiteral("SELECT COUNT(*) FROM CLOSINGCASH WHERE CLC_TYPE NOT IN ('O', 'C', 'D') "
+                                            "AND CLC_SYSDATE = :DAY"),
+                             {{QStringLiteral("DAY"), day}});
+    return r.value(0, 0).toInt() > 0;
+}
+
+QDate TDmOrderSale::ServerDate()
+{
+    const QDate day = QDate::fromString(DateTimeServer(m_connection, QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+    return day.isValid() ? day : QDate::currentDate();
+}
+
+QString TDmOrderSale::ServerTime()
+{
+    const QString time = DateTimeServer(m_connection, QStringLiteral("H"));
+    return time.isEmpty() ? QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) : time;
 }
 
 ReceiptOrder TDmOrderSale::CurrentReceipt(int exchangeOrderId)

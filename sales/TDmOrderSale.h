@@ -14,13 +14,16 @@
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
 #include "platform/db/DbConnection.h"
+#include "sales/OrderMoney.h"
 #include "sales/OrderReceipt.h"
 
+#include <QDate>
 #include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // Totals of the items as the order form shows them.
 struct OrderItemsSummary {
@@ -60,10 +63,18 @@ public:
     SqlProvider* dspPrintTrade;
     ClientDataSet* cdsPrintTrade;
 
-    // In-memory print sets (OrderPrinting).
+    // In-memory print sets (sales/printing).
     ClientDataSet* cdsPrint;
     ClientDataSet* cdsDuplicate;
     ClientDataSet* cdsItemDuplicate;
+    // The receivables a duplicate prints from (statement set at print time) and the
+    // company whose logo it shows.
+    SqlQuery* sqqSearchAccReceivable;
+    SqlProvider* dspSearchAccReceivable;
+    ClientDataSet* cdsSearchAccReceivable;
+    SqlQuery* sqqCompany;
+    SqlProvider* dspCompany;
+    ClientDataSet* cdsCompany;
 
     // The hide-values choice of the print options dialog (0 hide, 1 show).
     int HideValues = 1;
@@ -120,6 +131,32 @@ public:
 
     // PDS_IDSUP of the product's first active supplier link; empty when none.
     QString SupplierReference(int productId);
+
+    // The instalment terms of a payment method and its card flag (PAY_CREDITDEBIT);
+    // nullopt when the method does not exist.
+    std::optional<InstalmentTerms> PaymentTerms(int paymentId, QString* creditDebit = nullptr);
+    // Appends one receivable per instalment to cdsAccountReceivable for the current
+    // order (its company, operation, customer, salesman and date) and the payment
+    // method, keys from `firstKey` on; an instalment due on the order date is written
+    // as paid on the server's date, less its card fee.
+    void AppendReceivables(const QList<Instalment>& parts, int firstKey, int paymentId, int userId);
+
+    // Deletes every receivable row of the current order.
+    void ClearReceivables();
+    // Items whose stock is moved (PRD_CONTROLSTOCK 'S'): the stock debits they take.
+    int StockDebitCount() const;
+    // Deletes the order's stock rows and, when `moveStock`, writes one debit per item
+    // whose stock is moved (the quantity negated, on the order's date and company),
+    // keys from `firstKey` on.
+    void RebuildStockDebits(bool moveStock, int firstKey);
+
+    // The cash day of `day` is closed: it has closing rows (types other than 'O', 'C'
+    // and 'D'). Asked afresh every time, never remembered.
+    bool CashDayClosed(const QDate& day);
+    // The server's clock, never the workstation's; the workstation's only when the
+    // server cannot be asked (the failure is in the day log).
+    QDate ServerDate();
+    QString ServerTime();
 
 private:
     void declareOrderFields();

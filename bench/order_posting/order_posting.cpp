@@ -103,6 +103,35 @@ QString buildShop(const QString& home)
     return path;
 }
 
+// The database's next transaction number: the difference over a run is how many
+// transactions it started (each commit of a read-write one is a write to disk).
+qint64 nextTransaction(DbConnection& db)
+{
+    return db.queryValue(QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE")).toLongLong();
+}
+
+qint64 g_routineTransactions = 0;
+qint64 g_plainTransactions = 0;
+qint64 g_openMs = 0;  // of the routine's time: opening the empty order
+qint64 g_postMs = 0;  // of the routine's time: OrderPosting::Post
+
+// The key draw of one save on its own: the four blocks an order of ten items and two
+// instalments draws, `orders` times, each in its short transaction.
+qint64 drawKeysAlone(const QString& path, int orders)
+{
+    DbConnection db(Params(path));
+    QElapsedTimer t;
+    t.start();
+    for (int o = 0; o < orders; ++o) {
+        QList<SequenceBlock> blocks{{QStringLiteral("ODS_ID"), 1}, {QStringLiteral("IOS_ID"), kItems},
+                                    {QStringLiteral("ACR_ID"), 2}, {QStringLiteral("PRS_ID"), kItems}};
+        bool ok = false;
+        NextSequenceBlocks(db, blocks, &ok);
+        Check(ok, "cannot draw keys");
+    }
+    return t.elapsed();
+}
+
 qint64 postThroughRoutine(const QString& path, int orders)
 {
     DbConnection db(Params(path));
@@ -115,10 +144,14 @@ qint64 postThroughRoutine(const QString& path, int orders)
     bool ok = false;
     int nextItem = NextSequenceBlock(db, QStringLiteral("IOS_ID"), kItems * orders, &ok);
     Check(ok, "cannot draw item keys");
+    const qint64 firstTransaction = nextTransaction(db);
     QElapsedTimer t;
     t.start();
+    QElapsedTimer phase;
     for (int o = 1; o <= orders; ++o) {
+        phase.start();
         dm.OpenOrder(-1, 0);
+        g_openMs += phase.elapsed();
         ClientDataSet* order = dm.cdsOrderSale;
         const auto f = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
         order->Append();
@@ -157,12 +190,17 @@ qint64 postThroughRoutine(const QString& path, int orders)
             dm.StoreItemTotal();
             items->Post();
         }
-        if (!posting.Post(PostingInput{}, form).saved) {
+        phase.start();
+        const bool saved = posting.Post(PostingInput{}, form).saved;
+        g_postMs += phase.elapsed();
+        if (!saved) {
             std::fprintf(stderr, "order %d was not saved\n", o);
             std::exit(1);
         }
     }
-    return t.elapsed();
+    const qint64 elapsed = t.elapsed();
+    g_routineTransactions = nextTransaction(db) - firstTransaction - 1;
+    return elapsed;
 }
 
 qint64 postByPlainInserts(const QString& path, int orders)
@@ -185,6 +223,7 @@ qint64 postByPlainInserts(const QString& path, int orders)
         "INSERT INTO PRODUCTXSTOCK (PRS_ID, ODS_ID, PRD_ID, PRS_QTDE, PRS_STATUS, PRS_DC, SYS_DATE, COP_ID) "
         "VALUES (:ID, :ODS, :PRD, :Q, 'A', 'D', :D, 1)"));
     int ods = 500000, ios = 500000, acr = 500000, prs = 500000;
+    const qint64 firstTransaction = nextTransaction(db);
     QElapsedTimer t;
     t.start();
     for (int o = 1; o <= orders; ++o) {
@@ -211,7 +250,9 @@ qint64 postByPlainInserts(const QString& path, int orders)
             stock.execute(tx, QVariantList{++prs, id, productOf(o, k), -double(quantityOf(o, k)), today});
         tx.commit();
     }
-    return t.elapsed();
+    const qint64 elapsed = t.elapsed();
+    g_plainTransactions = nextTransaction(db) - firstTransaction - 1;
+    return elapsed;
 }
 
 QString counts(const QString& path)
@@ -252,11 +293,18 @@ int main(int argc, char** argv)
     try {
         const qint64 routine = postThroughRoutine(viaRoutine, orders);
         const qint64 plain = postByPlainInserts(viaPlain, orders);
+        const qint64 draws = drawKeysAlone(viaPlain, orders);
         std::printf("posting %d orders of %d items and 2 instalments, one transaction per order\n", orders, kItems);
         std::printf("  posting routine        : %8lld ms  %8.0f orders/s  (%s)\n", qlonglong(routine),
                     orders * 1000.0 / double(std::max<qint64>(routine, 1)), qPrintable(counts(viaRoutine)));
         std::printf("  plain prepared inserts : %8lld ms  %8.0f orders/s  (%s)\n", qlonglong(plain),
                     orders * 1000.0 / double(std::max<qint64>(plain, 1)), qPrintable(counts(viaPlain)));
+        std::printf("  of the routine         : %8lld ms opening the empty order, %lld ms in Post\n", qlonglong(g_openMs),
+                    qlonglong(g_postMs));
+        std::printf("  the key draws alone    : %8lld ms  (%.2f x the plain inserts)\n", qlonglong(draws),
+                    double(draws) / double(std::max<qint64>(plain, 1)));
+        std::printf("  transactions per order : %8.1f routine, %.1f plain\n", double(g_routineTransactions) / orders,
+                    double(g_plainTransactions) / orders);
         std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n", double(routine) / double(std::max<qint64>(plain, 1)));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -8,6 +8,8 @@
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
 #include "registrations/forms/RegistrationForms.h"
+#include "sales/forms/PreSaleForms.h"
+#include "sales/forms/SalesForms.h"
 
 void RegisterCoreForms()
 {
@@ -20,6 +22,8 @@ void RegisterBackOfficeForms()
 {
     RegisterCoreForms();
     RegisterRegistrationForms();
+    RegisterPreSaleForms();
+    RegisterSalesForms();
 }
 
 TFrmMenu::Services BackOfficeMenuServices()

@@ -263,6 +263,8 @@ void SqlProvider::Commit()
     if (!m_tx)
         return;
     try {
+        if (m_beforeCommit)
+            m_beforeCommit(*m_tx);
         m_tx->commit();
     } catch (const DbError& e) {
         m_tx.reset();

@@ -15,7 +15,10 @@
 // An UPDATE or DELETE that touches no row fails its record ("Registro não encontrado
 // ou alterado por outro usuário"), so a row changed by another user meanwhile is not
 // overwritten where the WHERE clause compares it. Database errors become DataSetError
-// with the server's code. Owned by its QObject parent; UI thread only.
+// with the server's code. A caller may add its own statements to an apply: the
+// before-commit hook runs inside the apply's transaction once every change went
+// through, so what it checks or writes stands or falls with the records. Owned by
+// its QObject parent; UI thread only.
 
 #include "platform/dataset/DataSetProvider.h"
 #include "platform/db/DbConnection.h"
@@ -25,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +45,12 @@ public:
     SqlQuery* DataSet() const { return m_query; }
     void SetFetchMetadata(bool on) { m_fetchMetadata = on; }
     bool FetchMetadata() const { return m_fetchMetadata; }
+
+    // Runs in the apply's transaction after the last change and before the commit;
+    // throwing (DataSetError, or the DbError of a statement) rolls the whole apply
+    // back and reaches the caller of ApplyUpdates. Empty by default.
+    using BeforeCommit = std::function<void(DbTransaction& transaction)>;
+    void SetBeforeCommit(BeforeCommit hook) { m_beforeCommit = std::move(hook); }
 
     FetchResult Fetch(const QString& commandText, const QVariantMap& params) override;
     // The fetches of one batch share a read-only transaction.
@@ -75,4 +85,5 @@ private:
     std::optional<DbTransaction> m_tx;
     std::optional<DbTransaction> m_fetchTx;
     int m_fetchDepth = 0;
+    BeforeCommit m_beforeCommit;
 };

@@ -33,6 +33,12 @@ QString TestEnv::home()
     return g_home;
 }
 
+void TestEnv::removeHome()
+{
+    if (!g_home.isEmpty())
+        QDir(g_home).removeRecursively();
+}
+
 QString TestEnv::newDir(const QString& hint)
 {
     const QString dir = QStringLiteral("%1/%2-%3").arg(g_home, hint).arg(++g_counter);

@@ -11,6 +11,8 @@ public:
     static void init(const char* argv0);
     // The program folder of this test run.
     static QString home();
+    // Removes the program folder of this run with everything below it.
+    static void removeHome();
     // A new empty folder below home().
     static QString newDir(const QString& hint);
     // A path for a database file that does not exist yet.

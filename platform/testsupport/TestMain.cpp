@@ -24,5 +24,11 @@ int main(int argc, char** argv)
     QString error;
     if (!EnsureEmbeddedFirebird(&error))
         qWarning("Firebird root: %s", qPrintable(error));
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    // A passing run leaves nothing behind (its databases fill a developer's disk
+    // within days); a failing one keeps its folder for a look, as does
+    // TIVRA_KEEP_TEST_TMP.
+    if (rc == 0 && !qEnvironmentVariableIsSet("TIVRA_KEEP_TEST_TMP"))
+        TestEnv::removeHome();
+    return rc;
 }

@@ -18,7 +18,7 @@ DBCurrencyEdit::DBCurrencyEdit(QWidget* parent)
             return;
         }
         // A half-typed amount ("-", "12,") writes nothing until it reads as a number.
-        if (const auto m = ParseCurrency(text)) {
+        if (const auto m = ParseAmount(text)) {
             const int cursor = cursorPosition();
             if (m_link->write(QVariant::fromValue(m->rounded(m_decimals)), false))
                 setCursorPosition(cursor);

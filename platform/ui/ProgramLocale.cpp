@@ -29,7 +29,7 @@ QString FormatAmount(Money value, int decimals)
     return negative ? QLatin1Char('-') + grouped : grouped;
 }
 
-QString FormatCurrency(Money value)
+QString FormatLocaleCurrency(Money value)
 {
     const Money shown = value.rounded(2);
     if (shown.isNegative())
@@ -37,7 +37,7 @@ QString FormatCurrency(Money value)
     return QStringLiteral("R$") + FormatAmount(shown, 2);
 }
 
-std::optional<Money> ParseCurrency(const QString& text)
+std::optional<Money> ParseAmount(const QString& text)
 {
     return Money::parse(text);
 }

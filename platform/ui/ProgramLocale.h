@@ -24,11 +24,13 @@ QLocale ProgramLocale();
 
 // "1.234,56" with `decimals` (0..4) decimals, rounded half up; "-1.234,56" below zero.
 QString FormatAmount(Money value, int decimals = 2);
-// "R$1.234,56"; negative "(R$ 1.234,56)".
-QString FormatCurrency(Money value);
-// Reads what FormatCurrency and FormatAmount write, and plain numbers with either
+// "R$1.234,56"; negative "(R$ 1.234,56)". (Named apart from the helpers' FormatCurrency
+// and ParseCurrency, which lay amounts out and read them by other rules: a program
+// linking both must get each.)
+QString FormatLocaleCurrency(Money value);
+// Reads what FormatLocaleCurrency and FormatAmount write, and plain numbers with either
 // separator ("1234.5", "1.234,50", "R$ 3", "(R$ 2,00)", "-2"); nullopt otherwise.
-std::optional<Money> ParseCurrency(const QString& text);
+std::optional<Money> ParseAmount(const QString& text);
 
 QString FormatShortDate(const QDate& date);
 QString FormatShortTime(const QTime& time);

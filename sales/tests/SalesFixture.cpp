@@ -131,7 +131,7 @@ Money SalesFixture::money(const QVariant& v)
 void SalesFixture::SetUp()
 {
     path = TestEnv::newDatabasePath(QStringLiteral("order"));
-    ASSERT_TRUE(QFile::copy(SalesTemplate(), path));
+    ASSERT_TRUE(QFile::copy(templatePath(), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     db.open(ScratchDbParams(path));
     dayLog.start();

@@ -53,6 +53,8 @@ class SalesFixture : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The seeded database each test starts from; fixtures that seed more pass theirs.
+    virtual const QString& templatePath() const { return SalesTemplate(); }
 
     // One statement's first value.
     QVariant value(const QString& sql, const QVariantMap& params = {});

@@ -21,7 +21,6 @@ const char* const kNotBuiltYet[] = {
     // Registrations
     "FrmImportXls",
     // Sales orders and pre-sale
-    "FrmOrderSale", "FrmPreSale",
     // Sales invoices and electronic fiscal documents
     "frmDriveSale", "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing

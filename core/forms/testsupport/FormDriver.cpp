@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -146,6 +147,15 @@ void FormDriver::choose(const QString& name, const QString& entry)
             return;
         }
         group->button(index)->click();
+    } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        // A frame of plain radio buttons, picked by caption.
+        for (QRadioButton* b : box->findChildren<QRadioButton*>()) {
+            if (b->text() == entry && b->isEnabled() && box->isEnabled()) {
+                b->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << s(name) << " cannot take " << s(entry);
     } else if (w) {
         ADD_FAILURE() << s(name) << " is no list";
     }

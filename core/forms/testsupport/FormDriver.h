@@ -64,7 +64,7 @@ public:
     void type(const QString& name, const QString& text);
     // Pastes `text` into an edit as the clipboard would, past its key filters.
     void paste(const QString& name, const QString& text);
-    // The entry of that text in a combo box or radio group.
+    // The entry of that text in a combo box, a radio group or a frame of radio buttons.
     void choose(const QString& name, const QString& entry);
     // Ticks or clears a check box.
     void tick(const QString& name, bool checked);

@@ -330,3 +330,26 @@ TEST_F(SqlProviderTest, InsertedRowShowsTheColumnDefaultsOnceAppliedAndClearingO
     EXPECT_TRUE(value("SELECT CUS_EXPORTED FROM CUSTOMER WHERE CUS_ID = 1").isNull());
     EXPECT_EQ(value("SELECT CUS_STATUS FROM CUSTOMER WHERE CUS_ID = 1").toString(), "A");
 }
+
+TEST_F(SqlProviderTest, TheBeforeCommitHookWritesInTheApplysTransactionAndItsRefusalUndoesIt)
+{
+    openProducts();
+    cds.Edit();
+    cds.FieldByName("PRD_PRICE")->setAsMoney(*Money::parse("12.00"));
+    cds.Post();
+    provider.SetBeforeCommit([this](DbTransaction& tx) {
+        db.prepare("UPDATE SESSIONPRODUCT SET SSP_DESCRIPTION = 'Padaria' WHERE SSP_ID = 1").execute(tx);
+        throw DataSetError("recusado");
+    });
+    EXPECT_THROW(cds.ApplyUpdates(0), DataSetError);
+    EXPECT_EQ(value("SELECT PRD_PRICE FROM PRODUCT WHERE PRD_ID = 1").value<Money>(), *Money::parse("10.50"));
+    EXPECT_EQ(value("SELECT SSP_DESCRIPTION FROM SESSIONPRODUCT WHERE SSP_ID = 1").toString(), "Mercearia");
+    EXPECT_EQ(cds.ChangeCount(), 1) << "the change waits for another apply";
+
+    provider.SetBeforeCommit([this](DbTransaction& tx) {
+        db.prepare("UPDATE SESSIONPRODUCT SET SSP_DESCRIPTION = 'Padaria' WHERE SSP_ID = 1").execute(tx);
+    });
+    ASSERT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(value("SELECT PRD_PRICE FROM PRODUCT WHERE PRD_ID = 1").value<Money>(), *Money::parse("12.00"));
+    EXPECT_EQ(value("SELECT SSP_DESCRIPTION FROM SESSIONPRODUCT WHERE SSP_ID = 1").toString(), "Padaria");
+}

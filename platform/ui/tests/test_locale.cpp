@@ -21,7 +21,7 @@ TEST(ProgramLocale, CurrencyAndAmountTexts)
     };
     for (const auto& c : cases) {
         const Money m = Money::fromUnits(c.units);
-        EXPECT_EQ(FormatCurrency(m), QString::fromUtf8(c.currency)) << c.name;
+        EXPECT_EQ(FormatLocaleCurrency(m), QString::fromUtf8(c.currency)) << c.name;
         EXPECT_EQ(FormatAmount(m), QString::fromUtf8(c.amount)) << c.name;
     }
     EXPECT_EQ(FormatAmount(Money::fromUnits(12345678), 4), "1.234,5678");
@@ -32,11 +32,11 @@ TEST(ProgramLocale, WhatIsWrittenReadsBack)
 {
     for (std::int64_t units : {0LL, 500LL, 12345600LL, -12345600LL, 99999999900LL}) {
         const Money m = Money::fromUnits(units);
-        EXPECT_EQ(ParseCurrency(FormatCurrency(m)), m) << units;
-        EXPECT_EQ(ParseCurrency(FormatAmount(m)), m) << units;
+        EXPECT_EQ(ParseAmount(FormatLocaleCurrency(m)), m) << units;
+        EXPECT_EQ(ParseAmount(FormatAmount(m)), m) << units;
     }
-    EXPECT_FALSE(ParseCurrency("abc").has_value());
-    EXPECT_FALSE(ParseCurrency("").has_value());
+    EXPECT_FALSE(ParseAmount("abc").has_value());
+    EXPECT_FALSE(ParseAmount("").has_value());
 }
 
 TEST(ProgramLocale, DatesTimesAndTheDefaultLocale)

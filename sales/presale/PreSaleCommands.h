@@ -1,0 +1,15 @@
+#pragma once
+// F6 of the pre-sale screen: a saved pre-sale is cancelled after its checks (the
+// cash day, settled titles, the point of sale having taken it) and the supervisor's
+// authorisation: its header, stock rows and receivables become inactive, the
+// customer's credit row active, and a goods-exchange voucher it used is voided with
+// its stock credits, all in one transaction; then the cancellation receipt. A
+// voucher that cannot be found is reported and the cancellation goes on without it.
+// Ctrl+R hands a pre-sale back to the point of sale (the orders' ResendOrder).
+// QtCore only; UI thread only; never throws.
+
+#include "sales/OrderCommands.h"
+#include "sales/presale/PreSaleCounter.h"
+
+// True when the pre-sale was cancelled ("Pré venda cancelada com sucesso!!" shown).
+PreSaleStep DeletePreSale(PreSaleCounter& counter, const SupervisorCheck& authorise);

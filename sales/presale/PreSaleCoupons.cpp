@@ -1,0 +1,147 @@
+#include "sales/presale/PreSaleCoupons.h"
+
+#include "core/base/DayLog.h"
+#include "core/base/MessageBox.h"
+#include "platform/dataset/EditMask.h"
+#include "sales/OrderReceipt.h"
+#include "sales/ReceiptPrinting.h"
+#include "sales/TDmOrderSale.h"
+#include "sales/presale/PreSaleCounter.h"
+#include "sales/presale/PreSaleMoney.h"
+#include "sales/presale/PreSalePayment.h"
+
+namespace {
+
+QString padded(const QString& text)
+{
+    return text.left(kReceiptColumns).leftJustified(kReceiptColumns, QLatin1Char(' '));
+}
+
+bool savedPreSaleLoaded(PreSaleCounter& counter)
+{
+    return counter.Sale().HasOrder() && !counter.Keying() && !counter.ItemEntryEnabled;
+}
+
+} // namespace
+
+bool CanPrintPromotionCoupons(PreSaleCounter& counter)
+{
+    if (!savedPreSaleLoaded(counter))
+        return false;
+    ClientDataSet* order = counter.Sale().cdsOrderSale;
+    if (FieldText(order->FieldByName(QStringLiteral("ODS_PROMOTION"))) == QLatin1String("S")) {
+        MsgWarning(QStringLiteral("Cupom promocional já impresso!"));
+        return false;
+    }
+    const QString amount = counter.Parameter(QStringLiteral("PROMOTION"));
+    if (!PromotionCouponCount(Money(), amount)) {
+        MsgWarning(QStringLiteral("Cupom promocional desligado: o parâmetro PROMOTION [ %1 ] não é um valor maior que zero!")
+                       .arg(amount));
+        return false;
+    }
+    return true;
+}
+
+QStringList PromotionCouponLines(PreSaleCounter& counter, const QString& participant, const QString& telephone)
+{
+    QStringList lines;
+    counter.Sale().PrintReceiptHeader(lines, QString());
+    QString digits;
+    for (const QChar c : telephone)
+        if (c.isDigit())
+            digits += c;
+    lines << padded(QStringLiteral(" ")) << padded(QStringLiteral("Participante: ") + participant.left(30))
+          << padded(QStringLiteral("Telefone: ") + FormatMaskText(QStringLiteral("(99)99999-9999;0; "), digits))
+          << QString(kReceiptColumns, QLatin1Char('-')) << padded(QStringLiteral(" ")) << padded(QStringLiteral(" "));
+    return lines;
+}
+
+int PrintPromotionCoupons(PreSaleCounter& counter, const QString& participant, const QString& telephone)
+{
+    TDmOrderSale& dm = counter.Sale();
+    ClientDataSet* order = dm.cdsOrderSale;
+    int printed = 0;
+    try {
+        const std::optional<int> count = PromotionCouponCount(FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL"))),
+                                                              counter.Parameter(QStringLiteral("PROMOTION")));
+        if (!count)
+            return 0;
+        const QStringList lines = PromotionCouponLines(counter, participant, telephone);
+        for (int n = 0; n < *count; ++n) {
+            if (!PrintReceiptLines(lines))
+                return printed;
+            ++printed;
+        }
+        order->Edit();
+        order->FieldByName(QStringLiteral("ODS_PROMOTION"))->setAsString(QStringLiteral("S"));
+        order->Post();
+        if (order->ApplyUpdates(0) > 0) {
+            MsgError(QStringLiteral("Erro ao grava registro"));
+            order->CancelUpdates();
+        }
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao imprimir cupom promocional[ ") + QString::fromUtf8(e.what()) + QStringLiteral(" ]"));
+    }
+    return printed;
+}
+
+bool CanCloseCommand(PreSaleCounter& counter)
+{
+    ClientDataSet* order = counter.Sale().cdsOrderSale;
+    if (!savedPreSaleLoaded(counter) || FieldText(order->FieldByName(QStringLiteral("ODS_STATUS"))) != QLatin1String("O"))
+        return false;
+    return MsgConfirm(QStringLiteral("Deseja Finalizar a Comanda ?"));
+}
+
+bool CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment)
+{
+    TDmOrderSale& dm = counter.Sale();
+    ClientDataSet* order = dm.cdsOrderSale;
+    ClientDataSet* items = dm.cdsItemOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    try {
+        const Money discount = (payment.SaleTotal - payment.Total).rounded(2, Rounding::HalfEven);
+        if (payment.Discount > Money() && discount > Money()) {
+            const Money percent = PreSaleDiscountPercent(!payment.PercentDiscount,
+                                                         payment.PercentDiscount ? payment.Discount : discount,
+                                                         payment.SaleTotal);
+            QList<Money> totals;
+            for (items->First(); !items->Eof(); items->Next())
+                totals.append(FieldMoney(i("IOS_VALUETOT")));
+            const QList<Money> shares = SpreadPreSaleDiscount(totals, discount, percent);
+            qsizetype n = 0;
+            for (items->First(); !items->Eof(); items->Next()) {
+                items->Edit();
+                i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("F"));
+                i("IOS_VALUEDISCOUNT")->setAsMoney(FieldMoney(i("IOS_VALUEDISCOUNT")) + shares.value(n++));
+                if (!counter.PostItem(true).ok)
+                    return false;
+            }
+            counter.SaleDiscount = discount;
+            order->Edit();
+            const auto o = [order](const char* f) { return order->FieldByName(QString::fromLatin1(f)); };
+            o("ODS_VALUEDISCOUNT")->setAsMoney(FieldMoney(o("ODS_VALUEDISCOUNT")) + discount);
+            const Money total = FieldMoney(o("ODS_VALUETOTGERAL")) - discount;
+            o("ODS_VALUETOTGERAL")->setAsMoney(total > Money() ? total : Money());
+        } else {
+            counter.SaleDiscount = Money();
+        }
+        if (order->State() == DataSetState::Browse)
+            order->Edit();
+        const QString now = dm.ServerTime();
+        order->FieldByName(QStringLiteral("ODS_CLOSED"))->setAsString(now);
+        order->FieldByName(QStringLiteral("ODS_TIMEPRINT"))->setAsString(now);
+        order->Post();
+        if (order->ApplyUpdates(0) > 0) {
+            MsgError(QStringLiteral("Erro ao grava registro"));
+            order->CancelUpdates();
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao finalizar comanda[ ") + QString::fromUtf8(e.what()) + QStringLiteral(" ]"));
+        if (order->Active())
+            order->CancelUpdates();
+        return false;
+    }
+}

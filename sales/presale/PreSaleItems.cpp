@@ -1,0 +1,339 @@
+// PreSaleCounter: keying an item (code, bar code, scale label, serial scale) and
+// posting it.
+#include "sales/presale/PreSaleCounter.h"
+
+#include "core/base/DayLog.h"
+#include "core/base/MessageBox.h"
+#include "core/lookups/BusinessLookups.h"
+#include "core/sql/Sequences.h"
+#include "platform/base/TivraError.h"
+#include "platform/devices/scale/ScaleLabel.h"
+#include "platform/devices/scale/ScaleSetup.h"
+#include "platform/devices/scale/ScaleWeighing.h"
+#include "sales/TDmOrderSale.h"
+
+namespace {
+
+// One statement finds the product and, for a product whose stock is controlled, its
+// stock: a scan costs one round trip.
+const char* const kProductColumns =
+    "SELECT PRD.PRD_ID, PRD.PRD_BARCODE, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, PRD.PRD_EMBSALE, "
+    "PRD.PRD_PRICESALE, PRD.PRD_PESADO, PRD.PRD_PRPROMOTION, PRD.PRD_DTPROMOTION, PRD.PRD_NCM, "
+    "PRD.PRD_TYPEDISCOUNT, PRD.PRD_CONTROLSTOCK, PRD.PRD_VALUEDISCOUNT, "
+    "CASE WHEN PRD.PRD_CONTROLSTOCK = 'S' THEN (SELECT COALESCE(SUM(PRS.PRS_QTDE), 0) FROM PRODUCTXSTOCK PRS "
+    "WHERE PRS.PRD_ID = PRD.PRD_ID AND PRS.PRS_STATUS = 'A') END AS STOCK "
+    "FROM PRODUCT PRD WHERE PRD.PRD_STATUS = 'A' AND ";
+
+const char* const kScaleSql =
+    "SELECT FIRST 1 COP_ID, PST_MODELBALANCE, PST_BDRATBALANCE, PST_HANDSBALANCE, PST_PARITBALANCE, "
+    "PST_STPBIBALANCE, PST_DATBTBALANCE, PST_PORTBALANCE FROM POSXSETTIGNS WHERE COP_ID = :COP_ID";
+
+// Item keys drawn at a time: a pre-sale rarely holds more, so its scans draw none.
+const int kItemKeyBlock = 30;
+
+QString text(const DbResult& r, const char* column)
+{
+    return r.value(0, QString::fromLatin1(column)).toString().trimmed();
+}
+
+} // namespace
+
+void PreSaleCounter::reserveItemKeys()
+{
+    if (m_nextItemKey > 0 && m_nextItemKey <= m_lastItemKey)
+        return;
+    bool ok = false;
+    const int first = NextSequenceBlock(m_sale.Connection(), QStringLiteral("IOS_ID"), kItemKeyBlock, &ok);
+    if (ok && first > 0) {
+        m_nextItemKey = first;
+        m_lastItemKey = first + kItemKeyBlock - 1;
+    }
+}
+
+int PreSaleCounter::nextItemKey()
+{
+    if (m_nextItemKey <= 0 || m_nextItemKey > m_lastItemKey) {
+        bool ok = false;
+        const int first = NextSequenceBlock(m_sale.Connection(), QStringLiteral("IOS_ID"), kItemKeyBlock, &ok);
+        if (!ok || first <= 0)
+            throw TivraError(QStringLiteral("Erro ao gerar a chave IOS_ID do item"));
+        m_nextItemKey = first;
+        m_lastItemKey = first + kItemKeyBlock - 1;
+    }
+    return m_nextItemKey++;
+}
+
+bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& labelTotal)
+{
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    ScaleWeight = Money();
+    IsWeighedItem = false;
+    labelTotal.reset();
+    if (ItemEntryEnabled && items->State() == DataSetState::Browse)
+        items->Edit();
+    const QString code = typed.trimmed();
+    const auto byBarcode = [this](const QString& barcode) {
+        const QString sql = QString::fromLatin1(kProductColumns) + QStringLiteral("PRD.PRD_BARCODE = :CODE");
+        DbResult r;
+        // A 12-digit code is an EAN-13 without its leading zero: that form first.
+        if (barcode.size() == 12)
+            r = m_sale.Query(sql, {{QStringLiteral("CODE"), QLatin1Char('0') + barcode}});
+        if (r.isEmpty())
+            r = m_sale.Query(sql, {{QStringLiteral("CODE"), barcode}});
+        return r;
+    };
+    DbResult r;
+    if (CodeByEan) {
+        r = byBarcode(code);
+        const bool weighed = !r.isEmpty() && text(r, "PRD_PESADO") == QLatin1String("S");
+        const QString layout = LabelLayout();
+        // An exact bar code of a product sold by the unit never goes through the label
+        // decoder; otherwise a scale label names a weighed product by its code.
+        if ((r.isEmpty() || weighed) && !layout.isEmpty()) {
+            if (const std::optional<ScaleLabel> label = DecodeScaleLabel(layout, code)) {
+                const DbResult byLabel = byBarcode(label->productCode);
+                if (!byLabel.isEmpty() && text(byLabel, "PRD_PESADO") == QLatin1String("S")) {
+                    r = byLabel;
+                    if (label->hasTotal())
+                        labelTotal = label->total;
+                }
+            }
+        }
+    } else {
+        bool number = false;
+        const int id = code.toInt(&number);
+        if (!number || id <= 0)
+            return false;
+        r = m_sale.Query(QString::fromLatin1(kProductColumns) + QStringLiteral("PRD.PRD_ID = :ID"), {{QStringLiteral("ID"), id}});
+    }
+    if (r.isEmpty())
+        return false;
+    i("PRD_ID")->setValue(r.value(0, "PRD_ID"));
+    i("PRD_BARCODE")->setValue(r.value(0, "PRD_BARCODE"));
+    for (const char* n : {"PRD_DESCRIPTION", "PRD_DESCRIPRED", "PRD_TYPEDISCOUNT", "PRD_CONTROLSTOCK",
+                          "PRD_VALUEDISCOUNT", "PRD_NCM", "PRD_PRPROMOTION", "PRD_PRICESALE"})
+        i(n)->setValue(r.value(0, QString::fromLatin1(n)));
+    i("IOS_VALUEUNIT")->setValue(r.value(0, "PRD_PRICESALE"));
+    i("IOS_EMBSALE")->setValue(r.value(0, "PRD_EMBSALE"));
+    m_stockProduct = r.value(0, "PRD_ID").toInt();
+    m_stock = VariantMoney(r.value(0, "STOCK"));
+    IsWeighedItem = text(r, "PRD_PESADO") == QLatin1String("S") && text(r, "PRD_EMBSALE") == QLatin1String("KLG");
+    m_sale.StoreItemTotal();
+    return true;
+}
+
+PreSaleItemStep PreSaleCounter::EnterCode(const QString& typed)
+{
+    PreSaleItemStep step;
+    ClientDataSet* order = m_sale.cdsOrderSale;
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    try {
+        if (typed.trimmed().isEmpty()) {
+            if (items->State() == DataSetState::Insert || items->State() == DataSetState::Edit)
+                for (const char* n : {"PRD_DESCRIPTION", "IOS_QUANTIDY", "IOS_VALUEUNIT", "IOS_VALUEDISCOUNT"})
+                    i(n)->clear();
+            step.focus = QStringLiteral("dbeCodigoProduto");
+            return step;
+        }
+        if (order->FieldByName(QStringLiteral("SLM_NAME"))->asString().isEmpty()) {
+            MsgWarning(QStringLiteral("Informe o Vendedor antes de Iniciar a Venda!"));
+            step.focus = QStringLiteral("dbeIdSalesMan");
+            return step;
+        }
+        if (!ItemEntryEnabled)
+            return step;
+        try {
+            if (!CodeByEan && typed.trimmed().size() > 10) {
+                MsgWarning(QStringLiteral("Produto Invalido!"));
+                step.focus = QStringLiteral("dbeCodigoProduto");
+                return step;
+            }
+            if (items->State() == DataSetState::Browse)
+                InsertItem();
+            if (i("IOS_ID")->isNull())
+                i("IOS_ID")->setAsInteger(kPreSalePlaceholder);
+            std::optional<Money> labelTotal;
+            if (!findProduct(typed, labelTotal)) {
+                MsgWarning(QStringLiteral("Produto não encontrado !"));
+                step.focus = QStringLiteral("dbeCodigoProduto");
+                return step;
+            }
+            step.found = true;
+            PriceEditable = Parameter(QStringLiteral("UPDATEPRICE")) == QLatin1String("1") || QuantityEnabled;
+            const Money unit = FieldMoney(i("IOS_VALUEUNIT"));
+            if (labelTotal) {
+                // The label's price decides the quantity, whatever weight it carries.
+                i("IOS_QUANTIDY")->setAsMoney(labelTotal->div(unit, Rounding::HalfEven));
+            } else if (IsWeighedItem) {
+                if (ActivateScale(order->FieldByName(QStringLiteral("COP_ID"))->asInteger())) {
+                    step.needsWeighing = true;
+                    return step;
+                }
+            } else {
+                i("IOS_QUANTIDY")->setAsMoney(Money::fromInt(1));
+            }
+            const PreSaleItemStep next = continueEntry();
+            step.posted = next.posted;
+            step.focus = next.focus;
+        } catch (const TivraError& e) {
+            MsgError(e.message());
+        } catch (const std::exception& e) {
+            MsgError(QString::fromUtf8(e.what()));
+        }
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro barcode KeyExit[") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
+    }
+    return step;
+}
+
+PreSaleItemStep PreSaleCounter::continueEntry()
+{
+    PreSaleItemStep step;
+    step.found = true;
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    if (FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT"))) > Money()) {
+        if (QuantityEnabled) {
+            step.focus = QStringLiteral("dbeQuantidy");
+        } else {
+            const PreSaleStep posted = PostItem();
+            step.posted = posted.ok;
+            step.focus = posted.focus;
+        }
+        Status[0] = QStringLiteral("Item Habilitado");
+    } else {
+        MsgWarning(QStringLiteral("Produto sem preço de venda!"));
+        step.focus = QStringLiteral("dbeCodigoProduto");
+    }
+    return step;
+}
+
+PreSaleItemStep PreSaleCounter::WeighingDone(const ScaleWeighResult& result, bool goOn)
+{
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    if (result.weight && *result.weight > Money()) {
+        ScaleWeight = *result.weight;
+        if (items->State() == DataSetState::Browse)
+            items->Edit();
+        items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(ScaleWeight);
+        if (goOn)
+            return continueEntry();
+        return {true, false, false, QStringLiteral("dbeQuantidy")};
+    }
+    // No weight: the clerk is told why and types the quantity or reads again (F9).
+    if (!result.cancelled) {
+        const QString why = !result.error.isEmpty() ? result.error : ScaleReadingText(result.last);
+        MsgWarning(QStringLiteral("Peso não lido: ") + why +
+                   QStringLiteral(". Informe a quantidade ou tecle F9 para ler a balança novamente."));
+    }
+    QuantityEnabled = true;
+    PriceEditable = true;
+    return {true, false, false, QStringLiteral("dbeQuantidy")};
+}
+
+bool PreSaleCounter::ActivateScale(int companyId)
+{
+    try {
+        const DbResult r = m_sale.Query(QString::fromLatin1(kScaleSql), {{QStringLiteral("COP_ID"), companyId}});
+        if (r.isEmpty())
+            return false;
+        StoredScaleSettings stored;
+        stored.model = r.value(0, "PST_MODELBALANCE").toInt();
+        stored.baud = text(r, "PST_BDRATBALANCE");
+        stored.dataBits = text(r, "PST_DATBTBALANCE");
+        stored.parity = text(r, "PST_PARITBALANCE");
+        stored.stopBits = text(r, "PST_STPBIBALANCE");
+        stored.handshake = text(r, "PST_HANDSBALANCE");
+        stored.port = text(r, "PST_PORTBALANCE");
+        return ActivateScaleFromStored(m_scale, stored);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao ativar Balança ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool PreSaleCounter::PriceLeft()
+{
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    try {
+        if (items->State() == DataSetState::Browse || i("PRD_DESCRIPTION")->asString().isEmpty())
+            return false;
+        if (FieldMoney(i("IOS_QUANTIDY")) > Money() && FieldMoney(i("IOS_VALUEUNIT")) > Money() &&
+            i("IOS_ID")->asInteger() == kPreSalePlaceholder)
+            return PostItem().ok;
+    } catch (const std::exception& e) {
+        MsgError(QStringLiteral("Erro ao carregar dados [") + QString::fromUtf8(e.what()) +
+                 QStringLiteral(" ] Entre em contato com o suporte !"));
+    }
+    return false;
+}
+
+PreSaleStep PreSaleCounter::PostItem(bool repost)
+{
+    ClientDataSet* order = m_sale.cdsOrderSale;
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    try {
+        if (i("PRD_ID")->isNull()) {
+            MsgWarning(QStringLiteral("Produto não adicionado !"));
+            return PreSaleStep::refused(QStringLiteral("dbeCodigoProduto"));
+        }
+        if (FieldMoney(i("IOS_QUANTIDY")) <= Money()) {
+            MsgWarning(QStringLiteral("A quantidade do produto deve ser informado!"));
+            if (IsWeighedItem) {
+                QuantityEnabled = true;
+                PriceEditable = true;
+            }
+            return PreSaleStep::refused(QStringLiteral("dbeQuantidy"));
+        }
+        if (FieldMoney(i("IOS_VALUEUNIT")).isZero()) {
+            MsgWarning(QStringLiteral("O Valor Unitário do produto deve ser informado!"));
+            return PreSaleStep::refused(QStringLiteral("dbcValueUnit"));
+        }
+        // A re-post (the command closing) is of an item whose stock is already debited.
+        if (!repost && FieldText(o("TPT_GERESTOCK")) == QLatin1String("S") &&
+            FieldText(i("PRD_CONTROLSTOCK")) == QLatin1String("S")) {
+            const int product = i("PRD_ID")->asInteger();
+            const Money stock = product == m_stockProduct ? m_stock : GetProductStock(m_sale.Connection(), product);
+            if (FieldMoney(i("IOS_QUANTIDY")) > stock && Parameter(QStringLiteral("NOTCHECKSTOCK")) != QLatin1String("1")) {
+                MsgWarning(QStringLiteral("Quantidade do Produto [ ") + i("PRD_DESCRIPTION")->asString() +
+                           QStringLiteral(" ] é maior que o existente no Estoque !"));
+                return PreSaleStep::refused(QStringLiteral("dbeCodigoProduto"));
+            }
+        }
+        const bool placeholder = i("IOS_ID")->isNull() || i("IOS_ID")->asInteger() == kPreSalePlaceholder;
+        if (placeholder) {
+            if (items->State() == DataSetState::Browse)
+                items->Edit();
+            i("IOS_ID")->setAsInteger(nextItemKey());
+            if (Parameter(QStringLiteral("UPDATEPRICE")) == QLatin1String("1")) {
+                QuantityEnabled = true;
+                PriceEditable = true;
+            }
+        } else if (items->State() == DataSetState::Browse) {
+            items->Edit();
+        }
+        // The quantity stays as keyed or weighed: it is never worked back from a total.
+        m_sale.StoreItemTotal();
+        items->Post();
+        PostedRow = items->ActiveRow();
+        IsWeighedItem = false;
+        setLoadedStatus();
+        if (placeholder && !repost)
+            InsertItem();
+        else
+            ItemPanelEnabled = false;
+        CodeByEan = true;
+        Totalize();
+        return {true, QStringLiteral("dbeCodigoProduto")};
+    } catch (const TivraError& e) {
+        WriteLog(QStringLiteral("Erro ao validar PostItem[") + e.message() + QStringLiteral("]"));
+        MsgError(e.message());
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao validar PostItem[") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
+    }
+    return PreSaleStep::refused(QStringLiteral("dbeCodigoProduto"));
+}

@@ -1,0 +1,188 @@
+#include "sales/presale/PreSalePayment.h"
+
+#include "core/base/DayLog.h"
+#include "core/base/MessageBox.h"
+#include "core/helpers/Pricing.h"
+#include "core/sql/Sequences.h"
+#include "platform/base/TivraError.h"
+#include "platform/dataset/DisplayFormat.h"
+#include "sales/TDmOrderSale.h"
+#include "sales/presale/PreSaleCounter.h"
+#include "sales/presale/PreSaleMoney.h"
+
+namespace {
+
+QString amountText(Money v)
+{
+    return DisplayFormat::FormatMoney(QStringLiteral(",0.00"), v);
+}
+
+} // namespace
+
+PreSalePayment::PreSalePayment(TDmOrderSale& module) : m_dm(module) {}
+
+void PreSalePayment::Show()
+{
+    m_dm.cdsPayment->Close();
+    m_dm.cdsPayment->Open();
+    Total = SaleTotal;
+    Received = SaleTotal;
+    Discount = DiscountPercent;
+    Recompute();
+}
+
+Money PreSalePayment::DiscountAmount() const
+{
+    return DiscountValue(PercentDiscount ? u"P" : u"F", Discount, SaleTotal);
+}
+
+void PreSalePayment::Recompute()
+{
+    if (Discount <= Money()) {
+        Total = SaleTotal;
+        return;
+    }
+    const Money amount = DiscountAmount();
+    if (amount >= Total) {
+        MsgWarning(QStringLiteral("Valor do Desconto não pode ser maior que o Valor Total!"));
+        return;
+    }
+    Total = SaleTotal - amount;
+}
+
+void PreSalePayment::SetPercentDiscount(bool percent)
+{
+    PercentDiscount = percent;
+    Received = Money();
+    if (Discount > Money()) {
+        Discount = percent ? DiscountPercent : FixedDiscount;
+        Recompute();
+    }
+}
+
+Money PreSalePayment::RemainingValue() const
+{
+    return SaleTotal - m_dm.TotalPayments();
+}
+
+bool PreSalePayment::LocatePayment(const QString& code)
+{
+    bool number = false;
+    const int id = code.trimmed().toInt(&number);
+    return number && m_dm.cdsPayment->Active() && m_dm.cdsPayment->Locate(QStringLiteral("PAY_ID"), id);
+}
+
+bool PreSalePayment::givesChange(int paymentId)
+{
+    // Change comes out of the drawer: only a payment settled at once and not by card
+    // can be larger than what is owed.
+    const std::optional<InstalmentTerms> terms = m_dm.PaymentTerms(paymentId);
+    return terms && !terms->card && terms->daysBetween == 0;
+}
+
+PreSalePayment::Answer PreSalePayment::Post()
+{
+    Answer answer;
+    ClientDataSet* methods = m_dm.cdsPayment;
+    ClientDataSet* rows = m_dm.cdsOrderSalexPayment;
+    ClientDataSet* items = m_dm.cdsItemOrderSale;
+    try {
+        if (!PaymentCode.trimmed().isEmpty() && !LocatePayment(PaymentCode)) {
+            MsgWarning(QStringLiteral("Forma de Pagamento não localizado!"));
+            return answer;
+        }
+        if (CustomerName == QLatin1String("CONSUMIDOR FINAL") && !methods->IsEmpty() &&
+            methods->FieldByName(QStringLiteral("PAY_INTBILLET"))->asInteger() > 0) {
+            MsgWarning(QStringLiteral("Venda a prazo, informe um cliente válido!"));
+            return answer;
+        }
+        if (Received <= Money()) {
+            MsgWarning(QStringLiteral("Informe o Valor Recebido!"));
+            answer.focus = QStringLiteral("reVlrRecebido");
+            return answer;
+        }
+        if (items->State() == DataSetState::Edit || items->State() == DataSetState::Insert)
+            items->Cancel();
+        const Money practised = PercentDiscount ? Discount : PreSaleDiscountPercent(true, Discount, SaleTotal);
+        for (items->First(); !items->Eof(); items->Next()) {
+            const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+            if (i("IOS_ID")->asInteger() == kPreSalePlaceholder)
+                continue;
+            const Money largest = FieldMoney(i("PRD_VALUEDISCOUNT"));
+            if (Discount > Money() && largest < practised) {
+                MsgWarning(QStringLiteral("[ Desconto maior que o permitido: ") + amountText(largest) +
+                           QStringLiteral(" - Descto Praticado: ") + amountText(practised) + QStringLiteral(" ]\r[ Codigo: ") +
+                           i("PRD_ID")->asString() + QStringLiteral(" - EAN:") + i("PRD_BARCODE")->asString() +
+                           QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() + QStringLiteral(" ]"));
+                answer.focus = QStringLiteral("reVlrDscto");
+                return answer;
+            }
+        }
+        const Money owed = SaleTotal - DiscountAmount();
+        Total = owed;
+        if (PaymentCode.trimmed().isEmpty() && !methods->IsEmpty())
+            PaymentCode = methods->FieldByName(QStringLiteral("PAY_ID"))->asString();
+        if (!LocatePayment(PaymentCode)) {
+            MsgWarning(QStringLiteral("Forma de Pagamento não localizado!"));
+            return answer;
+        }
+        const int method = methods->FieldByName(QStringLiteral("PAY_ID"))->asInteger();
+        const Money paidBefore = m_dm.TotalPayments();
+        const bool overpays = paidBefore + Received > owed;
+        if (overpays && !givesChange(method)) {
+            MsgWarning(QStringLiteral("O valor recebido [ R$") + amountText(Received) +
+                       QStringLiteral(" ] é maior que o saldo devedor [ R$") + amountText(owed - paidBefore) +
+                       QStringLiteral(" ]: troco somente em forma de pagamento à vista."));
+            answer.focus = QStringLiteral("reVlrRecebido");
+            return answer;
+        }
+        const auto r = [rows](const char* n) { return rows->FieldByName(QString::fromLatin1(n)); };
+        if (rows->Locate(QStringLiteral("PAY_ID"), method)) {
+            rows->Edit();
+            r("OSP_VALUEBUY")->setAsMoney(FieldMoney(r("OSP_VALUEBUY")) + Received);
+        } else {
+            bool ok = false;
+            const int key = NextSequence(m_dm.Connection(), QStringLiteral("OSP_ID"), &ok);
+            if (!ok || key <= 0)
+                throw TivraError(QStringLiteral("Erro ao gerar a chave OSP_ID do pagamento"));
+            rows->Append();
+            r("OSP_ID")->setAsInteger(key);
+            r("PAY_ID")->setAsInteger(method);
+            r("OSP_VALUEBUY")->setAsMoney(Received);
+            r("OSP_STATUS")->setAsString(QStringLiteral("A"));
+            r("SYS_DATE")->setAsDate(m_dm.ServerDate());
+            r("PAY_DESCRIPTION")->setValue(methods->FieldByName(QStringLiteral("PAY_DESCRIPTION"))->value());
+            r("PAY_QTDEPARCEL")->setValue(methods->FieldByName(QStringLiteral("PAY_QTDEPARCEL"))->value());
+        }
+        rows->Post();
+        if (overpays)
+            ChangePaymentId = method;
+        const Money paid = m_dm.TotalPayments();
+        if (paid < owed) {
+            PaymentCode.clear();
+            Received = Money();
+            BalanceShown = true;
+            Balance = owed - paid;
+            answer.focus = QStringLiteral("dbgPayment");
+            return answer;
+        }
+        answer.close = true;
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao finalizar Pagamento[") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
+    }
+    return answer;
+}
+
+void PreSalePayment::DeletePayments()
+{
+    ClientDataSet* rows = m_dm.cdsOrderSalexPayment;
+    if (!rows->Active())
+        return;
+    if (rows->State() == DataSetState::Edit || rows->State() == DataSetState::Insert)
+        rows->Cancel();
+    while (!rows->IsEmpty()) {
+        rows->First();
+        rows->Delete();
+    }
+    ChangePaymentId = 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// F8 of the pre-sale screen: the keyed pre-sale turned into stored rows. Prepare()
+// checks what was keyed, applies an exchange voucher's credit or the promotion
+// prices and says whether the payment dialog is needed and for how much; Complete()
+// takes the dialog's outcome, spreads its discount over the items (ABNT NBR 5891,
+// the last item taking the difference), and writes the header, items, payment
+// rows, receivables (the change taken once) and stock debits in one apply, inside
+// which the voucher is checked again and the cash day is asked afresh. A refusal is
+// a warning box and leaves the pre-sale as keyed; nothing is stored by halves.
+// Borrows the counter; QtCore only; UI thread only; never throws.
+
+#include "platform/base/Money.h"
+
+#include <QString>
+
+class PreSaleCounter;
+class PreSalePayment;
+
+class PreSalePosting final
+{
+public:
+    explicit PreSalePosting(PreSaleCounter& counter);
+
+    struct Preparation {
+        bool proceed = false;      // go on: to the dialog, or straight to Complete()
+        bool needsPayment = false; // the dialog is shown
+        Money saleTotal;           // its SaleTotal
+        bool discountLocked = false; // items on offer: no discount in the dialog
+        QString focus;
+    };
+    // `pendingQuantity`: a product code is typed and the quantity may be typed too,
+    // so the item is posted first.
+    Preparation Prepare(bool pendingQuantity = false);
+
+    // The dialog was cancelled: its rows go, and item entry opens again.
+    void PaymentCancelled();
+
+    struct Result {
+        bool saved = false;
+        int orderId = 0;
+        QString focus;
+    };
+    // With the dialog's outcome (null when none was needed).
+    Result Complete(const PreSalePayment* payment);
+
+private:
+    void applyPromotionPrices();
+    void spreadDiscount(Money discount, Money percent);
+    Money paymentsValue();
+
+    PreSaleCounter& m_counter;
+    bool m_spread = false;
+};

@@ -1,0 +1,237 @@
+// Keying a pre-sale on a real embedded database: the defaults of a new pre-sale,
+// items by bar code, code, scale label and the emulated serial scale, the stock
+// check, deleting an item, and the cash day asked every time.
+
+#include "sales/presale/tests/PreSaleFixture.h"
+
+#include "platform/devices/scale/ScaleWeighing.h"
+#include "platform/devices/testsupport/ScaleEmulator.h"
+#include "platform/testsupport/QtTestPrinters.h"
+
+using namespace presaletest;
+
+namespace {
+
+class PreSaleEntryTest : public PreSaleFixture
+{
+protected:
+    DataField* header(const char* n) { return dm->cdsOrderSale->FieldByName(QString::fromLatin1(n)); }
+    DataField* item(const char* n) { return dm->cdsItemOrderSale->FieldByName(QString::fromLatin1(n)); }
+    // The posted items' products and quantities, in order.
+    QList<QPair<int, Money>> posted()
+    {
+        QList<QPair<int, Money>> out;
+        ClientDataSet* items = dm->cdsItemOrderSale;
+        for (int row = 0; row < items->VisibleRowCount(); ++row) {
+            const int id = items->ValueAt(row, item("IOS_ID")->index()).toInt();
+            if (id != kPreSalePlaceholder)
+                out.append({items->ValueAt(row, item("PRD_ID")->index()).toInt(),
+                            VariantMoney(items->ValueAt(row, item("IOS_QUANTIDY")->index()))});
+        }
+        return out;
+    }
+};
+
+TEST_F(PreSaleEntryTest, aNewPreSaleTakesTheDefaultsAndTheServersDate)
+{
+    start();
+    EXPECT_EQ(header("ODS_ID")->asInteger(), kPreSalePlaceholder);
+    EXPECT_EQ(header("COP_NAME")->asString(), QStringLiteral("LOJA MODELO LTDA"));
+    EXPECT_EQ(header("TPT_ID")->asInteger(), kPreSaleType);
+    EXPECT_EQ(header("TPT_DESCNF")->asString(), QStringLiteral("PRE VENDA"));
+    EXPECT_EQ(header("PEO_ID")->asInteger(), kFinalConsumer);
+    EXPECT_EQ(header("SLM_NAME")->asString(), QStringLiteral("JOAO VENDEDOR"));
+    EXPECT_EQ(header("USU_ID")->asInteger(), 2);
+    EXPECT_EQ(header("ODS_DATE")->asDate(), value(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate());
+    EXPECT_FALSE(header("ODS_OPEN")->asString().isEmpty());
+    EXPECT_EQ(item("IOS_ID")->asInteger(), kPreSalePlaceholder);
+    EXPECT_EQ(counter->Status[0], QStringLiteral("Item Habilitado"));
+    EXPECT_TRUE(boxes->isEmpty()) << boxes->texts().join(QLatin1Char('|')).toStdString();
+
+    // The parameters are read once per opening of the screen.
+    setParameter(QStringLiteral("TYPEOPERATION"), QStringLiteral("0"));
+    ASSERT_TRUE(counter->CancelPreSale().ok);
+    start();
+    PreSaleCounter reopened(*dm, *buy, {2, QStringLiteral("JOSE")});
+    ASSERT_TRUE(counter->CancelPreSale().ok);
+    boxes->clear();
+    EXPECT_FALSE(reopened.NewPreSale().ok);
+    EXPECT_EQ(boxes->texts(), QStringList{"Pré Venda não Habilitado, Parâmetro do Tipo de Operação configurado!"});
+    EXPECT_FALSE(reopened.Keying());
+}
+
+TEST_F(PreSaleEntryTest, aDefaultOperationThatIsNoPreSaleLeavesNoHeader)
+{
+    setParameter(QStringLiteral("TYPEOPERATION"), QString::number(kOrderType));
+    EXPECT_FALSE(counter->NewPreSale().ok);
+    EXPECT_EQ(boxes->texts(), QStringList{"Tipo de Operação não Habilitado Pré Venda !"});
+    EXPECT_FALSE(counter->Keying());
+    EXPECT_EQ(dm->cdsOrderSale->ChangeCount(), 0);
+}
+
+TEST_F(PreSaleEntryTest, theCashDayIsAskedAtEveryNewPreSaleNotRememberedForTheScreen)
+{
+    start();
+    ASSERT_TRUE(counter->CancelPreSale().ok);
+    exec(QStringLiteral("INSERT INTO CLOSINGCASH (CLC_ID, CLC_SYSDATE, CLC_VALUE, CLC_TYPE) VALUES (1, CURRENT_DATE, 0, 'Z')"));
+    boxes->clear();
+    EXPECT_FALSE(counter->NewPreSale().ok);
+    ASSERT_EQ(boxes->count(), 1);
+    EXPECT_TRUE(boxes->last().text.startsWith(QStringLiteral("Caixa do dia [ "))) << boxes->last().text.toStdString();
+    EXPECT_FALSE(counter->Keying());
+}
+
+TEST_F(PreSaleEntryTest, codesFindTheirProductsAndBadCodesAreRefusedClearly)
+{
+    start();
+    struct Case {
+        const char* name;
+        bool byEan;
+        QString code;
+        int product;        // 0: not found
+        const char* message;
+    } cases[] = {
+        {"exact bar code", true, QStringLiteral("7891000100103"), kRice, nullptr},
+        {"12 digits tried with the leading zero", true, QStringLiteral("789123456784"), kJuice, nullptr},
+        {"12 digits stored as such", true, QStringLiteral("789100020003"), kBiscuit, nullptr},
+        {"internal code", false, QStringLiteral("2"), kBeans, nullptr},
+        {"code too long", false, QStringLiteral("12345678901"), 0, "Produto Invalido!"},
+        {"unknown bar code", true, QStringLiteral("7890000000123"), 0, "Produto não encontrado !"},
+        {"typed text is bound, never SQL", true, QStringLiteral("1' OR '1'='1"), 0, "Produto não encontrado !"},
+        {"label with a wrong check digit", true, ScaleLabelFor(456, "15.00").left(12) + QLatin1Char('0'), 0,
+         "Produto não encontrado !"},
+        {"product without price", true, QStringLiteral("7890000000009"), 0, "Produto sem preço de venda!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes->clear();
+        counter->CodeByEan = c.byEan;
+        const int before = int(posted().size());
+        const PreSaleItemStep step = scan(c.code);
+        if (c.product) {
+            EXPECT_TRUE(step.posted) << boxes->texts().join(QLatin1Char('|')).toStdString();
+            ASSERT_EQ(posted().size(), before + 1);
+            EXPECT_EQ(posted().last().first, c.product);
+            EXPECT_EQ(posted().last().second, money("1"));
+            EXPECT_TRUE(boxes->isEmpty());
+            EXPECT_TRUE(counter->CodeByEan) << "after a product the code field goes back to bar codes";
+        } else {
+            EXPECT_FALSE(step.posted);
+            EXPECT_EQ(posted().size(), before);
+            EXPECT_EQ(boxes->texts(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(step.focus, QStringLiteral("dbeCodigoProduto"));
+            counter->EnterCode(QString()); // the clerk clears the code
+        }
+    }
+    EXPECT_FALSE(dm->cdsItemOrderSale->IsEmpty());
+}
+
+TEST_F(PreSaleEntryTest, aScaleLabelsTotalGivesTheQuantityWhateverItsWeight)
+{
+    start();
+    const PreSaleItemStep step = scan(ScaleLabelFor(456, "15.00"));
+    ASSERT_TRUE(step.posted) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(step.needsWeighing);
+    // 15.00 / 59.90 to four decimals.
+    EXPECT_EQ(posted().last(), qMakePair(int(kPicanha), money("0.2504")));
+    ClientDataSet* items = dm->cdsItemOrderSale;
+    EXPECT_EQ(items->ValueAt(0, item("PRD_BARCODE")->index()).toString(), QStringLiteral("456"));
+}
+
+TEST_F(PreSaleEntryTest, theStockCheckRefusesAboveTheStockUnlessTheShopAllowsIt)
+{
+    start();
+    counter->EnableQuantity();
+    const PreSaleItemStep found = scan(QStringLiteral("7891000100103"));
+    ASSERT_TRUE(found.found);
+    EXPECT_EQ(found.focus, QStringLiteral("dbeQuantidy"));
+    item("IOS_QUANTIDY")->setAsMoney(money("11"));
+    const PreSaleStep refused = counter->PostItem();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(boxes->texts(), QStringList{"Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"});
+    item("IOS_QUANTIDY")->setAsMoney(money("10"));
+    EXPECT_TRUE(counter->PostItem().ok);
+
+    setParameter(QStringLiteral("NOTCHECKSTOCK"), QStringLiteral("1"));
+    PreSaleCounter allowing(*dm, *buy, {2, QStringLiteral("JOSE")});
+    ASSERT_TRUE(counter->CancelPreSale().ok);
+    ASSERT_TRUE(allowing.NewPreSale().ok);
+    allowing.EnableQuantity();
+    ASSERT_TRUE(allowing.EnterCode(QStringLiteral("7891000100103")).found);
+    item("IOS_QUANTIDY")->setAsMoney(money("11"));
+    EXPECT_TRUE(allowing.PostItem().ok);
+}
+
+TEST_F(PreSaleEntryTest, aWeighedProductIsWeighedOnTheEmulatedScaleAndAScaleThatFailsIsExplained)
+{
+    ScaleEmulator scale;
+    exec(QStringLiteral("UPDATE POSXSETTIGNS SET COP_ID = 1, PST_MODELBALANCE = 2, PST_BDRATBALANCE = '9600', "
+                        "PST_DATBTBALANCE = '8', PST_PARITBALANCE = 'none', PST_STPBIBALANCE = 's1', "
+                        "PST_HANDSBALANCE = 'Nenhum', PST_PORTBALANCE = :PORT"),
+         {{QStringLiteral("PORT"), scale.port()}});
+    const ScaleReadPlan quick{3, 500, 0};
+    start();
+
+    scale.setAnswers({ScaleEmulator::unstable(), ScaleEmulator::weight(money("1.250"))});
+    PreSaleItemStep step = scan(QStringLiteral("456"));
+    ASSERT_TRUE(step.needsWeighing) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    step = counter->WeighingDone(WeighOnScale(counter->Scale(), quick));
+    EXPECT_TRUE(step.posted);
+    EXPECT_EQ(posted().last(), qMakePair(int(kPicanha), money("1.25")));
+    EXPECT_EQ(counter->ScaleWeight, money("1.25"));
+
+    const struct {
+        const char* name;
+        ScaleEmulator::Answer answer;
+        const char* why;
+    } failures[] = {
+        {"silent scale", ScaleEmulator::silence(), "A balança não respondeu"},
+        {"garbage", ScaleEmulator::bytes("\x02xyz\x03"), "Resposta inválida da balança"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        boxes->clear();
+        scale.setAnswers({f.answer});
+        ASSERT_TRUE(scan(QStringLiteral("456")).needsWeighing);
+        step = counter->WeighingDone(WeighOnScale(counter->Scale(), quick));
+        EXPECT_FALSE(step.posted);
+        EXPECT_EQ(step.focus, QStringLiteral("dbeQuantidy"));
+        EXPECT_TRUE(counter->QuantityEnabled) << "the clerk may type the weight";
+        ASSERT_EQ(boxes->count(), 1);
+        EXPECT_TRUE(boxes->last().text.contains(QString::fromUtf8(f.why))) << boxes->last().text.toStdString();
+        // The screen stays usable: the clerk types the weight and goes on.
+        item("IOS_QUANTIDY")->setAsMoney(money("0.5"));
+        EXPECT_TRUE(counter->PriceLeft());
+    }
+    EXPECT_EQ(posted().size(), 3);
+}
+
+TEST_F(PreSaleEntryTest, f7DeletesTheChosenItemAndF3OpensItemEntryAgain)
+{
+    start();
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).posted);
+    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).posted);
+    const QList<PreSaleGridRow> rows = counter->GridRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].code, QStringLiteral("7891000100103"));
+    EXPECT_EQ(rows[0].total, QStringLiteral("25,90"));
+
+    EXPECT_FALSE(counter->DeleteItem(0).ok);
+    EXPECT_EQ(boxes->texts(), QStringList{"Selecione o Item a ser Cancelado!"});
+    boxes->clear();
+    EXPECT_TRUE(counter->DeleteItem(rows[0].item).ok);
+    ASSERT_EQ(boxes->count(), 1);
+    EXPECT_EQ(boxes->last().text, QStringLiteral("Deseja Excluir o Item [%1 - 7891000100103 - ARROZ TIPO 1 5KG]").arg(rows[0].item));
+    EXPECT_EQ(counter->Status[0], QStringLiteral("Cancel. Item Habilitado"));
+    EXPECT_EQ(counter->GridRows().size(), 1);
+    EXPECT_FALSE(counter->ItemPanelEnabled);
+    EXPECT_TRUE(counter->NewPreSale().ok);
+    EXPECT_TRUE(counter->ItemPanelEnabled);
+    EXPECT_TRUE(scan(QStringLiteral("7891000100103")).posted);
+    const PreSaleTotals t = counter->Totalize();
+    EXPECT_EQ(t.products, money("33.90"));
+    EXPECT_EQ(t.quantity, money("2"));
+    EXPECT_EQ(t.total, money("33.90"));
+}
+
+} // namespace
