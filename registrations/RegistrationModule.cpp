@@ -96,8 +96,6 @@ RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObj
         m_decl.declareFields(*m_dataSet);
 }
 
-RegistrationModule::~RegistrationModule() = default;
-
 ClientDataSet::ReconcileHandler RegistrationModule::reconcileRecorder()
 {
     return [this](ClientDataSet&, const ReconcileError& e) {
@@ -115,8 +113,7 @@ int RegistrationModule::apply()
     m_lastApplyCode = 0;
     if (m_ownsChain)
         return m_dataSet->ApplyUpdates(0);
-    // A data module's chain serves other callers too: it hears from this module only
-    // while it applies for it.
+    // A shared chain hears from this module only while it applies for it.
     struct Restore {
         ClientDataSet* dataSet;
         ~Restore() { dataSet->SetOnReconcileError(nullptr); }
@@ -124,6 +121,8 @@ int RegistrationModule::apply()
     m_dataSet->SetOnReconcileError(reconcileRecorder());
     return m_dataSet->ApplyUpdates(0);
 }
+
+RegistrationModule::~RegistrationModule() = default;
 
 DbConnection& RegistrationModule::connection() const
 {
@@ -418,10 +417,7 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
             try {
                 m_decl.beforeWrite(*this);
             } catch (const RegistrationRefusal& refusal) {
-                r.kind = RegistrationResult::Refused;
-                r.field = refusal.field;
-                r.message = refusal.message;
-                return r;
+                return RegistrationResult::Refusal(refusal.field, refusal.message);
             }
         }
         if (!stampServerDate(reason) || !drawKeys(reason))
@@ -476,11 +472,8 @@ RegistrationResult RegistrationModule::Delete()
     try {
         if (m_decl.deleteCheck) {
             const QString refusal = m_decl.deleteCheck(*this);
-            if (!refusal.isEmpty()) {
-                r.kind = RegistrationResult::Refused;
-                r.message = refusal;
-                return r;
-            }
+            if (!refusal.isEmpty())
+                return RegistrationResult::Refusal(QString(), refusal);
         }
         if (m_decl.inactiveField.isEmpty()) {
             m_dataSet->Delete();

@@ -23,6 +23,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include "core/search/SearchStatement.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QObject>
 #include <QString>
@@ -30,7 +31,6 @@
 
 #include <optional>
 
-class ClientDataSet;
 class DataField;
 class DbConnection;
 class SqlProvider;
@@ -170,7 +170,6 @@ signals:
 
 private:
     ClientDataSet::ReconcileHandler reconcileRecorder();
-    // ApplyUpdates(0) with the refusals recorded for the result.
     int apply();
     void afterWrite();
     RegistrationResult runChecks(bool saving);

@@ -15,7 +15,7 @@
 // ratios (aims: loading and saving at most 1.5, the bar code at most 1.2).
 //     build/bench/bench_products
 #include "bench/support/ShopBenchDatabase.h"
-#include "bench/support/TurnTimer.h"
+#include "bench/support/TurnTiming.h"
 #include "registrations/ProductService.h"
 #include "registrations/TDmProduct.h"
 
@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     };
     auto pick = [](int i) { return 1 + (i * 7919) % Products; };
 
-    const TurnTimer::Timing load = TurnTimer::Compare(
+    const TurnTiming::Timing load = TurnTiming::Compare(
         Rounds, Operations,
         [&](int i) {
             if (!products.Load(pick(i)).ok())
@@ -197,7 +197,7 @@ int main(int argc, char** argv)
         "UPDATE PRODUCT SET PRD_DESCRIPTION = :D, PRD_DESCREFERENCE = :R, PRD_EXPORTED = 'N', SYS_DATE = CURRENT_DATE "
         "WHERE PRD_ID = :ID"));
     int edits = 0;
-    const TurnTimer::Timing save = TurnTimer::Compare(
+    const TurnTiming::Timing save = TurnTiming::Compare(
         Rounds, Operations,
         [&](int) {
             if (!products.HasRecord() || products.Value(QStringLiteral("PRD_ID")).toInt() != 1)
@@ -225,7 +225,7 @@ int main(int argc, char** argv)
 
     DbStatement bareBarcode =
         db.prepare(QStringLiteral("SELECT FIRST 1 PRD_ID FROM PRODUCT WHERE PRD_BARCODE = :CODE AND PRD_STATUS = 'A'"));
-    const TurnTimer::Timing barcode = TurnTimer::Compare(
+    const TurnTiming::Timing barcode = TurnTiming::Compare(
         Rounds, Operations,
         [&](int i) {
             if (products.FindByBarcode(barcodeOf(pick(i))) != pick(i))
@@ -240,7 +240,7 @@ int main(int argc, char** argv)
         "SELECT FIRST 50 PRD_ID, PRD_DESCRIPTION, PRD_BARCODE FROM PRODUCT WHERE PRD_DESCRIPTION STARTING WITH :PREFIX "
         "AND PRD_STATUS = 'A' ORDER BY PRD_DESCRIPTION, PRD_ID"));
     auto prefixOf = [&](int i) { return descriptionOf(pick(i)).left(descriptionOf(pick(i)).size() - 2); };
-    const TurnTimer::Timing prefix = TurnTimer::Compare(
+    const TurnTiming::Timing prefix = TurnTiming::Compare(
         Rounds, Operations,
         [&](int i) {
             if (products.FindByDescriptionPrefix(prefixOf(i)).isEmpty())
@@ -256,7 +256,7 @@ int main(int argc, char** argv)
                                        {"save an edited product:             ", save, "1.5"},
                                        {"find a product by bar code:         ", barcode, "1.2"},
                                        {"find products by description prefix:", prefix, "-"}})
-        std::printf("%s %7.3f ms, bare %7.3f ms: %.2f x (aim <= %s)\n", what, t.framework, t.bare, t.ratio(), aim);
+        std::printf("%s %7.3f ms, bare %7.3f ms: %.2f x (aim <= %s)\n", what, t.framework, t.bare, t.framework / t.bare, aim);
     products.Cancel();
     CurrentSession().clear();
     db.close();
