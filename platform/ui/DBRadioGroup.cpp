@@ -11,7 +11,8 @@ DBRadioGroup::DBRadioGroup(const QString& caption, QWidget* parent)
 {
     new QGridLayout(this);
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
-        if (m_link->write(m_storage.valueFor(id, m_items)))
+        // A group bound to no field is a plain choice of the form's own.
+        if (unbound() || m_link->write(m_storage.valueFor(id, m_items)))
             emit clicked(id);
     });
 }
@@ -50,8 +51,18 @@ QRadioButton* DBRadioGroup::button(int index) const
     return static_cast<QRadioButton*>(m_group->button(index));
 }
 
+bool DBRadioGroup::unbound() const
+{
+    return !m_link->dataSource() && m_link->fieldName().isEmpty();
+}
+
 void DBRadioGroup::showField()
 {
+    if (unbound()) {
+        for (QAbstractButton* b : m_group->buttons())
+            b->setEnabled(true);
+        return;
+    }
     const int index = m_storage.indexOf(m_link->field(), m_items);
     const bool editable = m_link->canModify();
     // Unchecking every button needs the group's exclusivity off for a moment.

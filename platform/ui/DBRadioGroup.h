@@ -33,6 +33,8 @@ signals:
     void clicked(int index);
 
 private:
+    // Bound to no data source and no field: the form's own choice, always editable.
+    bool unbound() const;
     void showField();
 
     FieldDataLink* m_link;

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -70,6 +71,14 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
     btnSair = new QPushButton(QStringLiteral("&Sair"), this);
     btnSair->setObjectName(QStringLiteral("btnSair"));
     btnSair->setAutoDefault(false);
+    rgPgto = new DBRadioGroup(QStringLiteral(" Pagamento "), this);
+    rgPgto->setObjectName(QStringLiteral("rgPgto"));
+    rgPgto->setItems({QStringLiteral("Total"), QStringLiteral("Parcial")}, 2);
+    rgPgto->button(0)->setChecked(true);
+    rgPgto->hide();
+    mObs = new QPlainTextEdit(this);
+    mObs->setObjectName(QStringLiteral("mObs"));
+    mObs->hide();
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     status->showMessage(QStringLiteral("Desconto Fixo Ctr+F / Desconto em Percentual Ctr+P"));
@@ -89,6 +98,8 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
     add(QStringLiteral("Valor Recebido"), reVlrRecebido);
     fields->addWidget(lblSaldoDevedor, row, 0);
     fields->addWidget(rcSaldoDev, row++, 1);
+    fields->addWidget(rgPgto, row++, 0, 1, 2);
+    fields->addWidget(mObs, row++, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnPost);
@@ -136,8 +147,12 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
                 used = true;
             } else if (enter && focusWidget() == dbgPayment) {
                 edtCodPayment->setText(m_payment.PaymentCode = m_methods->dataSet()->FieldByName(QStringLiteral("PAY_ID"))->asString());
-                reVlrRecebido->selectAll();
-                reVlrRecebido->setFocus(Qt::OtherFocusReason);
+                if (m_commandClosing && !partial()) {
+                    btnPost->setFocus(Qt::OtherFocusReason);
+                } else {
+                    reVlrRecebido->selectAll();
+                    reVlrRecebido->setFocus(Qt::OtherFocusReason);
+                }
                 used = true;
             } else if (enter && focusWidget() != btnPost && focusWidget() != btnSair) {
                 used = EnterMovesFocus(this, key);
@@ -146,6 +161,7 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
         return used;
     });
     ConnectGuarded(rgTypeDescto, &DBRadioGroup::clicked, this, [this](int index) { setPercent(index == 1); });
+    ConnectGuarded(rgPgto, &DBRadioGroup::clicked, this, [this](int) { showPaymentKind(); });
     ConnectGuarded(btnPost, &QPushButton::clicked, this, &TFrmPreSalePayment::post);
     ConnectGuarded(btnSair, &QPushButton::clicked, this, [this] { reject(); });
 }
@@ -164,6 +180,25 @@ void TFrmPreSalePayment::setCommandClosing()
     m_commandClosing = true;
     setObjectName(QStringLiteral("FrmFinalizeComand"));
     setWindowTitle(QStringLiteral("Finaliza Comanda"));
+    rgPgto->show();
+}
+
+bool TFrmPreSalePayment::partial() const
+{
+    return rgPgto->button(1)->isChecked();
+}
+
+// "Total" receives what the order's payments leave of its total, and that amount is
+// not typed; "Parcial" starts from nothing, typed, and shows the note.
+void TFrmPreSalePayment::showPaymentKind()
+{
+    if (!m_commandClosing)
+        return;
+    const bool part = partial();
+    m_payment.Received = part ? Money() : m_payment.RemainingValue();
+    reVlrRecebido->setText(FormatAmount(m_payment.Received, 2));
+    reVlrRecebido->setReadOnly(!part);
+    mObs->setVisible(part);
 }
 
 void TFrmPreSalePayment::showEvent(QShowEvent* event)
@@ -181,6 +216,7 @@ void TFrmPreSalePayment::show_()
     if (!m_payment.DiscountLocked)
         rgTypeDescto->button(m_payment.PercentDiscount ? 1 : 0)->setChecked(true);
     showValues();
+    showPaymentKind();
     edtCodPayment->setFocus(Qt::OtherFocusReason);
 }
 

@@ -15,6 +15,7 @@ class DBRadioGroup;
 class DataSource;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 class TFrmPreSalePayment final : public QDialog
@@ -34,6 +35,10 @@ public:
     QLineEdit* rcSaldoDev;
     QPushButton* btnPost;
     QPushButton* btnSair;
+    // Closing a command order only: " Pagamento " "Total" (the rest of the order at
+    // once, the received value fixed) or "Parcial" (a part of it, typed, with a note).
+    DBRadioGroup* rgPgto;
+    QPlainTextEdit* mObs;
 
     // Items on offer: "Fixo", the type and the discount closed.
     void lockDiscount();
@@ -56,6 +61,8 @@ private:
     void receivedEntered();
     void post();
     void focusNamed(const QString& name);
+    void showPaymentKind();
+    bool partial() const;
 
     PreSalePayment& m_payment;
     DataSource* m_methods;

@@ -15,6 +15,7 @@
 #include "platform/devices/testsupport/ScaleEmulator.h"
 #include "platform/testsupport/QtTestPrinters.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBRadioGroup.h"
 #include "platform/ui/ModalDriver.h"
 #include "sales/forms/PreSaleForms.h"
 #include "sales/forms/TFrmPreSale.h"
@@ -24,7 +25,9 @@
 #include "sales/forms/TFrmTradeQtde.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -417,6 +420,50 @@ TEST_F(PreSaleFormTest, couponsArePrintedForALoadedPreSaleOnlyOnce)
     ASSERT_TRUE(f->press(QStringLiteral("btnPromotion")));
     EXPECT_EQ(f->boxes().texts(), QStringList{"Cupom promocional já impresso!"});
     EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
+}
+
+TEST_F(PreSaleFormTest, closingACommandReceivesTheRestAtOnceOrATypedPartWithANote)
+{
+    // Four rice (103,60), 60,00 of it paid: the command closes on the remaining 43,60.
+    f->key(QStringLiteral("edtCodigo"), Qt::Key_F3);
+    chooseCustomer(kAna);
+    for (int i = 0; i < 4; ++i)
+        scanCode(QStringLiteral("7891000100103"));
+    f->modals().then([](QWidget* m) { payAll(m, {{"2", "60,00"}, {"2", "43,60"}}); });
+    f->boxes().answer(mrNo);
+    f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+    ASSERT_GT(f->text(QStringLiteral("edtCodigo")).toInt(), 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+
+    struct Seen {
+        bool closing = false, fixedDiscount = false;
+        QString totalReceived, partialReceived;
+        bool totalReadOnly = false, partialReadOnly = true, noteOnTotal = true, noteOnPartial = false;
+    } seen;
+    f->modals().then([&seen](QWidget* m) {
+        auto* d = qobject_cast<TFrmPreSalePayment*>(m);
+        ASSERT_NE(d, nullptr);
+        seen.closing = d->windowTitle() == QLatin1String("Finaliza Comanda") && d->rgPgto->isVisible();
+        seen.totalReceived = d->reVlrRecebido->text();
+        seen.totalReadOnly = d->reVlrRecebido->isReadOnly();
+        seen.noteOnTotal = d->mObs->isVisible();
+        d->rgTypeDescto->button(0)->click(); // a choice bound to no field is the clerk's to click
+        seen.fixedDiscount = d->rgTypeDescto->button(0)->isChecked();
+        d->rgPgto->button(1)->click();
+        seen.partialReceived = d->reVlrRecebido->text();
+        seen.partialReadOnly = d->reVlrRecebido->isReadOnly();
+        seen.noteOnPartial = d->mObs->isVisible();
+        d->btnSair->click();
+    });
+    f->boxes().answer(mrYes); // "Deseja Finalizar a Comanda ?"
+    ASSERT_TRUE(f->press(QStringLiteral("btnFinalize")));
+    EXPECT_TRUE(seen.closing);
+    EXPECT_TRUE(seen.fixedDiscount);
+    EXPECT_EQ(seen.totalReceived, QStringLiteral("0,00")) << "both payments already cover the order";
+    EXPECT_TRUE(seen.totalReadOnly);
+    EXPECT_FALSE(seen.noteOnTotal);
+    EXPECT_EQ(seen.partialReceived, QStringLiteral("0,00"));
+    EXPECT_FALSE(seen.partialReadOnly);
+    EXPECT_TRUE(seen.noteOnPartial);
 }
 
 } // namespace
