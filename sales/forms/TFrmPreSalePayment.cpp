@@ -9,6 +9,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "sales/TDmOrderSale.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -161,6 +163,10 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
         return used;
     });
     ConnectGuarded(rgTypeDescto, &DBRadioGroup::clicked, this, [this](int index) { setPercent(index == 1); });
+    // While the dialog is open the mouse wheel steps like the arrow keys (through the
+    // payment methods when the grid has the focus). The filter goes with the dialog,
+    // so other windows keep their own wheel.
+    qApp->installEventFilter(this);
     ConnectGuarded(rgPgto, &DBRadioGroup::clicked, this, [this](int) { showPaymentKind(); });
     ConnectGuarded(btnPost, &QPushButton::clicked, this, &TFrmPreSalePayment::post);
     ConnectGuarded(btnSair, &QPushButton::clicked, this, [this] { reject(); });
@@ -181,6 +187,7 @@ void TFrmPreSalePayment::setCommandClosing()
     setObjectName(QStringLiteral("FrmFinalizeComand"));
     setWindowTitle(QStringLiteral("Finaliza Comanda"));
     rgPgto->show();
+    qApp->removeEventFilter(this);
 }
 
 bool TFrmPreSalePayment::partial() const
@@ -297,6 +304,20 @@ void TFrmPreSalePayment::focusNamed(const QString& name)
 
 bool TFrmPreSalePayment::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Wheel) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (!target || target->window() != this)
+            return false;
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        const int key = delta > 0 ? Qt::Key_Up : Qt::Key_Down;
+        if (QWidget* focused = focusWidget()) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(focused, &press);
+            QApplication::sendEvent(focused, &release);
+        }
+        return true;
+    }
     if (watched == reVlrDscto && event->type() == QEvent::FocusIn) {
         m_payment.DiscountEntered();
         reVlrRecebido->setText(FormatAmount(Money(), 2));

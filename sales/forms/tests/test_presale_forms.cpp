@@ -24,12 +24,14 @@
 #include "sales/forms/TFrmTradeOf.h"
 #include "sales/forms/TFrmTradeQtde.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace presaletest {
 namespace {
@@ -464,6 +466,36 @@ TEST_F(PreSaleFormTest, closingACommandReceivesTheRestAtOnceOrATypedPartWithANot
     EXPECT_EQ(seen.partialReceived, QStringLiteral("0,00"));
     EXPECT_FALSE(seen.partialReadOnly);
     EXPECT_TRUE(seen.noteOnPartial);
+}
+
+TEST_F(PreSaleFormTest, theWheelStepsThroughThePaymentMethodsWhileThePaymentIsOpen)
+{
+    f->key(QStringLiteral("edtCodigo"), Qt::Key_F3);
+    chooseCustomer(kAna);
+    scanCode(QStringLiteral("7891000100103"));
+    QStringList codes;
+    f->modals().then([&codes](QWidget* m) {
+        auto* d = qobject_cast<TFrmPreSalePayment*>(m);
+        ASSERT_NE(d, nullptr);
+        const auto code = [d] { return d->dbgPayment->currentIndex().row(); };
+        d->dbgPayment->setFocus();
+        const auto turn = [d](int delta) {
+            QWheelEvent wheel(QPointF(5, 5), d->dbgPayment->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(d->dbgPayment->viewport(), &wheel);
+        };
+        codes << QString::number(code());
+        turn(-120);
+        codes << QString::number(code());
+        turn(120);
+        codes << QString::number(code());
+        payAll(m, {{"2", "25,90"}});
+    });
+    f->boxes().answer(mrNo);
+    f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+    ASSERT_EQ(codes.size(), 3);
+    EXPECT_EQ(codes[1].toInt(), codes[0].toInt() + 1) << "the wheel towards the clerk is a Down key";
+    EXPECT_EQ(codes[2], codes[0]) << "and away an Up key";
 }
 
 } // namespace
