@@ -7,10 +7,6 @@
 // upgraded, whose catalogue is written with bulk inserts in one transaction. Prints
 // the figures and the ratio; asserts nothing.
 //     build/bench/bench_order_posting [orders]
-#include "schema/SchemaProcedures.h"
-#include "schema/SchemaSession.h"
-#include "schema/SchemaStepList.h"
-#include "schema/SchemaUpgrade.h"
 
 #include "core/base/MessageBox.h"
 #include "core/sql/Sequences.h"
@@ -35,6 +31,7 @@ namespace {
 
 using ShopBench::Cents;
 using ShopBench::Check;
+using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
 
 constexpr int kItems = 10;
@@ -56,15 +53,8 @@ qint64 unitOf(int product)
 QString buildShop(const QString& home)
 {
     const QString path = home + QStringLiteral("/shop.fdb");
-    QString error;
-    Check(CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error), "cannot create the database");
+    CreateSchemaDatabase(path);
     DbConnection db(Params(path));
-    {
-        SchemaSession session(db);
-        RunSchemaSteps(session, SchemaStepList::builtIn());
-        RunSchemaSteps(session, SchemaStepList::builtIn());
-        CreateProcedures(session);
-    }
     for (const char* sql : {
              "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (1, 'CURITIBA', 'PR')",
              "INSERT INTO COMPANY (COP_ID, COP_NAME, COP_FANTASY, CIT_ID, COP_STATUS) VALUES (1, 'LOJA', 'LOJA', 1, 'A')",

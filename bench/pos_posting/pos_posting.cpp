@@ -5,10 +5,6 @@
 // transaction per sale, keys known beforehand. Both run on copies of one shop database
 // that the schema library upgraded. Prints the figures; asserts nothing.
 //     build/bench/bench_pos_posting [sales]
-#include "schema/SchemaProcedures.h"
-#include "schema/SchemaSession.h"
-#include "schema/SchemaStepList.h"
-#include "schema/SchemaUpgrade.h"
 
 #include "bench/support/ShopBench.h"
 #include "platform/base/FirebirdEnv.h"
@@ -28,6 +24,7 @@ namespace {
 
 using ShopBench::Cents;
 using ShopBench::Check;
+using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
 
 constexpr int kItems = 5;
@@ -58,15 +55,8 @@ qint64 saleTotal(int s)
 QString buildShop(const QString& home, int sales)
 {
     const QString path = home + QStringLiteral("/shop.fdb");
-    QString error;
-    Check(CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error), "cannot create the database");
+    CreateSchemaDatabase(path);
     DbConnection db(Params(path));
-    {
-        SchemaSession session(db);
-        RunSchemaSteps(session, SchemaStepList::builtIn());
-        RunSchemaSteps(session, SchemaStepList::builtIn());
-        CreateProcedures(session);
-    }
     for (const char* sql : {
              "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (1, 'SAO PAULO', 'SP')",
              "INSERT INTO COMPANY (COP_ID, COP_NAME, CIT_ID) VALUES (1, 'LOJA', 1)",

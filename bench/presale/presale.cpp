@@ -9,10 +9,6 @@
 //     prepared inserts of the same rows in one transaction (aim: at most 2 times).
 // Prints the figures and the ratios; asserts nothing.
 //     build/bench/bench_presale [products] [pre-sales]
-#include "schema/SchemaProcedures.h"
-#include "schema/SchemaSession.h"
-#include "schema/SchemaStepList.h"
-#include "schema/SchemaUpgrade.h"
 
 #include "bench/support/ShopBench.h"
 #include "core/base/MessageRecorder.h"
@@ -37,6 +33,7 @@ namespace {
 
 using ShopBench::Cents;
 using ShopBench::Check;
+using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
 
 constexpr int kItems = 30;
@@ -58,18 +55,10 @@ int scannedProduct(int scan, int products)
 QString buildShop(const QString& home, int products)
 {
     const QString path = home + QStringLiteral("/shop.fdb");
-    QString error;
     // Commits are not forced to the disk: on a machine shared with other work the
     // figures would measure its disk queue, not the counter.
-    Check(CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error, ForcedWrites::Off),
-          "cannot create the database");
+    CreateSchemaDatabase(path, ForcedWrites::Off);
     DbConnection db(Params(path));
-    {
-        SchemaSession session(db);
-        RunSchemaSteps(session, SchemaStepList::builtIn());
-        RunSchemaSteps(session, SchemaStepList::builtIn());
-        CreateProcedures(session);
-    }
     for (const char* sql : {
              "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (1, 'CURITIBA', 'PR')",
              "INSERT INTO COMPANY (COP_ID, COP_NAME, COP_FANTASY, CIT_ID, COP_STATUS) VALUES (1, 'LOJA', 'LOJA', 1, 'A')",

@@ -1,9 +1,16 @@
 #pragma once
 // What the posting benchmarks share: SYSDBA parameters of a scratch embedded
-// database, amounts in centavos, and the exit of a run that cannot go on.
+// database brought to the current schema, amounts in centavos, and the exit of a
+// run that cannot go on. (Its users link the schema library.)
 
+#include "platform/base/FirebirdEnv.h"
 #include "platform/base/Money.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbConnectionParams.h"
+#include "schema/SchemaProcedures.h"
+#include "schema/SchemaSession.h"
+#include "schema/SchemaStepList.h"
+#include "schema/SchemaUpgrade.h"
 
 #include <QString>
 
@@ -31,6 +38,19 @@ inline void Check(bool ok, const char* what)
         std::fprintf(stderr, "%s\n", what);
         std::exit(1);
     }
+}
+
+// An empty database at `path` with every table and procedure of the current schema.
+inline void CreateSchemaDatabase(const QString& path, ForcedWrites forcedWrites = ForcedWrites::On)
+{
+    QString error;
+    Check(CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error, forcedWrites),
+          "cannot create the database");
+    DbConnection db(Params(path));
+    SchemaSession session(db);
+    RunSchemaSteps(session, SchemaStepList::builtIn());
+    RunSchemaSteps(session, SchemaStepList::builtIn());
+    CreateProcedures(session);
 }
 
 } // namespace ShopBench
