@@ -54,7 +54,7 @@ void ClientDataSet::collectChanges(DataStore& store, int level, std::vector<Reco
         c.dataSet = this;
         c.level = level;
         if (kind != UpdateKind::Insert)
-            c.oldValues = *r->original;
+            c.oldValues = *r->beforeChange;
         if (kind != UpdateKind::Delete)
             c.newValues.assign(r->values.begin(), r->values.begin() + std::ptrdiff_t(n));
         changes.push_back(std::move(c));
@@ -88,7 +88,7 @@ void ClientDataSet::revertRecord(DataStore& store, DataRecord* record)
         return;
     case UpdateStatus::Modified:
     case UpdateStatus::Deleted:
-        record->restoreOriginal();
+        record->restoreBeforeChange();
         calcRecord(record->values);
         return;
     case UpdateStatus::Unmodified:

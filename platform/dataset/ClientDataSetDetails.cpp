@@ -308,7 +308,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
                 }
             } else {
                 r->status = UpdateStatus::Unmodified;
-                r->original.reset();
+                r->beforeChange.reset();
             }
         }
     }

@@ -242,8 +242,8 @@ QVariant ClientDataSet::fieldOldValue(int index) const
     const DataRecord* r = m_currentRow >= 0 && m_currentRow < int(m_view.size()) ? m_view[size_t(m_currentRow)] : nullptr;
     if (!r || r->status == UpdateStatus::Inserted)
         return QVariant();
-    if (r->original)
-        return (*r->original)[size_t(index)];
+    if (r->beforeChange)
+        return (*r->beforeChange)[size_t(index)];
     return r->values[size_t(index)];
 }
 

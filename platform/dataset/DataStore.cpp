@@ -16,8 +16,8 @@ void DataRecord::noteChange()
 
 void DataRecord::keepOriginal(int dataCount)
 {
-    if (!original)
-        original = std::make_unique<std::vector<QVariant>>(values.begin(), values.begin() + dataCount);
+    if (!beforeChange)
+        beforeChange = std::make_unique<std::vector<QVariant>>(values.begin(), values.begin() + dataCount);
 }
 
 void DataRecord::noteModified(int dataCount)
@@ -36,11 +36,11 @@ void DataRecord::noteDeleted(int dataCount)
     noteChange();
 }
 
-void DataRecord::restoreOriginal()
+void DataRecord::restoreBeforeChange()
 {
-    if (original)
-        std::copy(original->begin(), original->end(), values.begin());
-    original.reset();
+    if (beforeChange)
+        std::copy(beforeChange->begin(), beforeChange->end(), values.begin());
+    beforeChange.reset();
     status = UpdateStatus::Unmodified;
 }
 

@@ -23,7 +23,7 @@ struct DataLayout {
 struct DataRecord {
     std::vector<QVariant> values; // data then calculated fields
     // Data values as fetched or last applied; kept from the first change on.
-    std::unique_ptr<std::vector<QVariant>> original;
+    std::unique_ptr<std::vector<QVariant>> beforeChange;
     UpdateStatus status = UpdateStatus::Unmodified;
     quint64 id = 0;
     // Order of the first unapplied change of this record or of a detail below it;
@@ -33,11 +33,13 @@ struct DataRecord {
 
     // Takes a place in the order of changes, unless it holds one already.
     void noteChange();
-    // The record's data values change: the first change keeps the original ones.
+    // The record's data values change: the first change keeps the values it had
+    // before it (as fetched or last applied).
     void noteModified(int dataCount);
     void noteDeleted(int dataCount);
-    // Back to the original values and Unmodified (not for inserted records).
-    void restoreOriginal();
+    // Back to the values kept by the first change, and Unmodified (not for inserted
+    // records).
+    void restoreBeforeChange();
 
 private:
     void keepOriginal(int dataCount);

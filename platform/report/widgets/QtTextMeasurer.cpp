@@ -9,23 +9,23 @@ QtTextMeasurer::QtTextMeasurer(QPaintDevice& device)
 {
 }
 
-const QtTextMeasurer::DeviceFont& QtTextMeasurer::deviceFont(const ReportFont& spec)
+const QtTextMeasurer::DeviceFont& QtTextMeasurer::deviceFont(const ReportFont& wanted)
 {
     // Consecutive texts mostly share their font.
-    if (m_last < m_fonts.size() && m_fonts[m_last].spec == spec)
+    if (m_last < m_fonts.size() && m_fonts[m_last].wanted == wanted)
         return m_fonts[m_last];
     for (size_t i = 0; i < m_fonts.size(); ++i)
-        if (m_fonts[i].spec == spec) {
+        if (m_fonts[i].wanted == wanted) {
             m_last = i;
             return m_fonts[i];
         }
-    QFont f(spec.family);
-    f.setPointSizeF(spec.pointSize);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    QFont f(wanted.family);
+    f.setPointSizeF(wanted.pointSize);
+    f.setBold(wanted.bold);
+    f.setItalic(wanted.italic);
+    f.setUnderline(wanted.underline);
     const QFont onDevice(f, &m_device);
-    m_fonts.push_back(DeviceFont{spec, onDevice, QFontMetricsF(onDevice, &m_device)});
+    m_fonts.push_back(DeviceFont{wanted, onDevice, QFontMetricsF(onDevice, &m_device)});
     m_last = m_fonts.size() - 1;
     return m_fonts.back();
 }

@@ -26,7 +26,7 @@ public:
     double pixelsPerMmY() const { return m_pxPerMmY; }
 
     struct DeviceFont {
-        ReportFont spec;
+        ReportFont wanted;
         QFont font;
         QFontMetricsF metrics;
     };
