@@ -53,6 +53,10 @@ public:
     {
         setObjectName(QStringLiteral("ImgImage"));
         setBackground(Qt::white);
+        // A window taller or wider than the client area (a small screen) is scrolled
+        // into view instead of keeping its buttons out of reach.
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
 
 protected:

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -243,6 +244,19 @@ TEST_F(MenuTest, OpenedFormsFollowTheirButtonTagsAndTheWindowStateSetting)
         EXPECT_FALSE(form->btnHidden->isVisibleTo(form));
         EXPECT_TRUE(form->btnSair->isVisibleTo(form));
     }
+}
+
+TEST_F(MenuTest, AWindowLargerThanTheClientAreaCanBeScrolledIntoView)
+{
+    TFrmMenu menu;
+    show(menu);
+    menu.resize(500, 220);
+    menu.OpenMenuItem("FrmTransport");
+    auto* transport = qobject_cast<QMdiSubWindow*>(menu.findOpenForm("FrmTransport")->parentWidget());
+    ASSERT_NE(transport, nullptr);
+    ASSERT_GT(transport->height(), menu.mdiArea->viewport()->height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.mdiArea->verticalScrollBar()->isVisible(); }, 2000))
+        << "the window's lower part would be out of reach";
 }
 
 TEST_F(MenuTest, ProgramItemsStartTheSiblingProgramsFromTheProgramFolder)
