@@ -13,6 +13,7 @@
 #include "platform/db/DbConnection.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -90,6 +91,9 @@ struct DbConnection::Impl {
 
     // Live objects holding server handles, dropped when the connection closes.
     std::vector<fbd::ConnChild*> children;
+    // DbConnection::prepareOnce; emptied when the connection closes (its statements
+    // hold the connection, so the cache must not outlive an attachment).
+    QHash<QString, std::shared_ptr<DbStatement>> statementCache;
 
     void requireOpen(const QString& sql = QString()) const;
     void closeAll() noexcept;
