@@ -254,7 +254,9 @@ void TDmOrderSale::declareItemFields()
         ->setDisplayFormat(QStringLiteral(",0.00"));
     cdsItemOrderSale->AddCalculatedField(QStringLiteral("TOTALSDSCTO"), FieldType::Money)
         ->setDisplayFormat(QStringLiteral(",0.00"));
-    cdsItemOrderSale->SetOnCalcFields([this](ClientDataSet& items) { calcItem(items); });
+    cdsItemOrderSale->SetOnCalcFields([this](ClientDataSet& items) { calcItem(items); },
+                                      {QStringLiteral("PRD_TYPEDISCOUNT"), QStringLiteral("IOS_QUANTIDY"),
+                                       QStringLiteral("IOS_VALUEUNIT"), QStringLiteral("IOS_VALUEDISCOUNT")});
     cdsItemOrderSale->AddAggregateField(QStringLiteral("TOTITEMGERAL"), QStringLiteral("SUM(IOS_QUANTIDY * IOS_VALUEUNIT)"))
         ->setDisplayFormat(QStringLiteral("#,0.00"));
     cdsItemOrderSale->AddAggregateField(QStringLiteral("TOTITEMQTDE"), QStringLiteral("SUM(IOS_QUANTIDY)"))
@@ -276,6 +278,7 @@ void TDmOrderSale::declareItemFields()
     });
 }
 
+// Reads only the fields named where it is set on the items (keep both lists alike).
 void TDmOrderSale::calcItem(ClientDataSet& items)
 {
     try {

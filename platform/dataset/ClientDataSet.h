@@ -53,6 +53,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -176,7 +177,9 @@ public:
     // A field computed by the calculation callback and kept in each record. Declare
     // before Open.
     DataField* AddCalculatedField(const QString& name, FieldType type, int size = 0, int scale = 0);
-    void SetOnCalcFields(CalcFieldsHandler handler) { m_onCalcFields = std::move(handler); }
+    // `inputs` names the data fields the callback reads: setting any other field then
+    // leaves the calculated ones as they are. Empty means every field counts.
+    void SetOnCalcFields(CalcFieldsHandler handler, const QStringList& inputs = {});
     // A read-only field holding SUM/COUNT/MIN/MAX/AVG of an expression over the
     // visible records, e.g. "SUM(IOS_QUANTIDY * IOS_VALUEUNIT)"; null on no records.
     DataField* AddAggregateField(const QString& name, const QString& expression);
@@ -400,6 +403,8 @@ private:
     QHash<QString, DataField*> m_fieldsByName;           // upper-case name -> field
     std::vector<CalculatedDecl> m_calculatedDecls;
     CalcFieldsHandler m_onCalcFields;
+    QStringList m_calcInputNames;
+    QSet<const DataField*> m_calcInputs;
     ReconcileHandler m_onReconcileError;
     std::vector<std::unique_ptr<AggregateDecl>> m_aggregates;
     bool m_aggregatesActive = true;

@@ -271,9 +271,18 @@ void ClientDataSet::setFieldValue(DataField* field, const QVariant& value)
         throw DataSetError(QStringLiteral("O campo '%1' não pode ser modificado").arg(field->name()));
     std::vector<QVariant>* vals = writableValues();
     (*vals)[size_t(field->index())] = field->convert(value);
-    if (field->kind() == FieldKind::Data && m_onCalcFields)
+    if (field->kind() == FieldKind::Data && m_onCalcFields && (m_calcInputs.isEmpty() || m_calcInputs.contains(field)))
         m_calcPending = true;
     emit fieldChanged(field);
+}
+
+void ClientDataSet::SetOnCalcFields(CalcFieldsHandler handler, const QStringList& inputs)
+{
+    m_onCalcFields = std::move(handler);
+    m_calcInputNames = inputs;
+    m_calcInputs.clear();
+    for (const QString& name : inputs)
+        m_calcInputs.insert(DeclareField(name));
 }
 
 void ClientDataSet::settleCalc() const

@@ -203,7 +203,7 @@ void ClientDataSet::CloneCursor(ClientDataSet* source)
     Close();
     m_layout = source->m_layout;
     m_calculatedDecls = source->m_calculatedDecls;
-    m_onCalcFields = source->m_onCalcFields;
+    SetOnCalcFields(source->m_onCalcFields, source->m_calcInputNames);
     m_provider = source->m_provider;
     m_updateTable = source->UpdateTable();
     m_filterText.clear();

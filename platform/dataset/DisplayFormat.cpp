@@ -2,11 +2,15 @@
 
 #include "platform/dataset/ValueOps.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace DisplayFormat {
 
@@ -120,28 +124,49 @@ QString layout(const NumberPattern& p, QString intDigits, QString decDigits)
 
 // Chooses the section for the value's sign; `negativeSection` tells whether the
 // negative sign is part of the chosen section (so no "-" is added).
-const QString& chooseSection(const QStringList& secs, bool negative, bool zero, bool& negativeSection)
+int chooseSection(const QStringList& secs, bool negative, bool zero, bool& negativeSection)
 {
     negativeSection = false;
     if (zero && secs.size() >= 3 && !secs[2].isEmpty())
-        return secs[2];
+        return 2;
     if (negative && secs.size() >= 2 && !secs[1].isEmpty()) {
         negativeSection = true;
-        return secs[1];
+        return 1;
     }
-    return secs[0];
+    return 0;
+}
+
+struct ParsedFormat {
+    QStringList sections;
+    std::vector<NumberPattern> patterns; // one per section
+};
+
+// A grid formats every cell of a column with one format: each is parsed once (per
+// thread; the few formats a program uses).
+const ParsedFormat& parsedFormat(const QString& format)
+{
+    thread_local QHash<QString, ParsedFormat> cache;
+    const auto found = cache.constFind(format);
+    if (found != cache.constEnd())
+        return *found;
+    if (cache.size() >= 256)
+        cache.clear();
+    ParsedFormat parsed;
+    parsed.sections = sections(format);
+    for (const QString& s : std::as_const(parsed.sections))
+        parsed.patterns.push_back(parsePattern(s));
+    return *cache.insert(format, std::move(parsed));
 }
 
 QString formatDigits(const QString& format, bool negative, const std::function<QPair<QString, QString>(int decimals)>& digits,
                      const std::function<bool(int decimals)>& isZeroAt)
 {
-    const QStringList secs = sections(format);
+    const ParsedFormat& parsed = parsedFormat(format);
     // The zero section is picked on the value rounded as the first section shows it.
-    const NumberPattern first = parsePattern(secs[0]);
-    const bool zero = isZeroAt(first.maxDecimals);
+    const bool zero = isZeroAt(parsed.patterns[0].maxDecimals);
     bool negSection = false;
-    const QString& sec = chooseSection(secs, negative && !zero, zero, negSection);
-    const NumberPattern p = parsePattern(sec);
+    const int section = chooseSection(parsed.sections, negative && !zero, zero, negSection);
+    const NumberPattern p = parsed.patterns[size_t(section)];
     const auto [i, d] = digits(p.maxDecimals);
     const QString body = layout(p, i, d);
     const bool showMinus = negative && !negSection && !isZeroAt(p.maxDecimals);
@@ -150,16 +175,20 @@ QString formatDigits(const QString& format, bool negative, const std::function<Q
 
 QPair<QString, QString> moneyDigits(Money abs, int decimals)
 {
+    // Grids call this for every amount they show: the digits are written in place.
     const int keep = std::min(decimals, Money::Scale);
     const std::int64_t scaled = abs.toScaled(keep, Rounding::HalfUp);
-    QString all = QString::number(scaled);
-    while (all.size() <= keep)
-        all.prepend(QLatin1Char('0'));
-    QString intPart = all.left(all.size() - keep);
-    QString decPart = all.right(keep);
-    while (decPart.size() < decimals)
-        decPart += QLatin1Char('0');
-    return {intPart, decPart};
+    char digits[24];
+    const int written = int(std::to_chars(digits, digits + sizeof digits, scaled).ptr - digits);
+    const int intDigits = std::max(written - keep, 1);
+    char text[24 + Money::Scale];
+    const int lead = intDigits + keep - written; // zeros before the digits written
+    std::fill(text, text + lead, '0');
+    std::copy(digits, digits + written, text + lead);
+    QString decPart = QString::fromLatin1(text + intDigits, keep);
+    if (decimals > keep)
+        decPart.append(QString(decimals - keep, QLatin1Char('0')));
+    return {QString::fromLatin1(text, intDigits), decPart};
 }
 
 QString monthName(int m, bool longName)

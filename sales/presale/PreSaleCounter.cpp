@@ -57,7 +57,7 @@ QString moneyText(Money value)
 } // namespace
 
 struct PreSaleCounter::Defaults {
-    QHash<QString, QString> parameters;
+    QHash<int, QHash<QString, QString>> parameters; // company -> code -> value
     QHash<int, QVariantMap> rows; // PreSaleKey -> the fields it copied
     QHash<int, QString> layouts;  // company -> CBL_PREFIXBAL
 };
@@ -80,17 +80,20 @@ QString PreSaleCounter::Parameter(const QString& code)
     ClientDataSet* order = m_sale.cdsOrderSale;
     int company = 0;
     if (code.compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) != 0) {
-        company = order->Active() && order->RecordCount() + (Keying() ? 1 : 0) > 0 &&
-                          !order->FieldByName(QStringLiteral("COP_ID"))->isNull()
-                      ? order->FieldByName(QStringLiteral("COP_ID"))->asInteger()
+        const DataField* cop = order->Active() ? order->FindField(QStringLiteral("COP_ID")) : nullptr;
+        company = cop && order->RecordCount() + (Keying() ? 1 : 0) > 0 && !cop->isNull()
+                      ? cop->asInteger()
                       : Parameter(QStringLiteral("COMPANY")).toInt();
     }
-    const QString key = code.toUpper() + QLatin1Char('|') + QString::number(company);
-    const auto found = m_defaults->parameters.constFind(key);
-    if (found != m_defaults->parameters.constEnd())
+    // Asked at every scan: the codes as written are tried before their upper case.
+    QHash<QString, QString>& values = m_defaults->parameters[company];
+    auto found = values.constFind(code);
+    if (found == values.constEnd())
+        found = values.constFind(code.toUpper());
+    if (found != values.constEnd())
         return *found;
     const QString value = m_sale.Parameter(code, company);
-    m_defaults->parameters.insert(key, value);
+    values.insert(code.toUpper(), value);
     return value;
 }
 

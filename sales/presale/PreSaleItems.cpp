@@ -15,9 +15,10 @@
 namespace {
 
 // One statement finds the product and, for a product whose stock is controlled, its
-// stock: a scan costs one round trip.
+// stock: a scan costs one round trip. The first product found is the one keyed (the
+// registration keeps bar codes of active products apart), so the search stops there.
 const char* const kProductColumns =
-    "SELECT PRD.PRD_ID, PRD.PRD_BARCODE, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, PRD.PRD_EMBSALE, "
+    "SELECT FIRST 1 PRD.PRD_ID, PRD.PRD_BARCODE, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, PRD.PRD_EMBSALE, "
     "PRD.PRD_PRICESALE, PRD.PRD_PESADO, PRD.PRD_PRPROMOTION, PRD.PRD_DTPROMOTION, PRD.PRD_NCM, "
     "PRD.PRD_TYPEDISCOUNT, PRD.PRD_CONTROLSTOCK, PRD.PRD_VALUEDISCOUNT, "
     "CASE WHEN PRD.PRD_CONTROLSTOCK = 'S' THEN (SELECT COALESCE(SUM(PRS.PRS_QTDE), 0) FROM PRODUCTXSTOCK PRS "
@@ -128,7 +129,6 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
     m_stockProduct = r.value(0, "PRD_ID").toInt();
     m_stock = VariantMoney(r.value(0, "STOCK"));
     IsWeighedItem = text(r, "PRD_PESADO") == QLatin1String("S") && text(r, "PRD_EMBSALE") == QLatin1String("KLG");
-    m_sale.StoreItemTotal();
     return true;
 }
 
@@ -177,6 +177,8 @@ PreSaleItemStep PreSaleCounter::EnterCode(const QString& typed)
                 i("IOS_QUANTIDY")->setAsMoney(labelTotal->div(unit, Rounding::HalfEven));
             } else if (IsWeighedItem) {
                 if (ActivateScale(order->FieldByName(QStringLiteral("COP_ID"))->asInteger())) {
+                    // The item waits for its weight with the total it has so far.
+                    m_sale.StoreItemTotal();
                     step.needsWeighing = true;
                     return step;
                 }
@@ -204,6 +206,9 @@ PreSaleItemStep PreSaleCounter::continueEntry()
     ClientDataSet* items = m_sale.cdsItemOrderSale;
     if (FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT"))) > Money()) {
         if (QuantityEnabled) {
+            // The clerk types the quantity: the item shows its total meanwhile (a post
+            // stores it again).
+            m_sale.StoreItemTotal();
             step.focus = QStringLiteral("dbeQuantidy");
         } else {
             const PreSaleStep posted = PostItem();

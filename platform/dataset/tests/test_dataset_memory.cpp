@@ -233,6 +233,36 @@ TEST_F(Memory, CalculatedFieldsAreComputedPerRecordAndWhileEditing)
     EXPECT_THROW(ds.AddCalculatedField("X", FieldType::Integer), DataSetError);
 }
 
+// With its inputs named, the callback runs again only when one of them changed.
+TEST_F(Memory, CalculatedFieldsFollowOnlyTheInputsTheyName)
+{
+    ClientDataSet ds;
+    DataField* value = ds.AddCalculatedField("VALUETOTITEM", FieldType::Money);
+    int calls = 0;
+    ds.SetOnCalcFields(
+        [&](ClientDataSet& d) {
+            ++calls;
+            d.FieldByName("VALUETOTITEM")->setAsMoney(d.FieldByName("PRD_PRICE")->asMoney().mul(Money::fromInt(2)));
+        },
+        {"PRD_PRICE", "PRD_QTY"});
+    openProducts(ds);
+    ds.Edit();
+    calls = 0;
+    ds.FieldByName("PRD_DESCRIPTION")->setAsString("OUTRO");
+    EXPECT_EQ(value->asMoney(), *Money::parse("21.00"));
+    EXPECT_EQ(calls, 0);
+    ds.FieldByName("PRD_PRICE")->setAsMoney(Money::fromInt(4));
+    EXPECT_EQ(value->asMoney(), Money::fromInt(8));
+    EXPECT_EQ(calls, 1);
+    ds.Post();
+    EXPECT_EQ(calls, 1);
+    ClientDataSet copy;
+    copy.CloneCursor(&ds);
+    copy.Edit();
+    copy.FieldByName("PRD_PRICE")->setAsMoney(Money::fromInt(5));
+    EXPECT_EQ(copy.FieldByName("VALUETOTITEM")->asMoney(), Money::fromInt(10)) << "a copy follows the same inputs";
+}
+
 TEST_F(Memory, BookmarksSurviveSortingAndDieWithTheRecord)
 {
     ClientDataSet ds;
@@ -274,6 +304,9 @@ TEST(DisplayFormats, NumbersAndDatesAsTheShopReadsThem)
         {"#,0.00;(#,0.00);-", M("-5"), "(5,00)"},
         {"#,0.00;(#,0.00);-", M("0"), "-"},
         {"00000", 42, "00042"},
+        {"0.000000", M("1.5"), "1,500000"},
+        {",0.00", M("922337203685477.58"), "922.337.203.685.477,58"},
+        {"0.0000", M("-0.0001"), "-0,0001"},
         {",0.00", 1e18, "1.000.000.000.000.000.000,00"},
         {"dd/mm/yyyy", D(2024, 3, 5), "05/03/2024"},
         {"dd/mm/yyyy hh:nn:ss", QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)), "05/03/2024 09:07:03"},
