@@ -110,13 +110,25 @@ QString buildShop(const QString& home, int products)
 
 // Figure 1, the counter's side: every scan through EnterCode, a new pre-sale every
 // kItems scans (outside the clock). Scans continue where the last round stopped.
-class CounterScans
+// The counter on a connection of its own, as the screen runs it.
+class CounterSide
 {
-public:
-    explicit CounterScans(const QString& path)
+protected:
+    explicit CounterSide(const QString& path)
         : m_db(Params(path)), m_sale(m_db), m_buy(m_db), m_counter(m_sale, m_buy, {1, QStringLiteral("MARIA")})
     {
     }
+
+    DbConnection m_db;
+    TDmOrderSale m_sale;
+    TDmOrderBuy m_buy;
+    PreSaleCounter m_counter;
+};
+
+class CounterScans : CounterSide
+{
+public:
+    explicit CounterScans(const QString& path) : CounterSide(path) {}
 
     qint64 run(int scans, int products)
     {
@@ -142,10 +154,6 @@ public:
     }
 
 private:
-    DbConnection m_db;
-    TDmOrderSale m_sale;
-    TDmOrderBuy m_buy;
-    PreSaleCounter m_counter;
     int m_scan = 0;
 };
 
@@ -182,13 +190,10 @@ private:
 
 // Figure 2, the routine: F8 of pre-sales of kItems items keyed beforehand (outside
 // the clock), paid half in cash and the rest in two instalments.
-class RoutinePostings
+class RoutinePostings : CounterSide
 {
 public:
-    explicit RoutinePostings(const QString& path)
-        : m_db(Params(path)), m_sale(m_db), m_buy(m_db), m_counter(m_sale, m_buy, {1, QStringLiteral("MARIA")})
-    {
-    }
+    explicit RoutinePostings(const QString& path) : CounterSide(path) {}
 
     qint64 run(int sales, int products)
     {
@@ -220,10 +225,6 @@ public:
     }
 
 private:
-    DbConnection m_db;
-    TDmOrderSale m_sale;
-    TDmOrderBuy m_buy;
-    PreSaleCounter m_counter;
     int m_done = 0;
 };
 

@@ -45,6 +45,23 @@ protected:
         order->FieldByName(QStringLiteral("SLM_ID"))->setAsInteger(kSalesman);
         ASSERT_TRUE(counter->KeyEntered(PreSaleKey::Salesman).ok);
     }
+    // A table's tab (command order) of the codes scanned, saved with its first payment
+    // in cash of the whole.
+    PreSalePosting::Result savedTab(PreSaleCounter& table, std::initializer_list<const char*> codes, const char* total)
+    {
+        setParameter(QStringLiteral("TYPEOPERATION"), QString::number(kPlainType));
+        EXPECT_TRUE(table.NewPreSale().ok);
+        for (const char* code : codes)
+            EXPECT_TRUE(table.EnterCode(QString::fromLatin1(code)).posted);
+        PreSalePosting posting(table);
+        EXPECT_TRUE(posting.Prepare().needsPayment);
+        PreSalePayment first(*dm);
+        first.SaleTotal = money(total);
+        first.Show();
+        first.PaymentCode = QString::number(kCash);
+        EXPECT_TRUE(first.Post().close);
+        return posting.Complete(&first);
+    }
     // A saved pre-sale of rice and beans.
     int saved(int payment = kCash, const char* amount = "34.40", int customer = kFinalConsumer)
     {
@@ -368,20 +385,9 @@ TEST_F(PreSaleCommandsTest, promotionCouponsPrintOncePerFullAmountAndABadDivisor
 
 TEST_F(PreSaleCommandsTest, closingACommandSpreadsItsDiscountAndStoresItsPayments)
 {
-    setParameter(QStringLiteral("TYPEOPERATION"), QString::number(kPlainType));
     PreSaleCounter table(*dm, *buy, {2, QStringLiteral("JOSE")});
-    ASSERT_TRUE(table.NewPreSale().ok);
-    ASSERT_TRUE(table.EnterCode(QStringLiteral("7891000100103")).posted);
-    ASSERT_TRUE(table.EnterCode(QStringLiteral("7894900011517")).posted);
-    PreSalePosting posting(table);
-    ASSERT_TRUE(posting.Prepare().needsPayment);
     // The table's tab is saved with a first payment; the rest is paid at the close.
-    PreSalePayment first(*dm);
-    first.SaleTotal = money("33.90");
-    first.Show();
-    first.PaymentCode = QString::number(kCash);
-    ASSERT_TRUE(first.Post().close);
-    const PreSalePosting::Result r = posting.Complete(&first);
+    const PreSalePosting::Result r = savedTab(table, {"7891000100103", "7894900011517"}, "33.90");
     ASSERT_TRUE(r.saved);
     boxes->clear();
 
@@ -415,18 +421,8 @@ TEST_F(PreSaleCommandsTest, closingACommandSpreadsItsDiscountAndStoresItsPayment
 // its own drawn at the close, beside the row saved with the tab.
 TEST_F(PreSaleCommandsTest, aPaymentAddedAtTheCloseIsStoredUnderAKeyOfItsOwn)
 {
-    setParameter(QStringLiteral("TYPEOPERATION"), QString::number(kPlainType));
     PreSaleCounter table(*dm, *buy, {2, QStringLiteral("JOSE")});
-    ASSERT_TRUE(table.NewPreSale().ok);
-    ASSERT_TRUE(table.EnterCode(QStringLiteral("7891000100103")).posted);
-    PreSalePosting posting(table);
-    ASSERT_TRUE(posting.Prepare().needsPayment);
-    PreSalePayment first(*dm);
-    first.SaleTotal = money("25.90");
-    first.Show();
-    first.PaymentCode = QString::number(kCash);
-    ASSERT_TRUE(first.Post().close);
-    const PreSalePosting::Result r = posting.Complete(&first);
+    const PreSalePosting::Result r = savedTab(table, {"7891000100103"}, "25.90");
     ASSERT_TRUE(r.saved);
 
     ASSERT_TRUE(CanCloseCommand(table));
