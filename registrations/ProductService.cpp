@@ -154,6 +154,9 @@ bool ProductService::beginReads()
 {
     if (m_reads && m_reads->isActive())
         return false;
+    // Inside the caller's joined transaction the reads go there and see its rows.
+    if (connection().joinedTransaction().isActive())
+        return false;
     DbTransactionOptions options;
     options.readOnly = true;
     try {
@@ -182,7 +185,15 @@ bool ProductService::exists(const QString& sql, const QVariantMap& params)
 
 void ProductService::beginOperation()
 {
-    m_parameters.clear();
+    if (!m_keepParameters)
+        m_parameters.clear();
+}
+
+void ProductService::KeepParameters(bool keep)
+{
+    m_keepParameters = keep;
+    if (!keep)
+        m_parameters.clear();
 }
 
 QString ProductService::Parameter(const QString& code)
@@ -482,7 +493,7 @@ RegistrationResult ProductService::Save(const ProductSaveOptions& options)
     if (reads)
         endReads();
     m_saveOptions = {};
-    if (r.ok())
+    if (r.ok() && options.reload)
         m_module->Load(m_module->Field(kId)->asInteger());
     return r;
 }

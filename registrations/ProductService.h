@@ -43,6 +43,9 @@ struct ProductSaveOptions {
     // Asked, after the checks passed, when a product without a bar code wants shelf
     // labels: "Deseja gerar Código de Barra ?". Unset answers no.
     std::function<bool()> confirmBarcode;
+    // false: the saved product is not loaded again (a bulk load going on to the next
+    // one); the data module's chain then holds the record as it was written.
+    bool reload = true;
 };
 
 // A product found by a description.
@@ -133,8 +136,11 @@ public:
     int CountActiveFiscalCode(const QString& code, int exceptId = 0);
 
     // A system parameter of the shop (first row of the code, any company), read once
-    // per operation.
+    // per operation, or once while they are kept.
     QString Parameter(const QString& code);
+    // A bulk load that changes no parameter keeps them read for its whole run
+    // instead of reading them again at every product; off again drops them.
+    void KeepParameters(bool keep);
     // The server's date; invalid when it could not be read.
     QDate ServerDate();
 
@@ -173,4 +179,5 @@ private:
     QHash<QString, QString> m_parameters;
     ProductSaveOptions m_saveOptions;
     bool m_fiscalCodeLocked = false;
+    bool m_keepParameters = false;
 };

@@ -99,7 +99,7 @@ SqlProvider::SqlProvider(QObject* parent) : DataSetProvider(parent), m_shapes(st
 
 SqlProvider::~SqlProvider()
 {
-    if (m_tx)
+    if (m_tx && m_savepoint.isEmpty())
         m_tx->rollback();
     m_tx.reset();
     m_shapes->clear();
@@ -228,6 +228,9 @@ void SqlProvider::BeginFetchBatch()
     DbTransactionOptions options;
     options.readOnly = true;
     try {
+        // Inside a joined transaction the fetches read there, and see its rows.
+        if (connection().joinedTransaction().isActive())
+            return;
         m_fetchTx.emplace(connection().begin(options));
     } catch (const DbError&) {
         // Each fetch then reads in a transaction of its own and says what went wrong.
@@ -250,9 +253,21 @@ void SqlProvider::EndFetchBatch() noexcept
 void SqlProvider::StartTransaction()
 {
     m_shapes->clear();
+    m_savepoint.clear();
     try {
+        DbTransaction joined = connection().joinedTransaction();
+        if (joined.isActive()) {
+            // The caller commits: the apply stands or falls alone behind a savepoint.
+            static unsigned applies = 0;
+            const QString savepoint = QStringLiteral("DSP_APPLY_%1").arg(++applies);
+            joined.setSavepoint(savepoint);
+            m_tx.emplace(std::move(joined));
+            m_savepoint = savepoint;
+            return;
+        }
         m_tx.emplace(connection().begin());
     } catch (const DbError& e) {
+        m_tx.reset();
         throw fromDb(e);
     }
 }
@@ -265,20 +280,35 @@ void SqlProvider::Commit()
     try {
         if (m_beforeCommit)
             m_beforeCommit(*m_tx);
-        m_tx->commit();
+        if (m_savepoint.isEmpty())
+            m_tx->commit();
+        else
+            m_tx->releaseSavepoint(m_savepoint);
     } catch (const DbError& e) {
-        m_tx.reset();
+        // Rollback() follows and needs the savepoint.
+        if (m_savepoint.isEmpty())
+            m_tx.reset();
         throw fromDb(e);
     }
     m_tx.reset();
+    m_savepoint.clear();
 }
 
 void SqlProvider::Rollback() noexcept
 {
     m_shapes->clear();
-    if (m_tx)
+    if (m_tx && !m_savepoint.isEmpty()) {
+        try {
+            m_tx->rollbackToSavepoint(m_savepoint);
+            m_tx->releaseSavepoint(m_savepoint);
+        } catch (const DbError&) {
+            // The joined transaction is gone or broken: its owner hears it at its commit.
+        }
+    } else if (m_tx) {
         m_tx->rollback();
+    }
     m_tx.reset();
+    m_savepoint.clear();
 }
 
 void SqlProvider::ApplyChange(const RecordChange& change)

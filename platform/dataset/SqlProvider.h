@@ -17,8 +17,11 @@
 // overwritten where the WHERE clause compares it. Database errors become DataSetError
 // with the server's code. A caller may add its own statements to an apply: the
 // before-commit hook runs inside the apply's transaction once every change went
-// through, so what it checks or writes stands or falls with the records. Owned by
-// its QObject parent; UI thread only.
+// through, so what it checks or writes stands or falls with the records. While the
+// connection has a joined transaction (DbConnection::joinTransaction) an apply works
+// inside it behind a savepoint instead: undone alone when it fails, committed by the
+// transaction's owner, and the fetches read there too. Owned by its QObject parent;
+// UI thread only.
 
 #include "platform/dataset/DataSetProvider.h"
 #include "platform/db/DbConnection.h"
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<ApplyShapes> m_shapes; // of the apply under way
     QHash<QString, TableInfo> m_tables;
     std::optional<DbTransaction> m_tx;
+    QString m_savepoint; // set while an apply works inside a joined transaction
     std::optional<DbTransaction> m_fetchTx;
     int m_fetchDepth = 0;
     BeforeCommit m_beforeCommit;

@@ -99,3 +99,33 @@ void DbTransaction::executeDirect(const QString& sql)
                               nullptr, nullptr);
     }); });
 }
+
+namespace {
+
+// A savepoint name goes into the statement text, so only a plain identifier passes.
+QString savepointStatement(const char* verb, const QString& name)
+{
+    bool plain = !name.isEmpty() && name.size() <= 63 && name.at(0).isLetter() && name.at(0).unicode() < 128;
+    for (const QChar c : name)
+        plain = plain && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+    if (!plain)
+        throw DbError::usage(QStringLiteral("invalid savepoint name '%1'").arg(name));
+    return QString::fromLatin1(verb) + name.toUpper();
+}
+
+} // namespace
+
+void DbTransaction::setSavepoint(const QString& name)
+{
+    executeDirect(savepointStatement("SAVEPOINT ", name));
+}
+
+void DbTransaction::rollbackToSavepoint(const QString& name)
+{
+    executeDirect(savepointStatement("ROLLBACK TO SAVEPOINT ", name));
+}
+
+void DbTransaction::releaseSavepoint(const QString& name)
+{
+    executeDirect(savepointStatement("RELEASE SAVEPOINT ", name));
+}

@@ -90,6 +90,11 @@ struct DbConnection::Impl {
 
     // Live objects holding server handles, dropped when the connection closes.
     std::vector<fbd::ConnChild*> children;
+    // The transaction one-statement calls join (DbConnection::joinTransaction).
+    std::weak_ptr<DbTransaction::Impl> joined;
+
+    // The joined transaction while it is still active, else null.
+    std::shared_ptr<DbTransaction::Impl> joinedTransaction() const;
 
     void requireOpen(const QString& sql = QString()) const;
     void closeAll() noexcept;
