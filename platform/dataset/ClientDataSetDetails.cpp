@@ -90,7 +90,14 @@ void ClientDataSet::fetchDetails(DataStore& masterStore)
             continue;
         if (d->m_commandText.isEmpty())
             throw DataSetError(QStringLiteral("O detalhe '%1' não tem instrução SQL").arg(d->objectName()));
-        if (masterStore.records.empty() && !d->m_layout) {
+        FetchResult described;
+        if (masterStore.records.empty() && !d->m_layout && d->rootProvider()->Describe(d->m_commandText, described)) {
+            // No master row to fetch for: only the fields are needed, and its own
+            // details' fields.
+            d->buildLayout(described);
+            DataStore none;
+            d->fetchDetails(none);
+        } else if (masterStore.records.empty() && !d->m_layout) {
             // No master row to fetch for: ask once with null parameters, for the fields.
             DataRecord scratch;
             scratch.details.resize(size_t(m_details.size()));

@@ -112,6 +112,7 @@ void SqlProvider::SetDataSet(SqlQuery* query)
     m_shapes->clear();
     m_statements.clear();
     m_tables.clear();
+    m_updateTables.clear();
 }
 
 QString SqlProvider::CommandText() const
@@ -170,6 +171,42 @@ const SqlProvider::TableInfo& SqlProvider::tableInfo(const QString& table)
     return *m_tables.insert(table, info);
 }
 
+const QString& SqlProvider::updateTableOf(const QString& sql)
+{
+    auto it = m_updateTables.constFind(sql);
+    if (it == m_updateTables.constEnd()) {
+        if (m_updateTables.size() > 64)
+            m_updateTables.clear();
+        it = m_updateTables.insert(sql, UpdateTableOf(sql));
+    }
+    return *it;
+}
+
+void SqlProvider::describeFields(const QList<DbColumn>& columns, FetchResult& result)
+{
+    const TableInfo* info = nullptr;
+    if (m_fetchMetadata && !result.updateTable.isEmpty())
+        info = &tableInfo(result.updateTable);
+    result.fields.reserve(size_t(columns.size()));
+    for (const DbColumn& c : columns) {
+        FieldDef f;
+        f.name = c.name;
+        f.type = fieldTypeOf(c);
+        f.size = (c.type == DbType::Char || c.type == DbType::VarChar) ? c.length : 0;
+        f.scale = c.scale;
+        f.originTable = c.relation;
+        f.originColumn = c.field;
+        const bool own = !c.field.isEmpty() && c.relation.compare(result.updateTable, Qt::CaseInsensitive) == 0;
+        if (own && !(info && info->computed.value(c.field))) {
+            f.providerFlags = ProviderFlag::InUpdate;
+            if (info && info->key.contains(c.field))
+                f.providerFlags |= ProviderFlag::InWhere | ProviderFlag::InKey;
+            f.required = info && !c.nullable && !info->hasDefault.value(c.field);
+        }
+        result.fields.push_back(f);
+    }
+}
+
 FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& params)
 {
     const QString sql = commandText.isEmpty() ? CommandText() : commandText;
@@ -186,28 +223,8 @@ FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& pa
         }
         DbCursor cursor = m_fetchTx ? st.open(*m_fetchTx, bound) : st.open(bound);
         const QList<DbColumn>& columns = cursor.columns();
-        result.updateTable = UpdateTableOf(sql);
-        const TableInfo* info = nullptr;
-        if (m_fetchMetadata && !result.updateTable.isEmpty())
-            info = &tableInfo(result.updateTable);
-        result.fields.reserve(size_t(columns.size()));
-        for (const DbColumn& c : columns) {
-            FieldDef f;
-            f.name = c.name;
-            f.type = fieldTypeOf(c);
-            f.size = (c.type == DbType::Char || c.type == DbType::VarChar) ? c.length : 0;
-            f.scale = c.scale;
-            f.originTable = c.relation;
-            f.originColumn = c.field;
-            const bool own = !c.field.isEmpty() && c.relation.compare(result.updateTable, Qt::CaseInsensitive) == 0;
-            if (own && !(info && info->computed.value(c.field))) {
-                f.providerFlags = ProviderFlag::InUpdate;
-                if (info && info->key.contains(c.field))
-                    f.providerFlags |= ProviderFlag::InWhere | ProviderFlag::InKey;
-                f.required = info && !c.nullable && !info->hasDefault.value(c.field);
-            }
-            result.fields.push_back(f);
-        }
+        result.updateTable = updateTableOf(sql);
+        describeFields(columns, result);
         const int n = int(columns.size());
         result.rows.reserve(256);
         while (cursor.next()) {
@@ -219,6 +236,22 @@ FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& pa
         throw fromDb(e);
     }
     return result;
+}
+
+bool SqlProvider::Describe(const QString& commandText, FetchResult& result)
+{
+    const QString sql = commandText.isEmpty() ? CommandText() : commandText;
+    if (sql.trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("O provedor '%1' não tem instrução SQL").arg(objectName()));
+    result = FetchResult();
+    try {
+        DbStatement& st = *statement(sql);
+        result.updateTable = updateTableOf(sql);
+        describeFields(st.columns(), result);
+    } catch (const DbError& e) {
+        throw fromDb(e);
+    }
+    return true;
 }
 
 void SqlProvider::BeginFetchBatch()

@@ -56,6 +56,8 @@ public:
     void SetBeforeCommit(BeforeCommit hook) { m_beforeCommit = std::move(hook); }
 
     FetchResult Fetch(const QString& commandText, const QVariantMap& params) override;
+    // From the prepared statement's metadata, without running it.
+    bool Describe(const QString& commandText, FetchResult& result) override;
     // The fetches of one batch share a read-only transaction.
     void BeginFetchBatch() override;
     void EndFetchBatch() noexcept override;
@@ -78,6 +80,9 @@ private:
 
     DbConnection& connection() const;
     std::shared_ptr<DbStatement> statement(const QString& sql);
+    // The table a statement writes to, parsed once per text.
+    const QString& updateTableOf(const QString& sql);
+    void describeFields(const QList<DbColumn>& columns, FetchResult& result);
     const TableInfo& tableInfo(const QString& table);
 
     QPointer<SqlQuery> m_query;
@@ -85,6 +90,7 @@ private:
     QHash<QString, std::shared_ptr<DbStatement>> m_statements;
     std::unique_ptr<ApplyShapes> m_shapes; // of the apply under way
     QHash<QString, TableInfo> m_tables;
+    QHash<QString, QString> m_updateTables;
     std::optional<DbTransaction> m_tx;
     QString m_savepoint; // set while an apply works inside a joined transaction
     std::optional<DbTransaction> m_fetchTx;
