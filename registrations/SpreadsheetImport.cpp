@@ -301,8 +301,9 @@ public:
             break;
         case ImportLayout::Products:
             m_products = std::make_unique<ProductService>(owner.m_product);
-            // Nothing the import writes changes a system parameter.
-            m_products->KeepParameters(true);
+            // A product import writes neither the system parameters nor the tables
+            // a product's codes name.
+            m_products->KeepRunData(true);
             report.count(kProducts);
             report.count(kReferences);
             break;

@@ -95,7 +95,11 @@ struct SqlProvider::ApplyShapes {
     }
 };
 
-SqlProvider::SqlProvider(QObject* parent) : DataSetProvider(parent), m_shapes(std::make_unique<ApplyShapes>()) {}
+SqlProvider::SqlProvider(QObject* parent) : DataSetProvider(parent), m_shapes(std::make_unique<ApplyShapes>())
+{
+    static unsigned providers = 0;
+    m_serial = ++providers;
+}
 
 SqlProvider::~SqlProvider()
 {
@@ -290,9 +294,9 @@ void SqlProvider::StartTransaction()
     try {
         DbTransaction joined = connection().joinedTransaction();
         if (joined.isActive()) {
-            // The caller commits: the apply stands or falls alone behind a savepoint.
-            static unsigned applies = 0;
-            const QString savepoint = QStringLiteral("DSP_APPLY_%1").arg(++applies);
+            // The caller commits: the apply stands or falls alone behind a savepoint,
+            // one name per provider (an apply may run inside another provider's).
+            const QString savepoint = QStringLiteral("DSP_APPLY_%1").arg(m_serial);
             joined.setSavepoint(savepoint);
             m_tx.emplace(std::move(joined));
             m_savepoint = savepoint;

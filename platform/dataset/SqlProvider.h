@@ -93,6 +93,7 @@ private:
     QHash<QString, QString> m_updateTables;
     std::optional<DbTransaction> m_tx;
     QString m_savepoint; // set while an apply works inside a joined transaction
+    unsigned m_serial = 0;
     std::optional<DbTransaction> m_fetchTx;
     int m_fetchDepth = 0;
     BeforeCommit m_beforeCommit;

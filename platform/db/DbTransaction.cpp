@@ -115,17 +115,35 @@ QString savepointStatement(const char* verb, const QString& name)
 
 } // namespace
 
+static void runSavepointStatement(const std::shared_ptr<DbTransaction::Impl>& d, const QString& sql)
+{
+    if (!d)
+        throw DbError::usage(QStringLiteral("the transaction is no longer active"), sql);
+    d->requireActive(sql);
+    DbStatement::Impl* statement = nullptr;
+    for (const auto& s : d->savepointStatements)
+        if (s->sql == sql && s->stmt)
+            statement = s.get();
+    if (!statement) {
+        auto s = std::make_unique<DbStatement::Impl>(d->conn);
+        s->prepare(sql, d->tra);
+        statement = s.get();
+        d->savepointStatements.push_back(std::move(s));
+    }
+    statement->run(d->tra, d->lockTimeout);
+}
+
 void DbTransaction::setSavepoint(const QString& name)
 {
-    executeDirect(savepointStatement("SAVEPOINT ", name));
+    runSavepointStatement(d, savepointStatement("SAVEPOINT ", name));
 }
 
 void DbTransaction::rollbackToSavepoint(const QString& name)
 {
-    executeDirect(savepointStatement("ROLLBACK TO SAVEPOINT ", name));
+    runSavepointStatement(d, savepointStatement("ROLLBACK TO SAVEPOINT ", name));
 }
 
 void DbTransaction::releaseSavepoint(const QString& name)
 {
-    executeDirect(savepointStatement("RELEASE SAVEPOINT ", name));
+    runSavepointStatement(d, savepointStatement("RELEASE SAVEPOINT ", name));
 }

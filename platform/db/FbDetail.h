@@ -139,6 +139,9 @@ struct DbTransaction::Impl final : fbd::ConnChild {
 
     fbd::ITransaction* tra = nullptr;
     int lockTimeout = 0;
+    // SAVEPOINT, ROLLBACK TO and RELEASE statements, each prepared once: a batch sets
+    // and releases the same points row after row.
+    std::vector<std::unique_ptr<DbStatement::Impl>> savepointStatements;
 };
 
 struct DbStatement::Impl final : fbd::ConnChild {
