@@ -290,6 +290,11 @@ SqlProvider* TDmBasic::Provider(SqlQuery* query)
         provider = new SqlProvider(this);
         provider->setObjectName(QStringLiteral("dsp") + query->objectName().mid(3));
         provider->SetDataSet(query);
+        // A query of a registration's own (the import's) dies with it: its provider
+        // goes too, or a later query made at the same address would be handed a
+        // provider without a statement.
+        if (query->parent() != this)
+            connect(query, &QObject::destroyed, this, [this, query] { delete m_providers.take(query); });
     }
     return provider;
 }

@@ -279,15 +279,26 @@ void TDmOrderSale::declareItemFields()
 void TDmOrderSale::calcItem(ClientDataSet& items)
 {
     try {
-        const QString type = FieldText(items.FieldByName(QStringLiteral("PRD_TYPEDISCOUNT")));
-        const ItemTotals t =
-            CalcItemTotals(FieldMoney(items.FieldByName(QStringLiteral("IOS_QUANTIDY"))),
-                           FieldMoney(items.FieldByName(QStringLiteral("IOS_VALUEUNIT"))),
-                           FieldMoney(items.FieldByName(QStringLiteral("IOS_VALUEDISCOUNT"))),
-                           type.isEmpty() ? QChar() : type.at(0));
-        items.FieldByName(QStringLiteral("VALUETOTITEM"))->setAsMoney(t.valueTotItem);
-        items.FieldByName(QStringLiteral("VALUETOTSDSCTO"))->setAsMoney(t.valueTotSDscto);
-        items.FieldByName(QStringLiteral("TOTALSDSCTO"))->setAsMoney(t.valueTotSDscto);
+        // Fields live as long as their dataset: the items' own are looked up once, not
+        // at every change (a clone of the items has fields of its own).
+        const auto lookUp = [&items] {
+            const auto field = [&items](const char* name) { return items.FieldByName(QString::fromLatin1(name)); };
+            return ItemCalcFields{field("PRD_TYPEDISCOUNT"), field("IOS_QUANTIDY"),  field("IOS_VALUEUNIT"),
+                                  field("IOS_VALUEDISCOUNT"), field("VALUETOTITEM"), field("VALUETOTSDSCTO"),
+                                  field("TOTALSDSCTO")};
+        };
+        ItemCalcFields other;
+        if (&items != cdsItemOrderSale)
+            other = lookUp();
+        else if (!m_itemCalcFields.type)
+            m_itemCalcFields = lookUp();
+        const ItemCalcFields& f = &items == cdsItemOrderSale ? m_itemCalcFields : other;
+        const QString type = FieldText(f.type);
+        const ItemTotals t = CalcItemTotals(FieldMoney(f.quantity), FieldMoney(f.unit), FieldMoney(f.discount),
+                                            type.isEmpty() ? QChar() : type.at(0));
+        f.total->setAsMoney(t.valueTotItem);
+        f.net->setAsMoney(t.valueTotSDscto);
+        f.netCopy->setAsMoney(t.valueTotSDscto);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao executar cdsItemOrderSaleCalcFields:") + QString::fromUtf8(e.what()));
     }
@@ -424,6 +435,27 @@ DbResult TDmOrderSale::Query(const QString& sql, const QVariantMap& params)
 {
     DbStatement& st = Statement(sql);
     return m_lookupTx ? st.query(*m_lookupTx, params) : st.query(params);
+}
+
+DbResult TDmOrderSale::Lookup(const QString& sql, const QVariantMap& params)
+{
+    if (m_lookupTx)
+        return Statement(sql).query(*m_lookupTx, params);
+    const bool kept = m_keptReadTx && m_keptReadTx->isActive();
+    try {
+        if (!kept) {
+            DbTransactionOptions readOnly;
+            readOnly.readOnly = true;
+            m_keptReadTx = std::make_unique<DbTransaction>(m_connection.begin(readOnly));
+        }
+        return Statement(sql).query(*m_keptReadTx, params);
+    } catch (const DbError&) {
+        m_keptReadTx.reset();
+        if (!kept)
+            throw;
+    }
+    // The kept transaction went with a lost connection: once more on a new one.
+    return Lookup(sql, params);
 }
 
 TDmOrderSale::LookupScope::LookupScope(TDmOrderSale& module) : m_module(module)

@@ -112,6 +112,12 @@ public:
     DbStatement& Statement(const QString& sql);
     // Runs a cached statement: inside the open lookup transaction, else in its own.
     DbResult Query(const QString& sql, const QVariantMap& params);
+    // Runs a cached statement for a quick look-up (a scan at the counter): inside the
+    // open lookup transaction, else in a read-only, read-committed transaction the
+    // module keeps open, so each statement sees what is committed when it runs and
+    // pays no transaction start and commit. Such a transaction holds back no garbage
+    // collection; one the connection lost (a reconnect) is replaced once.
+    DbResult Lookup(const QString& sql, const QVariantMap& params);
 
     // While it lives, the module's lookups share one read transaction (a save asks
     // some thirty questions; each in a transaction of its own would cost more than
@@ -167,6 +173,16 @@ private:
     QHash<QString, QString> m_parameters;
     QHash<QString, std::shared_ptr<DbStatement>> m_statements;
     std::unique_ptr<DbTransaction> m_lookupTx;
+    std::unique_ptr<DbTransaction> m_keptReadTx;
+    struct ItemCalcFields {
+        DataField* type = nullptr;
+        DataField* quantity = nullptr;
+        DataField* unit = nullptr;
+        DataField* discount = nullptr;
+        DataField* total = nullptr;
+        DataField* net = nullptr;
+        DataField* netCopy = nullptr;
+    } m_itemCalcFields;
     bool m_settingPrice = false;
 };
 

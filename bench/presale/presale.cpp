@@ -37,6 +37,7 @@ using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
 
 constexpr int kItems = 30;
+constexpr int kRounds = 10;
 
 QString barcodeOf(int product)
 {
@@ -108,51 +109,76 @@ QString buildShop(const QString& home, int products)
 }
 
 // Figure 1, the counter's side: every scan through EnterCode, a new pre-sale every
-// kItems scans (outside the clock).
-qint64 scanThroughCounter(const QString& path, int scans, int products)
+// kItems scans (outside the clock). Scans continue where the last round stopped.
+class CounterScans
 {
-    DbConnection db(Params(path));
-    TDmOrderSale sale(db);
-    TDmOrderBuy buy(db);
-    PreSaleCounter counter(sale, buy, {1, QStringLiteral("MARIA")});
-    qint64 elapsed = 0;
-    QElapsedTimer t;
-    for (int s = 0; s < scans; ++s) {
-        if (s % kItems == 0) {
-            if (counter.Keying())
-                counter.CancelPreSale();
-            Check(counter.NewPreSale().ok, "cannot start a pre-sale");
-        }
-        const QString code = barcodeOf(scannedProduct(s, products));
-        t.start();
-        const PreSaleItemStep step = counter.EnterCode(code);
-        // What the screen shows of it: the item's grid row and the totals.
-        const PreSaleGridRow row = counter.GridRow(counter.PostedRow);
-        const PreSaleTotals totals = counter.Totals;
-        elapsed += t.nsecsElapsed();
-        Check(row.item > 0 && totals.products > Money(), "the item is not shown");
-        Check(step.posted, "a scan was not posted");
+public:
+    explicit CounterScans(const QString& path)
+        : m_db(Params(path)), m_sale(m_db), m_buy(m_db), m_counter(m_sale, m_buy, {1, QStringLiteral("MARIA")})
+    {
     }
-    return elapsed;
-}
 
-// Figure 1, the bare side: the indexed lookup of the same bar codes.
-qint64 scanByBareLookup(const QString& path, int scans, int products)
-{
-    DbConnection db(Params(path));
-    DbStatement lookup = db.prepare(QStringLiteral(
-        "SELECT PRD_ID, PRD_DESCRIPTION, PRD_PRICESALE FROM PRODUCT WHERE PRD_BARCODE = :CODE"));
-    qint64 elapsed = 0;
-    QElapsedTimer t;
-    for (int s = 0; s < scans; ++s) {
-        const QString code = barcodeOf(scannedProduct(s, products));
-        t.start();
-        const DbResult r = lookup.query({{QStringLiteral("CODE"), code}});
-        elapsed += t.nsecsElapsed();
-        Check(r.rowCount() == 1, "a bar code was not found");
+    qint64 run(int scans, int products)
+    {
+        qint64 elapsed = 0;
+        QElapsedTimer t;
+        for (int n = 0; n < scans; ++n, ++m_scan) {
+            if (m_scan % kItems == 0) {
+                if (m_counter.Keying())
+                    m_counter.CancelPreSale();
+                Check(m_counter.NewPreSale().ok, "cannot start a pre-sale");
+            }
+            const QString code = barcodeOf(scannedProduct(m_scan, products));
+            t.start();
+            const PreSaleItemStep step = m_counter.EnterCode(code);
+            // What the screen shows of it: the item's grid row and the totals.
+            const PreSaleGridRow row = m_counter.GridRow(m_counter.PostedRow);
+            const PreSaleTotals totals = m_counter.Totals;
+            elapsed += t.nsecsElapsed();
+            Check(row.item > 0 && totals.products > Money(), "the item is not shown");
+            Check(step.posted, "a scan was not posted");
+        }
+        return elapsed;
     }
-    return elapsed;
-}
+
+private:
+    DbConnection m_db;
+    TDmOrderSale m_sale;
+    TDmOrderBuy m_buy;
+    PreSaleCounter m_counter;
+    int m_scan = 0;
+};
+
+// Figure 1, the bare side: the indexed lookup of the same bar codes, each in its
+// own transaction as a plain query through platform/db runs.
+class BareLookups
+{
+public:
+    explicit BareLookups(const QString& path)
+        : m_db(Params(path))
+        , m_lookup(m_db.prepare(QStringLiteral("SELECT PRD_ID, PRD_DESCRIPTION, PRD_PRICESALE FROM PRODUCT WHERE PRD_BARCODE = :CODE")))
+    {
+    }
+
+    qint64 run(int scans, int products)
+    {
+        qint64 elapsed = 0;
+        QElapsedTimer t;
+        for (int n = 0; n < scans; ++n, ++m_scan) {
+            const QString code = barcodeOf(scannedProduct(m_scan, products));
+            t.start();
+            const DbResult r = m_lookup.query({{QStringLiteral("CODE"), code}});
+            elapsed += t.nsecsElapsed();
+            Check(r.rowCount() == 1, "a bar code was not found");
+        }
+        return elapsed;
+    }
+
+private:
+    DbConnection m_db;
+    DbStatement m_lookup;
+    int m_scan = 0;
+};
 
 // Figure 2, the routine: F8 of pre-sales of kItems items keyed beforehand (outside
 // the clock), paid half in cash and the rest in two instalments.
@@ -274,12 +300,22 @@ int main(int argc, char** argv)
     const QString viaPlain = home.path() + QStringLiteral("/plain.fdb");
     Check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");
     try {
-        // Warm both sides once (page cache, prepared statements), then measure.
-        scanByBareLookup(shop, 200, products);
-        scanThroughCounter(viaRoutine, 60, products);
-        const qint64 bare = scanByBareLookup(shop, scans, products);
-        const qint64 routine = scanThroughCounter(viaRoutine, scans, products);
-        std::printf("scanned bar code to the item on screen, %d scans\n", scans);
+        // Warm both sides once (page cache, prepared statements), then measure them in
+        // alternating rounds, so that a machine busy with other work weighs on both
+        // alike.
+        qint64 bare = 0;
+        qint64 routine = 0;
+        {
+            BareLookups lookups(shop);
+            CounterScans counter(viaRoutine);
+            lookups.run(200, products);
+            counter.run(60, products);
+            for (int round = 0; round < kRounds; ++round) {
+                bare += lookups.run(scans / kRounds, products);
+                routine += counter.run(scans / kRounds, products);
+            }
+        }
+        std::printf("scanned bar code to the item on screen, %d scans in %d alternating rounds\n", scans, kRounds);
         std::printf("  counter routine        : %8.1f us per scan\n", ms(routine) * 1000.0 / scans);
         std::printf("  bare indexed lookup    : %8.1f us per scan\n", ms(bare) * 1000.0 / scans);
         std::printf("  routine / lookup       : %8.2f x  (aim <= 1.3)\n", double(routine) / double(std::max<qint64>(bare, 1)));

@@ -72,6 +72,26 @@ Money Money::div(std::int64_t k, Rounding r) const
 
 Money Money::fromDoubleRounded(double v, Rounding r)
 {
+    // Amounts of a shop fit well within this: the eight-decimal value is worked out
+    // from the double's own bits, exactly, with halves away from zero as the text
+    // below rounds them, without building strings (grids and totals convert many
+    // values per row).
+    if (std::isfinite(v) && std::fabs(v) < 1e14) {
+        int exponent = 0;
+        const double fraction = std::frexp(std::fabs(v), &exponent);   // |v| = fraction * 2^exponent
+        const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53)); // exact, < 2^53
+        const int shift = 53 - exponent;                                // |v| = mantissa / 2^shift
+        const __int128 scaled = __int128(mantissa) * 100000000;         // < 2^80
+        __int128 n = 0;
+        if (shift <= 0) {
+            n = scaled << -shift;
+        } else if (shift < 100) {
+            n = scaled >> shift;
+            if (scaled - (n << shift) >= __int128(1) << (shift - 1))
+                ++n;
+        }
+        return fromUnits(divRound(v < 0 ? -n : n, pow10(8 - Scale), r));
+    }
     // Go through the shortest decimal text of the double so that 0.1 stays 0.1.
     const QString text = QString::number(v, 'f', 8);
     const auto parsed = parse(text);

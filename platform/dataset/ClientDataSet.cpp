@@ -336,6 +336,8 @@ const std::vector<QVariant>* ClientDataSet::rowValues(int row) const
 QVariant ClientDataSet::ValueAt(int row, int fieldIndex) const
 {
     const std::vector<QVariant>* v = rowValues(row);
+    if (v && m_layout && fieldIndex >= m_layout->dataCount && v == activeValues())
+        settleCalc();
     if (!v || fieldIndex < 0 || size_t(fieldIndex) >= v->size())
         return QVariant();
     return (*v)[size_t(fieldIndex)];
@@ -343,6 +345,7 @@ QVariant ClientDataSet::ValueAt(int row, int fieldIndex) const
 
 QString ClientDataSet::DisplayTextAt(int row, int fieldIndex) const
 {
+    settleCalc(); // a field's text may show calculated ones
     const std::vector<QVariant>* v = rowValues(row);
     if (!v || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())
         return QString();

@@ -296,13 +296,16 @@ private:
     // The values the fields read and write now; nullptr when there is no record.
     const std::vector<QVariant>* activeValues() const;
     std::vector<QVariant>* writableValues();
-    QVariant fieldValue(int index) const;
+    const QVariant& fieldValue(int index) const;
     QVariant fieldOldValue(int index) const;
     void setFieldValue(DataField* field, const QVariant& value);
     void buildLayout(const FetchResult& result);
     void bindFields();
     std::shared_ptr<const std::vector<FieldDef>> dataFieldDefs() const;
     void calcRecord(std::vector<QVariant>& values);
+    // Calculated fields of the record being edited or inserted are worked out when
+    // they are read or the record is posted, not once per field set.
+    void settleCalc() const;
     void calcStore(DataStore& store);
     void markAggregatesDirty();
     QVariant aggregateValue(const DataField* field) const;
@@ -389,6 +392,7 @@ private:
     int m_insertRow = -1;                        // Insert: its row among the visible ones
     mutable const std::vector<QVariant>* m_peekValues = nullptr; // DisplayTextAt
     std::vector<QVariant>* m_calcTarget = nullptr; // CalcFields
+    mutable bool m_calcPending = false;            // the edit or insert buffer's
 
     // fields
     std::vector<DataField*> m_fields;                    // bound, in record order

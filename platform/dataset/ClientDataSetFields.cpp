@@ -11,7 +11,11 @@ using DataSetNames::FieldKey;
 
 DataField* ClientDataSet::FindField(const QString& name) const
 {
-    DataField* f = m_fieldsByName.value(FieldKey(name));
+    // Names are kept trimmed and in upper case, as code writes them: an exact hit
+    // needs no folding.
+    DataField* f = m_fieldsByName.value(name);
+    if (!f)
+        f = m_fieldsByName.value(FieldKey(name));
     if (!f)
         return nullptr;
     if (f->kind() != FieldKind::Aggregate && f->index() < 0)
@@ -223,15 +227,18 @@ const std::vector<QVariant>* ClientDataSet::activeValues() const
     return const_cast<ClientDataSet*>(this)->writableValues(); // it only points
 }
 
-QVariant ClientDataSet::fieldValue(int index) const
+const QVariant& ClientDataSet::fieldValue(int index) const
 {
+    static const QVariant none;
     if (index < 0)
         throw DataSetError(QStringLiteral("Campo sem coluna no resultado"));
     if (!m_peekValues && m_state == DataSetState::Inactive)
         throw DataSetError(QStringLiteral("Operação não permitida com o conjunto de dados '%1' fechado").arg(objectName()));
+    if (m_layout && index >= m_layout->dataCount)
+        settleCalc();
     const std::vector<QVariant>* v = activeValues();
     if (!v || size_t(index) >= v->size())
-        return QVariant();
+        return none;
     return (*v)[size_t(index)];
 }
 
@@ -264,9 +271,18 @@ void ClientDataSet::setFieldValue(DataField* field, const QVariant& value)
         throw DataSetError(QStringLiteral("O campo '%1' não pode ser modificado").arg(field->name()));
     std::vector<QVariant>* vals = writableValues();
     (*vals)[size_t(field->index())] = field->convert(value);
-    if (field->kind() == FieldKind::Data)
-        calcRecord(*vals);
+    if (field->kind() == FieldKind::Data && m_onCalcFields)
+        m_calcPending = true;
     emit fieldChanged(field);
+}
+
+void ClientDataSet::settleCalc() const
+{
+    if (!m_calcPending || (m_state != DataSetState::Edit && m_state != DataSetState::Insert))
+        return;
+    m_calcPending = false;
+    auto* self = const_cast<ClientDataSet*>(this);
+    self->calcRecord(*self->writableValues());
 }
 
 void ClientDataSet::calcRecord(std::vector<QVariant>& values)

@@ -54,7 +54,7 @@ void ClientDataSet::startInsert(DataRecord* before)
     record->values.resize(m_layout->defs.size());
     record->details.resize(size_t(m_details.size()));
     initNewRecord(*record);
-    calcRecord(record->values);
+    m_calcPending = bool(m_onCalcFields);
     const int row = before ? m_currentRow : int(m_view.size());
     emit rowAboutToBeInserted(row);
     m_insertRecord = std::move(record);
@@ -77,6 +77,7 @@ void ClientDataSet::Edit()
         return;
     }
     m_editBuffer = m_view[size_t(m_currentRow)]->values;
+    m_calcPending = false;
     m_state = DataSetState::Edit;
     emit stateChanged(m_state);
 }
@@ -87,6 +88,7 @@ void ClientDataSet::Post()
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
     postDetails();
+    settleCalc();
     const std::vector<QVariant>& values = *writableValues();
     for (int i = 0; i < m_layout->dataCount; ++i) {
         const DataField* f = m_fields[size_t(i)];

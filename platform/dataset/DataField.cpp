@@ -256,7 +256,9 @@ QVariant DataField::value() const
 
 bool DataField::isNull() const
 {
-    return ValueOps::KindOf(value()) == Kind::Null;
+    if (m_def.kind == FieldKind::Aggregate)
+        return ValueOps::KindOf(value()) == Kind::Null;
+    return ValueOps::KindOf(m_dataSet->fieldValue(m_index)) == Kind::Null;
 }
 
 QVariant DataField::oldValue() const
@@ -296,6 +298,8 @@ qlonglong DataField::asLargeInt() const
 double DataField::asFloat() const
 {
     const QVariant v = value();
+    if (v.typeId() == QMetaType::Double)
+        return v.toDouble();
     if (ValueOps::KindOf(v) == Kind::Null)
         return 0.0;
     return FieldValue::Convert(v, FieldType::Float, 0, m_def.name).toDouble();
@@ -304,6 +308,8 @@ double DataField::asFloat() const
 Money DataField::asMoney() const
 {
     const QVariant v = value();
+    if (v.userType() == qMetaTypeId<Money>())
+        return v.value<Money>();
     if (ValueOps::KindOf(v) == Kind::Null)
         return Money();
     return FieldValue::Convert(v, FieldType::Money, 0, m_def.name).value<Money>();

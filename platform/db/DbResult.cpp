@@ -11,6 +11,10 @@ DbResult::DbResult(QList<DbColumn> columns, QList<QVariant> values)
 
 int DbResult::columnIndex(QStringView name) const
 {
+    // Callers mostly write the names as the server returns them.
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (QStringView(m_columns[i].name) == name)
+            return i;
     for (int i = 0; i < m_columns.size(); ++i)
         if (QStringView(m_columns[i].name).compare(name, Qt::CaseInsensitive) == 0)
             return i;

@@ -8,6 +8,9 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
+#include "registrations/RegistrationModule.h"
+
+#include <QPointer>
 
 #include <QDate>
 
@@ -185,6 +188,33 @@ TEST_F(BasicQueries, CounterSaleListOpensThroughItsFormsProvider)
     EXPECT_EQ(cds.FieldByName("VALOR_TOTAL")->asMoney(), Money::fromInt(25));
     EXPECT_EQ(cds.FieldByName("POS_CANCEL")->asString(), "SIM");
     EXPECT_EQ(cds.FieldByName("PST_DESCRIPTION")->asString(), "CAIXA 1");
+}
+
+// A query a registration makes for itself (the import's) leaves no provider behind
+// when it dies: a later one, even at the same address, gets a provider of its own
+// with its statement.
+TEST_F(BasicQueries, AProviderGoesWithTheQueryOfARegistrationsOwn)
+{
+    TDmBasic& basic = DmBasic();
+    QPointer<SqlProvider> first;
+    {
+        QObject owner;
+        SqlQuery* query = ModuleQuery(basic.connection(), QStringLiteral("sqqOwnCity"), QStringLiteral("SELECT CIT_ID FROM CITY"));
+        query->setParent(&owner);
+        first = basic.Provider(query);
+        EXPECT_EQ(basic.Provider(query), first.data()) << "one provider per query while it lives";
+    }
+    EXPECT_TRUE(first.isNull());
+    QObject owner;
+    SqlQuery* query = ModuleQuery(basic.connection(), QStringLiteral("sqqOwnCity"), QStringLiteral("SELECT CIT_ID FROM CITY"));
+    query->setParent(&owner);
+    SqlProvider* second = basic.Provider(query);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->DataSet(), query);
+    EXPECT_FALSE(second->CommandText().trimmed().isEmpty());
+    // The shop's own queries keep theirs.
+    SqlProvider* city = basic.Provider(basic.sqqCity);
+    EXPECT_EQ(basic.Provider(basic.sqqCity), city);
 }
 
 } // namespace

@@ -74,13 +74,13 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
         items->Edit();
     const QString code = typed.trimmed();
     const auto byBarcode = [this](const QString& barcode) {
-        const QString sql = QString::fromLatin1(kProductColumns) + QStringLiteral("PRD.PRD_BARCODE = :CODE");
+        static const QString sql = QString::fromLatin1(kProductColumns) + QStringLiteral("PRD.PRD_BARCODE = :CODE");
         DbResult r;
         // A 12-digit code is an EAN-13 without its leading zero: that form first.
         if (barcode.size() == 12)
-            r = m_sale.Query(sql, {{QStringLiteral("CODE"), QLatin1Char('0') + barcode}});
+            r = m_sale.Lookup(sql, {{QStringLiteral("CODE"), QLatin1Char('0') + barcode}});
         if (r.isEmpty())
-            r = m_sale.Query(sql, {{QStringLiteral("CODE"), barcode}});
+            r = m_sale.Lookup(sql, {{QStringLiteral("CODE"), barcode}});
         return r;
     };
     DbResult r;
@@ -105,7 +105,8 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
         const int id = code.toInt(&number);
         if (!number || id <= 0)
             return false;
-        r = m_sale.Query(QString::fromLatin1(kProductColumns) + QStringLiteral("PRD.PRD_ID = :ID"), {{QStringLiteral("ID"), id}});
+        static const QString byId = QString::fromLatin1(kProductColumns) + QStringLiteral("PRD.PRD_ID = :ID");
+        r = m_sale.Lookup(byId, {{QStringLiteral("ID"), id}});
     }
     if (r.isEmpty())
         return false;

@@ -64,3 +64,34 @@ TEST(Money, ArithmeticIsExactAtTheLimits)
     EXPECT_EQ(Money::fromDoubleRounded(0.1 + 0.2).toPlain(4), "0.3000");
     EXPECT_EQ(Money::fromDoubleRounded(2.675, Rounding::HalfUp).rounded(2).toPlain(2), "2.68");
 }
+
+// Doubles read from FLOAT columns: the digits the eight-decimal text shows, rounded
+// to four places as the caller says, alike on both sides of the size where the
+// conversion changes method.
+TEST(Money, FromDoubleRoundsItsDecimalText)
+{
+    struct Case {
+        double value;
+        Rounding rounding;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0.00005, Rounding::HalfUp, "0.0001"},
+        {0.00005, Rounding::HalfEven, "0.0000"},
+        {-0.00005, Rounding::HalfUp, "-0.0001"},
+        {-2.5, Rounding::HalfUp, "-2.5000"},
+        {1.23455, Rounding::HalfEven, "1.2346"},
+        {19.9, Rounding::HalfUp, "19.9000"},
+        {166.134765625, Rounding::HalfUp, "166.1348"},
+        // 0.00104999542...: its eight-decimal text 0.00105000 decides, not the bits.
+        {0.0010499954223632812, Rounding::HalfUp, "0.0011"},
+        {-0.0, Rounding::HalfUp, "0.0000"},
+        {99999999999999.99, Rounding::HalfUp, "99999999999999.9844"},
+        {123456789012345.67, Rounding::HalfUp, "123456789012345.6719"},
+        {-123456789012345.67, Rounding::HalfUp, "-123456789012345.6719"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Money::fromDoubleRounded(c.value, c.rounding).toPlain(4), c.expected) << c.value;
+    EXPECT_TRUE(Money::fromDoubleRounded(std::numeric_limits<double>::quiet_NaN()).isZero());
+    EXPECT_TRUE(Money::fromDoubleRounded(std::numeric_limits<double>::infinity()).isZero());
+}

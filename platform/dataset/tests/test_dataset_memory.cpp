@@ -208,6 +208,27 @@ TEST_F(Memory, CalculatedFieldsAreComputedPerRecordAndWhileEditing)
     EXPECT_EQ(value->asMoney(), Money::fromInt(21)); // recomputed with the edit buffer
     ds.Cancel();
     EXPECT_EQ(value->asMoney(), *Money::parse("26.25"));
+
+    // Several fields set in a row are worked out once, when read or posted.
+    ds.Edit();
+    calls = 0;
+    ds.FieldByName("PRD_PRICE")->setAsMoney(Money::fromInt(10));
+    ds.FieldByName("PRD_QTY")->setAsFloat(3);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(ds.ValueAt(ds.ActiveRow(), value->index()).value<Money>(), Money::fromInt(30));
+    EXPECT_EQ(calls, 1);
+    ds.FieldByName("PRD_QTY")->setAsFloat(4);
+    ds.Post();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(value->asMoney(), Money::fromInt(40));
+    EXPECT_EQ(ds.FieldByName("TOT")->asMoney(), *Money::parse("62.55"));
+    ds.Append();
+    ds.FieldByName("PRD_PRICE")->setAsMoney(Money::fromInt(2));
+    ds.FieldByName("PRD_QTY")->setAsFloat(5);
+    ds.Cancel();
+    ds.Append();
+    EXPECT_TRUE(value->asMoney().isZero()) << "a cancelled record's values are not carried into the next";
+    ds.Cancel();
     EXPECT_THROW(value->setAsInteger(1), DataSetError); // written only by the callback
     EXPECT_THROW(ds.AddCalculatedField("X", FieldType::Integer), DataSetError);
 }

@@ -206,6 +206,35 @@ TEST_F(PreSaleEntryTest, aWeighedProductIsWeighedOnTheEmulatedScaleAndAScaleThat
     EXPECT_EQ(posted().size(), 3);
 }
 
+// Scans read through a transaction the counter keeps open: what another workstation
+// commits between two scans is seen at the next one, and a reconnect of the shop's
+// connection does not leave the counter unable to scan.
+TEST_F(PreSaleEntryTest, scansSeeWhatOthersCommitAndOutliveAReconnect)
+{
+    start();
+    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).posted);
+    {
+        DbConnection other(db.params());
+        other.execute(QStringLiteral("UPDATE PRODUCT SET PRD_PRICESALE = 7.25 WHERE PRD_ID = :ID"), {{QStringLiteral("ID"), int(kSoda)}});
+        other.execute(QStringLiteral("INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDE, PRS_STATUS, PRS_DC, COP_ID) "
+                                     "VALUES (1900, :ID, -10, 'A', 'D', 1)"),
+                      {{QStringLiteral("ID"), int(kRice)}});
+    }
+    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).posted);
+    EXPECT_EQ(counter->GridRows().last().unitPrice, QStringLiteral("7,25"));
+    boxes->clear();
+    EXPECT_FALSE(scan(QStringLiteral("7891000100103")).posted);
+    EXPECT_EQ(boxes->texts(), QStringList{"Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"});
+    counter->EnterCode(QString());
+
+    const DbConnectionParams params = db.params();
+    db.close();
+    db.open(params);
+    boxes->clear();
+    EXPECT_TRUE(scan(QStringLiteral("7894900011517")).posted) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(counter->GridRows().size(), 3);
+}
+
 TEST_F(PreSaleEntryTest, f7DeletesTheChosenItemAndF3OpensItemEntryAgain)
 {
     start();
