@@ -75,8 +75,8 @@ void ClientDataSet::fetchDetailStore(DataRecord& masterRecord, const std::vector
         params.insert(FieldKey(param), masterValues[size_t(f->index())]);
     }
     FetchResult r = rootProvider()->Fetch(m_commandText, params);
-    if (!m_layout)
-        buildLayout(r);
+    buildLayout(r);
+    m_layout->commandText = m_commandText;
     auto store = fillStore(std::move(r));
     fetchDetails(*store);
     calcStore(*store);
@@ -95,6 +95,7 @@ void ClientDataSet::fetchDetails(DataStore& masterStore)
             // No master row to fetch for: only the fields are needed, and its own
             // details' fields.
             d->buildLayout(described);
+            d->m_layout->commandText = d->m_commandText;
             DataStore none;
             d->fetchDetails(none);
         } else if (masterStore.records.empty() && !d->m_layout) {

@@ -51,15 +51,19 @@ struct SqlProvider::ApplyShapes {
     struct Key {
         const std::vector<FieldDef>* fields;
         UpdateKind kind;
+        QString table;
         std::vector<bool> written;
         bool operator<(const Key& o) const
         {
-            return std::tie(fields, kind, written) < std::tie(o.fields, o.kind, o.written);
+            return std::tie(fields, kind, table, written) < std::tie(o.fields, o.kind, o.table, o.written);
         }
     };
     struct Shape {
         UpdateStatement statement; // its values are those of the first record
         std::shared_ptr<DbStatement> prepared;
+        // Keeps the field list alive, so its address names it for as long as the
+        // shape is kept (a dataset hands out the same list while its fields stay).
+        std::shared_ptr<const std::vector<FieldDef>> fields;
     };
     std::map<Key, Shape> shapes;
     // Records come in runs of one shape: the last one is tried first, and the key and
@@ -73,14 +77,22 @@ struct SqlProvider::ApplyShapes {
     {
         scratch.fields = change.fields.get();
         scratch.kind = change.kind;
+        scratch.table = change.table;
         scratch.written.resize(size_t(change.fieldCount()));
         for (int i = 0; i < change.fieldCount(); ++i)
             scratch.written[size_t(i)] = change.field(i).providerFlags.testFlag(ProviderFlag::InUpdate) && change.hasNewValue(i);
-        if (last && lastKey->fields == scratch.fields && lastKey->kind == scratch.kind && lastKey->written == scratch.written)
+        if (last && lastKey->fields == scratch.fields && lastKey->kind == scratch.kind && lastKey->table == scratch.table
+            && lastKey->written == scratch.written)
             return *last;
         auto it = shapes.find(scratch);
-        if (it == shapes.end())
-            it = shapes.emplace(scratch, Shape{BuildUpdateStatement(change), nullptr}).first;
+        if (it == shapes.end()) {
+            // Kept from apply to apply; a handful of shapes per provider is the norm.
+            if (shapes.size() >= 64) {
+                clear();
+                scratch.fields = change.fields.get();
+            }
+            it = shapes.emplace(scratch, Shape{BuildUpdateStatement(change), nullptr, change.fields}).first;
+        }
         last = &it->second;
         lastKey = &it->first;
         return *last;
@@ -289,7 +301,6 @@ void SqlProvider::EndFetchBatch() noexcept
 
 void SqlProvider::StartTransaction()
 {
-    m_shapes->clear();
     m_savepoint.clear();
     try {
         DbTransaction joined = connection().joinedTransaction();
@@ -311,7 +322,6 @@ void SqlProvider::StartTransaction()
 
 void SqlProvider::Commit()
 {
-    m_shapes->clear();
     if (!m_tx)
         return;
     try {
@@ -333,7 +343,6 @@ void SqlProvider::Commit()
 
 void SqlProvider::Rollback() noexcept
 {
-    m_shapes->clear();
     if (m_tx && !m_savepoint.isEmpty()) {
         try {
             m_tx->rollbackToSavepoint(m_savepoint);
