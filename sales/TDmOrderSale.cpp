@@ -379,6 +379,49 @@ void TDmOrderSale::SetItemPrice(Money basePrice, bool applySurcharge)
         ->setAsMoney(applySurcharge ? SurchargedUnitPrice(basePrice, pct) : basePrice);
 }
 
+int TDmOrderSale::NewPaymentRows() const
+{
+    ClientDataSet* rows = cdsOrderSalexPayment;
+    if (!rows->Active())
+        return 0;
+    const int key = rows->FieldByName(QStringLiteral("OSP_ID"))->index();
+    int count = 0;
+    for (int row = 0; row < rows->VisibleRowCount(); ++row)
+        if (rows->ValueAt(row, key).toInt() < 0)
+            ++count;
+    return count;
+}
+
+int TDmOrderSale::NextPaymentPlaceholder() const
+{
+    int next = -2000000000;
+    ClientDataSet* rows = cdsOrderSalexPayment;
+    if (!rows->Active())
+        return next;
+    const int key = rows->FieldByName(QStringLiteral("OSP_ID"))->index();
+    for (int row = 0; row < rows->VisibleRowCount(); ++row) {
+        const int k = rows->ValueAt(row, key).toInt();
+        if (k < 0 && k >= next)
+            next = k + 1;
+    }
+    return next;
+}
+
+void TDmOrderSale::KeyNewPaymentRows(int firstKey)
+{
+    ClientDataSet* rows = cdsOrderSalexPayment;
+    if (!rows->Active())
+        return;
+    DataField* key = rows->FieldByName(QStringLiteral("OSP_ID"));
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        if (key->asInteger() >= 0)
+            continue;
+        rows->Edit();
+        key->setAsInteger(firstKey++);
+        rows->Post();
+    }
+}
+
 Money TDmOrderSale::TotalPayments() const
 {
     Money total;
@@ -490,7 +533,7 @@ QString TDmOrderSale::SupplierReference(int productId)
 
 std::optional<InstalmentTerms> TDmOrderSale::PaymentTerms(int paymentId, QString* creditDebit)
 {
-    const DbResult pay = Query(QStringLiteral("SELECT PAY_ID, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_PERCJROS, PAY_CREDITDEBIT, "
+    const DbResult pay = Lookup(QStringLiteral("SELECT PAY_ID, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_PERCJROS, PAY_CREDITDEBIT, "
                                               "PAY_TAXCREDITDEBIT FROM PAYMENT WHERE PAY_ID = :ID"),
                                {{QStringLiteral("ID"), paymentId}});
     if (pay.isEmpty())
@@ -597,22 +640,34 @@ bool TDmOrderSale::CashDayClosed(const QDate& day)
 {
     if (!day.isValid())
         return false;
-    const DbResult r = Query(QStringLiteral("SELECT COUNT(*) FROM CLOSINGCASH WHERE CLC_TYPE NOT IN ('O', 'C', 'D') "
+    const DbResult r = Lookup(QStringLiteral("SELECT COUNT(*) FROM CLOSINGCASH WHERE CLC_TYPE NOT IN ('O', 'C', 'D') "
                                             "AND CLC_SYSDATE = :DAY"),
                              {{QStringLiteral("DAY"), day}});
     return r.value(0, 0).toInt() > 0;
 }
 
+QDateTime TDmOrderSale::serverNow()
+{
+    try {
+        const DbResult r = Lookup(QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"), {});
+        if (!r.isEmpty())
+            return r.value(0, 0).toDateTime();
+    } catch (const DbError& e) {
+        WriteLog(QStringLiteral("Erro na função DateTimeServer") + e.message());
+    }
+    return QDateTime();
+}
+
 QDate TDmOrderSale::ServerDate()
 {
-    const QDate day = QDate::fromString(DateTimeServer(m_connection, QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
-    return day.isValid() ? day : QDate::currentDate();
+    const QDateTime now = serverNow();
+    return now.isValid() ? now.date() : QDate::currentDate();
 }
 
 QString TDmOrderSale::ServerTime()
 {
-    const QString time = DateTimeServer(m_connection, QStringLiteral("H"));
-    return time.isEmpty() ? QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) : time;
+    const QDateTime now = serverNow();
+    return (now.isValid() ? now.time() : QTime::currentTime()).toString(QStringLiteral("HH:mm:ss"));
 }
 
 ReceiptOrder TDmOrderSale::CurrentReceipt(int exchangeOrderId)

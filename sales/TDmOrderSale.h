@@ -96,6 +96,14 @@ public:
 
     // Sum of OSP_VALUEBUY over the payment rows.
     Money TotalPayments() const;
+    // A payment row the payment dialog adds carries a placeholder key (below zero)
+    // until the save draws its key with the others: one draw for the whole save, not
+    // one per payment. The rows still waiting for a key, the placeholder of the next
+    // one (unique among them), and the keys given to them in
+    // that order from `firstKey` on.
+    int NewPaymentRows() const;
+    int NextPaymentPlaceholder() const;
+    void KeyNewPaymentRows(int firstKey);
 
     // The receipt of the current order and the exchange voucher it was paid with.
     QStringList& PrintReceiptItems(QStringList& lines, const QString& cancelMark, int exchangeOrderId);
@@ -168,6 +176,9 @@ private:
     void declareOrderFields();
     void declareItemFields();
     void calcItem(ClientDataSet& items);
+    // The server's clock through the kept read transaction; invalid when it could not
+    // be read (the failure is in the day log).
+    QDateTime serverNow();
 
     DbConnection& m_connection;
     QHash<QString, QString> m_parameters;

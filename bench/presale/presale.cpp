@@ -182,94 +182,126 @@ private:
 
 // Figure 2, the routine: F8 of pre-sales of kItems items keyed beforehand (outside
 // the clock), paid half in cash and the rest in two instalments.
-qint64 postThroughRoutine(const QString& path, int sales, int products)
+class RoutinePostings
 {
-    DbConnection db(Params(path));
-    TDmOrderSale sale(db);
-    TDmOrderBuy buy(db);
-    PreSaleCounter counter(sale, buy, {1, QStringLiteral("MARIA")});
-    qint64 elapsed = 0;
-    QElapsedTimer t;
-    for (int n = 0; n < sales; ++n) {
-        Check(counter.NewPreSale().ok, "cannot start a pre-sale");
-        for (int k = 0; k < kItems; ++k)
-            Check(counter.EnterCode(barcodeOf(scannedProduct(n * kItems + k, products))).posted, "an item was not keyed");
-        t.start();
-        PreSalePosting posting(counter);
-        const PreSalePosting::Preparation p = posting.Prepare();
-        Check(p.needsPayment, "the pre-sale asks no payment");
-        PreSalePayment dialog(sale);
-        dialog.SaleTotal = p.saleTotal;
-        dialog.Show();
-        const Money half = p.saleTotal.div(2).rounded(2);
-        dialog.PaymentCode = QStringLiteral("1");
-        dialog.Received = half;
-        dialog.Post();
-        dialog.PaymentCode = QStringLiteral("2");
-        dialog.Received = p.saleTotal - half;
-        Check(dialog.Post().close, "the payments do not close the dialog");
-        Check(posting.Complete(&dialog).saved, "the pre-sale was not saved");
-        elapsed += t.nsecsElapsed();
+public:
+    explicit RoutinePostings(const QString& path)
+        : m_db(Params(path)), m_sale(m_db), m_buy(m_db), m_counter(m_sale, m_buy, {1, QStringLiteral("MARIA")})
+    {
     }
-    return elapsed;
-}
+
+    qint64 run(int sales, int products)
+    {
+        qint64 elapsed = 0;
+        QElapsedTimer t;
+        for (int s = 0; s < sales; ++s, ++m_done) {
+            Check(m_counter.NewPreSale().ok, "cannot start a pre-sale");
+            for (int k = 0; k < kItems; ++k)
+                Check(m_counter.EnterCode(barcodeOf(scannedProduct(m_done * kItems + k, products))).posted,
+                      "an item was not keyed");
+            t.start();
+            PreSalePosting posting(m_counter);
+            const PreSalePosting::Preparation p = posting.Prepare();
+            Check(p.needsPayment, "the pre-sale asks no payment");
+            PreSalePayment dialog(m_sale);
+            dialog.SaleTotal = p.saleTotal;
+            dialog.Show();
+            const Money half = p.saleTotal.div(2).rounded(2);
+            dialog.PaymentCode = QStringLiteral("1");
+            dialog.Received = half;
+            dialog.Post();
+            dialog.PaymentCode = QStringLiteral("2");
+            dialog.Received = p.saleTotal - half;
+            Check(dialog.Post().close, "the payments do not close the dialog");
+            Check(posting.Complete(&dialog).saved, "the pre-sale was not saved");
+            elapsed += t.nsecsElapsed();
+        }
+        return elapsed;
+    }
+
+private:
+    DbConnection m_db;
+    TDmOrderSale m_sale;
+    TDmOrderBuy m_buy;
+    PreSaleCounter m_counter;
+    int m_done = 0;
+};
 
 // Figure 2, the same rows with plain prepared inserts, one transaction per sale.
-qint64 postByPlainInserts(const QString& path, int sales, int products)
+class PlainPostings
 {
-    DbConnection db(Params(path));
-    const QDate today = QDate::currentDate();
-    DbStatement order = db.prepare(QStringLiteral(
-        "INSERT INTO ORDERSALE (ODS_ID, ODS_NUMBER, PEO_ID, USU_ID, ODS_DATE, ODS_DATEDELIVERY, SYS_DATE, ODS_STATUS, "
-        "COP_ID, TPT_ID, SLM_ID, ODS_PREPAID, ODS_VALUEDESP, ODS_VALUEDISCOUNT, ODS_EXPORTED, ODS_QUANTIDY, "
-        "ODS_VALUETOTUNIT, ODS_VALUETOTGERAL, ODS_VLRTROCO, ODS_OPEN, ODS_TIMEPRINT) VALUES (:ID, :ID, 1, 1, :D, :D, :D, "
-        "'O', 1, 7, 1, 'N', 0, 0, 'N', :Q, :T, :T, 0, '10:00:00', '10:05:00')"));
-    DbStatement item = db.prepare(QStringLiteral(
-        "INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUEDISCOUNT, "
-        "IOS_VALUEACRESCIMO, IOS_VALUETOT, IOS_EMBSALE, IOS_LASTPRICE, IOS_OFFER) "
-        "VALUES (:ID, :ODS, :PRD, 1, :U, 0, 0, :T, 'UND', 'N', 'N')"));
-    DbStatement payment = db.prepare(QStringLiteral(
-        "INSERT INTO ORDERSALEXPAYMENT (OSP_ID, ODS_ID, PAY_ID, OSP_VALUEBUY, OSP_STATUS, SYS_DATE) "
-        "VALUES (:ID, :ODS, :PAY, :V, 'A', :D)"));
-    DbStatement receivable = db.prepare(QStringLiteral(
-        "INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, ACR_GROUPED, ODS_ID, COP_ID, TPT_ID, PAY_ID, PEO_ID, SLM_ID, ACR_VALUE, "
-        "ACR_SYSDATE, USU_ID, ACR_DATEVENCTO, ACR_VALUEDISCOUNT, ACR_NUMBERPARC, ACR_STATUS, ACR_VALUEJURO, "
-        "ACR_VALUEMULTA, ACR_VALUEACRESCIMO) VALUES (:ID, :ID, :ODS, 1, 7, :PAY, 1, 1, :V, :D, 1, :DUE, 0, :N, 'O', 0, 0, 0)"));
-    DbStatement stock = db.prepare(QStringLiteral(
-        "INSERT INTO PRODUCTXSTOCK (PRS_ID, ODS_ID, PRD_ID, PRS_QTDE, PRS_STATUS, PRS_DC, SYS_DATE, COP_ID) "
-        "VALUES (:ID, :ODS, :PRD, -1, 'A', 'D', :D, 1)"));
-    int key = 900000;
-    qint64 elapsed = 0;
-    QElapsedTimer t;
-    for (int n = 0; n < sales; ++n) {
-        qint64 total = 0;
-        for (int k = 0; k < kItems; ++k)
-            total += unitOf(scannedProduct(n * kItems + k, products));
-        const qint64 half = total / 2;
-        t.start();
-        const int id = ++key;
-        DbTransaction tx = db.begin();
-        order.execute(tx, QVariantList{id, today, QVariant::fromValue(Money::fromInt(kItems)),
-                                       QVariant::fromValue(Cents(total))});
-        for (int k = 0; k < kItems; ++k) {
-            const int p = scannedProduct(n * kItems + k, products);
-            item.execute(tx, QVariantList{++key, id, p, double(unitOf(p)) / 100.0, QVariant::fromValue(Cents(unitOf(p)))});
-        }
-        payment.execute(tx, QVariantList{++key, id, 1, QVariant::fromValue(Cents(half)), today});
-        payment.execute(tx, QVariantList{++key, id, 2, QVariant::fromValue(Cents(total - half)), today});
-        receivable.execute(tx, QVariantList{++key, id, 1, QVariant::fromValue(Cents(half)), today, today, QStringLiteral("1/1")});
-        const qint64 first = (total - half) / 2;
-        receivable.execute(tx, QVariantList{++key, id, 2, QVariant::fromValue(Cents(first)), today, today.addDays(30),
-                                            QStringLiteral("1/2")});
-        receivable.execute(tx, QVariantList{++key, id, 2, QVariant::fromValue(Cents(total - half - first)), today,
-                                            today.addDays(60), QStringLiteral("2/2")});
-        for (int k = 0; k < kItems; ++k)
-            stock.execute(tx, QVariantList{++key, id, scannedProduct(n * kItems + k, products), today});
-        tx.commit();
-        elapsed += t.nsecsElapsed();
+public:
+    explicit PlainPostings(const QString& path)
+        : m_db(Params(path))
+        , m_order(m_db.prepare(QStringLiteral(
+              "INSERT INTO ORDERSALE (ODS_ID, ODS_NUMBER, PEO_ID, USU_ID, ODS_DATE, ODS_DATEDELIVERY, SYS_DATE, ODS_STATUS, "
+              "COP_ID, TPT_ID, SLM_ID, ODS_PREPAID, ODS_VALUEDESP, ODS_VALUEDISCOUNT, ODS_EXPORTED, ODS_QUANTIDY, "
+              "ODS_VALUETOTUNIT, ODS_VALUETOTGERAL, ODS_VLRTROCO, ODS_OPEN, ODS_TIMEPRINT) VALUES (:ID, :ID, 1, 1, :D, :D, :D, "
+              "'O', 1, 7, 1, 'N', 0, 0, 'N', :Q, :T, :T, 0, '10:00:00', '10:05:00')")))
+        , m_item(m_db.prepare(QStringLiteral(
+              "INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUEDISCOUNT, "
+              "IOS_VALUEACRESCIMO, IOS_VALUETOT, IOS_EMBSALE, IOS_LASTPRICE, IOS_OFFER) "
+              "VALUES (:ID, :ODS, :PRD, 1, :U, 0, 0, :T, 'UND', 'N', 'N')")))
+        , m_payment(m_db.prepare(QStringLiteral(
+              "INSERT INTO ORDERSALEXPAYMENT (OSP_ID, ODS_ID, PAY_ID, OSP_VALUEBUY, OSP_STATUS, SYS_DATE) "
+              "VALUES (:ID, :ODS, :PAY, :V, 'A', :D)")))
+        , m_receivable(m_db.prepare(QStringLiteral(
+              "INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, ACR_GROUPED, ODS_ID, COP_ID, TPT_ID, PAY_ID, PEO_ID, SLM_ID, ACR_VALUE, "
+              "ACR_SYSDATE, USU_ID, ACR_DATEVENCTO, ACR_VALUEDISCOUNT, ACR_NUMBERPARC, ACR_STATUS, ACR_VALUEJURO, "
+              "ACR_VALUEMULTA, ACR_VALUEACRESCIMO) VALUES (:ID, :ID, :ODS, 1, 7, :PAY, 1, 1, :V, :D, 1, :DUE, 0, :N, 'O', 0, 0, 0)")))
+        , m_stock(m_db.prepare(QStringLiteral(
+              "INSERT INTO PRODUCTXSTOCK (PRS_ID, ODS_ID, PRD_ID, PRS_QTDE, PRS_STATUS, PRS_DC, SYS_DATE, COP_ID) "
+              "VALUES (:ID, :ODS, :PRD, -1, 'A', 'D', :D, 1)")))
+    {
     }
-    return elapsed;
-}
+
+    qint64 run(int sales, int products)
+    {
+        const QDate today = QDate::currentDate();
+        qint64 elapsed = 0;
+        QElapsedTimer t;
+        for (int s = 0; s < sales; ++s, ++m_done) {
+            const int n = m_done;
+            qint64 total = 0;
+            for (int k = 0; k < kItems; ++k)
+                total += unitOf(scannedProduct(n * kItems + k, products));
+            const qint64 half = total / 2;
+            t.start();
+            const int id = ++m_key;
+            DbTransaction tx = m_db.begin();
+            m_order.execute(tx, QVariantList{id, today, QVariant::fromValue(Money::fromInt(kItems)),
+                                             QVariant::fromValue(Cents(total))});
+            for (int k = 0; k < kItems; ++k) {
+                const int p = scannedProduct(n * kItems + k, products);
+                m_item.execute(tx, QVariantList{++m_key, id, p, double(unitOf(p)) / 100.0, QVariant::fromValue(Cents(unitOf(p)))});
+            }
+            m_payment.execute(tx, QVariantList{++m_key, id, 1, QVariant::fromValue(Cents(half)), today});
+            m_payment.execute(tx, QVariantList{++m_key, id, 2, QVariant::fromValue(Cents(total - half)), today});
+            m_receivable.execute(tx, QVariantList{++m_key, id, 1, QVariant::fromValue(Cents(half)), today, today,
+                                                  QStringLiteral("1/1")});
+            const qint64 first = (total - half) / 2;
+            m_receivable.execute(tx, QVariantList{++m_key, id, 2, QVariant::fromValue(Cents(first)), today, today.addDays(30),
+                                                  QStringLiteral("1/2")});
+            m_receivable.execute(tx, QVariantList{++m_key, id, 2, QVariant::fromValue(Cents(total - half - first)), today,
+                                                  today.addDays(60), QStringLiteral("2/2")});
+            for (int k = 0; k < kItems; ++k)
+                m_stock.execute(tx, QVariantList{++m_key, id, scannedProduct(n * kItems + k, products), today});
+            tx.commit();
+            elapsed += t.nsecsElapsed();
+        }
+        return elapsed;
+    }
+
+private:
+    DbConnection m_db;
+    DbStatement m_order;
+    DbStatement m_item;
+    DbStatement m_payment;
+    DbStatement m_receivable;
+    DbStatement m_stock;
+    int m_key = 900000;
+    int m_done = 0;
+};
 
 double ms(qint64 ns)
 {
@@ -320,9 +352,19 @@ int main(int argc, char** argv)
         std::printf("  bare indexed lookup    : %8.1f us per scan\n", ms(bare) * 1000.0 / scans);
         std::printf("  routine / lookup       : %8.2f x  (aim <= 1.3)\n", double(routine) / double(std::max<qint64>(bare, 1)));
 
-        const qint64 posting = postThroughRoutine(viaRoutine, sales, products);
-        const qint64 plain = postByPlainInserts(viaPlain, sales, products);
-        std::printf("posting %d pre-sales of %d items paid in two payments\n", sales, kItems);
+        qint64 posting = 0;
+        qint64 plain = 0;
+        {
+            RoutinePostings routineSide(viaRoutine);
+            PlainPostings plainSide(viaPlain);
+            const int perRound = std::max(1, sales / kRounds);
+            for (int done = 0; done < sales; done += perRound) {
+                const int n = std::min(perRound, sales - done);
+                posting += routineSide.run(n, products);
+                plain += plainSide.run(n, products);
+            }
+        }
+        std::printf("posting %d pre-sales of %d items paid in two payments, in alternating rounds\n", sales, kItems);
         std::printf("  posting routine        : %8.2f ms per pre-sale\n", ms(posting) / sales);
         std::printf("  plain prepared inserts : %8.2f ms per pre-sale\n", ms(plain) / sales);
         std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n", double(posting) / double(std::max<qint64>(plain, 1)));

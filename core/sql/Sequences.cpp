@@ -62,15 +62,16 @@ const QString insertSql = QStringLiteral(
 // holds them until it ends; the block's last key, or 0 when there is no active row. Rows that were apart (a second row added by
 // the stored procedure) end on one value above the largest, as the procedure leaves
 // them.
-int raise(DbTransaction& tx, const QVariantMap& name, int count, QString& stage)
+int raise(DbConnection& connection, DbTransaction& tx, const QVariantMap& name, int count, QString& stage)
 {
     stage = raiseSql;
     QVariantMap byCount = name;
     byCount.insert(QStringLiteral("COUNT"), count);
-    if (tx.execute(raiseSql, byCount) == 0)
+    // Key draws are among the commonest statements of all: prepared once.
+    if (connection.prepareOnce(raiseSql).execute(tx, byCount) == 0)
         return 0;
     stage = readSql;
-    const DbResult r = tx.query(readSql, name);
+    const DbResult r = connection.prepareOnce(readSql).query(tx, name);
     const int low = r.value(0, 0).toInt();
     const int high = r.value(0, 1).toInt();
     if (low != high) {
@@ -89,7 +90,7 @@ int drawSequence(DbConnection& connection, const QString& name, int count, QStri
     for (;;) {
         {
             DbTransaction tx = connection.begin();
-            if (const int v = raise(tx, byName, count, stage)) {
+            if (const int v = raise(connection, tx, byName, count, stage)) {
                 tx.commit();
                 return v - count + 1;
             }
@@ -171,7 +172,7 @@ void NextSequenceBlocks(DbConnection& connection, QList<SequenceBlock>& blocks, 
             DbTransaction tx = connection.begin();
             bool all = true;
             for (SequenceBlock& b : blocks) {
-                const int v = raise(tx, {{QStringLiteral("NAME"), b.name}}, b.count, stage);
+                const int v = raise(connection, tx, {{QStringLiteral("NAME"), b.name}}, b.count, stage);
                 if (v == 0) {
                     all = false;
                     break;

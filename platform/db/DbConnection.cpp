@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Firebird;
 using fbd::guarded;
@@ -50,6 +51,8 @@ void DbConnection::Impl::requireOpen(const QString& sql) const
 
 void DbConnection::Impl::closeAll() noexcept
 {
+    // Destroyed last, once every handle is dropped.
+    const QHash<QString, std::shared_ptr<DbStatement>> cached = std::exchange(statementCache, {});
     for (int order = 0; order <= 2; ++order) {
         const std::vector<fbd::ConnChild*> snapshot = children;
         for (fbd::ConnChild* c : snapshot)
@@ -158,6 +161,15 @@ void DbConnection::close() noexcept
 {
     if (d)
         d->closeAll();
+}
+
+DbStatement& DbConnection::prepareOnce(const QString& sql)
+{
+    d->requireOpen(sql);
+    std::shared_ptr<DbStatement>& slot = d->statementCache[sql];
+    if (!slot || !slot->isValid())
+        slot = std::make_shared<DbStatement>(prepare(sql));
+    return *slot;
 }
 
 bool DbConnection::isOpen() const

@@ -69,6 +69,10 @@ public:
 
     DbTransaction begin(const DbTransactionOptions& options = {});
     DbStatement prepare(const QString& sql);
+    // A statement prepared on first use and kept with the connection until it closes
+    // (prepared again after a reconnect): for fixed statements that shared routines
+    // run again and again, such as the key draws. Never for text that varies.
+    DbStatement& prepareOnce(const QString& sql);
 
     // One statement in its own automatic transaction; the rows it touched.
     qint64 execute(const QString& sql, const QVariantMap& params = {});

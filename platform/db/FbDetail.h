@@ -13,6 +13,7 @@
 #include "platform/db/DbConnection.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -95,6 +96,10 @@ struct DbConnection::Impl {
 
     // The joined transaction while it is still active, else null.
     std::shared_ptr<DbTransaction::Impl> joinedTransaction() const;
+
+    // DbConnection::prepareOnce; emptied when the connection closes (its statements
+    // hold the connection, so the cache must not outlive an attachment).
+    QHash<QString, std::shared_ptr<DbStatement>> statementCache;
 
     void requireOpen(const QString& sql = QString()) const;
     void closeAll() noexcept;

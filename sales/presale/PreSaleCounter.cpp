@@ -353,7 +353,7 @@ void PreSaleCounter::InsertItem()
 {
     try {
         ClientDataSet* items = m_sale.cdsItemOrderSale;
-        const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+        const auto i = [this](const char* n) { return itemField(n); };
         const bool placeholderOpen = items->State() == DataSetState::Insert || items->State() == DataSetState::Edit
                                          ? i("IOS_ID")->asInteger() == kPreSalePlaceholder || i("IOS_ID")->isNull()
                                          : false;
@@ -397,6 +397,23 @@ bool PreSaleCounter::LoadPreSale(int number)
     }
 }
 
+void PreSaleCounter::ShowSavedPreSale()
+{
+    PrintVisible = false;
+    if (Keying() || !m_sale.HasOrder())
+        return;
+    try {
+        SaleDiscount = Money();
+        m_sale.cdsOrderSale->SetFiltered(false);
+        m_sale.cdsItemOrderSale->SetIndexFieldNames(QString());
+        PrintVisible = true;
+        ClearScreen();
+        GridRows();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao carregar Pré Venda[ ") + QString::fromUtf8(e.what()) + QStringLiteral(" ]"));
+    }
+}
+
 void PreSaleCounter::ClearScreen()
 {
     CommandText.clear();
@@ -414,17 +431,19 @@ PreSaleTotals PreSaleCounter::Totalize()
     Money gross;
     if (items->Active()) {
         // Read row by row without moving the cursor: the item being keyed stays as it is.
-        const int id = items->FieldByName(QStringLiteral("IOS_ID"))->index();
-        const int total = items->FieldByName(QStringLiteral("VALUETOTSDSCTO"))->index();
-        const int qty = items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->index();
-        const int offer = items->FieldByName(QStringLiteral("IOS_OFFER"))->index();
-        for (int row = 0; row < items->VisibleRowCount(); ++row) {
+        const int id = itemField("IOS_ID")->index();
+        const int total = itemField("VALUETOTSDSCTO")->index();
+        const int qty = itemField("IOS_QUANTIDY")->index();
+        const int offer = itemField("IOS_OFFER")->index();
+        const int rows = items->VisibleRowCount();
+        for (int row = 0; row < rows; ++row) {
             const QVariant key = items->ValueAt(row, id);
             if (key.isNull() || key.toInt() == kPreSalePlaceholder)
                 continue;
             gross += VariantMoney(items->ValueAt(row, total));
             t.quantity += VariantMoney(items->ValueAt(row, qty));
-            HasOfferItems = HasOfferItems || items->ValueAt(row, offer).toString().trimmed() == QLatin1String("S");
+            if (!HasOfferItems)
+                HasOfferItems = QStringView(items->ValueAt(row, offer).toString()).trimmed() == u"S";
         }
     }
     if (!order->Active() || (order->IsEmpty() && !Keying()))

@@ -13,6 +13,7 @@
 #include "platform/base/Money.h"
 #include "platform/devices/scale/SerialScale.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class DataField;
 class TDmOrderBuy;
 class TDmOrderSale;
 struct ScaleWeighResult;
@@ -116,6 +118,9 @@ public:
     // Enter in the pre-sale number: loads it for PreSaleCompanyId (or the parameter
     // COMPANY); false, focus on the number, when there is none.
     bool LoadPreSale(int number);
+    // The pre-sale just saved, as LoadPreSale shows it: the module holds what was
+    // stored (the save read back what the database gave), so nothing is read again.
+    void ShowSavedPreSale();
     // F5: asks, voids a voucher made during this keying and drops everything.
     PreSaleStep CancelPreSale();
     // Called by the posting and the deletion once the pre-sale is stored or gone.
@@ -173,6 +178,9 @@ private:
     void reserveItemKeys();
     void setLoadedStatus();
     void clearItemEntry();
+    // An item field named by a string literal, looked up once: fields live as long as
+    // their dataset, and a scan would otherwise spend much of its time finding them.
+    DataField* itemField(const char* literal);
 
     TDmOrderSale& m_sale;
     TDmOrderBuy& m_buy;
@@ -187,6 +195,7 @@ private:
     int m_stockProduct = 0;
     Money m_stock;
     std::vector<int> m_gridFields; // field indexes of the grid's columns
+    QHash<const char*, DataField*> m_itemFields;
 };
 
 // The placeholder keys of a header and an item not yet stored.

@@ -2,6 +2,7 @@
 
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
+#include "core/sql/Sequences.h"
 #include "platform/dataset/EditMask.h"
 #include "sales/OrderReceipt.h"
 #include "sales/ReceiptPrinting.h"
@@ -128,6 +129,16 @@ bool CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment)
         }
         if (order->State() == DataSetState::Browse)
             order->Edit();
+        if (const int newPayments = dm.NewPaymentRows(); newPayments > 0) {
+            bool ok = false;
+            const int first = NextSequenceBlock(dm.Connection(), QStringLiteral("OSP_ID"), newPayments, &ok);
+            if (!ok || first <= 0) {
+                MsgError(QStringLiteral("Erro ao gerar a chave OSP_ID do pagamento"));
+                order->CancelUpdates();
+                return false;
+            }
+            dm.KeyNewPaymentRows(first);
+        }
         const QString now = dm.ServerTime();
         order->FieldByName(QStringLiteral("ODS_CLOSED"))->setAsString(now);
         order->FieldByName(QStringLiteral("ODS_TIMEPRINT"))->setAsString(now);

@@ -63,10 +63,18 @@ int PreSaleCounter::nextItemKey()
     return m_nextItemKey++;
 }
 
+DataField* PreSaleCounter::itemField(const char* literal)
+{
+    DataField*& field = m_itemFields[literal];
+    if (!field)
+        field = m_sale.cdsItemOrderSale->FieldByName(QString::fromLatin1(literal));
+    return field;
+}
+
 bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& labelTotal)
 {
     ClientDataSet* items = m_sale.cdsItemOrderSale;
-    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    const auto i = [this](const char* n) { return itemField(n); };
     ScaleWeight = Money();
     IsWeighedItem = false;
     labelTotal.reset();
@@ -87,10 +95,10 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
     if (CodeByEan) {
         r = byBarcode(code);
         const bool weighed = !r.isEmpty() && text(r, "PRD_PESADO") == QLatin1String("S");
-        const QString layout = LabelLayout();
         // An exact bar code of a product sold by the unit never goes through the label
         // decoder; otherwise a scale label names a weighed product by its code.
-        if ((r.isEmpty() || weighed) && !layout.isEmpty()) {
+        const QString layout = r.isEmpty() || weighed ? LabelLayout() : QString();
+        if (!layout.isEmpty()) {
             if (const std::optional<ScaleLabel> label = DecodeScaleLabel(layout, code)) {
                 const DbResult byLabel = byBarcode(label->productCode);
                 if (!byLabel.isEmpty() && text(byLabel, "PRD_PESADO") == QLatin1String("S")) {
@@ -129,7 +137,7 @@ PreSaleItemStep PreSaleCounter::EnterCode(const QString& typed)
     PreSaleItemStep step;
     ClientDataSet* order = m_sale.cdsOrderSale;
     ClientDataSet* items = m_sale.cdsItemOrderSale;
-    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    const auto i = [this](const char* n) { return itemField(n); };
     try {
         if (typed.trimmed().isEmpty()) {
             if (items->State() == DataSetState::Insert || items->State() == DataSetState::Edit)
@@ -257,7 +265,7 @@ bool PreSaleCounter::ActivateScale(int companyId)
 bool PreSaleCounter::PriceLeft()
 {
     ClientDataSet* items = m_sale.cdsItemOrderSale;
-    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    const auto i = [this](const char* n) { return itemField(n); };
     try {
         if (items->State() == DataSetState::Browse || i("PRD_DESCRIPTION")->asString().isEmpty())
             return false;
@@ -275,7 +283,7 @@ PreSaleStep PreSaleCounter::PostItem(bool repost)
 {
     ClientDataSet* order = m_sale.cdsOrderSale;
     ClientDataSet* items = m_sale.cdsItemOrderSale;
-    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    const auto i = [this](const char* n) { return itemField(n); };
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     try {
         if (i("PRD_ID")->isNull()) {

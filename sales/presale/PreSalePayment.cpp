@@ -3,7 +3,6 @@
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/helpers/Pricing.h"
-#include "core/sql/Sequences.h"
 #include "platform/base/TivraError.h"
 #include "platform/dataset/DisplayFormat.h"
 #include "sales/TDmOrderSale.h"
@@ -141,16 +140,15 @@ PreSalePayment::Answer PreSalePayment::Post()
             rows->Edit();
             r("OSP_VALUEBUY")->setAsMoney(FieldMoney(r("OSP_VALUEBUY")) + Received);
         } else {
-            bool ok = false;
-            const int key = NextSequence(m_dm.Connection(), QStringLiteral("OSP_ID"), &ok);
-            if (!ok || key <= 0)
-                throw TivraError(QStringLiteral("Erro ao gerar a chave OSP_ID do pagamento"));
+            const int key = m_dm.NextPaymentPlaceholder();
+            if (!m_today.isValid())
+                m_today = m_dm.ServerDate();
             rows->Append();
             r("OSP_ID")->setAsInteger(key);
             r("PAY_ID")->setAsInteger(method);
             r("OSP_VALUEBUY")->setAsMoney(Received);
             r("OSP_STATUS")->setAsString(QStringLiteral("A"));
-            r("SYS_DATE")->setAsDate(m_dm.ServerDate());
+            r("SYS_DATE")->setAsDate(m_today);
             r("PAY_DESCRIPTION")->setValue(methods->FieldByName(QStringLiteral("PAY_DESCRIPTION"))->value());
             r("PAY_QTDEPARCEL")->setValue(methods->FieldByName(QStringLiteral("PAY_QTDEPARCEL"))->value());
         }

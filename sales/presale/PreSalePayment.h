@@ -10,6 +10,7 @@
 
 #include "platform/base/Money.h"
 
+#include <QDate>
 #include <QString>
 
 class TDmOrderSale;
@@ -66,4 +67,5 @@ private:
     bool givesChange(int paymentId);
 
     TDmOrderSale& m_dm;
+    QDate m_today; // the server's, read at the first payment row
 };

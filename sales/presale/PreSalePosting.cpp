@@ -296,6 +296,7 @@ PreSalePosting::Result PreSalePosting::Complete(const PreSalePayment* payment)
             receivableCount += int(r.parts.size());
         const bool moveStock = isYes(o("TPT_GERESTOCK"));
         const int stockRows = moveStock ? dm.StockDebitCount() : 0;
+        const int newPayments = dm.NewPaymentRows();
 
         // Every key of the save in one draw; a failed draw stores nothing.
         QList<SequenceBlock> blocks;
@@ -305,6 +306,8 @@ PreSalePosting::Result PreSalePosting::Complete(const PreSalePayment* payment)
             blocks.append({QStringLiteral("ACR_ID"), receivableCount});
         if (stockRows > 0)
             blocks.append({QStringLiteral("PRS_ID"), stockRows});
+        if (newPayments > 0)
+            blocks.append({QStringLiteral("OSP_ID"), newPayments});
         QHash<QString, int> keys;
         if (!blocks.isEmpty()) {
             bool ok = false;
@@ -328,6 +331,8 @@ PreSalePosting::Result PreSalePosting::Complete(const PreSalePayment* payment)
             key += int(r.parts.size());
         }
         dm.RebuildStockDebits(moveStock, keys.value(QStringLiteral("PRS_ID")));
+        if (newPayments > 0)
+            dm.KeyNewPaymentRows(keys.value(QStringLiteral("OSP_ID")));
         o("ODS_TIMEPRINT")->setAsString(dm.ServerTime());
         if (order->State() == DataSetState::Insert || order->State() == DataSetState::Edit)
             order->Post();
@@ -356,7 +361,7 @@ PreSalePosting::Result PreSalePosting::Complete(const PreSalePayment* payment)
         result.orderId = orderId;
         m_counter.EndKeying();
         m_counter.PreSaleCompanyId = o("COP_ID")->asInteger();
-        m_counter.LoadPreSale(orderId);
+        m_counter.ShowSavedPreSale();
         result.focus = QStringLiteral("edtCodigo");
     } catch (const Refused& r) {
         if (!r.message().isEmpty())

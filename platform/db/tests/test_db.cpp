@@ -236,6 +236,23 @@ TEST_F(DbFixture, PreparedStatementRunsManyTimesByPositionAndStreamsThroughACurs
     EXPECT_EQ(sel.query({{"FROM", 0}}).rowCount(), 500);
 }
 
+// A statement kept with the connection is prepared once, and again after the
+// connection was closed and opened (the old one is inert by then).
+TEST_F(DbFixture, AStatementPreparedOnceIsKeptUntilTheConnectionCloses)
+{
+    db.execute(QStringLiteral("CREATE TABLE KEPT (A INTEGER)"));
+    const QString sql = QStringLiteral("INSERT INTO KEPT (A) VALUES (:A)");
+    DbStatement* first = &db.prepareOnce(sql);
+    EXPECT_EQ(&db.prepareOnce(sql), first);
+    EXPECT_EQ(first->execute({{"A", 1}}), 1);
+    db.close();
+    db.open(params());
+    DbStatement& again = db.prepareOnce(sql);
+    ASSERT_TRUE(again.isValid());
+    EXPECT_EQ(again.execute({{"A", 2}}), 1);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM KEPT")).toInt(), 2);
+}
+
 TEST_F(DbFixture, ReturningAndProcedureOutputsComeBackAsOneRow)
 {
     db.execute(QStringLiteral("CREATE TABLE R (ID INTEGER, V INTEGER)"));

@@ -411,6 +411,41 @@ TEST_F(PreSaleCommandsTest, closingACommandSpreadsItsDiscountAndStoresItsPayment
     EXPECT_TRUE(boxes->isEmpty()) << "a closed order is not even asked about";
 }
 
+// A method first used at the close adds a payment row: it is stored under a key of
+// its own drawn at the close, beside the row saved with the tab.
+TEST_F(PreSaleCommandsTest, aPaymentAddedAtTheCloseIsStoredUnderAKeyOfItsOwn)
+{
+    setParameter(QStringLiteral("TYPEOPERATION"), QString::number(kPlainType));
+    PreSaleCounter table(*dm, *buy, {2, QStringLiteral("JOSE")});
+    ASSERT_TRUE(table.NewPreSale().ok);
+    ASSERT_TRUE(table.EnterCode(QStringLiteral("7891000100103")).posted);
+    PreSalePosting posting(table);
+    ASSERT_TRUE(posting.Prepare().needsPayment);
+    PreSalePayment first(*dm);
+    first.SaleTotal = money("25.90");
+    first.Show();
+    first.PaymentCode = QString::number(kCash);
+    ASSERT_TRUE(first.Post().close);
+    const PreSalePosting::Result r = posting.Complete(&first);
+    ASSERT_TRUE(r.saved);
+
+    ASSERT_TRUE(CanCloseCommand(table));
+    PreSalePayment closing(*dm);
+    closing.SaleTotal = money("25.90");
+    closing.Show();
+    closing.PaymentCode = QString::number(kNoEcfCode);
+    closing.Received = closing.Total;
+    closing.Post();
+    ASSERT_TRUE(CloseCommand(table, closing)) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    const DbResult rows = db.query(QStringLiteral("SELECT OSP_ID, PAY_ID FROM ORDERSALEXPAYMENT WHERE ODS_ID = :ID ORDER BY OSP_ID"),
+                                   byId(r.orderId));
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_GT(rows.value(0, 0).toInt(), 0);
+    EXPECT_GT(rows.value(1, 0).toInt(), rows.value(0, 0).toInt());
+    EXPECT_EQ(rows.value(0, 1).toInt(), int(kCash));
+    EXPECT_EQ(rows.value(1, 1).toInt(), int(kNoEcfCode));
+}
+
 TEST_F(PreSaleCommandsTest, theExportWritesTheImportsColumnsAndNumbers)
 {
     QDir().mkpath(PreSaleExportFolder());

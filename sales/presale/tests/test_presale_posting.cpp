@@ -171,6 +171,13 @@ TEST_F(PreSalePostingTest, aPostedPreSaleIsStoredWholeWithTheChangeTakenOnce)
 
     EXPECT_EQ(storedCount("ITEMORDERSALE", id), 2);
     EXPECT_EQ(storedCount("ORDERSALEXPAYMENT", id), 2);
+    // The payment rows get their keys with the rest of the save, in the order paid.
+    const DbResult paid = db.query(QStringLiteral("SELECT PAY_ID FROM ORDERSALEXPAYMENT WHERE ODS_ID = :ID AND OSP_ID > 0 "
+                                                  "ORDER BY OSP_ID"),
+                                   byId(id));
+    ASSERT_EQ(paid.rowCount(), 2);
+    EXPECT_EQ(paid.value(0, 0).toInt(), int(kCard));
+    EXPECT_EQ(paid.value(1, 0).toInt(), int(kCash));
     // The card's title and the cash one, less the change: together the sale's total.
     const DbResult acr = db.query(QStringLiteral("SELECT PAY_ID, ACR_VALUE, ACR_VALUEDISCOUNT, ACR_DATEPAYMENT, ACR_NUMBERPARC "
                                                  "FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID ORDER BY PAY_ID"),
