@@ -60,6 +60,16 @@ protected:
 
     QVariant value(const QString& sql) { return other.queryValue(sql); }
 
+    // No order yet (key 0), its items nested by `itemsSql`.
+    void openOrderWithItems(ClientDataSet& items, const QString& itemsSql)
+    {
+        items.SetCommandText(itemsSql);
+        items.SetMasterLink(&cds, {{"ODS_ID", "ODS_ID"}});
+        query.SetSQL("SELECT ODS_ID, ODS_TOTAL FROM ORDERSALE WHERE ODS_ID = :ODS_ID");
+        cds.SetParam("ODS_ID", 0);
+        cds.Open();
+    }
+
     DbConnection db;
     DbConnection other; // a second user of the same database
     SqlQuery query;
@@ -357,11 +367,7 @@ TEST_F(SqlProviderTest, TheBeforeCommitHookWritesInTheApplysTransactionAndItsRef
 TEST_F(SqlProviderTest, InsideAJoinedTransactionAnApplyStandsOrFallsAloneAndTheOwnerCommits)
 {
     ClientDataSet items;
-    items.SetCommandText("SELECT IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID");
-    items.SetMasterLink(&cds, {{"ODS_ID", "ODS_ID"}});
-    query.SetSQL("SELECT ODS_ID, ODS_TOTAL FROM ORDERSALE WHERE ODS_ID = :ODS_ID");
-    cds.SetParam("ODS_ID", 0);
-    cds.Open();
+    openOrderWithItems(items, "SELECT IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID");
 
     DbTransaction batch = db.begin();
     db.joinTransaction(batch);
@@ -398,11 +404,7 @@ TEST_F(SqlProviderTest, InsideAJoinedTransactionAnApplyStandsOrFallsAloneAndTheO
 TEST_F(SqlProviderTest, AReopenedDetailWhoseStatementChangedShowsItsNewFieldsWithoutMasterRows)
 {
     ClientDataSet items;
-    items.SetCommandText("SELECT IOS_ID, ODS_ID FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID");
-    items.SetMasterLink(&cds, {{"ODS_ID", "ODS_ID"}});
-    query.SetSQL("SELECT ODS_ID, ODS_TOTAL FROM ORDERSALE WHERE ODS_ID = :ODS_ID");
-    cds.SetParam("ODS_ID", 0);
-    cds.Open();
+    openOrderWithItems(items, "SELECT IOS_ID, ODS_ID FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID");
     EXPECT_EQ(items.FindField("IOS_QUANTIDY"), nullptr);
     EXPECT_EQ(items.FieldByName("IOS_ID")->type(), FieldType::Integer);
     cds.Close();
