@@ -92,8 +92,8 @@ RegistrationResult ProductReferences::CheckSupplier(const QString& typed)
 RegistrationResult ProductReferences::lookupSupplier(const QVariant& id)
 {
     const DbResult found =
-        m_service.Statement(QStringLiteral("SELECT SUP_NAME FROM SUPPLIER WHERE SUP_ID = :ID AND SUP_STATUS = 'A'"))
-            .query({{QStringLiteral("ID"), id}});
+        m_service.ReadCodeTable(QStringLiteral("SELECT SUP_NAME FROM SUPPLIER WHERE SUP_ID = :ID AND SUP_STATUS = 'A'"),
+                                {{QStringLiteral("ID"), id}});
     if (found.isEmpty())
         return refused(QStringLiteral("SUP_ID"), kInvalidSupplier);
     if (IsEditing())

@@ -154,6 +154,9 @@ bool ProductService::beginReads()
 {
     if (m_reads && m_reads->isActive())
         return false;
+    // Inside the caller's joined transaction the reads go there and see its rows.
+    if (connection().joinedTransaction().isActive())
+        return false;
     DbTransactionOptions options;
     options.readOnly = true;
     try {
@@ -182,7 +185,31 @@ bool ProductService::exists(const QString& sql, const QVariantMap& params)
 
 void ProductService::beginOperation()
 {
-    m_parameters.clear();
+    if (!m_keepRunData)
+        m_parameters.clear();
+}
+
+void ProductService::KeepRunData(bool keep)
+{
+    m_keepRunData = keep;
+    if (!keep) {
+        m_parameters.clear();
+        m_codeReads.clear();
+    }
+}
+
+DbResult ProductService::ReadCodeTable(const QString& sql, const QVariantMap& params)
+{
+    if (!m_keepRunData)
+        return Read(sql, params);
+    QString key = sql;
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        key += QLatin1Char('\x1f') + it.key() + QLatin1Char('=') + QString::number(it.value().typeId()) + QLatin1Char(':')
+             + it.value().toString();
+    auto found = m_codeReads.constFind(key);
+    if (found == m_codeReads.constEnd())
+        found = m_codeReads.insert(key, Read(sql, params));
+    return *found;
 }
 
 QString ProductService::Parameter(const QString& code)
@@ -213,7 +240,7 @@ QList<RegistrationCheck> ProductService::validateChecks()
             QVariantMap params{{QStringLiteral("CODE"), m.Value(name)}};
             if (sameField)
                 params.insert(QStringLiteral("SAME"), m.Value(QString::fromLatin1(sameField)));
-            return exists(QString::fromLatin1(sql), params) ? QString() : QString::fromUtf8(invalid);
+            return ReadCodeTable(QString::fromLatin1(sql), params).isEmpty() ? QString::fromUtf8(invalid) : QString();
         });
     };
     // A price the shop may leave at zero only when PRICEPRODUCTNULL allows it.
@@ -238,10 +265,11 @@ QList<RegistrationCheck> ProductService::validateChecks()
         return IsWellFormedNcm(ncm) ? QString() : QStringLiteral("Numero do NCM fora do Padão");
     });
     checks << Rule(QStringLiteral("PRD_NCM"), [this](RegistrationModule& m) {
-        return exists(QStringLiteral("SELECT FIRST 1 1 FROM TRIBUTEXPRODUCT WHERE TBT_NCM = :NCM"),
-                      {{QStringLiteral("NCM"), m.Text(QStringLiteral("PRD_NCM"))}})
-            ? QString()
-            : QStringLiteral("NCM não encontrado na base de dados, favor validar!");
+        return ReadCodeTable(QStringLiteral("SELECT FIRST 1 1 FROM TRIBUTEXPRODUCT WHERE TBT_NCM = :NCM"),
+                             {{QStringLiteral("NCM"), m.Text(QStringLiteral("PRD_NCM"))}})
+                   .isEmpty()
+            ? QStringLiteral("NCM não encontrado na base de dados, favor validar!")
+            : QString();
     });
     checks << Rule(QStringLiteral("PRD_DESCRIPTION"), [](RegistrationModule& m) {
         if (m.IsBlank(QStringLiteral("PRD_DESCRIPTION")))
@@ -482,7 +510,7 @@ RegistrationResult ProductService::Save(const ProductSaveOptions& options)
     if (reads)
         endReads();
     m_saveOptions = {};
-    if (r.ok())
+    if (r.ok() && options.reload)
         m_module->Load(m_module->Field(kId)->asInteger());
     return r;
 }

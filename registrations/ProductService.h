@@ -21,6 +21,8 @@
 
 #include "registrations/RegistrationModule.h"
 
+#include "platform/db/DbResult.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -43,6 +45,9 @@ struct ProductSaveOptions {
     // Asked, after the checks passed, when a product without a bar code wants shelf
     // labels: "Deseja gerar Código de Barra ?". Unset answers no.
     std::function<bool()> confirmBarcode;
+    // false: the saved product is not loaded again (a bulk load going on to the next
+    // one); the data module's chain then holds the record as it was written.
+    bool reload = true;
 };
 
 // A product found by a description.
@@ -133,8 +138,13 @@ public:
     int CountActiveFiscalCode(const QString& code, int exceptId = 0);
 
     // A system parameter of the shop (first row of the code, any company), read once
-    // per operation.
+    // per operation, or once while run data is kept.
     QString Parameter(const QString& code);
+    // A bulk load that changes neither the system parameters nor the tables a
+    // product's codes name (section, group, subgroup, fiscal figure, genre, NCM,
+    // supplier) keeps what it read of them for its whole run instead of asking again
+    // at every product; off again drops it. Uniqueness is always asked anew.
+    void KeepRunData(bool keep);
     // The server's date; invalid when it could not be read.
     QDate ServerDate();
 
@@ -143,6 +153,9 @@ public:
     // Its rows, read within the operation's one read transaction while a save or an
     // edit is being worked out (each read its own transaction otherwise).
     DbResult Read(const QString& sql, const QVariantMap& params);
+    // A read of a table a product's codes name: from what the run kept, when it
+    // keeps run data (see KeepRunData), else as Read.
+    DbResult ReadCodeTable(const QString& sql, const QVariantMap& params);
 
 signals:
     // A product was loaded, started or closed.
@@ -173,4 +186,6 @@ private:
     QHash<QString, QString> m_parameters;
     ProductSaveOptions m_saveOptions;
     bool m_fiscalCodeLocked = false;
+    bool m_keepRunData = false;
+    QHash<QString, DbResult> m_codeReads; // kept while m_keepRunData
 };

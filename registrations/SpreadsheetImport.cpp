@@ -11,6 +11,7 @@
 #include "registrations/TDmSupplier.h"
 
 #include "core/base/DayLog.h"
+#include "core/sql/SequenceBlockScope.h"
 #include "core/helpers/TextLayout.h"
 #include "platform/base/Money.h"
 #include "platform/db/DbConnection.h"
@@ -26,9 +27,11 @@
 #include <QHash>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,10 @@ const QString kProducts = QStringLiteral("Produtos");
 const QString kReferences = QStringLiteral("Referências de fornecedor");
 const QString kNcm = QStringLiteral("NCM");
 const QString kSuppliers = QStringLiteral("Fornecedores");
+
+// Keys drawn at most this many at a time during a run.
+constexpr int kKeyBlock = 256;
+const QString kRowSavepoint = QStringLiteral("IMPORT_ROW");
 
 // Rows no clear ever removes.
 const char* const kReserved = "(999999, 888888, 777777)";
@@ -276,10 +283,12 @@ QStringList ImportReport::FailureLines() const
 class SpreadsheetImport::Rows
 {
 public:
-    Rows(SpreadsheetImport& owner, ImportLayout layout, ImportReport& report)
+    Rows(SpreadsheetImport& owner, ImportLayout layout, ImportReport& report, int batchRows)
         : m_owner(owner)
         , m_layout(layout)
         , m_report(report)
+        , m_batchRows(std::max(1, batchRows))
+        , m_keys(owner.connection(), kKeyBlock)
     {
         switch (layout) {
         case ImportLayout::Customers:
@@ -292,6 +301,9 @@ public:
             break;
         case ImportLayout::Products:
             m_products = std::make_unique<ProductService>(owner.m_product);
+            // A product import writes neither the system parameters nor the tables
+            // a product's codes name.
+            m_products->KeepRunData(true);
             report.count(kProducts);
             report.count(kReferences);
             break;
@@ -306,21 +318,99 @@ public:
         }
     }
 
+    // One row, inside the open batch (a new one begins when none is open) and behind
+    // a savepoint of its own: a row that wrote nothing to keep is undone alone, the
+    // rows before it stay. A full batch is committed.
     void import(const SheetRow& row)
     {
-        switch (m_layout) {
-        case ImportLayout::Customers:
-            customer(row);
-            break;
-        case ImportLayout::Products:
-            product(row);
-            break;
-        case ImportLayout::Ncm:
-            ncm(row);
-            break;
-        case ImportLayout::Suppliers:
-            supplier(row);
-            break;
+        DbConnection& db = m_owner.connection();
+        const qsizetype writtenBefore = m_written.size();
+        bool savepoint = false;
+        // A batch that ended under it (a lost connection) fails its rows now.
+        if (m_batch && !m_batch->isActive())
+            commitBatch();
+        try {
+            if (!m_batch)
+                m_batch = db.begin();
+            m_batch->setSavepoint(kRowSavepoint);
+            savepoint = true;
+        } catch (const DbError& e) {
+            // No batch to write in: what the batch held stands or falls now, and the
+            // row goes through the registration on its own (failing there with the
+            // database's answer).
+            WriteLog(QStringLiteral("Erro ao iniciar o lote da importação: ") + e.message());
+            commitBatch();
+        }
+        {
+            // Every check and write of the row sees the batch's earlier rows.
+            struct Join {
+                DbConnection& db;
+                ~Join() { db.leaveTransaction(); }
+            } join{db};
+            if (savepoint)
+                db.joinTransaction(*m_batch);
+            switch (m_layout) {
+            case ImportLayout::Customers:
+                customer(row);
+                break;
+            case ImportLayout::Products:
+                product(row);
+                break;
+            case ImportLayout::Ncm:
+                ncm(row);
+                break;
+            case ImportLayout::Suppliers:
+                supplier(row);
+                break;
+            }
+        }
+        if (!savepoint) {
+            commitBatch();
+            return;
+        }
+        try {
+            if (m_written.size() == writtenBefore)
+                m_batch->rollbackToSavepoint(kRowSavepoint);
+            m_batch->releaseSavepoint(kRowSavepoint);
+        } catch (const DbError& e) {
+            // The batch itself broke: its commit fails and says so for every row.
+            WriteLog(QStringLiteral("Erro no lote da importação: ") + e.message());
+        }
+        if (++m_batchCount >= m_batchRows)
+            commitBatch();
+    }
+
+    // Commits the open batch; only then do its rows count as imported. A commit that
+    // fails leaves none of them written: each is a failed row with the reason.
+    void commitBatch()
+    {
+        m_batchCount = 0;
+        if (!m_batch) {
+            // Written on their own, outside any batch.
+            for (const Written& w : std::exchange(m_written, {}))
+                ++m_report.count(w.table).imported;
+            return;
+        }
+        QString problem;
+        try {
+            if (m_owner.m_beforeCommit)
+                m_owner.m_beforeCommit();
+            m_batch->commit();
+        } catch (const std::exception& e) {
+            problem = describe(e);
+        }
+        m_batch.reset();
+        const QList<Written> written = std::exchange(m_written, {});
+        if (problem.isEmpty()) {
+            for (const Written& w : written)
+                ++m_report.count(w.table).imported;
+            return;
+        }
+        const QString reason = QStringLiteral("Erro ao gravar o lote de linhas; a linha não foi gravada.\n") + problem;
+        for (const Written& w : written) {
+            failed(w.row, w.table, w.what, reason, w.failLog);
+            if (w.logLine >= 0 && w.logLine < m_report.log.size())
+                m_report.log[w.logLine] = w.failLog;
         }
     }
 
@@ -340,9 +430,20 @@ private:
 
     void failed(const SheetRow& row, const QString& table, const QString& what, const QString& reason, const QString& logText)
     {
+        failed(row.number, table, what, reason, logText);
+    }
+    void failed(int row, const QString& table, const QString& what, const QString& reason, const QString& logText)
+    {
         ++m_report.count(table).failed;
-        m_report.failures.append({row.number, table, what, reason});
+        m_report.failures.append({row, table, what, reason});
         WriteLog(logText + QLatin1Char(' ') + reason);
+    }
+
+    // A row's write in the open batch, counted once the batch commits; `failLog` is
+    // its day-log text (and its log page line, at `logLine`) should the commit fail.
+    void wrote(const SheetRow& row, const QString& table, const QString& what, const QString& failLog, qsizetype logLine = -1)
+    {
+        m_written.append({row.number, table, what, failLog, logLine});
     }
 
     // Fills and saves one record of a registration; the refusal or error, or empty.
@@ -395,8 +496,9 @@ private:
             failed(row, kCustomers, c.text(B), problem, QStringLiteral("Erro ao Importar o Cliente [%1]").arg(fantasy));
             return;
         }
-        ++m_report.count(kCustomers).imported;
-        ++m_report.count(kDeliveries).imported;
+        const QString failLog = QStringLiteral("Erro ao Importar o Cliente [%1]").arg(fantasy);
+        wrote(row, kCustomers, c.text(B), failLog);
+        wrote(row, kDeliveries, c.text(B), failLog);
     }
 
     // The city of a customer's column J: its code when J is a whole number, else its
@@ -477,7 +579,7 @@ private:
                 if (!loaded.ok() || !products.StartEdit())
                     problem = loaded.text().isEmpty() ? QStringLiteral("Produto não encontrado") : loaded.text();
                 else if (addReference()) {
-                    const RegistrationResult saved = products.Save();
+                    const RegistrationResult saved = products.Save({.reload = false});
                     if (!saved.ok())
                         problem = saved.text();
                 } else {
@@ -487,7 +589,7 @@ private:
                 problem = describe(e);
             }
             if (problem.isEmpty()) {
-                ++m_report.count(kReferences).imported;
+                wrote(row, kReferences, description, logText);
             } else {
                 if (products.IsEditing())
                     products.Cancel();
@@ -530,7 +632,7 @@ private:
             products.SetValue(QStringLiteral("PRD_NOTE"), c.text(S));
             if (supplier)
                 referencePosted = addReference();
-            const RegistrationResult saved = products.Save();
+            const RegistrationResult saved = products.Save({.reload = false});
             if (!saved.ok())
                 problem = saved.text().isEmpty() ? QStringLiteral("Erro ao grava registro") : saved.text();
         } catch (const CellProblem& p) {
@@ -545,10 +647,10 @@ private:
             m_report.log << logText;
             return;
         }
-        ++m_report.count(kProducts).imported;
+        wrote(row, kProducts, description, logText, m_report.log.size());
         m_report.log << successLine(row, description);
         if (referencePosted)
-            ++m_report.count(kReferences).imported;
+            wrote(row, kReferences, description, logText);
         else if (!referenceProblem.isEmpty())
             failed(row, kReferences, description, referenceProblem, logText);
     }
@@ -577,7 +679,7 @@ private:
             failed(row, kNcm, c.text(B), problem, QStringLiteral("Erro ao Importar Tabela IBPT"));
             return;
         }
-        ++m_report.count(kNcm).imported;
+        wrote(row, kNcm, c.text(B), QStringLiteral("Erro ao Importar Tabela IBPT"));
     }
 
     void supplier(const SheetRow& row)
@@ -620,12 +722,26 @@ private:
                    QStringLiteral("Erro ao Importar o Fornecedor [%1]").arg(RemoveAccents(c.text(B)).toUpper()));
             return;
         }
-        ++m_report.count(kSuppliers).imported;
+        wrote(row, kSuppliers, c.text(B), QStringLiteral("Erro ao Importar o Fornecedor [%1]").arg(RemoveAccents(c.text(B)).toUpper()));
     }
+
+    struct Written {
+        int row = 0;
+        QString table;
+        QString what;
+        QString failLog;
+        qsizetype logLine = -1;
+    };
 
     SpreadsheetImport& m_owner;
     ImportLayout m_layout;
     ImportReport& m_report;
+    const int m_batchRows;
+    // Keys in blocks for the whole run; the clear, when asked, ran before.
+    SequenceBlockScope m_keys;
+    std::optional<DbTransaction> m_batch;
+    int m_batchCount = 0;
+    QList<Written> m_written; // of the open batch
     std::unique_ptr<TDmPeople> m_people;
     std::unique_ptr<DbStatement> m_cityByName;
     std::unique_ptr<ProductService> m_products;
@@ -688,7 +804,7 @@ ImportReport SpreadsheetImport::Run(ImportLayout layout, const QString& path, co
                         }
                         report.cleared = true;
                     }
-                    rows = std::make_unique<Rows>(*this, layout, report);
+                    rows = std::make_unique<Rows>(*this, layout, report, options.batchRows);
                 }
                 rows->import(row);
             }
@@ -698,10 +814,15 @@ ImportReport SpreadsheetImport::Run(ImportLayout layout, const QString& path, co
             }
         }
     } catch (const SheetError& e) {
+        // The rows read before the file broke stay written.
+        if (rows)
+            rows->commitBatch();
         report.error = e.message();
         WriteLog(QStringLiteral("Erro ao importar planilha: ") + e.message());
         return report;
     }
+    if (rows)
+        rows->commitBatch();
     if (!rows && !report.cancelled) {
         const SheetError::Kind kind = !anyRow ? SheetError::Kind::EmptySheet
                                       : titles && report.rowsRead == 0 ? SheetError::Kind::HeaderOnly

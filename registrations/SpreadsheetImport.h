@@ -6,6 +6,11 @@
 // supplier registrations) and saved through it, so it passes the same checks a
 // clerk's record passes; a row that fails is reported with its reason and the next
 // row goes on. Rows written stay written: the import is no all-or-nothing batch.
+// The rows are written in batches (ImportOptions::batchRows), each one transaction
+// that the registrations' checks and saves join (so a check sees the batch's earlier
+// rows), each row behind a savepoint (a failed row is undone alone); a batch counts
+// once it commits, at its end, at the end of the file and at a cancel. A batch whose
+// commit fails reports each of its rows as failed, never as imported.
 //
 // Clearing the tables first is a separate, explicit request (the caller asked the
 // user and checked the right): it runs in one transaction before the first row and,
@@ -94,6 +99,8 @@ struct ImportOptions {
     // Answering false cancels before the next row.
     std::function<bool(int rowNumber, double progress)> onProgress;
     SheetLimits limits;
+    // Rows per transaction (at least 1).
+    int batchRows = 500;
 };
 
 class SpreadsheetImport final
@@ -113,6 +120,9 @@ public:
     // Runs before each delete of a clear with the table's name; an exception it
     // throws fails that delete. For tests of the rollback.
     void SetBeforeDelete(std::function<void(const QString& table)> hook) { m_beforeDelete = std::move(hook); }
+    // Runs before each batch's commit; an exception it throws fails that commit. For
+    // tests of a batch that could not be committed.
+    void SetBeforeCommit(std::function<void()> hook) { m_beforeCommit = std::move(hook); }
 
     // The failed rows written to a file beside the day log; its path, or empty when
     // there was nothing to write or it could not be written (the day log tells).
@@ -127,4 +137,5 @@ private:
     TDmProduct& m_product;
     TDmSupplier& m_supplier;
     std::function<void(const QString& table)> m_beforeDelete;
+    std::function<void()> m_beforeCommit;
 };

@@ -1,5 +1,7 @@
 #include "core/sql/Sequences.h"
 
+#include "core/sql/SequenceBlockScope.h"
+
 #include "core/base/DayLog.h"
 
 #include <QElapsedTimer>
@@ -134,6 +136,8 @@ int NextSequence(DbConnection& connection, const QString& name)
 
 int NextSequence(DbConnection& connection, const QString& name, bool* ok)
 {
+    if (SequenceBlockScope* blocks = SequenceBlockScope::active(connection))
+        return blocks->next(name, ok);
     return NextSequenceBlock(connection, name, 1, ok);
 }
 

@@ -76,8 +76,10 @@ void ClientDataSet::Open()
     FetchResult r = m_provider->Fetch(m_commandText, m_params);
     std::shared_ptr<DataStore> store;
     try {
+        // A detail whose statement changed since reads its fields again; the others
+        // keep theirs unless their rows bring other fields.
         for (ClientDataSet* d : std::as_const(m_details)) {
-            if (d)
+            if (d && d->m_layout && d->m_layout->commandText != d->m_commandText)
                 d->m_layout.reset();
         }
         buildLayout(r);

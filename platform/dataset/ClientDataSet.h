@@ -303,6 +303,8 @@ private:
     QVariant fieldOldValue(int index) const;
     void setFieldValue(DataField* field, const QVariant& value);
     void buildLayout(const FetchResult& result);
+    // The layout in use was built from fields equal to these.
+    bool layoutFits(const FetchResult& result) const;
     void bindFields();
     std::shared_ptr<const std::vector<FieldDef>> dataFieldDefs() const;
     void calcRecord(std::vector<QVariant>& values);
@@ -382,6 +384,7 @@ private:
     // records and cursor
     DataSetState m_state = DataSetState::Inactive;
     std::shared_ptr<DataLayout> m_layout;
+    mutable std::shared_ptr<const std::vector<FieldDef>> m_lastDataFieldDefs;
     std::shared_ptr<DataStore> m_store;
     QPointer<ClientDataSet> m_cloneOf;
     std::vector<DataRecord*> m_view; // visible records in their order

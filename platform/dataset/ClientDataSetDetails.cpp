@@ -75,8 +75,8 @@ void ClientDataSet::fetchDetailStore(DataRecord& masterRecord, const std::vector
         params.insert(FieldKey(param), masterValues[size_t(f->index())]);
     }
     FetchResult r = rootProvider()->Fetch(m_commandText, params);
-    if (!m_layout)
-        buildLayout(r);
+    buildLayout(r);
+    m_layout->commandText = m_commandText;
     auto store = fillStore(std::move(r));
     fetchDetails(*store);
     calcStore(*store);
@@ -90,7 +90,15 @@ void ClientDataSet::fetchDetails(DataStore& masterStore)
             continue;
         if (d->m_commandText.isEmpty())
             throw DataSetError(QStringLiteral("O detalhe '%1' não tem instrução SQL").arg(d->objectName()));
-        if (masterStore.records.empty() && !d->m_layout) {
+        FetchResult described;
+        if (masterStore.records.empty() && !d->m_layout && d->rootProvider()->Describe(d->m_commandText, described)) {
+            // No master row to fetch for: only the fields are needed, and its own
+            // details' fields.
+            d->buildLayout(described);
+            d->m_layout->commandText = d->m_commandText;
+            DataStore none;
+            d->fetchDetails(none);
+        } else if (masterStore.records.empty() && !d->m_layout) {
             // No master row to fetch for: ask once with null parameters, for the fields.
             DataRecord scratch;
             scratch.details.resize(size_t(m_details.size()));

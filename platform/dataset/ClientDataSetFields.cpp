@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using DataSetNames::FieldKey;
 
 DataField* ClientDataSet::FindField(const QString& name) const
@@ -132,9 +134,42 @@ QVariant ClientDataSet::aggregateValue(const DataField* field) const
     return QVariant();
 }
 
+namespace {
+
+bool sameDef(const FieldDef& a, const FieldDef& b)
+{
+    return a.name == b.name && a.type == b.type && a.size == b.size && a.scale == b.scale && a.precision == b.precision
+        && a.required == b.required && a.originTable == b.originTable && a.originColumn == b.originColumn
+        && a.providerFlags == b.providerFlags && a.displayLabel == b.displayLabel && a.displayFormat == b.displayFormat
+        && a.kind == b.kind;
+}
+
+} // namespace
+
+bool ClientDataSet::layoutFits(const FetchResult& result) const
+{
+    if (!m_layout || m_layout->updateTable != result.updateTable || m_layout->source.size() != result.fields.size()
+        || m_layout->defs.size() != result.fields.size() + m_calculatedDecls.size())
+        return false;
+    for (size_t i = 0; i < result.fields.size(); ++i)
+        if (!sameDef(m_layout->source[i], result.fields[i]))
+            return false;
+    for (size_t i = 0; i < m_calculatedDecls.size(); ++i) {
+        const FieldDef& d = m_layout->defs[size_t(m_layout->dataCount) + i];
+        const CalculatedDecl& c = m_calculatedDecls[i];
+        if (d.name != c.name || d.type != c.type || d.size != c.size || d.scale != c.scale)
+            return false;
+    }
+    return true;
+}
+
 void ClientDataSet::buildLayout(const FetchResult& result)
 {
+    // Reopening the same statement brings the same fields: the bound ones stay.
+    if (layoutFits(result))
+        return;
     auto layout = std::make_shared<DataLayout>();
+    layout->source = result.fields;
     layout->defs.reserve(result.fields.size() + m_calculatedDecls.size());
     QSet<QString> taken;
     for (FieldDef d : result.fields) {
@@ -195,6 +230,13 @@ std::shared_ptr<const std::vector<FieldDef>> ClientDataSet::dataFieldDefs() cons
     defs->reserve(size_t(n));
     for (int i = 0; i < n; ++i)
         defs->push_back(m_fields[size_t(i)]->def());
+    // The same list as the last apply's is handed out as that one: a provider
+    // recognises the shapes it already built statements for.
+    const auto& last = m_lastDataFieldDefs;
+    if (last && last->size() == defs->size()
+        && std::equal(defs->begin(), defs->end(), last->begin(), [](const FieldDef& a, const FieldDef& b) { return sameDef(a, b); }))
+        return last;
+    m_lastDataFieldDefs = defs;
     return defs;
 }
 

@@ -61,6 +61,15 @@ public:
     // Opens `commandText` (the provider's own statement when empty) with `params`
     // (":NAME" in the text) and fetches every row.
     virtual FetchResult Fetch(const QString& commandText, const QVariantMap& params) = 0;
+    // The fields `commandText` gives, without any row (what a detail of a master
+    // without rows needs), when the provider can tell them without running the
+    // statement; false when it cannot, and the dataset fetches for them instead.
+    virtual bool Describe(const QString& commandText, FetchResult& result)
+    {
+        Q_UNUSED(commandText);
+        Q_UNUSED(result);
+        return false;
+    }
     // The provider's own statement, used when the dataset sends no command text.
     virtual QString CommandText() const { return QString(); }
     // A dataset that opens with nested details fetches the master's and all the

@@ -18,6 +18,10 @@ struct DataLayout {
     std::vector<FieldDef> defs; // data fields, then calculated fields
     int dataCount = 0;
     QString updateTable;
+    // The fields as the provider described them, and the statement of a detail they
+    // came from: a reopen that brings the same keeps the layout.
+    std::vector<FieldDef> source;
+    QString commandText;
 };
 
 struct DataRecord {

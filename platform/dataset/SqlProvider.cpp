@@ -51,15 +51,19 @@ struct SqlProvider::ApplyShapes {
     struct Key {
         const std::vector<FieldDef>* fields;
         UpdateKind kind;
+        QString table;
         std::vector<bool> written;
         bool operator<(const Key& o) const
         {
-            return std::tie(fields, kind, written) < std::tie(o.fields, o.kind, o.written);
+            return std::tie(fields, kind, table, written) < std::tie(o.fields, o.kind, o.table, o.written);
         }
     };
     struct Shape {
         UpdateStatement statement; // its values are those of the first record
         std::shared_ptr<DbStatement> prepared;
+        // Keeps the field list alive, so its address names it for as long as the
+        // shape is kept (a dataset hands out the same list while its fields stay).
+        std::shared_ptr<const std::vector<FieldDef>> fields;
     };
     std::map<Key, Shape> shapes;
     // Records come in runs of one shape: the last one is tried first, and the key and
@@ -73,14 +77,22 @@ struct SqlProvider::ApplyShapes {
     {
         scratch.fields = change.fields.get();
         scratch.kind = change.kind;
+        scratch.table = change.table;
         scratch.written.resize(size_t(change.fieldCount()));
         for (int i = 0; i < change.fieldCount(); ++i)
             scratch.written[size_t(i)] = change.field(i).providerFlags.testFlag(ProviderFlag::InUpdate) && change.hasNewValue(i);
-        if (last && lastKey->fields == scratch.fields && lastKey->kind == scratch.kind && lastKey->written == scratch.written)
+        if (last && lastKey->fields == scratch.fields && lastKey->kind == scratch.kind && lastKey->table == scratch.table
+            && lastKey->written == scratch.written)
             return *last;
         auto it = shapes.find(scratch);
-        if (it == shapes.end())
-            it = shapes.emplace(scratch, Shape{BuildUpdateStatement(change), nullptr}).first;
+        if (it == shapes.end()) {
+            // Kept from apply to apply; a handful of shapes per provider is the norm.
+            if (shapes.size() >= 64) {
+                clear();
+                scratch.fields = change.fields.get();
+            }
+            it = shapes.emplace(scratch, Shape{BuildUpdateStatement(change), nullptr, change.fields}).first;
+        }
         last = &it->second;
         lastKey = &it->first;
         return *last;
@@ -95,11 +107,15 @@ struct SqlProvider::ApplyShapes {
     }
 };
 
-SqlProvider::SqlProvider(QObject* parent) : DataSetProvider(parent), m_shapes(std::make_unique<ApplyShapes>()) {}
+SqlProvider::SqlProvider(QObject* parent) : DataSetProvider(parent), m_shapes(std::make_unique<ApplyShapes>())
+{
+    static unsigned providers = 0;
+    m_serial = ++providers;
+}
 
 SqlProvider::~SqlProvider()
 {
-    if (m_tx)
+    if (m_tx && m_savepoint.isEmpty())
         m_tx->rollback();
     m_tx.reset();
     m_shapes->clear();
@@ -112,6 +128,7 @@ void SqlProvider::SetDataSet(SqlQuery* query)
     m_shapes->clear();
     m_statements.clear();
     m_tables.clear();
+    m_updateTables.clear();
 }
 
 QString SqlProvider::CommandText() const
@@ -170,6 +187,42 @@ const SqlProvider::TableInfo& SqlProvider::tableInfo(const QString& table)
     return *m_tables.insert(table, info);
 }
 
+const QString& SqlProvider::updateTableOf(const QString& sql)
+{
+    auto it = m_updateTables.constFind(sql);
+    if (it == m_updateTables.constEnd()) {
+        if (m_updateTables.size() > 64)
+            m_updateTables.clear();
+        it = m_updateTables.insert(sql, UpdateTableOf(sql));
+    }
+    return *it;
+}
+
+void SqlProvider::describeFields(const QList<DbColumn>& columns, FetchResult& result)
+{
+    const TableInfo* info = nullptr;
+    if (m_fetchMetadata && !result.updateTable.isEmpty())
+        info = &tableInfo(result.updateTable);
+    result.fields.reserve(size_t(columns.size()));
+    for (const DbColumn& c : columns) {
+        FieldDef f;
+        f.name = c.name;
+        f.type = fieldTypeOf(c);
+        f.size = (c.type == DbType::Char || c.type == DbType::VarChar) ? c.length : 0;
+        f.scale = c.scale;
+        f.originTable = c.relation;
+        f.originColumn = c.field;
+        const bool own = !c.field.isEmpty() && c.relation.compare(result.updateTable, Qt::CaseInsensitive) == 0;
+        if (own && !(info && info->computed.value(c.field))) {
+            f.providerFlags = ProviderFlag::InUpdate;
+            if (info && info->key.contains(c.field))
+                f.providerFlags |= ProviderFlag::InWhere | ProviderFlag::InKey;
+            f.required = info && !c.nullable && !info->hasDefault.value(c.field);
+        }
+        result.fields.push_back(f);
+    }
+}
+
 FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& params)
 {
     const QString sql = commandText.isEmpty() ? CommandText() : commandText;
@@ -186,28 +239,8 @@ FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& pa
         }
         DbCursor cursor = m_fetchTx ? st.open(*m_fetchTx, bound) : st.open(bound);
         const QList<DbColumn>& columns = cursor.columns();
-        result.updateTable = UpdateTableOf(sql);
-        const TableInfo* info = nullptr;
-        if (m_fetchMetadata && !result.updateTable.isEmpty())
-            info = &tableInfo(result.updateTable);
-        result.fields.reserve(size_t(columns.size()));
-        for (const DbColumn& c : columns) {
-            FieldDef f;
-            f.name = c.name;
-            f.type = fieldTypeOf(c);
-            f.size = (c.type == DbType::Char || c.type == DbType::VarChar) ? c.length : 0;
-            f.scale = c.scale;
-            f.originTable = c.relation;
-            f.originColumn = c.field;
-            const bool own = !c.field.isEmpty() && c.relation.compare(result.updateTable, Qt::CaseInsensitive) == 0;
-            if (own && !(info && info->computed.value(c.field))) {
-                f.providerFlags = ProviderFlag::InUpdate;
-                if (info && info->key.contains(c.field))
-                    f.providerFlags |= ProviderFlag::InWhere | ProviderFlag::InKey;
-                f.required = info && !c.nullable && !info->hasDefault.value(c.field);
-            }
-            result.fields.push_back(f);
-        }
+        result.updateTable = updateTableOf(sql);
+        describeFields(columns, result);
         const int n = int(columns.size());
         result.rows.reserve(256);
         while (cursor.next()) {
@@ -221,6 +254,22 @@ FetchResult SqlProvider::Fetch(const QString& commandText, const QVariantMap& pa
     return result;
 }
 
+bool SqlProvider::Describe(const QString& commandText, FetchResult& result)
+{
+    const QString sql = commandText.isEmpty() ? CommandText() : commandText;
+    if (sql.trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("O provedor '%1' não tem instrução SQL").arg(objectName()));
+    result = FetchResult();
+    try {
+        DbStatement& st = *statement(sql);
+        result.updateTable = updateTableOf(sql);
+        describeFields(st.columns(), result);
+    } catch (const DbError& e) {
+        throw fromDb(e);
+    }
+    return true;
+}
+
 void SqlProvider::BeginFetchBatch()
 {
     if (m_fetchDepth++ > 0)
@@ -228,6 +277,9 @@ void SqlProvider::BeginFetchBatch()
     DbTransactionOptions options;
     options.readOnly = true;
     try {
+        // Inside a joined transaction the fetches read there, and see its rows.
+        if (connection().joinedTransaction().isActive())
+            return;
         m_fetchTx.emplace(connection().begin(options));
     } catch (const DbError&) {
         // Each fetch then reads in a transaction of its own and says what went wrong.
@@ -249,36 +301,60 @@ void SqlProvider::EndFetchBatch() noexcept
 
 void SqlProvider::StartTransaction()
 {
-    m_shapes->clear();
+    m_savepoint.clear();
     try {
+        DbTransaction joined = connection().joinedTransaction();
+        if (joined.isActive()) {
+            // The caller commits: the apply stands or falls alone behind a savepoint,
+            // one name per provider (an apply may run inside another provider's).
+            const QString savepoint = QStringLiteral("DSP_APPLY_%1").arg(m_serial);
+            joined.setSavepoint(savepoint);
+            m_tx.emplace(std::move(joined));
+            m_savepoint = savepoint;
+            return;
+        }
         m_tx.emplace(connection().begin());
     } catch (const DbError& e) {
+        m_tx.reset();
         throw fromDb(e);
     }
 }
 
 void SqlProvider::Commit()
 {
-    m_shapes->clear();
     if (!m_tx)
         return;
     try {
         if (m_beforeCommit)
             m_beforeCommit(*m_tx);
-        m_tx->commit();
+        if (m_savepoint.isEmpty())
+            m_tx->commit();
+        else
+            m_tx->releaseSavepoint(m_savepoint);
     } catch (const DbError& e) {
-        m_tx.reset();
+        // Rollback() follows and needs the savepoint.
+        if (m_savepoint.isEmpty())
+            m_tx.reset();
         throw fromDb(e);
     }
     m_tx.reset();
+    m_savepoint.clear();
 }
 
 void SqlProvider::Rollback() noexcept
 {
-    m_shapes->clear();
-    if (m_tx)
+    if (m_tx && !m_savepoint.isEmpty()) {
+        try {
+            m_tx->rollbackToSavepoint(m_savepoint);
+            m_tx->releaseSavepoint(m_savepoint);
+        } catch (const DbError&) {
+            // The joined transaction is gone or broken: its owner hears it at its commit.
+        }
+    } else if (m_tx) {
         m_tx->rollback();
+    }
     m_tx.reset();
+    m_savepoint.clear();
 }
 
 void SqlProvider::ApplyChange(const RecordChange& change)

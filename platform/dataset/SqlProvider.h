@@ -17,8 +17,11 @@
 // overwritten where the WHERE clause compares it. Database errors become DataSetError
 // with the server's code. A caller may add its own statements to an apply: the
 // before-commit hook runs inside the apply's transaction once every change went
-// through, so what it checks or writes stands or falls with the records. Owned by
-// its QObject parent; UI thread only.
+// through, so what it checks or writes stands or falls with the records. While the
+// connection has a joined transaction (DbConnection::joinTransaction) an apply works
+// inside it behind a savepoint instead: undone alone when it fails, committed by the
+// transaction's owner, and the fetches read there too. Owned by its QObject parent;
+// UI thread only.
 
 #include "platform/dataset/DataSetProvider.h"
 #include "platform/db/DbConnection.h"
@@ -53,6 +56,8 @@ public:
     void SetBeforeCommit(BeforeCommit hook) { m_beforeCommit = std::move(hook); }
 
     FetchResult Fetch(const QString& commandText, const QVariantMap& params) override;
+    // From the prepared statement's metadata, without running it.
+    bool Describe(const QString& commandText, FetchResult& result) override;
     // The fetches of one batch share a read-only transaction.
     void BeginFetchBatch() override;
     void EndFetchBatch() noexcept override;
@@ -75,6 +80,9 @@ private:
 
     DbConnection& connection() const;
     std::shared_ptr<DbStatement> statement(const QString& sql);
+    // The table a statement writes to, parsed once per text.
+    const QString& updateTableOf(const QString& sql);
+    void describeFields(const QList<DbColumn>& columns, FetchResult& result);
     const TableInfo& tableInfo(const QString& table);
 
     QPointer<SqlQuery> m_query;
@@ -82,7 +90,10 @@ private:
     QHash<QString, std::shared_ptr<DbStatement>> m_statements;
     std::unique_ptr<ApplyShapes> m_shapes; // of the apply under way
     QHash<QString, TableInfo> m_tables;
+    QHash<QString, QString> m_updateTables;
     std::optional<DbTransaction> m_tx;
+    QString m_savepoint; // set while an apply works inside a joined transaction
+    unsigned m_serial = 0;
     std::optional<DbTransaction> m_fetchTx;
     int m_fetchDepth = 0;
     BeforeCommit m_beforeCommit;

@@ -232,6 +232,8 @@ DbStatement DbConnection::prepare(const QString& sql)
 
 qint64 DbConnection::execute(const QString& sql, const QVariantMap& params)
 {
+    if (auto joined = d ? d->joinedTransaction() : nullptr)
+        return DbTransaction(std::move(joined)).execute(sql, params);
     DbTransaction tx = begin();
     const qint64 n = tx.execute(sql, params);
     tx.commit();
@@ -240,6 +242,8 @@ qint64 DbConnection::execute(const QString& sql, const QVariantMap& params)
 
 DbResult DbConnection::query(const QString& sql, const QVariantMap& params)
 {
+    if (auto joined = d ? d->joinedTransaction() : nullptr)
+        return DbTransaction(std::move(joined)).query(sql, params);
     DbTransaction tx = begin();
     DbResult r = tx.query(sql, params);
     tx.commit();
@@ -254,7 +258,38 @@ QVariant DbConnection::queryValue(const QString& sql, const QVariantMap& params)
 
 void DbConnection::executeDirect(const QString& sql)
 {
+    if (auto joined = d ? d->joinedTransaction() : nullptr) {
+        DbTransaction(std::move(joined)).executeDirect(sql);
+        return;
+    }
     DbTransaction tx = begin();
     tx.executeDirect(sql);
     tx.commit();
+}
+
+std::shared_ptr<DbTransaction::Impl> DbConnection::Impl::joinedTransaction() const
+{
+    std::shared_ptr<DbTransaction::Impl> tx = joined.lock();
+    return tx && tx->tra ? tx : nullptr;
+}
+
+void DbConnection::joinTransaction(const DbTransaction& tx)
+{
+    if (!d || !tx.isActive())
+        throw DbError::usage(QStringLiteral("only an active transaction can be joined"));
+    if (tx.impl()->conn != d)
+        throw DbError::usage(QStringLiteral("the transaction belongs to another connection"));
+    d->joined = tx.sharedImpl();
+}
+
+void DbConnection::leaveTransaction() noexcept
+{
+    if (d)
+        d->joined.reset();
+}
+
+DbTransaction DbConnection::joinedTransaction() const
+{
+    auto joined = d ? d->joinedTransaction() : nullptr;
+    return joined ? DbTransaction(std::move(joined)) : DbTransaction();
 }

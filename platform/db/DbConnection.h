@@ -83,6 +83,18 @@ public:
     // Runs the text unprepared and unparsed (no parameters), then commits.
     void executeDirect(const QString& sql);
 
+    // While a transaction is joined, the one-statement calls above and a prepared
+    // statement run or opened without a transaction work inside it and commit
+    // nothing: a batch of saves whose every check must see the batch's own rows, and
+    // one commit for all of them. begin() still starts transactions of their own (key
+    // draws stay short). The join ends with leaveTransaction(), and by itself once the
+    // transaction commits or rolls back. joinedTransaction() is a handle on the same
+    // transaction (inactive when none is joined): for layers that open their own
+    // work inside it; it never commits it on their behalf.
+    void joinTransaction(const DbTransaction& tx);
+    void leaveTransaction() noexcept;
+    DbTransaction joinedTransaction() const;
+
     struct Impl;
     std::shared_ptr<Impl> impl() const { return d; }
 

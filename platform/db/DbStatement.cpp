@@ -641,6 +641,10 @@ DbTransaction::Impl& txOf(const DbStatement::Impl& s, DbTransaction& tx)
 template <typename F>
 decltype(auto) inAutoTransaction(DbStatement::Impl& s, F&& f)
 {
+    if (auto joined = s.conn->joinedTransaction()) {
+        DbTransaction tx(std::move(joined));
+        return f(tx);
+    }
     auto t = std::make_shared<DbTransaction::Impl>(s.conn);
     t->tra = s.conn->startTransaction(nullptr);
     t->lockTimeout = s.conn->lockTimeout;
@@ -738,6 +742,10 @@ DbResult DbStatement::query(DbTransaction& tx, const QVariantList& values)
 DbCursor DbStatement::open(const QVariantMap& params)
 {
     requireLive(d);
+    if (auto joined = d->conn->joinedTransaction()) {
+        DbTransaction tx(std::move(joined));
+        return open(tx, params);
+    }
     auto c = std::make_unique<DbCursor::Impl>(d->conn);
     c->statement = d;
     c->ownTra = d->conn->startTransaction(nullptr);

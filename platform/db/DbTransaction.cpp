@@ -99,3 +99,51 @@ void DbTransaction::executeDirect(const QString& sql)
                               nullptr, nullptr);
     }); });
 }
+
+namespace {
+
+// A savepoint name goes into the statement text, so only a plain identifier passes.
+QString savepointStatement(const char* verb, const QString& name)
+{
+    bool plain = !name.isEmpty() && name.size() <= 63 && name.at(0).isLetter() && name.at(0).unicode() < 128;
+    for (const QChar c : name)
+        plain = plain && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+    if (!plain)
+        throw DbError::usage(QStringLiteral("invalid savepoint name '%1'").arg(name));
+    return QString::fromLatin1(verb) + name.toUpper();
+}
+
+} // namespace
+
+static void runSavepointStatement(const std::shared_ptr<DbTransaction::Impl>& d, const QString& sql)
+{
+    if (!d)
+        throw DbError::usage(QStringLiteral("the transaction is no longer active"), sql);
+    d->requireActive(sql);
+    DbStatement::Impl* statement = nullptr;
+    for (const auto& s : d->savepointStatements)
+        if (s->sql == sql && s->stmt)
+            statement = s.get();
+    if (!statement) {
+        auto s = std::make_unique<DbStatement::Impl>(d->conn);
+        s->prepare(sql, d->tra);
+        statement = s.get();
+        d->savepointStatements.push_back(std::move(s));
+    }
+    statement->run(d->tra, d->lockTimeout);
+}
+
+void DbTransaction::setSavepoint(const QString& name)
+{
+    runSavepointStatement(d, savepointStatement("SAVEPOINT ", name));
+}
+
+void DbTransaction::rollbackToSavepoint(const QString& name)
+{
+    runSavepointStatement(d, savepointStatement("ROLLBACK TO SAVEPOINT ", name));
+}
+
+void DbTransaction::releaseSavepoint(const QString& name)
+{
+    runSavepointStatement(d, savepointStatement("RELEASE SAVEPOINT ", name));
+}

@@ -53,6 +53,14 @@ public:
     // Runs the text unprepared and unparsed (no parameters).
     void executeDirect(const QString& sql);
 
+    // Savepoints inside the transaction, named with letters, digits and '_' (a
+    // letter first; any other name throws before reaching the server). Rolling back
+    // to one undoes what followed it and keeps it set; releasing it keeps the work
+    // and forgets the point (and those set after it).
+    void setSavepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
+
     struct Impl;
     explicit DbTransaction(std::shared_ptr<Impl> impl);
     Impl* impl() const { return d.get(); }

@@ -91,6 +91,12 @@ struct DbConnection::Impl {
 
     // Live objects holding server handles, dropped when the connection closes.
     std::vector<fbd::ConnChild*> children;
+    // The transaction one-statement calls join (DbConnection::joinTransaction).
+    std::weak_ptr<DbTransaction::Impl> joined;
+
+    // The joined transaction while it is still active, else null.
+    std::shared_ptr<DbTransaction::Impl> joinedTransaction() const;
+
     // DbConnection::prepareOnce; emptied when the connection closes (its statements
     // hold the connection, so the cache must not outlive an attachment).
     QHash<QString, std::shared_ptr<DbStatement>> statementCache;
@@ -138,6 +144,9 @@ struct DbTransaction::Impl final : fbd::ConnChild {
 
     fbd::ITransaction* tra = nullptr;
     int lockTimeout = 0;
+    // SAVEPOINT, ROLLBACK TO and RELEASE statements, each prepared once: a batch sets
+    // and releases the same points row after row.
+    std::vector<std::unique_ptr<DbStatement::Impl>> savepointStatements;
 };
 
 struct DbStatement::Impl final : fbd::ConnChild {

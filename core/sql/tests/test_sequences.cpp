@@ -1,4 +1,5 @@
 #include "core/sql/Sequences.h"
+#include "core/sql/SequenceBlockScope.h"
 #include "core/sql/tests/SqlFixture.h"
 
 #include <QSet>
@@ -140,6 +141,35 @@ TEST_F(Sequences, BlockDrawHandsOutConsecutiveKeysOnce)
     EXPECT_EQ(blocks[1].first, 1);
     EXPECT_EQ(blocks[2].first, 12);
     EXPECT_EQ(NextSequence(db, QStringLiteral("PRS_ID")), 17);
+}
+
+TEST_F(Sequences, AScopeHandsOutKeysFromGrowingBlocksAndNoKeyTwice)
+{
+    seed(QStringLiteral("PRD_ID"), 100);
+    DbConnection other(params());
+    {
+        SequenceBlockScope blocks(db, 4);
+        // Blocks of 1, 2, 4, 4...: each taken whole at once, so another program
+        // drawing meanwhile gets a key above it.
+        QList<int> keys;
+        for (int i = 0; i < 3; ++i)
+            keys << NextSequence(db, QStringLiteral("PRD_ID"));
+        EXPECT_EQ(keys, (QList<int>{101, 102, 103}));
+        EXPECT_EQ(NextSequence(other, QStringLiteral("PRD_ID")), 104);
+        for (int i = 0; i < 5; ++i)
+            keys << NextSequence(db, QStringLiteral("PRD_ID"));
+        EXPECT_EQ(keys, (QList<int>{101, 102, 103, 105, 106, 107, 108, 109}));
+        EXPECT_EQ(rows(QStringLiteral("PRD_ID")).value(0, "SEQ_VALUE").toInt(), 112);
+        // Names keep blocks of their own; an exact block draw is left alone.
+        bool ok = false;
+        EXPECT_EQ(NextSequence(db, QStringLiteral("PDS_ID"), &ok), 1);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(NextSequenceBlock(db, QStringLiteral("PDS_ID"), 2, &ok), 2);
+        EXPECT_EQ(NextSequence(db, QStringLiteral("PDS_ID")), 4);
+    }
+    // Ended: the unused keys of the blocks are skipped, never handed out.
+    EXPECT_EQ(NextSequence(db, QStringLiteral("PRD_ID")), 113);
+    EXPECT_EQ(NextSequence(db, QStringLiteral("PDS_ID")), 6);
 }
 
 TEST_F(Sequences, SecondActiveRowOfTheProcedureMovesWithTheFirst)

@@ -60,6 +60,16 @@ protected:
 
     QVariant value(const QString& sql) { return other.queryValue(sql); }
 
+    // No order yet (key 0), its items nested by `itemsSql`.
+    void openOrderWithItems(ClientDataSet& items, const QString& itemsSql)
+    {
+        items.SetCommandText(itemsSql);
+        items.SetMasterLink(&cds, {{"ODS_ID", "ODS_ID"}});
+        query.SetSQL("SELECT ODS_ID, ODS_TOTAL FROM ORDERSALE WHERE ODS_ID = :ODS_ID");
+        cds.SetParam("ODS_ID", 0);
+        cds.Open();
+    }
+
     DbConnection db;
     DbConnection other; // a second user of the same database
     SqlQuery query;
@@ -352,4 +362,59 @@ TEST_F(SqlProviderTest, TheBeforeCommitHookWritesInTheApplysTransactionAndItsRef
     ASSERT_EQ(cds.ApplyUpdates(0), 0);
     EXPECT_EQ(value("SELECT PRD_PRICE FROM PRODUCT WHERE PRD_ID = 1").value<Money>(), *Money::parse("12.00"));
     EXPECT_EQ(value("SELECT SSP_DESCRIPTION FROM SESSIONPRODUCT WHERE SSP_ID = 1").toString(), "Padaria");
+}
+
+TEST_F(SqlProviderTest, InsideAJoinedTransactionAnApplyStandsOrFallsAloneAndTheOwnerCommits)
+{
+    ClientDataSet items;
+    openOrderWithItems(items, "SELECT IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID");
+
+    DbTransaction batch = db.begin();
+    db.joinTransaction(batch);
+    db.execute("INSERT INTO ORDERSALE VALUES (20, 1)");
+    auto order = [&](int id, QList<int> itemIds) {
+        cds.Append();
+        cds.FieldByName("ODS_ID")->setAsInteger(id);
+        cds.FieldByName("ODS_TOTAL")->setAsInteger(5);
+        for (int item : itemIds) {
+            items.Append();
+            items.FieldByName("IOS_ID")->setAsInteger(item);
+            items.Post();
+        }
+        cds.Post();
+        return cds.ApplyUpdates(0);
+    };
+    EXPECT_EQ(order(21, {1, 2}), 0);
+    EXPECT_EQ(order(22, {1, 1}), 1); // the second item breaks the key: the order goes with it
+    cds.CancelUpdates();
+    EXPECT_EQ(order(23, {1}), 0);
+    // The joined work reads its own rows; the others see nothing until the owner commits.
+    cds.Close();
+    cds.SetParam("ODS_ID", 21);
+    cds.Open();
+    EXPECT_EQ(items.RecordCount(), 2);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ORDERSALE WHERE ODS_ID >= 20").toInt(), 0);
+    db.leaveTransaction();
+    batch.commit();
+    EXPECT_EQ(value("SELECT LIST(ODS_ID) FROM (SELECT ODS_ID FROM ORDERSALE WHERE ODS_ID >= 20 ORDER BY ODS_ID)").toString(),
+              "20,21,23");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ITEMORDERSALE WHERE ODS_ID = 22").toInt(), 0);
+}
+
+TEST_F(SqlProviderTest, AReopenedDetailWhoseStatementChangedShowsItsNewFieldsWithoutMasterRows)
+{
+    ClientDataSet items;
+    openOrderWithItems(items, "SELECT IOS_ID, ODS_ID FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID");
+    EXPECT_EQ(items.FindField("IOS_QUANTIDY"), nullptr);
+    EXPECT_EQ(items.FieldByName("IOS_ID")->type(), FieldType::Integer);
+    cds.Close();
+    items.SetCommandText("SELECT IOS_ID, ODS_ID, IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID");
+    cds.Open();
+    ASSERT_NE(items.FindField("IOS_QUANTIDY"), nullptr);
+    EXPECT_EQ(items.FieldByName("IOS_QUANTIDY")->type(), FieldType::Float);
+    cds.Close();
+    cds.SetParam("ODS_ID", 10);
+    cds.Open();
+    ASSERT_EQ(items.RecordCount(), 1);
+    EXPECT_EQ(items.FieldByName("IOS_QUANTIDY")->asFloat(), 2.0);
 }

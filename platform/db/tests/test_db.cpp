@@ -291,6 +291,72 @@ TEST_F(DbFixture, TransactionLeavingScopeUncommittedRollsBack)
     EXPECT_EQ(db.queryValue(QStringLiteral("SELECT LIST(A) FROM TX")).toString(), QStringLiteral("2"));
 }
 
+TEST_F(DbFixture, RollingBackToASavepointUndoesOnlyWhatFollowedIt)
+{
+    db.execute(QStringLiteral("CREATE TABLE SP (A INTEGER NOT NULL PRIMARY KEY)"));
+    DbTransaction tx = db.begin();
+    tx.execute(QStringLiteral("INSERT INTO SP VALUES (1)"));
+    tx.setSavepoint(QStringLiteral("ROW_2"));
+    tx.execute(QStringLiteral("INSERT INTO SP VALUES (2)"));
+    // A failed statement after the savepoint: undoing to it keeps row 1 and the point.
+    EXPECT_THROW(tx.execute(QStringLiteral("INSERT INTO SP VALUES (1)")), DbError);
+    tx.rollbackToSavepoint(QStringLiteral("ROW_2"));
+    tx.execute(QStringLiteral("INSERT INTO SP VALUES (3)"));
+    tx.rollbackToSavepoint(QStringLiteral("ROW_2"));
+    tx.setSavepoint(QStringLiteral("row_4"));
+    tx.execute(QStringLiteral("INSERT INTO SP VALUES (4)"));
+    tx.releaseSavepoint(QStringLiteral("ROW_4"));
+    EXPECT_THROW(tx.rollbackToSavepoint(QStringLiteral("ROW_4")), DbError);
+    for (const char* bad : {"", "1ROW", "ROW 1", "ROW;COMMIT", "R\u00c9"})
+        EXPECT_THROW(tx.setSavepoint(QString::fromUtf8(bad)), DbError) << bad;
+    EXPECT_TRUE(tx.isActive());
+    tx.commit();
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT LIST(A, ',') FROM (SELECT A FROM SP ORDER BY A)")).toString(), QStringLiteral("1,4"));
+}
+
+TEST_F(DbFixture, AJoinedTransactionTakesTheOneStatementCallsUntilItEnds)
+{
+    db.execute(QStringLiteral("CREATE TABLE JN (A INTEGER)"));
+    DbStatement insert = db.prepare(QStringLiteral("INSERT INTO JN VALUES (:A)"));
+    DbStatement count = db.prepare(QStringLiteral("SELECT COUNT(*) FROM JN"));
+    DbConnection other(params());
+    auto seenByOthers = [&] { return other.queryValue(QStringLiteral("SELECT COUNT(*) FROM JN")).toInt(); };
+    {
+        DbTransaction tx = db.begin();
+        db.joinTransaction(tx);
+        EXPECT_TRUE(db.joinedTransaction().isActive());
+        db.execute(QStringLiteral("INSERT INTO JN VALUES (1)"));
+        insert.execute({{QStringLiteral("A"), 2}});
+        // The joined work sees itself, through every kind of call; nobody else does.
+        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM JN")).toInt(), 2);
+        EXPECT_EQ(count.query().value(0, 0).toInt(), 2);
+        DbCursor cursor = count.open();
+        ASSERT_TRUE(cursor.next());
+        EXPECT_EQ(cursor.value(0).toInt(), 2);
+        EXPECT_EQ(seenByOthers(), 0);
+        // A transaction begun meanwhile is one of its own.
+        DbTransaction own = db.begin();
+        EXPECT_EQ(own.query(QStringLiteral("SELECT COUNT(*) FROM JN")).value(0, 0).toInt(), 0);
+        own.commit();
+        tx.rollback();
+        EXPECT_FALSE(db.joinedTransaction().isActive());
+        // Ended: the calls are automatic again.
+        insert.execute({{QStringLiteral("A"), 3}});
+        EXPECT_EQ(seenByOthers(), 1);
+    }
+    DbTransaction tx = db.begin();
+    db.joinTransaction(tx);
+    insert.execute({{QStringLiteral("A"), 4}});
+    db.leaveTransaction();
+    insert.execute({{QStringLiteral("A"), 5}});
+    EXPECT_EQ(seenByOthers(), 2);
+    tx.commit();
+    EXPECT_EQ(seenByOthers(), 3);
+    EXPECT_THROW(db.joinTransaction(tx), DbError);
+    DbTransaction foreign = other.begin();
+    EXPECT_THROW(db.joinTransaction(foreign), DbError);
+}
+
 TEST_F(DbFixture, AFailedAutomaticStatementLeavesNothingBehind)
 {
     db.execute(QStringLiteral("CREATE TABLE AU (A INTEGER NOT NULL)"));
