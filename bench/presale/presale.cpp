@@ -7,7 +7,8 @@
 //  2. posting a 30-item pre-sale paid in two payments (F8: checks, promotions, the
 //     payment rows, receivables, stock debits, key draws, one apply) beside plain
 //     prepared inserts of the same rows in one transaction (aim: at most 2 times).
-// Prints the figures and the ratios; asserts nothing.
+// Each pair runs in alternating rounds, so that other work on a shared machine weighs
+// on both sides alike. Prints the figures and the ratios; asserts nothing.
 //     build/bench/bench_presale [products] [pre-sales]
 
 #include "bench/support/ShopBench.h"
