@@ -337,11 +337,17 @@ const std::vector<QVariant>* ClientDataSet::rowValues(int row) const
 
 QVariant ClientDataSet::ValueAt(int row, int fieldIndex) const
 {
+    return ValueRefAt(row, fieldIndex);
+}
+
+const QVariant& ClientDataSet::ValueRefAt(int row, int fieldIndex) const
+{
+    static const QVariant none;
     const std::vector<QVariant>* v = rowValues(row);
     if (v && m_layout && fieldIndex >= m_layout->dataCount && v == activeValues())
         settleCalc();
     if (!v || fieldIndex < 0 || size_t(fieldIndex) >= v->size())
-        return QVariant();
+        return none;
     return (*v)[size_t(fieldIndex)];
 }
 

@@ -261,6 +261,9 @@ public:
     // at its place while inserting; the row being edited shows the edit buffer.
     int VisibleRowCount() const;
     QVariant ValueAt(int row, int fieldIndex) const;
+    // The same without a copy, for loops over every row; valid until the dataset
+    // changes.
+    const QVariant& ValueRefAt(int row, int fieldIndex) const;
     QString DisplayTextAt(int row, int fieldIndex) const;
 
 signals:

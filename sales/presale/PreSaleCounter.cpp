@@ -440,13 +440,13 @@ PreSaleTotals PreSaleCounter::Totalize()
         const int offer = itemField("IOS_OFFER")->index();
         const int rows = items->VisibleRowCount();
         for (int row = 0; row < rows; ++row) {
-            const QVariant key = items->ValueAt(row, id);
+            const QVariant& key = items->ValueRefAt(row, id);
             if (key.isNull() || key.toInt() == kPreSalePlaceholder)
                 continue;
-            gross += VariantMoney(items->ValueAt(row, total));
-            t.quantity += VariantMoney(items->ValueAt(row, qty));
+            gross += VariantMoney(items->ValueRefAt(row, total));
+            t.quantity += VariantMoney(items->ValueRefAt(row, qty));
             if (!HasOfferItems)
-                HasOfferItems = QStringView(items->ValueAt(row, offer).toString()).trimmed() == u"S";
+                HasOfferItems = QStringView(items->ValueRefAt(row, offer).toString()).trimmed() == u"S";
         }
     }
     if (!order->Active() || (order->IsEmpty() && !Keying()))
