@@ -217,8 +217,12 @@ RegistrationResult RegistrationModule::LoadByCode(const QString& code)
 
 void RegistrationModule::StartInsert()
 {
-    if (!m_decl.nested)
-        reopen(0);
+    if (!m_decl.nested) {
+        // A new record shows no stored row: only the fields are needed.
+        m_dataSet->Close();
+        m_dataSet->SetParam(m_decl.keyField, 0);
+        m_dataSet->OpenEmpty();
+    }
     m_dataSet->Append();
     if (m_decl.placeholderKey != 0)
         SetValue(m_decl.keyField, m_decl.placeholderKey);
@@ -285,6 +289,11 @@ bool RegistrationModule::stampServerDate(QString& reason)
     if (!date)
         return true;
     QDate today;
+    const DbTransaction joined = connection().joinedTransaction();
+    if (joined.isActive() && m_dateTransaction.lock() == joined.sharedImpl() && m_dateInTransaction.isValid()) {
+        date->setAsDate(m_dateInTransaction);
+        return true;
+    }
     if (m_decl.basic) {
         // Prepared once for every registration of the program: a save asks it each time.
         try {
@@ -302,6 +311,10 @@ bool RegistrationModule::stampServerDate(QString& reason)
         return false;
     }
     date->setAsDate(today);
+    if (joined.isActive()) {
+        m_dateTransaction = joined.sharedImpl();
+        m_dateInTransaction = today;
+    }
     return true;
 }
 

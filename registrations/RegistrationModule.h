@@ -24,11 +24,14 @@
 
 #include "core/search/SearchStatement.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/db/DbTransaction.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 class DataField;
@@ -192,4 +195,8 @@ private:
     bool m_ownsChain = false;
     QString m_lastApplyError;
     int m_lastApplyCode = 0;
+    // The server's date as read in the joined transaction it was read in: saves that
+    // share one transaction (a bulk load) share one date.
+    std::weak_ptr<DbTransaction::Impl> m_dateTransaction;
+    QDate m_dateInTransaction;
 };

@@ -54,6 +54,16 @@ QString ClientDataSet::UpdateTable() const
 
 void ClientDataSet::Open()
 {
+    open(true);
+}
+
+void ClientDataSet::OpenEmpty()
+{
+    open(false);
+}
+
+void ClientDataSet::open(bool withRows)
+{
     if (Active())
         return;
     if (m_master) {
@@ -71,9 +81,12 @@ void ClientDataSet::Open()
         ~FetchBatch() { provider->EndFetchBatch(); }
     };
     std::optional<FetchBatch> batch;
-    if (!m_details.isEmpty())
+    FetchResult r;
+    const bool described = !withRows && m_provider->Describe(m_commandText, r);
+    if (!m_details.isEmpty() && !described)
         batch.emplace(m_provider);
-    FetchResult r = m_provider->Fetch(m_commandText, m_params);
+    if (!described)
+        r = m_provider->Fetch(m_commandText, m_params);
     std::shared_ptr<DataStore> store;
     try {
         // A detail whose statement changed since reads its fields again; the others

@@ -158,6 +158,10 @@ public:
 
     // --- life cycle ---
     void Open();
+    // Opens with the fields of the statement and no rows, without running it, when
+    // the provider can tell them (else as Open): what a new record needs, without a
+    // round trip for rows it would not show. Details open empty with it.
+    void OpenEmpty();
     void Close();
     bool Active() const { return m_state != DataSetState::Inactive; }
     // Opens an empty dataset with these fields and no provider (in-memory tables).
@@ -328,6 +332,7 @@ private:
     void attach(std::shared_ptr<DataStore> store, DataRecord* owner);
     void detach();
     void closeInternal();
+    void open(bool withRows);
     void setCurrent(int row);
     // Tells the widgets the records changed (after rowsRebuilt or a row signal).
     void announce();

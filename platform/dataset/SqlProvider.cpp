@@ -127,6 +127,7 @@ void SqlProvider::SetDataSet(SqlQuery* query)
     m_query = query;
     m_shapes->clear();
     m_statements.clear();
+    m_described.clear();
     m_tables.clear();
     m_updateTables.clear();
 }
@@ -261,9 +262,17 @@ bool SqlProvider::Describe(const QString& commandText, FetchResult& result)
         throw DataSetError(QStringLiteral("O provedor '%1' não tem instrução SQL").arg(objectName()));
     result = FetchResult();
     try {
-        DbStatement& st = *statement(sql);
+        const std::shared_ptr<DbStatement> st = statement(sql);
+        const auto known = m_described.constFind(sql);
+        if (known != m_described.constEnd() && known->statement.lock() == st) {
+            result = known->fields;
+            return true;
+        }
         result.updateTable = updateTableOf(sql);
-        describeFields(st.columns(), result);
+        describeFields(st->columns(), result);
+        if (m_described.size() > 64)
+            m_described.clear();
+        m_described.insert(sql, {st, result});
     } catch (const DbError& e) {
         throw fromDb(e);
     }

@@ -46,7 +46,11 @@ public:
 
     void SetDataSet(SqlQuery* query);
     SqlQuery* DataSet() const { return m_query; }
-    void SetFetchMetadata(bool on) { m_fetchMetadata = on; }
+    void SetFetchMetadata(bool on)
+    {
+        m_fetchMetadata = on;
+        m_described.clear();
+    }
     bool FetchMetadata() const { return m_fetchMetadata; }
 
     // Runs in the apply's transaction after the last change and before the commit;
@@ -88,6 +92,12 @@ private:
     QPointer<SqlQuery> m_query;
     bool m_fetchMetadata = true;
     QHash<QString, std::shared_ptr<DbStatement>> m_statements;
+    // What Describe told of a statement, kept while that prepared statement lives.
+    struct Described {
+        std::weak_ptr<DbStatement> statement;
+        FetchResult fields;
+    };
+    QHash<QString, Described> m_described;
     std::unique_ptr<ApplyShapes> m_shapes; // of the apply under way
     QHash<QString, TableInfo> m_tables;
     QHash<QString, QString> m_updateTables;

@@ -418,3 +418,42 @@ TEST_F(SqlProviderTest, AReopenedDetailWhoseStatementChangedShowsItsNewFieldsWit
     ASSERT_EQ(items.RecordCount(), 1);
     EXPECT_EQ(items.FieldByName("IOS_QUANTIDY")->asFloat(), 2.0);
 }
+
+TEST_F(SqlProviderTest, AnEmptyOpenShowsTheFieldsWithoutRowsAndItsNewRecordsApply)
+{
+    ClientDataSet items;
+    items.SetCommandText("SELECT IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = :ODS_ID");
+    items.SetMasterLink(&cds, {{"ODS_ID", "ODS_ID"}});
+    query.SetSQL("SELECT ODS_ID, ODS_TOTAL FROM ORDERSALE WHERE ODS_ID = :ODS_ID");
+    // The order the parameter names exists: an empty open still shows none of it.
+    cds.SetParam("ODS_ID", 10);
+    cds.OpenEmpty();
+    ASSERT_TRUE(cds.Active());
+    EXPECT_EQ(cds.RecordCount(), 0);
+    EXPECT_EQ(cds.UpdateTable(), "ORDERSALE");
+    EXPECT_EQ(cds.FieldByName("ODS_ID")->providerFlags(),
+              ProviderFlag::InUpdate | ProviderFlag::InWhere | ProviderFlag::InKey);
+    EXPECT_EQ(cds.FieldByName("ODS_TOTAL")->scale(), 2);
+    ASSERT_TRUE(items.Active());
+    EXPECT_EQ(items.RecordCount(), 0);
+    EXPECT_EQ(items.FieldByName("IOS_QUANTIDY")->type(), FieldType::Float);
+
+    cds.Append();
+    cds.FieldByName("ODS_ID")->setAsInteger(11);
+    cds.FieldByName("ODS_TOTAL")->setAsMoney(*Money::parse("7.50"));
+    items.Append();
+    items.FieldByName("IOS_ID")->setAsInteger(1);
+    items.FieldByName("PRD_ID")->setAsInteger(2);
+    items.FieldByName("IOS_QUANTIDY")->setAsFloat(3);
+    items.Post();
+    cds.Post();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(value("SELECT CAST(ODS_TOTAL AS VARCHAR(20)) FROM ORDERSALE WHERE ODS_ID = 11").toString(), "7.50");
+    EXPECT_EQ(value("SELECT IOS_QUANTIDY FROM ITEMORDERSALE WHERE ODS_ID = 11 AND IOS_ID = 1").toDouble(), 3.0);
+
+    // A later full open of the same statement reads the rows again.
+    cds.Close();
+    cds.Open();
+    ASSERT_EQ(cds.RecordCount(), 1);
+    EXPECT_EQ(items.RecordCount(), 1);
+}
