@@ -498,15 +498,19 @@ RegistrationResult ProductService::Save(const ProductSaveOptions& options)
     m_saveOptions = options;
     // The checks' reads share one transaction; the apply has its own.
     const bool reads = beginReads();
+    // A record that is not shown again needs nothing read back.
+    m_module->SetReadBack(options.reload);
     RegistrationResult r;
     try {
         r = m_module->Save();
     } catch (...) {
+        m_module->SetReadBack(true);
         if (reads)
             endReads();
         m_saveOptions = {};
         throw;
     }
+    m_module->SetReadBack(true);
     if (reads)
         endReads();
     m_saveOptions = {};

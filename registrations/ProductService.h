@@ -46,7 +46,8 @@ struct ProductSaveOptions {
     // labels: "Deseja gerar Código de Barra ?". Unset answers no.
     std::function<bool()> confirmBarcode;
     // false: the saved product is not loaded again (a bulk load going on to the next
-    // one); the data module's chain then holds the record as it was written.
+    // one); the data module's chain then holds the record as it was written, without
+    // what the database filled into the columns it left empty.
     bool reload = true;
 };
 

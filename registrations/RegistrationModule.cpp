@@ -283,6 +283,12 @@ RegistrationResult RegistrationModule::failure(const QString& message, const QSt
     return r;
 }
 
+void RegistrationModule::SetReadBack(bool on)
+{
+    if (m_provider)
+        m_provider->SetReadBack(on);
+}
+
 bool RegistrationModule::stampServerDate(QString& reason)
 {
     DataField* date = m_decl.dateField.isEmpty() ? nullptr : m_dataSet->FindField(m_decl.dateField);

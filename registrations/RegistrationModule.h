@@ -125,6 +125,9 @@ public:
     virtual bool StartEdit();
     // `confirmed`: the user already said yes to the declaration's questions.
     virtual RegistrationResult Save(bool confirmed = false);
+    // Whether a save's inserts bring back what the database filled in (on by default;
+    // see SqlProvider::SetReadBack).
+    void SetReadBack(bool on);
     // The checks a save runs first, without saving (those marked saveOnly left out):
     // Done when all pass, else the first refusal. Nothing when not editing.
     RegistrationResult Check();

@@ -53,9 +53,10 @@ struct SqlProvider::ApplyShapes {
         UpdateKind kind;
         QString table;
         std::vector<bool> written;
+        bool readBack = true;
         bool operator<(const Key& o) const
         {
-            return std::tie(fields, kind, table, written) < std::tie(o.fields, o.kind, o.table, o.written);
+            return std::tie(fields, kind, table, written, readBack) < std::tie(o.fields, o.kind, o.table, o.written, o.readBack);
         }
     };
     struct Shape {
@@ -73,8 +74,9 @@ struct SqlProvider::ApplyShapes {
     Key scratch;
     QVariantList values;
 
-    Shape& shapeOf(const RecordChange& change)
+    Shape& shapeOf(const RecordChange& change, bool readBack)
     {
+        scratch.readBack = readBack;
         scratch.fields = change.fields.get();
         scratch.kind = change.kind;
         scratch.table = change.table;
@@ -82,7 +84,7 @@ struct SqlProvider::ApplyShapes {
         for (int i = 0; i < change.fieldCount(); ++i)
             scratch.written[size_t(i)] = change.field(i).providerFlags.testFlag(ProviderFlag::InUpdate) && change.hasNewValue(i);
         if (last && lastKey->fields == scratch.fields && lastKey->kind == scratch.kind && lastKey->table == scratch.table
-            && lastKey->written == scratch.written)
+            && lastKey->written == scratch.written && lastKey->readBack == readBack)
             return *last;
         auto it = shapes.find(scratch);
         if (it == shapes.end()) {
@@ -91,7 +93,7 @@ struct SqlProvider::ApplyShapes {
                 clear();
                 scratch.fields = change.fields.get();
             }
-            it = shapes.emplace(scratch, Shape{BuildUpdateStatement(change), nullptr, change.fields}).first;
+            it = shapes.emplace(scratch, Shape{BuildUpdateStatement(change, readBack), nullptr, change.fields}).first;
         }
         last = &it->second;
         lastKey = &it->first;
@@ -368,7 +370,7 @@ void SqlProvider::Rollback() noexcept
 
 void SqlProvider::ApplyChange(const RecordChange& change)
 {
-    ApplyShapes::Shape& shape = m_shapes->shapeOf(change);
+    ApplyShapes::Shape& shape = m_shapes->shapeOf(change, m_readBack);
     const UpdateStatement& us = shape.statement;
     if (us.sql.isEmpty())
         return;

@@ -52,6 +52,11 @@ public:
         m_described.clear();
     }
     bool FetchMetadata() const { return m_fetchMetadata; }
+    // On (the default), an insert brings back what the database filled into the
+    // columns it left empty (defaults, triggers), for the dataset to show. Off for a
+    // bulk load that never shows the written records again.
+    void SetReadBack(bool on) { m_readBack = on; }
+    bool ReadBack() const { return m_readBack; }
 
     // Runs in the apply's transaction after the last change and before the commit;
     // throwing (DataSetError, or the DbError of a statement) rolls the whole apply
@@ -91,6 +96,7 @@ private:
 
     QPointer<SqlQuery> m_query;
     bool m_fetchMetadata = true;
+    bool m_readBack = true;
     QHash<QString, std::shared_ptr<DbStatement>> m_statements;
     // What Describe told of a statement, kept while that prepared statement lives.
     struct Described {

@@ -75,7 +75,7 @@ struct Builder {
 
 } // namespace
 
-UpdateStatement BuildUpdateStatement(const RecordChange& c)
+UpdateStatement BuildUpdateStatement(const RecordChange& c, bool readBack)
 {
     if (c.table.trimmed().isEmpty())
         throw DataSetError(QStringLiteral("Tabela de atualização não definida"));
@@ -90,8 +90,10 @@ UpdateStatement BuildUpdateStatement(const RecordChange& c)
                 continue;
             const QString col = quoted(columnOf(f));
             if (!c.hasNewValue(i)) {
-                returned << col;
-                b.out.returning.push_back(i);
+                if (readBack) {
+                    returned << col;
+                    b.out.returning.push_back(i);
+                }
                 continue;
             }
             cols << col;

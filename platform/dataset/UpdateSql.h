@@ -8,7 +8,8 @@
 // The WHERE clause holds the key fields and the fields flagged for it, compared with
 // their old values in the null-safe form (a NULL old value finds a NULL column).
 // Leaving null fields out of an INSERT lets column defaults apply, and RETURNING gives
-// the dataset what they became in the same round trip. Pure functions;
+// the dataset what they became in the same round trip (unless `readBack` is off: the
+// caller will not show the record again). Pure functions;
 // BuildUpdateStatement throws DataSetError when a record cannot be found (no key, no
 // field for the WHERE clause) or no table is set.
 
@@ -36,7 +37,7 @@ struct UpdateStatement {
     std::vector<int> returning;
 };
 
-UpdateStatement BuildUpdateStatement(const RecordChange& change);
+UpdateStatement BuildUpdateStatement(const RecordChange& change, bool readBack = true);
 
 // The first table after the top-level FROM of a SELECT ("SELECT ... FROM PRODUCT P
 // LEFT JOIN ..." -> "PRODUCT"); empty when there is none (or it is a derived table).

@@ -341,6 +341,30 @@ TEST_F(SqlProviderTest, InsertedRowShowsTheColumnDefaultsOnceAppliedAndClearingO
     EXPECT_EQ(value("SELECT CUS_STATUS FROM CUSTOMER WHERE CUS_ID = 1").toString(), "A");
 }
 
+TEST_F(SqlProviderTest, WithoutReadBackTheDefaultsAreStoredButTheRecordKeepsWhatWasWritten)
+{
+    db.executeDirect("CREATE TABLE CUSTOMER (CUS_ID INTEGER NOT NULL PRIMARY KEY, CUS_NAME VARCHAR(40), "
+                     "CUS_STATUS CHAR(1) DEFAULT 'A' NOT NULL)");
+    query.SetSQL("SELECT CUS_ID, CUS_NAME, CUS_STATUS FROM CUSTOMER WHERE CUS_ID = :CUS_ID");
+    cds.SetParam("CUS_ID", 0);
+    cds.Open();
+    auto insert = [&](int id) {
+        cds.Append();
+        cds.FieldByName("CUS_ID")->setAsInteger(id);
+        cds.FieldByName("CUS_NAME")->setAsString("Ana");
+        cds.Post();
+        return cds.ApplyUpdates(0);
+    };
+    provider.SetReadBack(false);
+    ASSERT_EQ(insert(1), 0);
+    EXPECT_TRUE(cds.FieldByName("CUS_STATUS")->isNull());
+    EXPECT_EQ(value("SELECT CUS_STATUS FROM CUSTOMER WHERE CUS_ID = 1").toString(), "A");
+    // Switched back on, the same shape of insert reads the default again.
+    provider.SetReadBack(true);
+    ASSERT_EQ(insert(2), 0);
+    EXPECT_EQ(cds.FieldByName("CUS_STATUS")->asString(), "A");
+}
+
 TEST_F(SqlProviderTest, TheBeforeCommitHookWritesInTheApplysTransactionAndItsRefusalUndoesIt)
 {
     openProducts();
