@@ -13,6 +13,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TivraPdv"));
     EnsureEmbeddedFirebird();
+    // A stop signal stops the engine; the program ends with it.
+    QuitApplicationOnEngineSignal();
     ReadIniConfig();
 
     QMainWindow window;

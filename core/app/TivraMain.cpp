@@ -30,6 +30,8 @@ int main(int argc, char** argv)
         return 0;
 
     EnsureEmbeddedFirebird();
+    // A stop signal stops the engine; the program ends with it.
+    QuitApplicationOnEngineSignal();
     // First of the data modules: it reads Zafiranta.ini into Config().
     TDmConexao dmConexao;
     // Then the registrations' shared queries, on the shop connection.

@@ -2,13 +2,38 @@
 
 #include "platform/base/ProgramDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <cstdlib>
+
+namespace {
+
+// Runs on the engine's own shutdown thread.
+int quitOnSignal(const int reason, const int, void*)
+{
+    if (reason == fb_shutrsn_signal)
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    return 0;
+}
+
+} // namespace
+
+void QuitApplicationOnEngineSignal()
+{
+    static const bool registered = [] {
+        ISC_STATUS_ARRAY status{};
+        return fb_shutdown_callback(status, quitOnSignal, fb_shut_finish, nullptr) == 0;
+    }();
+    Q_UNUSED(registered);
+}
 
 QString InstalledFirebirdDir()
 {

@@ -25,5 +25,12 @@ enum class ForcedWrites { On, Off };
 bool CreateFirebirdDatabase(const QString& database, const QString& user, const QString& password,
                             QString* error = nullptr, ForcedWrites forcedWrites = ForcedWrites::On);
 
+// The client library stops its engine when the process receives SIGINT or SIGTERM,
+// and leaves the process running without a database. After this call such a signal
+// also ends the Qt application's event loops (once the engine has stopped), so a
+// program that the system asks to stop (a logout, a shutdown, kill) ends instead of
+// going on with every connection lost. Once per process; needs a QCoreApplication.
+void QuitApplicationOnEngineSignal();
+
 // The folder of the installed engine (plugins, intl, firebird.msg); empty when absent.
 QString InstalledFirebirdDir();
