@@ -20,6 +20,8 @@
 
 #include "registrations/RegistrationDeclaration.h"
 
+#include "core/base/Outcome.h"
+
 #include "platform/dataset/ClientDataSet.h"
 
 #include "core/search/SearchStatement.h"
@@ -38,36 +40,8 @@ class DataField;
 class DbConnection;
 class SqlProvider;
 
-// The answer of one operation. `message` is the text for the user (a warning for
-// Refused, an error for Failed); `reason` says what the database answered, in words,
-// and `field` names the field whose control takes the focus.
-struct RegistrationResult {
-    enum Kind {
-        Done,    // loaded, saved, deleted, found
-        Nothing, // nothing to do (empty code, not editing, no record)
-        NotFound,
-        Refused, // a check failed or a code is invalid: warn, keep the focus
-        Failed,  // the database refused or failed: error box
-        Confirm, // a question to ask (message); Save(true) goes on after a yes
-    };
-    Kind kind = Done;
-    QString field;
-    QString message;
-    QString reason;
-
-    bool ok() const { return kind == Done; }
-    // A refusal: `message` warned with `field`'s control focused.
-    static RegistrationResult Refusal(const QString& field, const QString& message)
-    {
-        RegistrationResult r;
-        r.kind = Refused;
-        r.field = field;
-        r.message = message;
-        return r;
-    }
-    // The box text: the message, and the reason on a line of its own when there is one.
-    QString text() const { return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason; }
-};
+// The answer of one operation: the shared outcome of every service.
+using RegistrationResult = Outcome;
 
 // What the search button of the record or of a lookup field opens.
 struct RegistrationSearchRequest {

@@ -11,7 +11,8 @@
 
 class ClientDataSet;
 class DataSource;
-struct RegistrationResult;
+struct Outcome;
+using RegistrationResult = Outcome;
 
 class TFrmDetailDialog : public TFrmPadraoCad2
 {

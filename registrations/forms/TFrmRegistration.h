@@ -34,7 +34,8 @@
 
 // The controls the builders make are declared with FieldPanel.
 class RegistrationModule;
-struct RegistrationResult;
+struct Outcome;
+using RegistrationResult = Outcome;
 
 class TFrmRegistration : public TFrmPadraoCad1
 {

@@ -25,7 +25,8 @@ class DataSource;
 class QTabWidget;
 struct DBGridColumn;
 class RegistrationModule;
-struct RegistrationResult;
+struct Outcome;
+using RegistrationResult = Outcome;
 
 class TFrmRegistrationDetail : public TFrmPadraoCad2
 {
