@@ -15,10 +15,11 @@ const char* const kStatusTexts[][2] = {
 
 QString statusCase()
 {
-    QString sql = QStringLiteral("CASE DVS.DVS_STATUS");
+    // Literals of several lengths make a CHAR of the longest: trimmed back.
+    QString sql = QStringLiteral("TRIM(CASE DVS.DVS_STATUS");
     for (const auto& s : kStatusTexts)
         sql += QStringLiteral(" WHEN '%1' THEN '%2'").arg(QLatin1String(s[0]), QString::fromUtf8(s[1]));
-    return sql + QStringLiteral(" END");
+    return sql + QStringLiteral(" END)");
 }
 
 // The columns carry their captions as names. The items' float columns are taken to
