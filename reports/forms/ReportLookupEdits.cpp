@@ -35,6 +35,7 @@ const ReportLookupRow& ReportLookupEdits::add(const ReportLookupField& field, QW
     r.button->setObjectName(field.button);
     r.button->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
     r.button->setFocusPolicy(Qt::NoFocus);
+    r.button->setFixedWidth(30);
     r.button->setToolTip(field.caption);
     r.description = new QLineEdit(parent);
     r.description->setObjectName(field.description);

@@ -55,7 +55,10 @@ inline Printed PrintToPdf(FixedReport& report, const ReportFilterValues& filters
     ReportPrintView view;
     view.busy = [&p](bool on) { p.busy << (on ? QStringLiteral("on") : QStringLiteral("off")); };
     view.show = [&p, &file](const Report& r) {
-        RenderReportPdf(r, file);
+        ReportPrintSettings pdf;
+        pdf.device = ReportDevice::Pdf;
+        pdf.fileName = file;
+        PrintReport(r, pdf);
         p.pdf = file;
     };
     p.outcome = PrintFixedReport(report, filters, companies, view);
