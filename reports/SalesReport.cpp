@@ -20,7 +20,9 @@ namespace {
 // payment row comes in once by its own payment form. Counter sales imported from an
 // order are that order already. DOC_KEY names the document, so the indicators count
 // each document (and its pieces) once: DOC_FIRST and DOC_PIECES are set on the first
-// of its lines that the filters keep.
+// of its lines that the filters keep. The receivables are found by their document's
+// index; "ACR.PAY_ID + 0" keeps the payment form's index, a handful of values, out
+// of it (merged in, it reads a third of all receivables for every line).
 const char* const kSelect =
     "SELECT U.ODS_ID, U.SYS_DATE, U.PEO_ID, U.PEO_NAME, U.VALOR_RECEBIDO, U.DATA_RECEBIMENTO, U.ODS_VALUETOTGERAL, "
     "U.SLM_ID, U.SLM_NAME, U.FORMA_PAGTO, U.TPT_ID, U.TPT_DESCRIPTION, U.COP_ID, U.ODS_QUANTIDY, U.DOC_KEY, "
