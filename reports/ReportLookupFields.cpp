@@ -89,6 +89,30 @@ ReportLookupField typeOperation()
     return f;
 }
 
+ReportLookupField group()
+{
+    return validated(field("edtIdGroup", "btnGroup", "edtDescGroup", "Grupo", "Consulta Grupo", skGroupProduct, "GROUPPRODUCT",
+                           "GRP_DESCRIPTION", "GRP_ID"),
+                     "O campo Grupo é inválido");
+}
+
+// The sub-group's warning names the group, as the window always said.
+ReportLookupField subGroup()
+{
+    return validated(field("edtIdSubGroup", "btnSubGroup", "edtDescSubGroup", "Sub Grupo", "Consulta Sub Grupo", skSubGroup,
+                           "SUBGROUP", "SBG_DESCRIPTION", "SBG_ID"),
+                     "O campo Grupo é inválido");
+}
+
+// A field searched and checked within the code of the field above it (a group within
+// its section): no search while that one is empty.
+ReportLookupField within(ReportLookupField f, const char* parentEdit, const char* column)
+{
+    f.keyFilterFrom = f.needs = f.sameAsFrom = QString::fromLatin1(parentEdit);
+    f.sameAs = QString::fromLatin1(column);
+    return f;
+}
+
 ReportLookupField product()
 {
     ReportLookupField f = field("edtIdProduct", "btnProduct", "edtDescProduct", "Produto", "Consulta Produto", skProduct,
@@ -161,46 +185,25 @@ const ReportLookupField& Section()
 
 const ReportLookupField& GroupOfSection()
 {
-    static const ReportLookupField f = [] {
-        ReportLookupField g = validated(field("edtIdGroup", "btnGroup", "edtDescGroup", "Grupo", "Consulta Grupo", skGroupProduct,
-                                              "GROUPPRODUCT", "GRP_DESCRIPTION", "GRP_ID"),
-                                        "O campo Grupo é inválido");
-        g.keyFilterFrom = g.needs = g.sameAsFrom = QStringLiteral("edtIdSession");
-        g.sameAs = QStringLiteral("SSP_ID");
-        return g;
-    }();
+    static const ReportLookupField f = within(group(), "edtIdSession", "SSP_ID");
     return f;
 }
 
 const ReportLookupField& Group()
 {
-    static const ReportLookupField f =
-        validated(field("edtIdGroup", "btnGroup", "edtDescGroup", "Grupo", "Consulta Grupo", skGroupProduct, "GROUPPRODUCT",
-                        "GRP_DESCRIPTION", "GRP_ID"),
-                  "O campo Grupo é inválido");
+    static const ReportLookupField f = group();
     return f;
 }
 
 const ReportLookupField& SubGroupOfGroup()
 {
-    static const ReportLookupField f = [] {
-        // The sub-group's warning names the group, as the window always said.
-        ReportLookupField s = validated(field("edtIdSubGroup", "btnSubGroup", "edtDescSubGroup", "Sub Grupo", "Consulta Sub Grupo",
-                                              skSubGroup, "SUBGROUP", "SBG_DESCRIPTION", "SBG_ID"),
-                                        "O campo Grupo é inválido");
-        s.keyFilterFrom = s.needs = s.sameAsFrom = QStringLiteral("edtIdGroup");
-        s.sameAs = QStringLiteral("GRP_ID");
-        return s;
-    }();
+    static const ReportLookupField f = within(subGroup(), "edtIdGroup", "GRP_ID");
     return f;
 }
 
 const ReportLookupField& SubGroup()
 {
-    static const ReportLookupField f =
-        validated(field("edtIdSubGroup", "btnSubGroup", "edtDescSubGroup", "Sub Grupo", "Consulta Sub Grupo", skSubGroup, "SUBGROUP",
-                        "SBG_DESCRIPTION", "SBG_ID"),
-                  "O campo Grupo é inválido");
+    static const ReportLookupField f = subGroup();
     return f;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/report/widgets/ReportOutput.h"
 #include "platform/testsupport/TestEnv.h"
 #include "reports/FixedReport.h"
+#include "reports/tests/ReportShop.h"
 
 #include <QFile>
 #include <QObject>
@@ -77,6 +78,38 @@ inline ReportFilterValues Period(const QDate& start, const QDate& end, int compa
     f.end = end;
     return f;
 }
+
+// The test month of the reports.
+inline const QDate kMarchStart(2024, 3, 1);
+inline const QDate kMarchEnd(2024, 3, 31);
+inline QDate March(int day)
+{
+    return QDate(2024, 3, day);
+}
+
+// A report of type R over the test's shop, with the company rows beside it.
+template <class R>
+class ReportTest : public ReportShop
+{
+protected:
+    void SetUp() override
+    {
+        ReportShop::SetUp();
+        companies = std::make_unique<CompanyRows>(db);
+        companies->rows.Open();
+        report = std::make_unique<R>(db);
+    }
+    void TearDown() override
+    {
+        report.reset();
+        companies.reset();
+        ReportShop::TearDown();
+    }
+    Printed printWith(const ReportFilterValues& f) { return PrintToPdf(*report, f, &companies->rows); }
+
+    std::unique_ptr<CompanyRows> companies;
+    std::unique_ptr<R> report;
+};
 
 // The lines of the PDF that contain `part`.
 inline QStringList LinesWith(const Printed& p, const QString& part)

@@ -15,65 +15,43 @@ using namespace reportstest;
 
 namespace {
 
-const QDate kStart(2024, 3, 1);
-const QDate kEnd(2024, 3, 31);
-QDate day(int d)
-{
-    return QDate(2024, 3, d);
-}
-
-class CfopReportTest : public ReportShop
+class CfopReportTest : public ReportTest<CfopReport>
 {
 protected:
-    void SetUp() override
-    {
-        ReportShop::SetUp();
-        companies = std::make_unique<CompanyRows>(db);
-        companies->rows.Open();
-        report = std::make_unique<CfopReport>(db);
-    }
-    void TearDown() override
-    {
-        report.reset();
-        companies.reset();
-        ReportShop::TearDown();
-    }
-    Printed print(const QDate& start = kStart, const QDate& end = kEnd, int cfop = 0, int company = kCompany)
+    Printed print(const QDate& start = kMarchStart, const QDate& end = kMarchEnd, int cfop = 0, int company = kCompany)
     {
         ReportFilterValues f = Period(start, end, company);
         if (cfop)
             f.codes.insert(ReportLookups::Cfop().edit, QString::number(cfop));
-        return PrintToPdf(*report, f, &companies->rows);
+        return printWith(f);
     }
     static QString text(Money m) { return ReportMoneyText(m); }
 
     void seedMarch()
     {
-        invoice({.id = 501, .date = day(2), .total = "150.10"});
+        invoice({.id = 501, .date = March(2), .total = "150.10"});
         invoiceItem(501, kRice, kCfop5102, kRule5102, "7", "14.30", "100.10", "18.02");
         invoiceItem(501, kBeans, kCfop5405, 0, "10", "5", "50.00"); // no fiscal rule: not revenue
-        invoice({.id = 502, .date = day(3), .status = "O", .total = "30"});
+        invoice({.id = 502, .date = March(3), .status = "O", .total = "30"});
         invoiceItem(502, kRice, kCfop5102, kRule5102, "1", "30", "30.00", "5.40");
-        invoice({.id = 503, .date = day(3), .status = "C", .total = "999"});
+        invoice({.id = 503, .date = March(3), .status = "C", .total = "999"});
         invoiceItem(503, kRice, kCfop5102, kRule5102, "1", "999", "999", "9");
-        invoice({.id = 504, .date = day(4), .status = "Z", .total = "20"});
+        invoice({.id = 504, .date = March(4), .status = "Z", .total = "20"});
         invoiceItem(504, kSoap, kCfop5949, kRule5949, "4", "5", "20.00", "2.50");
         invoice({.id = 505, .date = QDate(2024, 2, 29), .total = "999"});
         invoiceItem(505, kRice, kCfop5102, kRule5102, "1", "999", "999", "9");
 
-        counterSale(601, day(5), "4");
+        counterSale(601, March(5), "4");
         counterItem(601, kRice, "12.34", "2.22");
         counterItem(601, kBeans, "7.66", "1.38"); // the company's own counter rule: 5102
         counterItem(601, kSoap, "5.00", "0.90");  // no counter rule: left out
         counterItem(601, kRice, "99.00", "9", "S");
-        counterSale(602, day(5), "1", 0, "S");
+        counterSale(602, March(5), "1", 0, "S");
         counterItem(602, kRice, "99.00", "9");
-        counterSale(603, day(6), "1", 0, "N", kAna, kTerminal2, kOperatorMaria, kOtherCompany);
+        counterSale(603, March(6), "1", 0, "N", kAna, kTerminal2, kOperatorMaria, kOtherCompany);
         counterItem(603, kBeans, "4.00", "0.72", "N", kTerminal2);
     }
 
-    std::unique_ptr<CompanyRows> companies;
-    std::unique_ptr<CfopReport> report;
 };
 
 TEST_F(CfopReportTest, totalsPerKindAndCodeAndTheRevenueMatchTheTables)
@@ -144,9 +122,9 @@ TEST_F(CfopReportTest, theRevenueLinePrintsOnlyForARevenueOfTheSalesCodes)
         QStringList summary; // the lines from "Total Geral Saídas" on
     };
     const Case cases[] = {
-        {"filteredByCfop", kStart, kEnd, kCfop5102, kCompany, {"Total Geral Saídas 120,10 21,62"}},
-        {"onlyCodesOutsideTheList", day(4), day(4), 0, kCompany, {"Total Geral Saídas 20,00 2,50"}},
-        {"theOtherCompanysCounterRule", kStart, kEnd, 0, kOtherCompany,
+        {"filteredByCfop", kMarchStart, kMarchEnd, kCfop5102, kCompany, {"Total Geral Saídas 120,10 21,62"}},
+        {"onlyCodesOutsideTheList", March(4), March(4), 0, kCompany, {"Total Geral Saídas 20,00 2,50"}},
+        {"theOtherCompanysCounterRule", kMarchStart, kMarchEnd, 0, kOtherCompany,
          {"Total Geral Saídas 4,00 0,72", "Receita vendas do período 4,00"}},
     };
     for (const Case& c : cases) {
@@ -159,7 +137,7 @@ TEST_F(CfopReportTest, theRevenueLinePrintsOnlyForARevenueOfTheSalesCodes)
         EXPECT_EQ(lines.mid(at), c.summary);
     }
     // The other company's counter sale took its own rule's code.
-    EXPECT_EQ(LinesWith(print(kStart, kEnd, 0, kOtherCompany), "5405"), QStringList{"5405 4,00 0,72"});
+    EXPECT_EQ(LinesWith(print(kMarchStart, kMarchEnd, 0, kOtherCompany), "5405"), QStringList{"5405 4,00 0,72"});
 }
 
 TEST_F(CfopReportTest, aPeriodWithoutItemsFindsNothingAndTheWindowsShowClosesBothDataSets)
@@ -172,7 +150,7 @@ TEST_F(CfopReportTest, aPeriodWithoutItemsFindsNothingAndTheWindowsShowClosesBot
 
     ASSERT_TRUE(print().outcome.ok());
     EXPECT_TRUE(report->cdsTotalizador->Active());
-    ASSERT_TRUE(print(kStart, kEnd, kCfop5949).outcome.ok());
+    ASSERT_TRUE(print(kMarchStart, kMarchEnd, kCfop5949).outcome.ok());
     EXPECT_FALSE(report->cdsTotalizador->Active()) << "a CFOP filter leaves the revenue closed";
     report->CloseDataSets();
     EXPECT_FALSE(report->cdsAux->Active());

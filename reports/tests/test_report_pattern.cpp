@@ -48,30 +48,14 @@ public:
     void AfterPrint() override { ++afterPrint; }
 };
 
-class PrintPattern : public ReportShop
+class PrintPattern : public ReportTest<ProbeReport>
 {
 protected:
-    void SetUp() override
-    {
-        ReportShop::SetUp();
-        companies = std::make_unique<CompanyRows>(db);
-        companies->rows.Open();
-        report = std::make_unique<ProbeReport>(db);
-    }
-    void TearDown() override
-    {
-        report.reset();
-        companies.reset();
-        ReportShop::TearDown();
-    }
-    Printed print(const ReportFilterValues& f) { return PrintToPdf(*report, f, &companies->rows); }
-
-    std::unique_ptr<CompanyRows> companies;
-    std::unique_ptr<ProbeReport> report;
+    Printed print(const ReportFilterValues& f) { return printWith(f); }
 };
 
-const QDate kMarch1(2024, 3, 1);
-const QDate kMarch31(2024, 3, 31);
+const QDate kMarch1 = kMarchStart;
+const QDate kMarch31 = kMarchEnd;
 
 TEST_F(PrintPattern, refusesAnEmptyCompanyOrDateInOrderAndOpensNothing)
 {

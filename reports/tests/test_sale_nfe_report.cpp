@@ -15,62 +15,40 @@ using namespace reportstest;
 
 namespace {
 
-const QDate kStart(2024, 3, 1);
-const QDate kEnd(2024, 3, 31);
-QDate day(int d)
-{
-    return QDate(2024, 3, d);
-}
-
-class SaleNfeReportTest : public ReportShop
+class SaleNfeReportTest : public ReportTest<SaleNfeReport>
 {
 protected:
-    void SetUp() override
-    {
-        ReportShop::SetUp();
-        companies = std::make_unique<CompanyRows>(db);
-        companies->rows.Open();
-        report = std::make_unique<SaleNfeReport>(db);
-    }
-    void TearDown() override
-    {
-        report.reset();
-        companies.reset();
-        ReportShop::TearDown();
-    }
     Printed print(std::initializer_list<std::pair<QString, int>> codes = {})
     {
-        ReportFilterValues f = Period(kStart, kEnd);
+        ReportFilterValues f = Period(kMarchStart, kMarchEnd);
         for (const auto& c : codes)
             f.codes.insert(c.first, QString::number(c.second));
-        return PrintToPdf(*report, f, &companies->rows);
+        return printWith(f);
     }
     static QString text(Money m) { return ReportMoneyText(m); }
 
     void seedMarch()
     {
         // Two items, one at its list price, one with a discount of 9,00.
-        invoice({.id = 701, .date = day(2), .number = 1001, .customer = kBruno, .total = "76.50"});
+        invoice({.id = 701, .date = March(2), .number = 1001, .customer = kBruno, .total = "76.50"});
         invoiceItem(701, kRice, kCfop5102, kRule5102, "3", "8.50", "25.50");
         invoiceItem(701, kBeans, kCfop5102, kRule5102, "2", "30", "51.00");
         // Cash-closed, its total carrying 2,00 of freight over its one item.
-        invoice({.id = 702, .date = day(3), .number = 1002, .status = "Z", .salesman = kMaria, .total = "7.00"});
+        invoice({.id = 702, .date = March(3), .number = 1002, .status = "Z", .salesman = kMaria, .total = "7.00"});
         invoiceItem(702, kSoap, kCfop5102, kRule5102, "0.5", "10", "5.00");
         int id = 710;
         for (const char* status : {"O", "C", "N", "I", "D"}) {
-            invoice({.id = ++id, .date = day(4), .status = status, .total = "999"});
+            invoice({.id = ++id, .date = March(4), .status = status, .total = "999"});
             invoiceItem(id, kRice, kCfop5102, kRule5102, "1", "999", "999");
         }
-        invoice({.id = 720, .date = day(4), .customer = kReserved, .total = "999"});
+        invoice({.id = 720, .date = March(4), .customer = kReserved, .total = "999"});
         invoiceItem(720, kRice, kCfop5102, kRule5102, "1", "999", "999");
         invoice({.id = 721, .date = QDate(2024, 2, 29), .total = "999"});
         invoiceItem(721, kRice, kCfop5102, kRule5102, "1", "999", "999");
-        invoice({.id = 722, .date = day(4), .total = "999", .company = kOtherCompany});
+        invoice({.id = 722, .date = March(4), .total = "999", .company = kOtherCompany});
         invoiceItem(722, kRice, kCfop5102, kRule5102, "1", "999", "999");
     }
 
-    std::unique_ptr<CompanyRows> companies;
-    std::unique_ptr<SaleNfeReport> report;
 };
 
 TEST_F(SaleNfeReportTest, listsAuthorisedAndClosedInvoicesWithTheirItemsCountingEachTotalOnce)

@@ -16,36 +16,16 @@ using namespace reportstest;
 
 namespace {
 
-const QDate kStart(2024, 3, 1);
-const QDate kEnd(2024, 3, 31);
-QDate day(int d)
-{
-    return QDate(2024, 3, d);
-}
-
-class SalesReportTest : public ReportShop
+class SalesReportTest : public ReportTest<SalesReport>
 {
 protected:
-    void SetUp() override
-    {
-        ReportShop::SetUp();
-        companies = std::make_unique<CompanyRows>(db);
-        companies->rows.Open();
-        report = std::make_unique<SalesReport>(db);
-    }
-    void TearDown() override
-    {
-        report.reset();
-        companies.reset();
-        ReportShop::TearDown();
-    }
     Printed print(int dateKind = SalesReport::SaleDate, std::initializer_list<std::pair<QString, int>> codes = {})
     {
-        ReportFilterValues f = Period(kStart, kEnd);
+        ReportFilterValues f = Period(kMarchStart, kMarchEnd);
         f.option = dateKind;
         for (const auto& c : codes)
             f.codes.insert(c.first, QString::number(c.second));
-        Printed p = PrintToPdf(*report, f, &companies->rows);
+        Printed p = printWith(f);
         EXPECT_EQ(p.busy, (QStringList{"on", "off"}));
         return p;
     }
@@ -67,47 +47,45 @@ protected:
         // JOAO: an order by two payment rows (its own form is cash as well), cash half
         // received, the boleto open; an order without payment rows, received; an
         // invoice with its boleto open.
-        order({.id = 110, .date = day(1), .payment = kCash, .total = "100", .pieces = "3", .discount = "10"});
+        order({.id = 110, .date = March(1), .payment = kCash, .total = "100", .pieces = "3", .discount = "10"});
         orderPayment(110, kCash, "60");
         orderPayment(110, kBillet, "40");
-        receivable({.order = 110, .payment = kCash, .paid = "50", .paidOn = day(5)});
+        receivable({.order = 110, .payment = kCash, .paid = "50", .paidOn = March(5)});
         receivable({.order = 110, .payment = kBillet});
-        order({.id = 111, .date = day(2), .payment = kCard, .total = "80", .pieces = "2"});
-        receivable({.order = 111, .payment = kCard, .paid = "80", .paidOn = day(20)});
-        invoice({.id = 130, .date = day(3), .payment = kBillet, .total = "150", .pieces = "5"});
+        order({.id = 111, .date = March(2), .payment = kCard, .total = "80", .pieces = "2"});
+        receivable({.order = 111, .payment = kCard, .paid = "80", .paidOn = March(20)});
+        invoice({.id = 130, .date = March(3), .payment = kBillet, .total = "150", .pieces = "5"});
         receivable({.invoice = 130, .payment = kBillet});
         // Left out: cancelled, consignment, quote, February, another company, an
         // inactive payment row's order counts by its own form only.
-        order({.id = 112, .date = day(4), .total = "999", .status = "I"});
-        order({.id = 113, .date = day(4), .total = "999", .type = kConsignType});
-        order({.id = 114, .date = day(4), .total = "999", .type = kQuoteType});
+        order({.id = 112, .date = March(4), .total = "999", .status = "I"});
+        order({.id = 113, .date = March(4), .total = "999", .type = kConsignType});
+        order({.id = 114, .date = March(4), .total = "999", .type = kQuoteType});
         order({.id = 115, .date = QDate(2024, 2, 28), .total = "999"});
-        order({.id = 117, .date = day(4), .total = "999", .company = kOtherCompany});
-        invoice({.id = 131, .date = day(6), .status = "C", .total = "999"});
-        invoice({.id = 132, .date = day(6), .status = "I", .total = "999"});
-        invoice({.id = 133, .date = day(6), .total = "999", .type = kNoFinanceType});
+        order({.id = 117, .date = March(4), .total = "999", .company = kOtherCompany});
+        invoice({.id = 131, .date = March(6), .status = "C", .total = "999"});
+        invoice({.id = 132, .date = March(6), .status = "I", .total = "999"});
+        invoice({.id = 133, .date = March(6), .total = "999", .type = kNoFinanceType});
 
         // MARIA, at the counter: a sale paid in cash and by card; one imported from an
         // order, one cancelled and one of the inactive salesman are left out. An
         // order of hers by one open boleto row, discount 5.
-        counterSale(140, day(7), "4");
+        counterSale(140, March(7), "4");
         counterPayment(140, kCash, "30");
         counterPayment(140, kCard, "20");
-        receivable({.sale = 140, .payment = kCash, .paid = "30", .paidOn = day(10)});
-        receivable({.sale = 140, .payment = kCard, .paid = "20", .paidOn = day(12)});
-        counterSale(141, day(7), "9", 110);
+        receivable({.sale = 140, .payment = kCash, .paid = "30", .paidOn = March(10)});
+        receivable({.sale = 140, .payment = kCard, .paid = "20", .paidOn = March(12)});
+        counterSale(141, March(7), "9", 110);
         counterPayment(141, kCash, "999");
-        counterSale(142, day(7), "9", 0, "S");
+        counterSale(142, March(7), "9", 0, "S");
         counterPayment(142, kCash, "999");
-        counterSale(143, day(7), "9", 0, "N", kAna, kTerminal, kOperatorPedro);
+        counterSale(143, March(7), "9", 0, "N", kAna, kTerminal, kOperatorPedro);
         counterPayment(143, kCash, "999");
-        order({.id = 116, .date = day(8), .salesman = kMaria, .payment = kBillet, .total = "70", .pieces = "1", .discount = "5"});
+        order({.id = 116, .date = March(8), .salesman = kMaria, .payment = kBillet, .total = "70", .pieces = "1", .discount = "5"});
         orderPayment(116, kBillet, "70");
         receivable({.order = 116, .payment = kBillet});
     }
 
-    std::unique_ptr<CompanyRows> companies;
-    std::unique_ptr<SalesReport> report;
 };
 
 TEST_F(SalesReportTest, totalsAndIndicatorsMatchTheTablesCountingEachSaleOnce)
@@ -184,7 +162,7 @@ TEST_F(SalesReportTest, totalsAndIndicatorsMatchTheTablesCountingEachSaleOnce)
 TEST_F(SalesReportTest, anOrderWithPaymentRowsTakesItsDiscountOnceAndIsNotListedAgainByItsOwnForm)
 {
     // Both rows open: each falls back to its value, the order's discount taken once.
-    order({.id = 201, .date = day(9), .payment = kBillet, .total = "300", .pieces = "6", .discount = "12"});
+    order({.id = 201, .date = March(9), .payment = kBillet, .total = "300", .pieces = "6", .discount = "12"});
     orderPayment(201, kCash, "100");
     orderPayment(201, kBillet, "200");
     const Printed p = print();
@@ -245,8 +223,8 @@ TEST_F(SalesReportTest, threeSalesReceiving10And20And30GiveAnAverageTicketOf20)
 {
     int id = 300;
     for (const char* paid : {"10", "20", "30"}) {
-        invoice({.id = ++id, .date = day(15), .payment = kCash, .total = "40"});
-        receivable({.invoice = id, .payment = kCash, .paid = paid, .paidOn = day(16)});
+        invoice({.id = ++id, .date = March(15), .payment = kCash, .total = "40"});
+        receivable({.invoice = id, .payment = kCash, .paid = paid, .paidOn = March(16)});
     }
     const Printed p = print();
     EXPECT_EQ(LinesWith(p, "Ticket Médio"), QStringList{"Qtde Vendas [3,00] Qtde Peças [3,00] Ticket Médio [20,00] P.A [1,00]"});
@@ -263,19 +241,19 @@ TEST_F(SalesReportTest, anEmptyMonthOrAnUnknownCodeFindsNothing)
     };
     const Case cases[] = {
         {"april", QDate(2024, 4, 1), QDate(2024, 4, 30), ""},
-        {"unknownSalesman", kStart, kEnd, "77"},
-        {"salesmanWithLetters", kStart, kEnd, "1a"},
+        {"unknownSalesman", kMarchStart, kMarchEnd, "77"},
+        {"salesmanWithLetters", kMarchStart, kMarchEnd, "1a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReportFilterValues f = Period(c.start, c.end);
         f.codes.insert(ReportLookups::Salesman().edit, QString::fromLatin1(c.salesman));
-        const Printed p = PrintToPdf(*report, f, &companies->rows);
+        const Printed p = printWith(f);
         EXPECT_EQ(p.outcome.message, kNoRowsInPeriod);
         EXPECT_FALSE(p.shown());
     }
     // Ten years print, the whole month among them.
-    const Printed decade = PrintToPdf(*report, Period(QDate(2015, 1, 1), QDate(2024, 12, 31)), &companies->rows);
+    const Printed decade = printWith(Period(QDate(2015, 1, 1), QDate(2024, 12, 31)));
     ASSERT_TRUE(decade.outcome.ok());
     EXPECT_EQ(LinesWith(decade, "Período: 01/01/2015 à 31/12/2024").size(), 1);
     EXPECT_EQ(LinesWith(decade, "Total Geral"), QStringList{"Total Geral 1.449,00 435,00"}) << "February's order too, nothing received of it";
