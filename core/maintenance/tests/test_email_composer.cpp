@@ -3,6 +3,8 @@
 #include "core/maintenance/EmailComposer.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
 
+#include "core/base/Config.h"
+#include "platform/base/IniFile.h"
 #include "platform/net/tests/LocalServer.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -65,10 +67,17 @@ TEST(EmailComposer, EachKindOffersItsFilesPatternAfterPattern)
 TEST(EmailComposer, OneMessagePerAddressUntilTheFirstRefusal)
 {
     const QString out = TestEnv::newDir(QStringLiteral("mail-out"));
+    QString key;
+    const QString cert = LocalServer::makeCertificate(TestEnv::newDir(QStringLiteral("mail-cert")), &key);
+    ASSERT_FALSE(cert.isEmpty()) << "openssl could not make a certificate";
+    // A server that offers STARTTLS: the company's settings ask for neither SSL nor
+    // TLS, and the log-in still goes over TLS.
     LocalServer server(QStringLiteral("smtp_server.py"),
-                       {QStringLiteral("--out"), out, QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"),
-                        QStringLiteral("--password"), QStringLiteral("Mail-S3nha"), QStringLiteral("--reject"),
-                        QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("--lifetime"), QStringLiteral("60")});
+                       {QStringLiteral("--out"), out, QStringLiteral("--mode"), QStringLiteral("offered"),
+                        QStringLiteral("--cert"), cert, QStringLiteral("--key"), key, QStringLiteral("--user"),
+                        QStringLiteral("loja@exemplo.com.br"), QStringLiteral("--password"), QStringLiteral("Mail-S3nha"),
+                        QStringLiteral("--reject"), QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("--lifetime"),
+                        QStringLiteral("60")});
     ASSERT_TRUE(server.started()) << server.errors().toStdString();
     MailSettings mail;
     mail.from = QStringLiteral("loja@exemplo.com.br");
@@ -83,8 +92,15 @@ TEST(EmailComposer, OneMessagePerAddressUntilTheFirstRefusal)
     pdf.write("%PDF-1.4 orçamento");
     pdf.close();
 
+    // The server's certificate is of the shop's own making: its authority comes
+    // from the ini.
+    IniFile ini(IniConfigPath());
+    ini.load();
+    ASSERT_TRUE(ini.writeString(QStringLiteral("EMAIL"), QStringLiteral("CERTIFICADOSCA"), cert));
+    ASSERT_EQ(ReadMailAuthorities(), cert);
+
     QStringList sent;
-    const QString error = SendEmails(SmtpSettingsFrom(mail), mail,
+    const QString error = SendEmails(SmtpSettingsFrom(mail, ReadMailAuthorities()), mail,
                                      {QStringLiteral("um@exemplo.com.br"), QStringLiteral("dois@exemplo.com.br"),
                                       QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("quatro@exemplo.com.br")},
                                      {}, QStringLiteral("Orçamento"), QStringLiteral("<p>corpo</p>"), {pdf.fileName()},
@@ -99,6 +115,7 @@ TEST(EmailComposer, OneMessagePerAddressUntilTheFirstRefusal)
         f.open(QIODevice::ReadOnly);
         const QJsonObject m = QJsonDocument::fromJson(f.readAll()).object();
         EXPECT_EQ(m[QStringLiteral("rcpt_tos")].toArray(), QJsonArray{sent[i]});
+        EXPECT_TRUE(m[QStringLiteral("tls")].toBool());
         const QJsonArray att = m[QStringLiteral("attachments")].toArray();
         ASSERT_EQ(att.size(), 1);
         EXPECT_EQ(QByteArray::fromBase64(att[0].toObject()[QStringLiteral("base64")].toString().toLatin1()),
