@@ -3,8 +3,7 @@
 #include "core/maintenance/EmailComposer.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
 
-#include "core/base/Config.h"
-#include "platform/base/IniFile.h"
+#include "core/base/testsupport/TrustedMailServer.h"
 #include "platform/net/tests/LocalServer.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -67,17 +66,16 @@ TEST(EmailComposer, EachKindOffersItsFilesPatternAfterPattern)
 TEST(EmailComposer, OneMessagePerAddressUntilTheFirstRefusal)
 {
     const QString out = TestEnv::newDir(QStringLiteral("mail-out"));
-    QString key;
-    const QString cert = LocalServer::makeCertificate(TestEnv::newDir(QStringLiteral("mail-cert")), &key);
-    ASSERT_FALSE(cert.isEmpty()) << "openssl could not make a certificate";
-    // A server that offers STARTTLS: the company's settings ask for neither SSL nor
-    // TLS, and the log-in still goes over TLS.
+    // A server that offers STARTTLS with a certificate of the shop's own making: the
+    // company's settings ask for neither SSL nor TLS, and the log-in still goes over
+    // TLS, trusting the authority the ini names.
+    const QStringList secure = TrustedMailServerArguments(out);
+    ASSERT_FALSE(secure.isEmpty()) << "no certificate for the mail server";
     LocalServer server(QStringLiteral("smtp_server.py"),
-                       {QStringLiteral("--out"), out, QStringLiteral("--mode"), QStringLiteral("offered"),
-                        QStringLiteral("--cert"), cert, QStringLiteral("--key"), key, QStringLiteral("--user"),
-                        QStringLiteral("loja@exemplo.com.br"), QStringLiteral("--password"), QStringLiteral("Mail-S3nha"),
-                        QStringLiteral("--reject"), QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("--lifetime"),
-                        QStringLiteral("60")});
+                       secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"),
+                                            QStringLiteral("--password"), QStringLiteral("Mail-S3nha"),
+                                            QStringLiteral("--reject"), QStringLiteral("recusado@exemplo.com.br"),
+                                            QStringLiteral("--lifetime"), QStringLiteral("60")});
     ASSERT_TRUE(server.started()) << server.errors().toStdString();
     MailSettings mail;
     mail.from = QStringLiteral("loja@exemplo.com.br");
@@ -91,13 +89,7 @@ TEST(EmailComposer, OneMessagePerAddressUntilTheFirstRefusal)
     pdf.open(QIODevice::WriteOnly);
     pdf.write("%PDF-1.4 orçamento");
     pdf.close();
-
-    // The server's certificate is of the shop's own making: its authority comes
-    // from the ini.
-    IniFile ini(IniConfigPath());
-    ini.load();
-    ASSERT_TRUE(ini.writeString(QStringLiteral("EMAIL"), QStringLiteral("CERTIFICADOSCA"), cert));
-    ASSERT_EQ(ReadMailAuthorities(), cert);
+    ASSERT_EQ(ReadMailAuthorities(), secure[secure.indexOf(QStringLiteral("--cert")) + 1]);
 
     QStringList sent;
     const QString error = SendEmails(SmtpSettingsFrom(mail, ReadMailAuthorities()), mail,

@@ -4,12 +4,11 @@
 #include "core/maintenanceforms/TFrmSendEmail.h"
 #include "core/maintenanceforms/tests/ShopFixture.h"
 
-#include "core/base/Config.h"
 #include "core/base/MessageRecorder.h"
+#include "core/base/testsupport/TrustedMailServer.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
 #include "core/sql/SqlConnections.h"
-#include "platform/base/IniFile.h"
 #include "platform/net/tests/LocalServer.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -34,20 +33,13 @@ protected:
     {
         ConnectShop();
         out = TestEnv::newDir(QStringLiteral("smtp-out"));
-        // The server offers STARTTLS with a certificate whose authority the ini names.
-        QString key;
-        const QString cert = LocalServer::makeCertificate(TestEnv::newDir(QStringLiteral("smtp-cert")), &key);
-        ASSERT_FALSE(cert.isEmpty()) << "openssl could not make a certificate";
-        IniFile ini(IniConfigPath());
-        ini.load();
-        ASSERT_TRUE(ini.writeString(QStringLiteral("EMAIL"), QStringLiteral("CERTIFICADOSCA"), cert));
+        const QStringList secure = TrustedMailServerArguments(out);
+        ASSERT_FALSE(secure.isEmpty()) << "no certificate for the mail server";
         server = std::make_unique<LocalServer>(
             QStringLiteral("smtp_server.py"),
-            QStringList{QStringLiteral("--out"), out, QStringLiteral("--mode"), QStringLiteral("offered"),
-                        QStringLiteral("--cert"), cert, QStringLiteral("--key"), key, QStringLiteral("--user"),
-                        QStringLiteral("loja@exemplo.com.br"), QStringLiteral("--password"), QStringLiteral("Mail-S3nha"),
-                        QStringLiteral("--reject"), QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("--lifetime"),
-                        QStringLiteral("60")});
+            secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"), QStringLiteral("--password"),
+                                 QStringLiteral("Mail-S3nha"), QStringLiteral("--reject"),
+                                 QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("--lifetime"), QStringLiteral("60")});
         ASSERT_TRUE(server->started()) << server->errors().toStdString();
         SqlConection().execute(QStringLiteral("UPDATE COMPANY SET COP_PORTEMAIL = :PORT, COP_EMAIL = 'loja@exemplo.com.br'"),
                                {{QStringLiteral("PORT"), QString::number(server->port())}});

@@ -4,10 +4,9 @@
 
 #include "sales/forms/tests/OrderFormFixture.h"
 
-#include "core/base/Config.h"
+#include "core/base/testsupport/TrustedMailServer.h"
 #include "core/conexao/SecretProtection.h"
 #include "core/conexao/TDmConexao.h"
-#include "platform/base/IniFile.h"
 #include "platform/devices/PosPrinterSettings.h"
 #include "platform/devices/PrinterCapture.h"
 #include "platform/devices/PrinterDecoder.h"
@@ -156,18 +155,12 @@ TEST_F(OrderPrintTest, theA4DocumentsFollowTheKindAndThePrintOptions)
 TEST_F(OrderPrintTest, aQuoteIsMailedAsPdfToTheCustomer)
 {
     const QString out = TestEnv::newDir(QStringLiteral("smtp-out"));
-    // The server offers STARTTLS with a certificate whose authority the ini names.
-    QString key;
-    const QString cert = LocalServer::makeCertificate(TestEnv::newDir(QStringLiteral("smtp-cert")), &key);
-    ASSERT_FALSE(cert.isEmpty()) << "openssl could not make a certificate";
-    IniFile ini(IniConfigPath());
-    ini.load();
-    ASSERT_TRUE(ini.writeString(QStringLiteral("EMAIL"), QStringLiteral("CERTIFICADOSCA"), cert));
+    const QStringList secure = TrustedMailServerArguments(out);
+    ASSERT_FALSE(secure.isEmpty()) << "no certificate for the mail server";
     LocalServer server(QStringLiteral("smtp_server.py"),
-                       {QStringLiteral("--out"), out, QStringLiteral("--mode"), QStringLiteral("offered"),
-                        QStringLiteral("--cert"), cert, QStringLiteral("--key"), key, QStringLiteral("--user"),
-                        QStringLiteral("loja@exemplo.com.br"), QStringLiteral("--password"), QStringLiteral("Mail-S3nha"),
-                        QStringLiteral("--lifetime"), QStringLiteral("60")});
+                       secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"),
+                                            QStringLiteral("--password"), QStringLiteral("Mail-S3nha"),
+                                            QStringLiteral("--lifetime"), QStringLiteral("60")});
     ASSERT_TRUE(server.started()) << server.errors().toStdString();
     exec(QStringLiteral("UPDATE COMPANY SET COP_EMAIL = 'loja@exemplo.com.br', COP_USEREMAIL = 'loja@exemplo.com.br', "
                         "COP_PASSWORDEMAIL = :PASSWORD, COP_HOSTEMAIL = '127.0.0.1', COP_PORTEMAIL = :PORT, "
