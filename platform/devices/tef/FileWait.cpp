@@ -34,7 +34,7 @@ FileWaitResult WaitForFile(const QString& path, int timeoutMs, const std::functi
                 break;
             }
         }
-        const int slice = int(std::min<qint64>(timeoutMs - elapsed, nextTick - elapsed));
+        const int slice = int(tick ? std::min<qint64>(timeoutMs - elapsed, nextTick - elapsed) : timeoutMs - elapsed);
         if (fd < 0) {
             usleep(10000);
             continue;

@@ -32,11 +32,18 @@ QString TefClient::path(const QString& folder, const QString& file) const
 
 void TefClient::log(const QString& line) const
 {
-    if (m_settings.logFile.isEmpty())
+    if (!m_log || !m_log->isOpen())
         return;
-    QFile f(m_settings.logFile);
-    if (f.open(QIODevice::Append))
-        f.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + line + QLatin1Char('\n')).toUtf8());
+    m_log->write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + line + QLatin1Char('\n')).toUtf8());
+    m_log->flush();
+}
+
+void TefClient::clearExchangeFiles()
+{
+    QFile::remove(path(m_settings.responseFolder, m_settings.statusFile));
+    QFile::remove(path(m_settings.responseFolder, m_settings.responseFile));
+    QFile::remove(path(m_settings.requestFolder, m_settings.requestFile));
+    m_mayHaveStaleFiles = false;
 }
 
 void TefClient::initialize()
@@ -45,9 +52,15 @@ void TefClient::initialize()
         if (folder.isEmpty() || !QDir().mkpath(folder))
             throw TefError(QStringLiteral("Não foi possível criar a pasta do TEF %1").arg(folder));
     }
+    if (!m_settings.logFile.isEmpty()) {
+        m_log = std::make_unique<QFile>(m_settings.logFile);
+        if (!m_log->open(QIODevice::Append))
+            m_log.reset();
+    }
     m_pending.clear();
+    m_mayHaveStaleFiles = true;
     const QDir pending(m_settings.pendingFolder);
-    for (const QString& name : pending.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+    for (const QString& name : pending.entryList({QStringLiteral("*.json"), QStringLiteral("*.cnf")}, QDir::Files, QDir::Name)) {
         QFile f(pending.filePath(name));
         if (!f.open(QIODevice::ReadOnly))
             continue;
@@ -88,10 +101,11 @@ std::optional<TefAnswer> TefClient::exchange(const TefFields& req, bool withAnsw
     const QString responsePath = path(m_settings.responseFolder, m_settings.responseFile);
     const QString tempPath = path(m_settings.requestFolder, m_settings.tempFile);
     const QString requestPath = path(m_settings.requestFolder, m_settings.requestFile);
-    // What an earlier exchange left behind answers no one now.
-    QFile::remove(statusPath);
-    QFile::remove(responsePath);
-    QFile::remove(requestPath);
+    // What an earlier run or a failed exchange left behind answers no one now.
+    if (m_mayHaveStaleFiles)
+        clearExchangeFiles();
+    // Until this exchange has read its own files, a failure may leave some behind.
+    m_mayHaveStaleFiles = true;
 
     const QByteArray text = req.toText();
     QFile temp(tempPath);
@@ -99,7 +113,7 @@ std::optional<TefAnswer> TefClient::exchange(const TefFields& req, bool withAnsw
         throw TefError(QStringLiteral("Não foi possível gravar a requisição TEF em %1: %2")
                            .arg(m_settings.requestFolder, temp.errorString()));
     temp.close();
-    if (!QFile::rename(tempPath, requestPath))
+    if (!QFile::rename(tempPath, requestPath) && !(QFile::remove(requestPath) && QFile::rename(tempPath, requestPath)))
         throw TefError(QStringLiteral("Não foi possível gravar a requisição TEF em %1").arg(m_settings.requestFolder));
     log(QStringLiteral("> ") + QString::fromLatin1(text).simplified());
 
@@ -121,8 +135,10 @@ std::optional<TefAnswer> TefClient::exchange(const TefFields& req, bool withAnsw
     if (status.value(QStringLiteral("001-000")) != id)
         throw TefError(QStringLiteral("Status TEF de outra requisição (identificação %1, esperada %2)")
                            .arg(status.value(QStringLiteral("001-000")), id));
-    if (!withAnswer)
+    if (!withAnswer) {
+        m_mayHaveStaleFiles = false;
         return TefAnswer(status);
+    }
 
     m_events.MudaEstadoReq(QStringLiteral("AguardandoResposta"));
     const FileWaitResult got = WaitForFile(responsePath, m_settings.responseWaitSeconds * 1000, tick(m_settings.responseFile));
@@ -136,6 +152,7 @@ std::optional<TefAnswer> TefClient::exchange(const TefFields& req, bool withAnsw
     TefAnswer answer(TefFields::parse(answerText));
     if (answer.id() != id)
         throw TefError(QStringLiteral("Resposta TEF de outra requisição (identificação %1, esperada %2)").arg(answer.id(), id));
+    m_mayHaveStaleFiles = false;
     answer.gateway = m_settings.name;
     m_events.MudaEstadoReq(QStringLiteral("RespostaRecebida"));
     return answer;
@@ -256,16 +273,8 @@ void TefClient::finish(const TefAnswer& answer, const QString& header)
     req.set(QStringLiteral("010-000"), answer.network());
     req.set(QStringLiteral("012-000"), answer.nsu());
     req.set(QStringLiteral("027-000"), answer.finalization());
-    if (header == QLatin1String("CNF")) {
-        QFile f(pendingPath(answer));
-        if (f.open(QIODevice::ReadOnly)) {
-            QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
-            f.close();
-            o.insert(QStringLiteral("confirm"), true);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                f.write(QJsonDocument(o).toJson());
-        }
-    }
+    if (header == QLatin1String("CNF"))
+        QFile::rename(pendingPath(answer), pendingPath(answer, true));
     if (!exchange(req, false))
         throw TefError(QStringLiteral("Gerenciador Padrão não está ativo: %1 da transação %2 não enviado")
                            .arg(header, answer.nsu()));
@@ -344,11 +353,7 @@ void TefClient::CancelarTransacoesPendentes()
     const QList<TefAnswer> pending = m_pending;
     m_pending.clear();
     for (const TefAnswer& answer : pending) {
-        QFile f(pendingPath(answer));
-        const bool confirm = f.open(QIODevice::ReadOnly) &&
-                             QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("confirm")).toBool();
-        f.close();
-        if (confirm) {
+        if (QFile::exists(pendingPath(answer, true))) {
             // Its sale was recorded and the confirmation was under way.
             finish(answer, QStringLiteral("CNF"));
             continue;
@@ -360,9 +365,10 @@ void TefClient::CancelarTransacoesPendentes()
     }
 }
 
-QString TefClient::pendingPath(const TefAnswer& answer) const
+QString TefClient::pendingPath(const TefAnswer& answer, bool confirming) const
 {
-    return path(m_settings.pendingFolder, m_settings.name + QLatin1Char('-') + answer.id() + QStringLiteral(".json"));
+    return path(m_settings.pendingFolder, m_settings.name + QLatin1Char('-') + answer.id() +
+                                              (confirming ? QStringLiteral(".cnf") : QStringLiteral(".json")));
 }
 
 void TefClient::store(const TefAnswer& answer)
@@ -371,7 +377,6 @@ void TefClient::store(const TefAnswer& answer)
     o.insert(QStringLiteral("answer"), QString::fromLatin1(answer.fields().toText()));
     o.insert(QStringLiteral("document"), answer.saleDocument);
     o.insert(QStringLiteral("paymentIndex"), answer.paymentIndex);
-    o.insert(QStringLiteral("confirm"), false);
     QFile f(pendingPath(answer));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(QJsonDocument(o).toJson()) < 0)
         throw TefError(QStringLiteral("Não foi possível guardar a resposta TEF em %1: %2").arg(m_settings.pendingFolder, f.errorString()));
@@ -379,5 +384,6 @@ void TefClient::store(const TefAnswer& answer)
 
 void TefClient::unstore(const TefAnswer& answer)
 {
-    QFile::remove(pendingPath(answer));
+    if (!QFile::remove(pendingPath(answer, true)))
+        QFile::remove(pendingPath(answer));
 }

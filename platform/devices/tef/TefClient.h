@@ -13,10 +13,12 @@
 #include "platform/devices/tef/TefEvents.h"
 #include "platform/devices/tef/TefSettings.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TefClient final
 {
@@ -66,7 +68,10 @@ private:
     bool printVouchers(const TefAnswer& answer);
     void store(const TefAnswer& answer);
     void unstore(const TefAnswer& answer);
-    QString pendingPath(const TefAnswer& answer) const;
+    // Kept answers: "<gateway>-<id>.json", renamed to ".cnf" once its sale is known
+    // to be recorded and its confirmation is under way.
+    QString pendingPath(const TefAnswer& answer, bool confirming = false) const;
+    void clearExchangeFiles();
     void log(const QString& line) const;
     QString path(const QString& folder, const QString& file) const;
 
@@ -75,4 +80,7 @@ private:
     bool m_initialized = false;
     QList<TefAnswer> m_pending;
     qint64 m_nextId = 0;
+    // Files an earlier exchange or run may have left in the folders.
+    bool m_mayHaveStaleFiles = true;
+    std::unique_ptr<QFile> m_log;
 };

@@ -157,6 +157,27 @@ TEST_F(TefClientTest, TransactionLeftByACrashIsCancelledAtTheNextStart)
     EXPECT_TRUE(next->pending().isEmpty());
 }
 
+// A confirmation that got no status is sent again at the next start, never turned
+// into a non-confirmation: its sale was recorded.
+TEST_F(TefClientTest, ConfirmationCutShortIsCompletedAtTheNextStart)
+{
+    gateway->start({QStringLiteral("approved")});
+    {
+        auto tef = client();
+        ASSERT_TRUE(tef->CRT(Money::fromInt(25), QStringLiteral("03"), QStringLiteral("558")));
+        gateway->stop();
+        EXPECT_THROW(tef->ConfirmarTransacoesPendentes([](const TefAnswer&) { return true; }), TefError);
+    }
+    const QString nsu = nsuOfLast(QStringLiteral("CRT"));
+    gateway->start();
+    auto next = client();
+    ASSERT_EQ(next->pending().size(), 1);
+    next->CancelarTransacoesPendentes();
+    EXPECT_EQ(nsuOfLast(QStringLiteral("CNF")), nsu);
+    EXPECT_TRUE(gateway->recordsOf(QStringLiteral("NCN")).isEmpty());
+    EXPECT_TRUE(pendingFiles().isEmpty());
+}
+
 TEST_F(TefClientTest, DeniedAndUnansweredTransactions)
 {
     gateway->start({QStringLiteral("denied"), QStringLiteral("nostatus"), QStringLiteral("statusonly")});
