@@ -1,5 +1,7 @@
 #include "platform/devices/sat/SatAnswer.h"
 
+#include "platform/devices/sat/CfeKey.h"
+
 namespace {
 
 bool isFiveDigits(const QString& s)
@@ -85,6 +87,8 @@ SatAnswer SatAnswer::parse(const QString& text, int expectedSession)
         a.qrSignature = f.at(i++);
         if (a.cfeBase64.isEmpty() || QByteArray::fromBase64(a.cfeBase64).isEmpty())
             return unknown(QStringLiteral("CF-e ausente na resposta do SAT"), text);
+        if (!IsValidCfeKey(a.key))
+            return unknown(QStringLiteral("Chave do CF-e inválida na resposta do SAT: %1").arg(a.key), text);
     }
     a.extra = f.mid(i);
     return a;

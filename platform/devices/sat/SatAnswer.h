@@ -1,7 +1,8 @@
 #pragma once
 // What a SAT unit answered to one command, read from its '|'-separated text into
 // typed fields. A text that cannot be read (too few fields, a return code that is
-// not five digits, another session's number, nothing at all) is an unknown outcome,
+// not five digits, another session's number, a document key whose check digit is
+// wrong, nothing at all) is an unknown outcome,
 // never a refusal: the caller cannot tell whether the unit carried the command out
 // and must ask for the session again. Value type; parsing never throws.
 

@@ -8,7 +8,7 @@
 // unit may have done the work.
 TEST(SatAnswer, ReadsEachAnswerOrCallsItUnknown)
 {
-    const QString sale = QStringLiteral("123456|06000|0000|Emitido com sucesso|||PENGZT4=|20240105101112|CFe35240111222333000181599000040190000011234561|"
+    const QString sale = QStringLiteral("123456|06000|0000|Emitido com sucesso|||PENGZT4=|20240105101112|CFe35240111222333000181599000040190000011234568|"
                                         "25.50|12345678909|QRSIG");
     const struct {
         const char* name;
@@ -29,6 +29,7 @@ TEST(SatAnswer, ReadsEachAnswerOrCallsItUnknown)
         {"another_session", sale, 654321, false, ""},
         {"session_not_a_number", QStringLiteral("abc|06000|0000|ok|||"), 0, false, ""},
         {"total_unreadable", QString(sale).replace(QStringLiteral("25.50"), QStringLiteral("x")), 123456, false, ""},
+        {"key_check_digit_wrong", QString(sale).replace(QStringLiteral("1234568|"), QStringLiteral("1234561|")), 123456, false, ""},
         {"garbled", QStringLiteral("\x01\x7f#?|xx"), 0, false, ""},
     };
     for (const auto& c : cases) {
@@ -46,7 +47,7 @@ TEST(SatAnswer, SaleAnswerFieldsAreTyped)
 {
     const SatAnswer a = SatAnswer::parse(
         QStringLiteral("42|06000|0000|Emitido|||PENGZT4=|20240105101112|CFe3524011122233300018159900004019000001123456"
-                       "1|1234.56|12345678909|QRSIG"),
+                       "8|1234.56|12345678909|QRSIG"),
         42);
     ASSERT_TRUE(a.known());
     EXPECT_EQ(a.warningCode, QStringLiteral("0000"));
