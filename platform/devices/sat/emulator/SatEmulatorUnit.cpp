@@ -17,6 +17,7 @@
 
 #include <openssl/evp.h>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -442,64 +443,76 @@ std::optional<QByteArray> faultAnswer(const std::optional<Fault>& fault, int ses
     return document ? documentAnswer(session, fault->code, message) : answer(session, fault->code, message);
 }
 
+// One command: a fault's return code answers before it runs; the answer is kept
+// under its session and the fault's delay, loss or garbling applied.
+SatEmulatorUnit::Reply run(SatEmulatorUnit::State& s, const char* command, int session, bool document,
+                           const std::function<QByteArray()>& body)
+{
+    const std::optional<Fault> fault = takeFault(s.faults, command);
+    if (auto f = faultAnswer(fault, session, document))
+        return finish(s, command, session, *f, fault);
+    return finish(s, command, session, body(), fault);
+}
+
+// The refusals of a unit that is not activated or got another activation code.
+std::optional<QByteArray> refuseCode(const SatEmulatorUnit::State& s, int session, const QString& code,
+                                     const char* notActivated, const char* wrongCode)
+{
+    if (!s.activated)
+        return answer(session, QLatin1String(notActivated), QStringLiteral("SAT ainda não ativado"));
+    if (code != s.activationCode)
+        return answer(session, QLatin1String(wrongCode), QStringLiteral("Código de ativação inválido"));
+    return std::nullopt;
+}
+
 } // namespace
 
 SatEmulatorUnit::Reply SatEmulatorUnit::activate(int session, int subCommand, const QString& code, const QString& cnpj,
                                                  int stateCode)
 {
     std::lock_guard lock(m_mutex);
-    const std::optional<Fault> fault = takeFault(d->faults, "AtivarSAT");
-    if (auto f = faultAnswer(fault, session, false))
-        return finish(*d, "AtivarSAT", session, *f, fault);
-    QByteArray text;
-    if (subCommand != 1 && subCommand != 2 && subCommand != 3)
-        text = answer(session, QStringLiteral("04099"), QStringLiteral("Erro desconhecido: subcomando %1").arg(subCommand));
-    else if (code.size() < 8 || code.size() > 32)
-        text = answer(session, QStringLiteral("04099"), QStringLiteral("Erro desconhecido: código de ativação fora do tamanho"));
-    else if (!digits(cnpj, 14))
-        text = answer(session, QStringLiteral("04002"), QStringLiteral("SEFAZ não reconhece este SAT (CNPJ inválido)"));
-    else if (stateCode != d->stateCode)
-        text = answer(session, QStringLiteral("04002"), QStringLiteral("SEFAZ não reconhece este SAT (UF %1)").arg(stateCode));
-    else if (d->activated && code != d->activationCode)
-        text = answer(session, QStringLiteral("04099"), QStringLiteral("Erro desconhecido: código de ativação não confere"));
-    else if (d->activated)
-        text = answer(session, QStringLiteral("04003"), QStringLiteral("SAT já ativado"));
-    else {
-        d->activated = true;
-        d->activationCode = code;
-        d->cnpj = cnpj;
-        text = answer(session, QStringLiteral("04000"), QStringLiteral("Ativado corretamente"), QString(), QString(),
-                      {QStringLiteral("")});
-    }
-    return finish(*d, "AtivarSAT", session, text, fault);
+    return run(*d, "AtivarSAT", session, false, [&] {
+        QByteArray text;
+        if (subCommand != 1 && subCommand != 2 && subCommand != 3)
+            text = answer(session, QStringLiteral("04099"), QStringLiteral("Erro desconhecido: subcomando %1").arg(subCommand));
+        else if (code.size() < 8 || code.size() > 32)
+            text = answer(session, QStringLiteral("04099"), QStringLiteral("Erro desconhecido: código de ativação fora do tamanho"));
+        else if (!digits(cnpj, 14))
+            text = answer(session, QStringLiteral("04002"), QStringLiteral("SEFAZ não reconhece este SAT (CNPJ inválido)"));
+        else if (stateCode != d->stateCode)
+            text = answer(session, QStringLiteral("04002"), QStringLiteral("SEFAZ não reconhece este SAT (UF %1)").arg(stateCode));
+        else if (d->activated && code != d->activationCode)
+            text = answer(session, QStringLiteral("04099"), QStringLiteral("Erro desconhecido: código de ativação não confere"));
+        else if (d->activated)
+            text = answer(session, QStringLiteral("04003"), QStringLiteral("SAT já ativado"));
+        else {
+            d->activated = true;
+            d->activationCode = code;
+            d->cnpj = cnpj;
+            text = answer(session, QStringLiteral("04000"), QStringLiteral("Ativado corretamente"), QString(), QString(),
+                          {QStringLiteral("")});
+        }
+        return text;
+    });
 }
 
 SatEmulatorUnit::Reply SatEmulatorUnit::consult(int session)
 {
     std::lock_guard lock(m_mutex);
-    const std::optional<Fault> fault = takeFault(d->faults, "ConsultarSAT");
-    if (auto f = faultAnswer(fault, session, false))
-        return finish(*d, "ConsultarSAT", session, *f, fault);
-    return finish(*d, "ConsultarSAT", session, answer(session, QStringLiteral("08000"), QStringLiteral("SAT em operação")),
-                  fault);
+    return run(*d, "ConsultarSAT", session, false,
+               [&] { return answer(session, QStringLiteral("08000"), QStringLiteral("SAT em operação")); });
 }
 
 SatEmulatorUnit::Reply SatEmulatorUnit::status(int session, const QString& code)
 {
     std::lock_guard lock(m_mutex);
-    const std::optional<Fault> fault = takeFault(d->faults, "ConsultarStatusOperacional");
-    if (auto f = faultAnswer(fault, session, false))
-        return finish(*d, "ConsultarStatusOperacional", session, *f, fault);
-    QByteArray text;
-    if (!d->activated)
-        text = answer(session, QStringLiteral("10099"), QStringLiteral("SAT ainda não ativado"));
-    else if (code != d->activationCode)
-        text = answer(session, QStringLiteral("10001"), QStringLiteral("Código de ativação inválido"));
-    else {
+    return run(*d, "ConsultarStatusOperacional", session, false, [&] {
+        if (auto refused = refuseCode(*d, session, code, "10099", "10001"))
+            return *refused;
         const QDateTime now = d->now();
         const QString last = d->emitted.isEmpty() ? QString() : d->emitted.last().key.mid(3);
         const QString lastAt = d->emitted.isEmpty() ? QString() : d->emitted.last().at.toString(QStringLiteral("yyyyMMddHHmmss"));
-        text = answer(session, QStringLiteral("10000"), QStringLiteral("Resposta com Sucesso"), QString(), QString(),
+        return answer(session, QStringLiteral("10000"), QStringLiteral("Resposta com Sucesso"), QString(), QString(),
                       {d->serial, QStringLiteral("DHCP"), QStringLiteral("127.0.0.1"), QStringLiteral("00:00:00:00:00:00"),
                        QStringLiteral("255.0.0.0"), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"),
                        QStringLiteral("127.0.0.1"), QStringLiteral("CONECTADO"), QStringLiteral("ALTO"),
@@ -509,8 +522,7 @@ SatEmulatorUnit::Reply SatEmulatorUnit::status(int session, const QString& code)
                        now.date().toString(QStringLiteral("yyyyMMdd")),
                        now.date().addYears(5).toString(QStringLiteral("yyyyMMdd")),
                        d->block.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")});
-    }
-    return finish(*d, "ConsultarStatusOperacional", session, text, fault);
+    });
 }
 
 SatEmulatorUnit::Reply SatEmulatorUnit::consultSession(int session, const QString& code, int asked)
@@ -520,10 +532,8 @@ SatEmulatorUnit::Reply SatEmulatorUnit::consultSession(int session, const QStrin
     if (auto f = faultAnswer(fault, session, false))
         return finish(*d, "ConsultarNumeroSessao", session, *f, fault);
     QByteArray text;
-    if (!d->activated)
-        text = answer(session, QStringLiteral("11002"), QStringLiteral("SAT ainda não ativado"));
-    else if (code != d->activationCode)
-        text = answer(session, QStringLiteral("11001"), QStringLiteral("Código de ativação inválido"));
+    if (auto refused = refuseCode(*d, session, code, "11002", "11001"))
+        text = *refused;
     else {
         for (auto it = d->sessions.crbegin(); it != d->sessions.crend(); ++it) {
             if (it->first == asked) {
@@ -644,284 +654,280 @@ QString newKey(const SatEmulatorUnit::State& s, const QDate& day, int number, co
 SatEmulatorUnit::Reply SatEmulatorUnit::sendSale(int session, const QString& code, const QByteArray& data)
 {
     std::lock_guard lock(m_mutex);
-    const std::optional<Fault> fault = takeFault(d->faults, "EnviarDadosVenda");
-    if (auto f = faultAnswer(fault, session, true))
-        return finish(*d, "EnviarDadosVenda", session, *f, fault);
-    const auto done = [&](const QByteArray& text) { return finish(*d, "EnviarDadosVenda", session, text, fault); };
+    return run(*d, "EnviarDadosVenda", session, true, [&]() -> QByteArray {
 
-    if (data.size() > 1500 * 1024)
-        return done(documentAnswer(session, QStringLiteral("06005"), QStringLiteral("Tamanho do CF-e-SAT superior a 1.500KB")));
-    QString parseError;
-    const std::optional<Element> root = parseTree(data, &parseError);
-    if (!root)
-        return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), parseError));
-    if (root->name != QLatin1String("CFe") || !root->first(QStringLiteral("infCFe")))
-        return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), QStringLiteral("raiz não é CFe/infCFe")));
-    const Element& inf = *root->first(QStringLiteral("infCFe"));
-    const Element* ideIn = inf.first(QStringLiteral("ide"));
-    if (auto refused = refuseUnit(*d, session, QStringLiteral("06"), code, ideIn ? *ideIn : Element()))
-        return done(*refused);
+        if (data.size() > 1500 * 1024)
+            return (documentAnswer(session, QStringLiteral("06005"), QStringLiteral("Tamanho do CF-e-SAT superior a 1.500KB")));
+        QString parseError;
+        const std::optional<Element> root = parseTree(data, &parseError);
+        if (!root)
+            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), parseError));
+        if (root->name != QLatin1String("CFe") || !root->first(QStringLiteral("infCFe")))
+            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), QStringLiteral("raiz não é CFe/infCFe")));
+        const Element& inf = *root->first(QStringLiteral("infCFe"));
+        const Element* ideIn = inf.first(QStringLiteral("ide"));
+        if (auto refused = refuseUnit(*d, session, QStringLiteral("06"), code, ideIn ? *ideIn : Element()))
+            return (*refused);
 
-    const QString version = inf.attributes.value(QStringLiteral("versaoDadosEnt"));
-    if (version != QLatin1String("0.07") && version != QLatin1String("0.08"))
-        return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1202"),
-                              QStringLiteral("versão do leiaute %1 não suportada").arg(version)));
-    const QString breach = checkLayout(*root, saleLayout(), version == QLatin1String("0.08"), root->name);
-    if (!breach.isEmpty())
-        return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), breach));
+        const QString version = inf.attributes.value(QStringLiteral("versaoDadosEnt"));
+        if (version != QLatin1String("0.07") && version != QLatin1String("0.08"))
+            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1202"),
+                                  QStringLiteral("versão do leiaute %1 não suportada").arg(version)));
+        const QString breach = checkLayout(*root, saleLayout(), version == QLatin1String("0.08"), root->name);
+        if (!breach.isEmpty())
+            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), breach));
 
-    const Element& emitIn = *inf.first(QStringLiteral("emit"));
-    if (emitIn.value(QStringLiteral("CNPJ")) != d->cnpj)
-        return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1223"),
-                              QStringLiteral("CNPJ do emitente difere do CNPJ do contribuinte ativado")));
-    if (!digits(ideIn->value(QStringLiteral("numeroCaixa")), 3))
-        return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), QStringLiteral("numeroCaixa inválido")));
+        const Element& emitIn = *inf.first(QStringLiteral("emit"));
+        if (emitIn.value(QStringLiteral("CNPJ")) != d->cnpj)
+            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1223"),
+                                  QStringLiteral("CNPJ do emitente difere do CNPJ do contribuinte ativado")));
+        if (!digits(ideIn->value(QStringLiteral("numeroCaixa")), 3))
+            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), QStringLiteral("numeroCaixa inválido")));
 
-    // Items: the unit works out each product value and item value itself.
-    struct ItemValues {
-        Money product, item;
-    };
-    QList<ItemValues> values;
-    Money subtotal;
-    int expected = 0;
-    for (const Element* det : inf.all(QStringLiteral("det"))) {
-        ++expected;
-        if (det->attributes.value(QStringLiteral("nItem")).toInt() != expected)
-            return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                  QStringLiteral("itens fora de sequência no item %1").arg(expected)));
-        const Element& prod = *det->first(QStringLiteral("prod"));
-        const std::optional<Money> q = amount(prod.value(QStringLiteral("qCom")));
-        const std::optional<Money> u = amount(prod.value(QStringLiteral("vUnCom")));
-        const QString rule = prod.value(QStringLiteral("indRegra"));
-        if (!q || !u || *q <= Money() || u->isNegative())
-            return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                  QStringLiteral("quantidade ou valor unitário inválido no item %1").arg(expected)));
-        if (rule != QLatin1String("A") && rule != QLatin1String("T"))
-            return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                  QStringLiteral("indRegra inválido no item %1").arg(expected)));
-        const Money product = q->mul(*u).rounded(2, rule == QLatin1String("A") ? Rounding::HalfUp : Rounding::Truncate);
-        const Money discount = amount(prod.value(QStringLiteral("vDesc"))).value_or(Money());
-        const Money other = amount(prod.value(QStringLiteral("vOutro"))).value_or(Money());
-        if (discount > product)
-            return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                  QStringLiteral("desconto maior que o valor do item %1").arg(expected)));
-        values << ItemValues{product, product - discount + other};
-        subtotal += values.last().item;
-    }
-    const Element& total = *inf.first(QStringLiteral("total"));
-    Money vCFe = subtotal;
-    if (const Element* da = total.first(QStringLiteral("DescAcrEntr"))) {
-        const Money desc = amount(da->value(QStringLiteral("vDescSubtot"))).value_or(Money());
-        const Money acr = amount(da->value(QStringLiteral("vAcresSubtot"))).value_or(Money());
-        if (desc >= subtotal)
-            return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                  QStringLiteral("desconto sobre o subtotal maior ou igual ao subtotal")));
-        vCFe = subtotal - desc + acr;
-    }
-    Money paid, cash;
-    for (const Element* mp : inf.first(QStringLiteral("pgto"))->all(QStringLiteral("MP"))) {
-        static const QStringList means{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"),
-                                       QStringLiteral("05"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
-                                       QStringLiteral("13"), QStringLiteral("99")};
-        const QString c = mp->value(QStringLiteral("cMP"));
-        const std::optional<Money> v = amount(mp->value(QStringLiteral("vMP")));
-        if (!means.contains(c) || !v || *v <= Money())
-            return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                  QStringLiteral("meio de pagamento inválido (%1)").arg(c)));
-        paid += *v;
-        if (c == QLatin1String("01"))
-            cash += *v;
-    }
-    if (paid < vCFe)
-        return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1772"),
-                              QStringLiteral("valor dos pagamentos (%1) inferior ao total do CF-e (%2)")
-                                  .arg(paid.toPlain(2), vCFe.toPlain(2))));
-    const Money change = paid - vCFe;
-    if (change > cash)
-        return done(rejection(session, QStringLiteral("06010"), QStringLiteral("1773"),
-                              QStringLiteral("troco (%1) maior que o pago em dinheiro").arg(change.toPlain(2))));
-
-    // Accepted: number, key, the document.
-    const QDateTime now = d->now();
-    const int number = d->nextNumber;
-    const QString cnf = randomDigits(6);
-    const QString key = newKey(*d, now.date(), number, cnf);
-    const Element* dest = inf.first(QStringLiteral("dest"));
-    const QString buyer = dest->value(QStringLiteral("CNPJ")).isEmpty() ? dest->value(QStringLiteral("CPF"))
-                                                                         : dest->value(QStringLiteral("CNPJ"));
-    const QString timestamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
-    const QString qr = qrSignature(*d, QStringList{key, timestamp, vCFe.toPlain(2), buyer}.join(QLatin1Char('|')));
-
-    QByteArray xml;
-    {
-        CfeBuilder b(&xml);
-        b.w.writeStartElement(QStringLiteral("CFe"));
-        b.w.writeStartElement(QStringLiteral("infCFe"));
-        b.w.writeAttribute(QStringLiteral("Id"), QStringLiteral("CFe") + key);
-        b.w.writeAttribute(QStringLiteral("versao"), version);
-        b.w.writeAttribute(QStringLiteral("versaoDadosEnt"), version);
-        b.w.writeAttribute(QStringLiteral("versaoSB"), QStringLiteral("010000"));
-        b.w.writeStartElement(QStringLiteral("ide"));
-        b.text("cUF", QString::number(d->stateCode));
-        b.text("cNF", cnf);
-        b.text("mod", QStringLiteral("59"));
-        b.text("nserieSAT", d->serial);
-        b.text("nCFe", QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')));
-        b.text("dEmi", now.toString(QStringLiteral("yyyyMMdd")));
-        b.text("hEmi", now.toString(QStringLiteral("HHmmss")));
-        b.text("cDV", key.right(1));
-        b.text("tpAmb", QStringLiteral("2"));
-        b.text("CNPJ", ideIn->value(QStringLiteral("CNPJ")));
-        b.text("signAC", ideIn->value(QStringLiteral("signAC")));
-        b.text("assinaturaQRCODE", qr);
-        b.text("numeroCaixa", ideIn->value(QStringLiteral("numeroCaixa")));
-        b.w.writeEndElement();
-        b.w.writeStartElement(QStringLiteral("emit"));
-        b.text("CNPJ", d->cnpj);
-        b.text("xNome", d->emitterName);
-        b.text("IE", emitIn.value(QStringLiteral("IE")));
-        b.text("cRegTrib", QStringLiteral("1"));
-        b.text("indRatISSQN", emitIn.value(QStringLiteral("indRatISSQN")));
-        b.w.writeEndElement();
-        b.copy(*dest);
-        if (const Element* entrega = inf.first(QStringLiteral("entrega")))
-            b.copy(*entrega);
-        int i = 0;
+        // Items: the unit works out each product value and item value itself.
+        struct ItemValues {
+            Money product, item;
+        };
+        QList<ItemValues> values;
+        Money subtotal;
+        int expected = 0;
         for (const Element* det : inf.all(QStringLiteral("det"))) {
-            b.w.writeStartElement(QStringLiteral("det"));
-            b.w.writeAttribute(QStringLiteral("nItem"), det->attributes.value(QStringLiteral("nItem")));
+            ++expected;
+            if (det->attributes.value(QStringLiteral("nItem")).toInt() != expected)
+                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("itens fora de sequência no item %1").arg(expected)));
             const Element& prod = *det->first(QStringLiteral("prod"));
-            b.w.writeStartElement(QStringLiteral("prod"));
-            for (const Element& c : prod.children) {
-                b.copy(c);
-                if (c.name == QLatin1String("indRegra")) {
-                    b.text("vProd", values.at(i).product.toPlain(2));
-                }
-            }
-            b.text("vItem", values.at(i).item.toPlain(2));
-            b.w.writeEndElement();
-            b.copy(*det->first(QStringLiteral("imposto")));
-            b.w.writeEndElement();
-            ++i;
+            const std::optional<Money> q = amount(prod.value(QStringLiteral("qCom")));
+            const std::optional<Money> u = amount(prod.value(QStringLiteral("vUnCom")));
+            const QString rule = prod.value(QStringLiteral("indRegra"));
+            if (!q || !u || *q <= Money() || u->isNegative())
+                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("quantidade ou valor unitário inválido no item %1").arg(expected)));
+            if (rule != QLatin1String("A") && rule != QLatin1String("T"))
+                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("indRegra inválido no item %1").arg(expected)));
+            const Money product = q->mul(*u).rounded(2, rule == QLatin1String("A") ? Rounding::HalfUp : Rounding::Truncate);
+            const Money discount = amount(prod.value(QStringLiteral("vDesc"))).value_or(Money());
+            const Money other = amount(prod.value(QStringLiteral("vOutro"))).value_or(Money());
+            if (discount > product)
+                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("desconto maior que o valor do item %1").arg(expected)));
+            values << ItemValues{product, product - discount + other};
+            subtotal += values.last().item;
         }
-        b.w.writeStartElement(QStringLiteral("total"));
-        Money products;
-        for (const ItemValues& v : values)
-            products += v.product;
-        b.w.writeStartElement(QStringLiteral("ICMSTot"));
-        b.text("vProd", products.toPlain(2));
-        b.w.writeEndElement();
-        b.text("vCFe", vCFe.toPlain(2));
-        for (const Element& c : total.children)
-            b.copy(c);
-        b.w.writeEndElement();
-        b.w.writeStartElement(QStringLiteral("pgto"));
-        for (const Element* mp : inf.first(QStringLiteral("pgto"))->all(QStringLiteral("MP")))
-            b.copy(*mp);
-        b.text("vTroco", change.toPlain(2));
-        b.w.writeEndElement();
-        if (const Element* adic = inf.first(QStringLiteral("infAdic")))
-            b.copy(*adic);
-        b.w.writeEndElement();
-        b.w.writeEndElement();
-    }
-    QByteArray signedXml;
-    try {
-        signedXml = sign(*d, xml);
-    } catch (const std::exception& e) {
-        return done(documentAnswer(session, QStringLiteral("06099"), QStringLiteral("Erro desconhecido: %1").arg(QString::fromUtf8(e.what()))));
-    }
-    ++d->nextNumber;
-    d->emitted.append({QStringLiteral("CFe") + key, now, vCFe, buyer, false});
-    return done(documentAnswer(session, QStringLiteral("06000"), QStringLiteral("Emitido com sucesso + conteúdo notas."),
-                               QString(), QString(),
-                               {QString::fromLatin1(signedXml.toBase64()), timestamp, QStringLiteral("CFe") + key,
-                                vCFe.toPlain(2), buyer, qr}));
+        const Element& total = *inf.first(QStringLiteral("total"));
+        Money vCFe = subtotal;
+        if (const Element* da = total.first(QStringLiteral("DescAcrEntr"))) {
+            const Money desc = amount(da->value(QStringLiteral("vDescSubtot"))).value_or(Money());
+            const Money acr = amount(da->value(QStringLiteral("vAcresSubtot"))).value_or(Money());
+            if (desc >= subtotal)
+                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("desconto sobre o subtotal maior ou igual ao subtotal")));
+            vCFe = subtotal - desc + acr;
+        }
+        Money paid, cash;
+        for (const Element* mp : inf.first(QStringLiteral("pgto"))->all(QStringLiteral("MP"))) {
+            static const QStringList means{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"),
+                                           QStringLiteral("05"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
+                                           QStringLiteral("13"), QStringLiteral("99")};
+            const QString c = mp->value(QStringLiteral("cMP"));
+            const std::optional<Money> v = amount(mp->value(QStringLiteral("vMP")));
+            if (!means.contains(c) || !v || *v <= Money())
+                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("meio de pagamento inválido (%1)").arg(c)));
+            paid += *v;
+            if (c == QLatin1String("01"))
+                cash += *v;
+        }
+        if (paid < vCFe)
+            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1772"),
+                                  QStringLiteral("valor dos pagamentos (%1) inferior ao total do CF-e (%2)")
+                                      .arg(paid.toPlain(2), vCFe.toPlain(2))));
+        const Money change = paid - vCFe;
+        if (change > cash)
+            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1773"),
+                                  QStringLiteral("troco (%1) maior que o pago em dinheiro").arg(change.toPlain(2))));
+
+        // Accepted: number, key, the document.
+        const QDateTime now = d->now();
+        const int number = d->nextNumber;
+        const QString cnf = randomDigits(6);
+        const QString key = newKey(*d, now.date(), number, cnf);
+        const Element* dest = inf.first(QStringLiteral("dest"));
+        const QString buyer = dest->value(QStringLiteral("CNPJ")).isEmpty() ? dest->value(QStringLiteral("CPF"))
+                                                                             : dest->value(QStringLiteral("CNPJ"));
+        const QString timestamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString qr = qrSignature(*d, QStringList{key, timestamp, vCFe.toPlain(2), buyer}.join(QLatin1Char('|')));
+
+        QByteArray xml;
+        {
+            CfeBuilder b(&xml);
+            b.w.writeStartElement(QStringLiteral("CFe"));
+            b.w.writeStartElement(QStringLiteral("infCFe"));
+            b.w.writeAttribute(QStringLiteral("Id"), QStringLiteral("CFe") + key);
+            b.w.writeAttribute(QStringLiteral("versao"), version);
+            b.w.writeAttribute(QStringLiteral("versaoDadosEnt"), version);
+            b.w.writeAttribute(QStringLiteral("versaoSB"), QStringLiteral("010000"));
+            b.w.writeStartElement(QStringLiteral("ide"));
+            b.text("cUF", QString::number(d->stateCode));
+            b.text("cNF", cnf);
+            b.text("mod", QStringLiteral("59"));
+            b.text("nserieSAT", d->serial);
+            b.text("nCFe", QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')));
+            b.text("dEmi", now.toString(QStringLiteral("yyyyMMdd")));
+            b.text("hEmi", now.toString(QStringLiteral("HHmmss")));
+            b.text("cDV", key.right(1));
+            b.text("tpAmb", QStringLiteral("2"));
+            b.text("CNPJ", ideIn->value(QStringLiteral("CNPJ")));
+            b.text("signAC", ideIn->value(QStringLiteral("signAC")));
+            b.text("assinaturaQRCODE", qr);
+            b.text("numeroCaixa", ideIn->value(QStringLiteral("numeroCaixa")));
+            b.w.writeEndElement();
+            b.w.writeStartElement(QStringLiteral("emit"));
+            b.text("CNPJ", d->cnpj);
+            b.text("xNome", d->emitterName);
+            b.text("IE", emitIn.value(QStringLiteral("IE")));
+            b.text("cRegTrib", QStringLiteral("1"));
+            b.text("indRatISSQN", emitIn.value(QStringLiteral("indRatISSQN")));
+            b.w.writeEndElement();
+            b.copy(*dest);
+            if (const Element* entrega = inf.first(QStringLiteral("entrega")))
+                b.copy(*entrega);
+            int i = 0;
+            for (const Element* det : inf.all(QStringLiteral("det"))) {
+                b.w.writeStartElement(QStringLiteral("det"));
+                b.w.writeAttribute(QStringLiteral("nItem"), det->attributes.value(QStringLiteral("nItem")));
+                const Element& prod = *det->first(QStringLiteral("prod"));
+                b.w.writeStartElement(QStringLiteral("prod"));
+                for (const Element& c : prod.children) {
+                    b.copy(c);
+                    if (c.name == QLatin1String("indRegra")) {
+                        b.text("vProd", values.at(i).product.toPlain(2));
+                    }
+                }
+                b.text("vItem", values.at(i).item.toPlain(2));
+                b.w.writeEndElement();
+                b.copy(*det->first(QStringLiteral("imposto")));
+                b.w.writeEndElement();
+                ++i;
+            }
+            b.w.writeStartElement(QStringLiteral("total"));
+            Money products;
+            for (const ItemValues& v : values)
+                products += v.product;
+            b.w.writeStartElement(QStringLiteral("ICMSTot"));
+            b.text("vProd", products.toPlain(2));
+            b.w.writeEndElement();
+            b.text("vCFe", vCFe.toPlain(2));
+            for (const Element& c : total.children)
+                b.copy(c);
+            b.w.writeEndElement();
+            b.w.writeStartElement(QStringLiteral("pgto"));
+            for (const Element* mp : inf.first(QStringLiteral("pgto"))->all(QStringLiteral("MP")))
+                b.copy(*mp);
+            b.text("vTroco", change.toPlain(2));
+            b.w.writeEndElement();
+            if (const Element* adic = inf.first(QStringLiteral("infAdic")))
+                b.copy(*adic);
+            b.w.writeEndElement();
+            b.w.writeEndElement();
+        }
+        QByteArray signedXml;
+        try {
+            signedXml = sign(*d, xml);
+        } catch (const std::exception& e) {
+            return (documentAnswer(session, QStringLiteral("06099"), QStringLiteral("Erro desconhecido: %1").arg(QString::fromUtf8(e.what()))));
+        }
+        ++d->nextNumber;
+        d->emitted.append({QStringLiteral("CFe") + key, now, vCFe, buyer, false});
+        return (documentAnswer(session, QStringLiteral("06000"), QStringLiteral("Emitido com sucesso + conteúdo notas."),
+                                   QString(), QString(),
+                                   {QString::fromLatin1(signedXml.toBase64()), timestamp, QStringLiteral("CFe") + key,
+                                    vCFe.toPlain(2), buyer, qr}));
+    });
 }
 
 SatEmulatorUnit::Reply SatEmulatorUnit::cancelLast(int session, const QString& code, const QString& key,
                                                    const QByteArray& data)
 {
     std::lock_guard lock(m_mutex);
-    const std::optional<Fault> fault = takeFault(d->faults, "CancelarUltimaVenda");
-    if (auto f = faultAnswer(fault, session, true))
-        return finish(*d, "CancelarUltimaVenda", session, *f, fault);
-    const auto done = [&](const QByteArray& text) { return finish(*d, "CancelarUltimaVenda", session, text, fault); };
+    return run(*d, "CancelarUltimaVenda", session, true, [&]() -> QByteArray {
 
-    QString parseError;
-    const std::optional<Element> root = parseTree(data, &parseError);
-    if (!root)
-        return done(rejection(session, QStringLiteral("07007"), QStringLiteral("1999"), parseError));
-    const Element* inf = root->first(QStringLiteral("infCFe"));
-    const Element* ide = inf ? inf->first(QStringLiteral("ide")) : nullptr;
-    if (auto refused = refuseUnit(*d, session, QStringLiteral("07"), code, ide ? *ide : Element()))
-        return done(*refused);
-    const QString breach = checkLayout(*root, cancellationLayout(), false, root->name);
-    if (root->name != QLatin1String("CFeCanc") || !breach.isEmpty())
-        return done(rejection(session, QStringLiteral("07007"), QStringLiteral("1999"),
-                              breach.isEmpty() ? QStringLiteral("raiz não é CFeCanc") : breach));
-    if (d->emitted.isEmpty() || d->emitted.last().key != key || inf->attributes.value(QStringLiteral("chCanc")) != key)
-        return done(documentAnswer(session, QStringLiteral("07002"), QStringLiteral("Cupom inválido"), QStringLiteral("1412"),
-                                   QStringLiteral("Rejeição: a chave não é a do último CF-e emitido")));
-    Emitted& last = d->emitted.last();
-    const QDateTime now = d->now();
-    if (last.cancelled)
-        return done(documentAnswer(session, QStringLiteral("07002"), QStringLiteral("Cupom inválido"), QStringLiteral("1218"),
-                                   QStringLiteral("Rejeição: CF-e já cancelado")));
-    if (last.at.secsTo(now) > kCancelWindowSeconds)
-        return done(rejection(session, QStringLiteral("07007"), QStringLiteral("1454"),
-                              QStringLiteral("cancelamento fora do prazo de 30 minutos")));
+        QString parseError;
+        const std::optional<Element> root = parseTree(data, &parseError);
+        if (!root)
+            return (rejection(session, QStringLiteral("07007"), QStringLiteral("1999"), parseError));
+        const Element* inf = root->first(QStringLiteral("infCFe"));
+        const Element* ide = inf ? inf->first(QStringLiteral("ide")) : nullptr;
+        if (auto refused = refuseUnit(*d, session, QStringLiteral("07"), code, ide ? *ide : Element()))
+            return (*refused);
+        const QString breach = checkLayout(*root, cancellationLayout(), false, root->name);
+        if (root->name != QLatin1String("CFeCanc") || !breach.isEmpty())
+            return (rejection(session, QStringLiteral("07007"), QStringLiteral("1999"),
+                                  breach.isEmpty() ? QStringLiteral("raiz não é CFeCanc") : breach));
+        if (d->emitted.isEmpty() || d->emitted.last().key != key || inf->attributes.value(QStringLiteral("chCanc")) != key)
+            return (documentAnswer(session, QStringLiteral("07002"), QStringLiteral("Cupom inválido"), QStringLiteral("1412"),
+                                       QStringLiteral("Rejeição: a chave não é a do último CF-e emitido")));
+        Emitted& last = d->emitted.last();
+        const QDateTime now = d->now();
+        if (last.cancelled)
+            return (documentAnswer(session, QStringLiteral("07002"), QStringLiteral("Cupom inválido"), QStringLiteral("1218"),
+                                       QStringLiteral("Rejeição: CF-e já cancelado")));
+        if (last.at.secsTo(now) > kCancelWindowSeconds)
+            return (rejection(session, QStringLiteral("07007"), QStringLiteral("1454"),
+                                  QStringLiteral("cancelamento fora do prazo de 30 minutos")));
 
-    const int number = d->nextNumber;
-    const QString cnf = randomDigits(6);
-    const QString cancelKey = newKey(*d, now.date(), number, cnf);
-    const QString timestamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
-    const QString qr = qrSignature(*d, QStringList{cancelKey, timestamp, last.total.toPlain(2), last.buyer}.join(QLatin1Char('|')));
-    QByteArray xml;
-    {
-        CfeBuilder b(&xml);
-        b.w.writeStartElement(QStringLiteral("CFeCanc"));
-        b.w.writeStartElement(QStringLiteral("infCFe"));
-        b.w.writeAttribute(QStringLiteral("Id"), QStringLiteral("CFe") + cancelKey);
-        b.w.writeAttribute(QStringLiteral("chCanc"), key);
-        b.w.writeAttribute(QStringLiteral("versao"), QStringLiteral("0.07"));
-        b.text("dEmi", last.at.toString(QStringLiteral("yyyyMMdd")));
-        b.text("hEmi", last.at.toString(QStringLiteral("HHmmss")));
-        b.w.writeStartElement(QStringLiteral("ide"));
-        b.text("cUF", QString::number(d->stateCode));
-        b.text("cNF", cnf);
-        b.text("mod", QStringLiteral("59"));
-        b.text("nserieSAT", d->serial);
-        b.text("nCFe", QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')));
-        b.text("dEmi", now.toString(QStringLiteral("yyyyMMdd")));
-        b.text("hEmi", now.toString(QStringLiteral("HHmmss")));
-        b.text("cDV", cancelKey.right(1));
-        b.text("CNPJ", ide->value(QStringLiteral("CNPJ")));
-        b.text("signAC", ide->value(QStringLiteral("signAC")));
-        b.text("assinaturaQRCODE", qr);
-        b.text("numeroCaixa", ide->value(QStringLiteral("numeroCaixa")));
-        b.w.writeEndElement();
-        b.w.writeStartElement(QStringLiteral("emit"));
-        b.text("CNPJ", d->cnpj);
-        b.text("xNome", d->emitterName);
-        b.w.writeEndElement();
-        b.copy(*inf->first(QStringLiteral("dest")));
-        b.w.writeStartElement(QStringLiteral("total"));
-        b.text("vCFe", last.total.toPlain(2));
-        b.w.writeEndElement();
-        b.w.writeEndElement();
-        b.w.writeEndElement();
-    }
-    QByteArray signedXml;
-    try {
-        signedXml = sign(*d, xml);
-    } catch (const std::exception& e) {
-        return done(documentAnswer(session, QStringLiteral("07099"), QStringLiteral("Erro desconhecido: %1").arg(QString::fromUtf8(e.what()))));
-    }
-    ++d->nextNumber;
-    last.cancelled = true;
-    return done(documentAnswer(session, QStringLiteral("07000"), QStringLiteral("Cupom cancelado com sucesso + conteúdo CF-e-SAT cancelado."),
-                               QString(), QString(),
-                               {QString::fromLatin1(signedXml.toBase64()), timestamp, QStringLiteral("CFe") + cancelKey,
-                                last.total.toPlain(2), last.buyer, qr}));
+        const int number = d->nextNumber;
+        const QString cnf = randomDigits(6);
+        const QString cancelKey = newKey(*d, now.date(), number, cnf);
+        const QString timestamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString qr = qrSignature(*d, QStringList{cancelKey, timestamp, last.total.toPlain(2), last.buyer}.join(QLatin1Char('|')));
+        QByteArray xml;
+        {
+            CfeBuilder b(&xml);
+            b.w.writeStartElement(QStringLiteral("CFeCanc"));
+            b.w.writeStartElement(QStringLiteral("infCFe"));
+            b.w.writeAttribute(QStringLiteral("Id"), QStringLiteral("CFe") + cancelKey);
+            b.w.writeAttribute(QStringLiteral("chCanc"), key);
+            b.w.writeAttribute(QStringLiteral("versao"), QStringLiteral("0.07"));
+            b.text("dEmi", last.at.toString(QStringLiteral("yyyyMMdd")));
+            b.text("hEmi", last.at.toString(QStringLiteral("HHmmss")));
+            b.w.writeStartElement(QStringLiteral("ide"));
+            b.text("cUF", QString::number(d->stateCode));
+            b.text("cNF", cnf);
+            b.text("mod", QStringLiteral("59"));
+            b.text("nserieSAT", d->serial);
+            b.text("nCFe", QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')));
+            b.text("dEmi", now.toString(QStringLiteral("yyyyMMdd")));
+            b.text("hEmi", now.toString(QStringLiteral("HHmmss")));
+            b.text("cDV", cancelKey.right(1));
+            b.text("CNPJ", ide->value(QStringLiteral("CNPJ")));
+            b.text("signAC", ide->value(QStringLiteral("signAC")));
+            b.text("assinaturaQRCODE", qr);
+            b.text("numeroCaixa", ide->value(QStringLiteral("numeroCaixa")));
+            b.w.writeEndElement();
+            b.w.writeStartElement(QStringLiteral("emit"));
+            b.text("CNPJ", d->cnpj);
+            b.text("xNome", d->emitterName);
+            b.w.writeEndElement();
+            b.copy(*inf->first(QStringLiteral("dest")));
+            b.w.writeStartElement(QStringLiteral("total"));
+            b.text("vCFe", last.total.toPlain(2));
+            b.w.writeEndElement();
+            b.w.writeEndElement();
+            b.w.writeEndElement();
+        }
+        QByteArray signedXml;
+        try {
+            signedXml = sign(*d, xml);
+        } catch (const std::exception& e) {
+            return (documentAnswer(session, QStringLiteral("07099"), QStringLiteral("Erro desconhecido: %1").arg(QString::fromUtf8(e.what()))));
+        }
+        ++d->nextNumber;
+        last.cancelled = true;
+        return (documentAnswer(session, QStringLiteral("07000"), QStringLiteral("Cupom cancelado com sucesso + conteúdo CF-e-SAT cancelado."),
+                                   QString(), QString(),
+                                   {QString::fromLatin1(signedXml.toBase64()), timestamp, QStringLiteral("CFe") + cancelKey,
+                                    last.total.toPlain(2), last.buyer, qr}));
+    });
 }
