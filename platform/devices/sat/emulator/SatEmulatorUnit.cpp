@@ -640,6 +640,23 @@ QString qrSignature(const SatEmulatorUnit::State& s, const QString& data)
     return QString::fromLatin1(sig.toBase64());
 }
 
+// The answer carrying the signed document; the unknown-error code when signing fails
+// (*signedOk false, nothing counted).
+QByteArray signedDocumentAnswer(const SatEmulatorUnit::State& s, int session, const QString& okCode, const QString& failCode,
+                                const QString& message, const QByteArray& xml, const QStringList& fields, bool* signedOk)
+{
+    QByteArray signedXml;
+    try {
+        signedXml = sign(s, xml);
+    } catch (const std::exception& e) {
+        *signedOk = false;
+        return documentAnswer(session, failCode, QStringLiteral("Erro desconhecido: %1").arg(QString::fromUtf8(e.what())));
+    }
+    *signedOk = true;
+    return documentAnswer(session, okCode, message, QString(), QString(),
+                          QStringList{QString::fromLatin1(signedXml.toBase64())} + fields);
+}
+
 QString newKey(const SatEmulatorUnit::State& s, const QDate& day, int number, const QString& cnf)
 {
     const QString first43 = QStringLiteral("%1").arg(s.stateCode, 2, 10, QLatin1Char('0')) +
@@ -657,32 +674,32 @@ SatEmulatorUnit::Reply SatEmulatorUnit::sendSale(int session, const QString& cod
     return run(*d, "EnviarDadosVenda", session, true, [&]() -> QByteArray {
 
         if (data.size() > 1500 * 1024)
-            return (documentAnswer(session, QStringLiteral("06005"), QStringLiteral("Tamanho do CF-e-SAT superior a 1.500KB")));
+            return documentAnswer(session, QStringLiteral("06005"), QStringLiteral("Tamanho do CF-e-SAT superior a 1.500KB"));
         QString parseError;
         const std::optional<Element> root = parseTree(data, &parseError);
         if (!root)
-            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), parseError));
+            return rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), parseError);
         if (root->name != QLatin1String("CFe") || !root->first(QStringLiteral("infCFe")))
-            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), QStringLiteral("raiz não é CFe/infCFe")));
+            return rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), QStringLiteral("raiz não é CFe/infCFe"));
         const Element& inf = *root->first(QStringLiteral("infCFe"));
         const Element* ideIn = inf.first(QStringLiteral("ide"));
         if (auto refused = refuseUnit(*d, session, QStringLiteral("06"), code, ideIn ? *ideIn : Element()))
-            return (*refused);
+            return *refused;
 
         const QString version = inf.attributes.value(QStringLiteral("versaoDadosEnt"));
         if (version != QLatin1String("0.07") && version != QLatin1String("0.08"))
-            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1202"),
-                                  QStringLiteral("versão do leiaute %1 não suportada").arg(version)));
+            return rejection(session, QStringLiteral("06010"), QStringLiteral("1202"),
+                                  QStringLiteral("versão do leiaute %1 não suportada").arg(version));
         const QString breach = checkLayout(*root, saleLayout(), version == QLatin1String("0.08"), root->name);
         if (!breach.isEmpty())
-            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), breach));
+            return rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), breach);
 
         const Element& emitIn = *inf.first(QStringLiteral("emit"));
         if (emitIn.value(QStringLiteral("CNPJ")) != d->cnpj)
-            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1223"),
-                                  QStringLiteral("CNPJ do emitente difere do CNPJ do contribuinte ativado")));
+            return rejection(session, QStringLiteral("06010"), QStringLiteral("1223"),
+                                  QStringLiteral("CNPJ do emitente difere do CNPJ do contribuinte ativado"));
         if (!digits(ideIn->value(QStringLiteral("numeroCaixa")), 3))
-            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), QStringLiteral("numeroCaixa inválido")));
+            return rejection(session, QStringLiteral("06010"), QStringLiteral("1999"), QStringLiteral("numeroCaixa inválido"));
 
         // Items: the unit works out each product value and item value itself.
         struct ItemValues {
@@ -694,24 +711,24 @@ SatEmulatorUnit::Reply SatEmulatorUnit::sendSale(int session, const QString& cod
         for (const Element* det : inf.all(QStringLiteral("det"))) {
             ++expected;
             if (det->attributes.value(QStringLiteral("nItem")).toInt() != expected)
-                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                      QStringLiteral("itens fora de sequência no item %1").arg(expected)));
+                return rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("itens fora de sequência no item %1").arg(expected));
             const Element& prod = *det->first(QStringLiteral("prod"));
             const std::optional<Money> q = amount(prod.value(QStringLiteral("qCom")));
             const std::optional<Money> u = amount(prod.value(QStringLiteral("vUnCom")));
             const QString rule = prod.value(QStringLiteral("indRegra"));
             if (!q || !u || *q <= Money() || u->isNegative())
-                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                      QStringLiteral("quantidade ou valor unitário inválido no item %1").arg(expected)));
+                return rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("quantidade ou valor unitário inválido no item %1").arg(expected));
             if (rule != QLatin1String("A") && rule != QLatin1String("T"))
-                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                      QStringLiteral("indRegra inválido no item %1").arg(expected)));
+                return rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("indRegra inválido no item %1").arg(expected));
             const Money product = q->mul(*u).rounded(2, rule == QLatin1String("A") ? Rounding::HalfUp : Rounding::Truncate);
             const Money discount = amount(prod.value(QStringLiteral("vDesc"))).value_or(Money());
             const Money other = amount(prod.value(QStringLiteral("vOutro"))).value_or(Money());
             if (discount > product)
-                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                      QStringLiteral("desconto maior que o valor do item %1").arg(expected)));
+                return rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("desconto maior que o valor do item %1").arg(expected));
             values << ItemValues{product, product - discount + other};
             subtotal += values.last().item;
         }
@@ -721,8 +738,8 @@ SatEmulatorUnit::Reply SatEmulatorUnit::sendSale(int session, const QString& cod
             const Money desc = amount(da->value(QStringLiteral("vDescSubtot"))).value_or(Money());
             const Money acr = amount(da->value(QStringLiteral("vAcresSubtot"))).value_or(Money());
             if (desc >= subtotal)
-                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                      QStringLiteral("desconto sobre o subtotal maior ou igual ao subtotal")));
+                return rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("desconto sobre o subtotal maior ou igual ao subtotal"));
             vCFe = subtotal - desc + acr;
         }
         Money paid, cash;
@@ -733,20 +750,20 @@ SatEmulatorUnit::Reply SatEmulatorUnit::sendSale(int session, const QString& cod
             const QString c = mp->value(QStringLiteral("cMP"));
             const std::optional<Money> v = amount(mp->value(QStringLiteral("vMP")));
             if (!means.contains(c) || !v || *v <= Money())
-                return (rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
-                                      QStringLiteral("meio de pagamento inválido (%1)").arg(c)));
+                return rejection(session, QStringLiteral("06010"), QStringLiteral("1999"),
+                                      QStringLiteral("meio de pagamento inválido (%1)").arg(c));
             paid += *v;
             if (c == QLatin1String("01"))
                 cash += *v;
         }
         if (paid < vCFe)
-            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1772"),
+            return rejection(session, QStringLiteral("06010"), QStringLiteral("1772"),
                                   QStringLiteral("valor dos pagamentos (%1) inferior ao total do CF-e (%2)")
-                                      .arg(paid.toPlain(2), vCFe.toPlain(2))));
+                                      .arg(paid.toPlain(2), vCFe.toPlain(2)));
         const Money change = paid - vCFe;
         if (change > cash)
-            return (rejection(session, QStringLiteral("06010"), QStringLiteral("1773"),
-                                  QStringLiteral("troco (%1) maior que o pago em dinheiro").arg(change.toPlain(2))));
+            return rejection(session, QStringLiteral("06010"), QStringLiteral("1773"),
+                                  QStringLiteral("troco (%1) maior que o pago em dinheiro").arg(change.toPlain(2)));
 
         // Accepted: number, key, the document.
         const QDateTime now = d->now();
@@ -832,18 +849,15 @@ SatEmulatorUnit::Reply SatEmulatorUnit::sendSale(int session, const QString& cod
             b.w.writeEndElement();
             b.w.writeEndElement();
         }
-        QByteArray signedXml;
-        try {
-            signedXml = sign(*d, xml);
-        } catch (const std::exception& e) {
-            return (documentAnswer(session, QStringLiteral("06099"), QStringLiteral("Erro desconhecido: %1").arg(QString::fromUtf8(e.what()))));
+        bool emitted = false;
+        const QByteArray text = signedDocumentAnswer(*d, session, QStringLiteral("06000"), QStringLiteral("06099"),
+                                                     QStringLiteral("Emitido com sucesso + conteúdo notas."), xml,
+                                                     {timestamp, QStringLiteral("CFe") + key, vCFe.toPlain(2), buyer, qr}, &emitted);
+        if (emitted) {
+            ++d->nextNumber;
+            d->emitted.append({QStringLiteral("CFe") + key, now, vCFe, buyer, false});
         }
-        ++d->nextNumber;
-        d->emitted.append({QStringLiteral("CFe") + key, now, vCFe, buyer, false});
-        return (documentAnswer(session, QStringLiteral("06000"), QStringLiteral("Emitido com sucesso + conteúdo notas."),
-                                   QString(), QString(),
-                                   {QString::fromLatin1(signedXml.toBase64()), timestamp, QStringLiteral("CFe") + key,
-                                    vCFe.toPlain(2), buyer, qr}));
+        return text;
     });
 }
 
@@ -856,26 +870,26 @@ SatEmulatorUnit::Reply SatEmulatorUnit::cancelLast(int session, const QString& c
         QString parseError;
         const std::optional<Element> root = parseTree(data, &parseError);
         if (!root)
-            return (rejection(session, QStringLiteral("07007"), QStringLiteral("1999"), parseError));
+            return rejection(session, QStringLiteral("07007"), QStringLiteral("1999"), parseError);
         const Element* inf = root->first(QStringLiteral("infCFe"));
         const Element* ide = inf ? inf->first(QStringLiteral("ide")) : nullptr;
         if (auto refused = refuseUnit(*d, session, QStringLiteral("07"), code, ide ? *ide : Element()))
-            return (*refused);
+            return *refused;
         const QString breach = checkLayout(*root, cancellationLayout(), false, root->name);
         if (root->name != QLatin1String("CFeCanc") || !breach.isEmpty())
-            return (rejection(session, QStringLiteral("07007"), QStringLiteral("1999"),
-                                  breach.isEmpty() ? QStringLiteral("raiz não é CFeCanc") : breach));
+            return rejection(session, QStringLiteral("07007"), QStringLiteral("1999"),
+                                  breach.isEmpty() ? QStringLiteral("raiz não é CFeCanc") : breach);
         if (d->emitted.isEmpty() || d->emitted.last().key != key || inf->attributes.value(QStringLiteral("chCanc")) != key)
-            return (documentAnswer(session, QStringLiteral("07002"), QStringLiteral("Cupom inválido"), QStringLiteral("1412"),
-                                       QStringLiteral("Rejeição: a chave não é a do último CF-e emitido")));
+            return documentAnswer(session, QStringLiteral("07002"), QStringLiteral("Cupom inválido"), QStringLiteral("1412"),
+                                       QStringLiteral("Rejeição: a chave não é a do último CF-e emitido"));
         Emitted& last = d->emitted.last();
         const QDateTime now = d->now();
         if (last.cancelled)
-            return (documentAnswer(session, QStringLiteral("07002"), QStringLiteral("Cupom inválido"), QStringLiteral("1218"),
-                                       QStringLiteral("Rejeição: CF-e já cancelado")));
+            return documentAnswer(session, QStringLiteral("07002"), QStringLiteral("Cupom inválido"), QStringLiteral("1218"),
+                                       QStringLiteral("Rejeição: CF-e já cancelado"));
         if (last.at.secsTo(now) > kCancelWindowSeconds)
-            return (rejection(session, QStringLiteral("07007"), QStringLiteral("1454"),
-                                  QStringLiteral("cancelamento fora do prazo de 30 minutos")));
+            return rejection(session, QStringLiteral("07007"), QStringLiteral("1454"),
+                                  QStringLiteral("cancelamento fora do prazo de 30 minutos"));
 
         const int number = d->nextNumber;
         const QString cnf = randomDigits(6);
@@ -917,17 +931,15 @@ SatEmulatorUnit::Reply SatEmulatorUnit::cancelLast(int session, const QString& c
             b.w.writeEndElement();
             b.w.writeEndElement();
         }
-        QByteArray signedXml;
-        try {
-            signedXml = sign(*d, xml);
-        } catch (const std::exception& e) {
-            return (documentAnswer(session, QStringLiteral("07099"), QStringLiteral("Erro desconhecido: %1").arg(QString::fromUtf8(e.what()))));
+        bool cancelled = false;
+        const QByteArray text = signedDocumentAnswer(
+            *d, session, QStringLiteral("07000"), QStringLiteral("07099"),
+            QStringLiteral("Cupom cancelado com sucesso + conteúdo CF-e-SAT cancelado."), xml,
+            {timestamp, QStringLiteral("CFe") + cancelKey, last.total.toPlain(2), last.buyer, qr}, &cancelled);
+        if (cancelled) {
+            ++d->nextNumber;
+            last.cancelled = true;
         }
-        ++d->nextNumber;
-        last.cancelled = true;
-        return (documentAnswer(session, QStringLiteral("07000"), QStringLiteral("Cupom cancelado com sucesso + conteúdo CF-e-SAT cancelado."),
-                                   QString(), QString(),
-                                   {QString::fromLatin1(signedXml.toBase64()), timestamp, QStringLiteral("CFe") + cancelKey,
-                                    last.total.toPlain(2), last.buyer, qr}));
+        return text;
     });
 }
