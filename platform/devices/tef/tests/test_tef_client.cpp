@@ -272,6 +272,23 @@ TEST_F(TefClientTest, AdministrativeTransactionIsPrintedAndConfirmedAtOnce)
     EXPECT_FALSE(tef->isActive());
 }
 
+TEST_F(TefClientTest, ChequeIsKeptAndACancellationIsSettledAtOnce)
+{
+    gateway->start({QStringLiteral("approved"), QStringLiteral("approved")});
+    auto tef = client();
+    ASSERT_TRUE(tef->CHQ(Money::fromInt(70), QStringLiteral("02"), QStringLiteral("600")));
+    ASSERT_EQ(tef->pending().size(), 1);
+    EXPECT_EQ(tef->pending().first().header(), QStringLiteral("CHQ"));
+    const TefAnswer cheque = tef->pending().first();
+    tef->ConfirmarTransacoesPendentes([](const TefAnswer&) { return true; });
+    EXPECT_TRUE(tef->CNC(cheque.network(), cheque.nsu(), QStringLiteral("05012024"), Money::fromInt(70)));
+    const QStringList cancellations = gateway->recordsOf(QStringLiteral("CNC"));
+    ASSERT_EQ(cancellations.size(), 1);
+    EXPECT_TRUE(cancellations.first().endsWith(QStringLiteral(" 7000")));
+    EXPECT_EQ(gateway->recordsOf(QStringLiteral("CNF")).size(), 2);
+    EXPECT_TRUE(pendingFiles().isEmpty());
+}
+
 TEST(TefClient, FoldersThatCannotBeWrittenAreRefused)
 {
     RecordingEvents events;
