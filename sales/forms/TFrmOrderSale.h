@@ -129,7 +129,7 @@ private:
     // Enter in a key edit; false when its code was refused (the focus stays).
     bool keyEntered(QWidget* edit);
     void searchKey(QWidget* edit);
-    bool lookUp(OrderKey kind, const QString& refusal, QWidget* edit);
+    bool lookUp(OrderKey kind, const QString& refusal);
     bool dueDateLeft();
     int orderCompany();
     void clearCompanyNames();
