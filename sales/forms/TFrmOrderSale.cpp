@@ -62,9 +62,7 @@ TFrmOrderSale::TFrmOrderSale(QWidget* parent) : TFrmPadraoCad1(parent)
 {
     setWindowTitle(QStringLiteral("Pedido de Venda / Orçamento"));
     resize(980, 640);
-    if (!DmOrderSale)
-        DmOrderSale = new TDmOrderSale(CurrentSession().connection());
-    m_dm = DmOrderSale;
+    m_dm = std::make_unique<TDmOrderSale>(CurrentSession().connection());
     m_state.userId = CurrentSession().user().id;
     dsOrderSale = new DataSource(this, m_dm->cdsOrderSale);
     dsOrderSale->setObjectName(QStringLiteral("dsOrderSale"));
@@ -90,8 +88,6 @@ TFrmOrderSale::~TFrmOrderSale()
     // The controls let go of the datasets before the module goes with the window.
     dsOrderSale->setDataSet(nullptr);
     dsItemOrderSale->setDataSet(nullptr);
-    if (DmOrderSale == m_dm)
-        delete DmOrderSale;
 }
 
 void TFrmOrderSale::buildHeader()
