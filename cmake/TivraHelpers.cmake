@@ -1,7 +1,7 @@
 # The three ways the project adds a target: a module (one library of a subsystem), a
 # test program (one per module) and a benchmark. tivra_check_modules() runs once at
-# the end of the top-level CMakeLists.txt and checks the module rule over the whole
-# graph.
+# the end of the top-level CMakeLists.txt and checks the module rules over the whole
+# graph (QtCore modules stay off Qt Widgets; no module depends on a layer above).
 
 # Qt libraries a QtCore module may not reach.
 set(TIVRA_WIDGETS_LIBRARIES Qt6::Widgets Qt6::Gui Qt6::PrintSupport Qt6::Test Qt6::OpenGL Qt6::OpenGLWidgets)
@@ -63,33 +63,55 @@ function(_tivra_reach target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# Fails the configure when a QtCore module reaches Qt Widgets or a widgets module, or
-# names a dependency that is not a target nor a system library.
+# The layer of a module: the top-level folder it lives in, as an index into the order
+# of the top-level add_subdirectory calls.
+function(_tivra_layer target out_name out_index)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  string(REGEX REPLACE "/.*" "" top "${rel}")
+  get_directory_property(tops DIRECTORY ${PROJECT_SOURCE_DIR} SUBDIRECTORIES)
+  list(FIND tops ${PROJECT_SOURCE_DIR}/${top} index)
+  set(${out_name} ${top} PARENT_SCOPE)
+  set(${out_index} ${index} PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when a QtCore module reaches Qt Widgets or a widgets module,
+# when a module depends on one of a layer above its own (a top-level folder added
+# later), or names a dependency that is not a target nor a system library.
 function(tivra_check_modules)
   get_property(modules GLOBAL PROPERTY TIVRA_MODULES)
   foreach(m ${modules})
+    _tivra_layer(${m} layer index)
     get_target_property(direct ${m} TIVRA_DEPS)
     foreach(d ${direct})
       if(d MATCHES "^tivra_" AND NOT TARGET ${d})
         message(FATAL_ERROR "${m} links ${d}, which is no target of the build")
       endif()
-    endforeach()
-    get_target_property(kind ${m} TIVRA_KIND)
-    if(NOT kind STREQUAL "core")
-      continue()
-    endif()
-    _tivra_reach(${m} reached)
-    foreach(r ${reached})
-      if(r IN_LIST TIVRA_WIDGETS_LIBRARIES)
-        message(FATAL_ERROR "${m} is a QtCore module and reaches ${r}")
-      endif()
-      if(TARGET ${r})
-        get_target_property(rkind ${r} TIVRA_KIND)
-        if(rkind STREQUAL "widgets")
-          message(FATAL_ERROR "${m} is a QtCore module and reaches the widgets module ${r}")
+      if(TARGET ${d})
+        get_target_property(dkind ${d} TIVRA_KIND)
+        if(dkind)
+          _tivra_layer(${d} dlayer dindex)
+          if(dindex GREATER index)
+            message(FATAL_ERROR "${m} (${layer}/) depends on ${d} of ${dlayer}/, a layer above it")
+          endif()
         endif()
       endif()
     endforeach()
+    _tivra_reach(${m} reached)
+    get_target_property(kind ${m} TIVRA_KIND)
+    if(kind STREQUAL "core")
+      foreach(r ${reached})
+        if(r IN_LIST TIVRA_WIDGETS_LIBRARIES)
+          message(FATAL_ERROR "${m} is a QtCore module and reaches ${r}")
+        endif()
+        if(TARGET ${r})
+          get_target_property(rkind ${r} TIVRA_KIND)
+          if(rkind STREQUAL "widgets")
+            message(FATAL_ERROR "${m} is a QtCore module and reaches the widgets module ${r}")
+          endif()
+        endif()
+      endforeach()
+    endif()
   endforeach()
 endfunction()
 

@@ -12,9 +12,7 @@ Outcome PrintOrderReceipt(const QStringList& lines)
     if (const Outcome active = ActivatePosPrinter(printer, PrinterMakerCode(), 0, Config().PRINTPORT.trimmed()); !active.ok())
         return active;
     printer.print(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    const QByteArray paper = PaperCutBytes(Config().PRINTER, false);
-    if (!paper.isEmpty())
-        printer.sendRaw(paper);
+    printer.cutWith(PaperCutBytes(Config().PRINTER, false));
     printer.deactivate();
     return Outcome::Success();
 }

@@ -1,7 +1,7 @@
 // The back office: one copy per program folder, the Qt message boxes, the embedded
 // Firebird root, the connection module (which reads the ini file), its forms, then
 // the main window and its loop.
-#include "core/app/BackOffice.h"
+#include "apps/backoffice/BackOffice.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/forms/QtMessageBoxes.h"
 #include "core/shell/SingleInstanceLock.h"

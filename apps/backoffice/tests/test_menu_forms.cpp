@@ -2,7 +2,7 @@
 // program, or is listed below as not built yet. A subsystem that registers its forms
 // takes their items off the list; an item both registered and listed fails, so the
 // list only ever shrinks.
-#include "core/app/BackOffice.h"
+#include "apps/backoffice/BackOffice.h"
 #include "core/base/MessageRecorder.h"
 #include "core/menu/MainMenu.h"
 #include "core/session/Session.h"

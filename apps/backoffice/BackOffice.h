@@ -7,7 +7,7 @@
 //
 // A subsystem with forms adds its call to RegisterBackOfficeForms, next to
 // RegisterCoreForms, and shrinks the list of items not built yet in
-// core/app/tests/test_menu_forms.cpp.
+// apps/backoffice/tests/test_menu_forms.cpp.
 
 #include "core/shell/TFrmMenu.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/BackOffice.h"
+#include "apps/backoffice/BackOffice.h"
 
 #include "core/forms/BaseForms.h"
 #include "core/logon/UserRights.h"

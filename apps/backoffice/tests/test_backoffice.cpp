@@ -1,7 +1,7 @@
 // The back office's main window as the program wires it: the log-on dialog at the
 // first show, then the user's name, database and menu rows on the window, the
 // certificate warning and the sibling program.
-#include "core/app/BackOffice.h"
+#include "apps/backoffice/BackOffice.h"
 #include "core/base/MessageRecorder.h"
 #include "core/base/testsupport/IniDatabaseSection.h"
 #include "core/logon/tests/LogonFixture.h"

@@ -3,7 +3,7 @@
 //     ZafirantaTool <DropProcedure|UpdateDataBaseZafiranta|CreatedProcedure|UpdateVersion> <database>
 // The ini file and the day log are those of the program folder. Exit status 0 when
 // the export answered 0, 1 when it answered -1, 2 for a wrong command line.
-#include "schema/ZafirantaExports.h"
+#include "apps/schema/ZafirantaExports.h"
 
 #include <QCoreApplication>
 #include <QStringList>

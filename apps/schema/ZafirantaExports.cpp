@@ -1,4 +1,4 @@
-#include "schema/ZafirantaExports.h"
+#include "apps/schema/ZafirantaExports.h"
 
 #include "schema/SchemaLibrary.h"
 
