@@ -218,20 +218,25 @@ QWidget* enabledControl(QWidget* dialog, const QString& field)
 
 } // namespace
 
+void TFrmItemOrderSale::selectFocusedText(const Outcome& outcome)
+{
+    // The control a refusal focused holds what the clerk types again.
+    if (outcome.ok() || outcome.field.isEmpty())
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(focusWidget()))
+        line->selectAll();
+}
+
 void TFrmItemOrderSale::showOutcome(const Outcome& outcome)
 {
     ShowOutcome(this, outcome, [this](const QString& field) { return enabledControl(this, field); });
-    if (!outcome.ok())
-        if (auto* line = qobject_cast<QLineEdit*>(focusWidget()))
-            line->selectAll();
+    selectFocusedText(outcome);
 }
 
 Outcome TFrmItemOrderSale::runShown(const std::function<Outcome(const Confirmations&)>& step)
 {
     const Outcome r = RunConfirmed(this, step, [this](const QString& field) { return enabledControl(this, field); });
-    if (!r.ok())
-        if (auto* line = qobject_cast<QLineEdit*>(focusWidget()))
-            line->selectAll();
+    selectFocusedText(r);
     return r;
 }
 

@@ -73,6 +73,7 @@ private:
     // Shows an outcome of the entry, its field's control made ready for typing.
     void showOutcome(const Outcome& outcome);
     Outcome runShown(const std::function<Outcome(const Confirmations&)>& step);
+    void selectFocusedText(const Outcome& outcome);
     // A product was entered: the quantity comes next; a refusal is shown.
     void productEntered(const Outcome& outcome);
     void dropItem();

@@ -430,6 +430,43 @@ TEST_F(OrderPostingTest, keyedCompanyAndCustomerFillTheHeaderAReopenedOrderReads
     EXPECT_TRUE(keyed.contains(QStringLiteral("COP_COMPLETION=SALA 2")));
 }
 
+// The questions of the item and of the order come back as outcomes; a yes, given by
+// calling again, goes on where the question stopped, a no leaves everything as it was.
+TEST_F(OrderPostingTest, questionsAreAnsweredByCallingAgain)
+{
+    setParameter(QStringLiteral("NOTCHECKSTOCK"), QStringLiteral("1"));
+    setParameter(QStringLiteral("WARNTITLEPAY"), QStringLiteral("1"));
+    newOrder(kOrderType, kAna, kCash);
+    exec(QStringLiteral("INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, PEO_ID, COP_ID, ACR_VALUE, ACR_STATUS, ACR_DATEVENCTO, "
+                        "ACR_SYSDATE, ACR_NUMBERPARC) VALUES (900, 1, 1, 50, 'O', DATEADD(-10 DAY TO CURRENT_DATE), "
+                        "DATEADD(-40 DAY TO CURRENT_DATE), '1/1')"));
+    ClientDataSet* items = dm->cdsItemOrderSale;
+    items->Append();
+    for (const char* n : {"IOS_QUANTIDY", "IOS_VALUEUNIT", "IOS_VALUEDISCOUNT", "IOS_VALUETOT", "IOS_VALUEACRESCIMO"})
+        items->FieldByName(QString::fromLatin1(n))->setAsMoney(Money());
+    items->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(kRice);
+    OrderItemEntry entry(*dm);
+    ASSERT_TRUE(done(entry.ProductEntered()));
+    items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("11")); // the stock holds 10
+    const Outcome negative = entry.SaveItem();
+    ASSERT_TRUE(negative.asks());
+    EXPECT_EQ(negative.message, QStringLiteral("Estoque negativo deseja continuar ? "));
+    EXPECT_EQ(negative.field, QStringLiteral("IOS_QUANTIDY"));
+    EXPECT_EQ(items->State(), DataSetState::Insert) << "nothing saved before the answer";
+    ASSERT_TRUE(done(entry.SaveItem(true, YesTo({negative.message}))));
+    EXPECT_EQ(items->State(), DataSetState::Browse);
+
+    const AnsweredRun declined = RunAnswering([this](const Confirmations& a) { return Outcome(post("0", false, QString(), a)); },
+                                              {QStringLiteral("Cliente com Duplicata(s) atrasada(s) no Financeiro, Deseja continuar ?")});
+    EXPECT_EQ(declined.outcome.kind, Outcome::Nothing);
+    EXPECT_EQ(declined.outcome.field, QStringLiteral("PEO_ID"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+    const AnsweredRun saved = RunAnswering([this](const Confirmations& a) { return Outcome(post("0", false, QString(), a)); });
+    EXPECT_EQ(saved.asked, QStringList{QStringLiteral("Cliente com Duplicata(s) atrasada(s) no Financeiro, Deseja continuar ?")});
+    ASSERT_TRUE(done(saved.outcome));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 1);
+}
+
 class OrderCommandsTest : public SalesFixture
 {
 protected:
