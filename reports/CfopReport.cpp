@@ -101,7 +101,7 @@ std::optional<ReportStatement> CfopReport::Statement(const ReportFilterValues& f
 {
     ReportStatementBuilder s(QString::fromUtf8(kSelect));
     s.code(QStringLiteral("T.COP_ID"), QStringLiteral("COP_ID"), f.company)
-        .code(QStringLiteral("T.CFO_ID"), QStringLiteral("CFO_ID"), f.code(ReportLookups::Cfop().edit));
+        .code(QStringLiteral("T.CFO_ID"), QStringLiteral("CFO_ID"), f.code(ReportLookups::Cfop().name));
     s.bind({{QStringLiteral("DATE_START"), f.start}, {QStringLiteral("DATE_END"), f.end}});
     // Each kind of document in one group, its codes in order.
     return s.finish(QStringLiteral("T.TIPO, T.CFO_CODE"));
@@ -114,7 +114,7 @@ void CfopReport::BeforeOpen(const ReportFilterValues&)
 
 void CfopReport::AfterOpen(const ReportFilterValues& f)
 {
-    if (f.has(ReportLookups::Cfop().edit))
+    if (f.has(ReportLookups::Cfop().name))
         return;
     cdsTotalizador->ClearParams();
     cdsTotalizador->SetParam(QStringLiteral("COP_ID"), *ReportCode(f.company));
@@ -171,12 +171,14 @@ void CfopReport::DeclareLayout(Report& report, const ReportFilterValues&)
             return std::nullopt;
         return revenue->FieldByName(QStringLiteral("VALOR_TOTAL"))->asMoney();
     };
-    AddCaption(summary, {0, 7, 55, 4.5}, QString()).setName(QStringLiteral("lblRevenue")).setTextRule([total](const ReportContext&) {
-        const std::optional<Money> v = total();
-        return v && !v->isZero() ? kRevenueLabel : QString();
-    });
+    AddCaption(summary, {0, 7, 55, 4.5}, QString())
+        .setName(QStringLiteral("ppRevenueLabel"))
+        .setTextRule([total](const ReportContext&) {
+            const std::optional<Money> v = total();
+            return v && !v->isZero() ? kRevenueLabel : QString();
+        });
     summary.addLabel({60, 7, 40, 4.5}, QString())
-        .setName(QStringLiteral("lblRevenueValue"))
+        .setName(QStringLiteral("ppRevenueValue"))
         .setFont(ReportBoldFont())
         .setAlignment(Qt::AlignRight | Qt::AlignTop)
         .setTextRule([total](const ReportContext&) {

@@ -82,12 +82,12 @@ ClientDataSet* FixedReport::AddDataSet(const QString& name, const QString& sql)
 
 Outcome FixedReport::Check(const ReportFilterValues& filters) const
 {
-    if (!filters.has(kCompanyEdit))
-        return Outcome::Refusal(kCompanyEdit, QStringLiteral("A empresa deve ser preenchido!"));
+    if (!filters.has(kCompanyField))
+        return Outcome::Refusal(kCompanyField, QStringLiteral("A empresa deve ser preenchido!"));
     if (!filters.start.isValid())
-        return Outcome::Refusal(QStringLiteral("dtEmitionStart"), QStringLiteral("A Data Inicial deve ser preenchido!"));
+        return Outcome::Refusal(kStartDateField, QStringLiteral("A Data Inicial deve ser preenchido!"));
     if (!filters.end.isValid())
-        return Outcome::Refusal(QStringLiteral("dtEmitionEnd"), QStringLiteral("A Data Final deve ser preenchido!"));
+        return Outcome::Refusal(kEndDateField, QStringLiteral("A Data Final deve ser preenchido!"));
     return Outcome::Success();
 }
 

@@ -69,7 +69,7 @@ public:
     virtual QString Title() const = 0;
     virtual PageOrientation Orientation() const { return PageOrientation::Portrait; }
 
-    // The filters' checks in order; the first refusal names its control. The base
+    // The filters' checks in order; the first refusal names its field. The base
     // checks the company, the start date and the end date.
     virtual Outcome Check(const ReportFilterValues& filters) const;
     // The statement of cdsAux; empty when a typed code can match nothing.
@@ -101,7 +101,7 @@ struct ReportPrintView {
 inline const QString kNoRowsInPeriod = QStringLiteral("Nenhum registro encontrado para esse período");
 
 // The print pattern of every fixed report: the checks in order (Refused on the
-// control to focus); the company row selected on `companies` (the connection
+// field to focus); the company row selected on `companies` (the connection
 // module's company rows, opened when closed; may be null) for the header and the
 // hourglass on; the statement built from the filters, cdsAux opened with it;
 // NotFound with kNoRowsInPeriod when it brings no row, otherwise the report laid

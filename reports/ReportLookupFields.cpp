@@ -22,12 +22,12 @@ bool ReportLookupField::canSearch(const ReportFilterValues& window) const
 
 OutcomeWith<QString> LookUpCode(DbConnection& connection, const ReportLookupField& field, const ReportFilterValues& window)
 {
-    const QString typed = window.code(field.edit);
+    const QString typed = window.code(field.name);
     if (typed.isEmpty())
         return Outcome::NothingToDo();
     const bool validated = field.check != LookupCheck::Plain;
     const Outcome unknown =
-        validated ? Outcome::Refusal(field.edit, field.invalidMessage) : Outcome::Missing(QString(), field.edit);
+        validated ? Outcome::Refusal(field.name, field.invalidMessage) : Outcome::Missing(QString(), field.name);
     if (field.check == LookupCheck::ValidatedSyncingStock && !UpdatePointSaleStock(connection))
         WriteLog(kStockSyncFailed);
     const std::optional<int> code = ReportCode(typed);
@@ -58,13 +58,12 @@ namespace ReportLookups {
 
 namespace {
 
-ReportLookupField field(const char* edit, const char* button, const char* description, const char* label,
-                        const char* caption, int kind, const char* table, const char* column, const char* key)
+// A field named by the key column of its table.
+ReportLookupField field(const char* label, const char* caption, int kind, const char* table, const char* column,
+                        const char* key)
 {
     ReportLookupField f;
-    f.edit = QString::fromLatin1(edit);
-    f.button = QString::fromLatin1(button);
-    f.description = QString::fromLatin1(description);
+    f.name = QString::fromLatin1(key);
     f.label = QString::fromUtf8(label);
     f.caption = QString::fromUtf8(caption);
     f.searchKind = kind;
@@ -83,41 +82,39 @@ ReportLookupField validated(ReportLookupField f, const char* message, LookupChec
 
 ReportLookupField typeOperation()
 {
-    ReportLookupField f = field("edtCodTypeOperation", "btnTypeOperation", "edtDescTypeOperation", "Tipo Operação",
-                                "Consulta Tipo de Operação", skTypeOperation, "TYPEOPERATION", "TPT_DESCRIPTION", "TPT_ID");
+    ReportLookupField f = field("Tipo Operação", "Consulta Tipo de Operação", skTypeOperation, "TYPEOPERATION",
+                                "TPT_DESCRIPTION", "TPT_ID");
     f.condition = QStringLiteral("TPT_STATUS = 'A'");
     return f;
 }
 
 ReportLookupField group()
 {
-    return validated(field("edtIdGroup", "btnGroup", "edtDescGroup", "Grupo", "Consulta Grupo", skGroupProduct, "GROUPPRODUCT",
-                           "GRP_DESCRIPTION", "GRP_ID"),
+    return validated(field("Grupo", "Consulta Grupo", skGroupProduct, "GROUPPRODUCT", "GRP_DESCRIPTION", "GRP_ID"),
                      "O campo Grupo é inválido");
 }
 
 // The sub-group's warning names the group, as the window always said.
 ReportLookupField subGroup()
 {
-    return validated(field("edtIdSubGroup", "btnSubGroup", "edtDescSubGroup", "Sub Grupo", "Consulta Sub Grupo", skSubGroup,
-                           "SUBGROUP", "SBG_DESCRIPTION", "SBG_ID"),
+    return validated(field("Sub Grupo", "Consulta Sub Grupo", skSubGroup, "SUBGROUP", "SBG_DESCRIPTION", "SBG_ID"),
                      "O campo Grupo é inválido");
 }
 
 // A field searched and checked within the code of the field above it (a group within
-// its section): no search while that one is empty.
-ReportLookupField within(ReportLookupField f, const char* parentEdit, const char* column)
+// its section): no search while that one is empty. The field's table carries the
+// parent's key column under the parent's name.
+ReportLookupField within(ReportLookupField f, const ReportLookupField& parent)
 {
-    f.keyFilterFrom = f.needs = f.sameAsFrom = QString::fromLatin1(parentEdit);
-    f.sameAs = QString::fromLatin1(column);
+    f.keyFilterFrom = f.needs = f.sameAsFrom = parent.name;
+    f.sameAs = parent.name;
     return f;
 }
 
 ReportLookupField product()
 {
-    ReportLookupField f = field("edtIdProduct", "btnProduct", "edtDescProduct", "Produto", "Consulta Produto", skProduct,
-                                "PRODUCT", "PRD_DESCRIPTION", "PRD_ID");
-    f.keyFilterFrom = kCompanyEdit;
+    ReportLookupField f = field("Produto", "Consulta Produto", skProduct, "PRODUCT", "PRD_DESCRIPTION", "PRD_ID");
+    f.keyFilterFrom = kCompanyField;
     f.clearsOnSearch = true;
     return f;
 }
@@ -126,8 +123,7 @@ ReportLookupField product()
 
 const ReportLookupField& Company()
 {
-    static const ReportLookupField f = field("edtEmpId", "btnIdCompany", "edtDescEmp", "Empresa", "Consulta Empresa", skCompany,
-                                             "COMPANY", "COP_NAME", "COP_ID");
+    static const ReportLookupField f = field("Empresa", "Consulta Empresa", skCompany, "COMPANY", "COP_NAME", "COP_ID");
     return f;
 }
 
@@ -147,7 +143,7 @@ const ReportLookupField& InvoiceTypeOperation()
     static const ReportLookupField f = [] {
         ReportLookupField t = typeOperation();
         t.keyFilter = QStringLiteral("2");
-        t.companyFilterFrom = kCompanyEdit;
+        t.companyFilterFrom = kCompanyField;
         return t;
     }();
     return f;
@@ -155,37 +151,34 @@ const ReportLookupField& InvoiceTypeOperation()
 
 const ReportLookupField& Salesman()
 {
-    static const ReportLookupField f = field("edtCodVend", "btnVend", "edtDescVend", "Vendedor", "Consulta Vendedor", skSalesMan,
-                                             "SALESMAN", "SLM_NAME", "SLM_ID");
+    static const ReportLookupField f = field("Vendedor", "Consulta Vendedor", skSalesMan, "SALESMAN", "SLM_NAME", "SLM_ID");
     return f;
 }
 
 const ReportLookupField& Customer()
 {
-    static const ReportLookupField f = field("edtCodPeople", "btnPeople", "edtDescPeople", "Cliente", "Consulta Clientes", skPeople,
-                                             "PEOPLE", "PEO_NAME", "PEO_ID");
+    static const ReportLookupField f = field("Cliente", "Consulta Clientes", skPeople, "PEOPLE", "PEO_NAME", "PEO_ID");
     return f;
 }
 
 const ReportLookupField& Cfop()
 {
-    static const ReportLookupField f = field("edtCodigoCfop", "btnCfop", "edtDescCfop", "CFOP", "Consulta CFOP - Natureza Operação",
-                                             skCfop, "CODEFISCOOPERATION", "CFO_DESCRIPTION", "CFO_ID");
+    static const ReportLookupField f = field("CFOP", "Consulta CFOP - Natureza Operação", skCfop, "CODEFISCOOPERATION",
+                                             "CFO_DESCRIPTION", "CFO_ID");
     return f;
 }
 
 const ReportLookupField& Section()
 {
     static const ReportLookupField f =
-        validated(field("edtIdSession", "btnSession", "edtDescSession", "Sessão", "Consulta Sessão", skSessionProduct,
-                        "SESSIONPRODUCT", "SSP_DESCRIPTION", "SSP_ID"),
+        validated(field("Sessão", "Consulta Sessão", skSessionProduct, "SESSIONPRODUCT", "SSP_DESCRIPTION", "SSP_ID"),
                   "O campo Sessão é inválido");
     return f;
 }
 
 const ReportLookupField& GroupOfSection()
 {
-    static const ReportLookupField f = within(group(), "edtIdSession", "SSP_ID");
+    static const ReportLookupField f = within(group(), Section());
     return f;
 }
 
@@ -197,7 +190,7 @@ const ReportLookupField& Group()
 
 const ReportLookupField& SubGroupOfGroup()
 {
-    static const ReportLookupField f = within(subGroup(), "edtIdGroup", "GRP_ID");
+    static const ReportLookupField f = within(subGroup(), Group());
     return f;
 }
 
@@ -215,8 +208,7 @@ const ReportLookupField& Product()
 
 const ReportLookupField& Supplier()
 {
-    static const ReportLookupField f = field("edtCodigo", "btnSupplier", "edtDescSupplier", "Fornecedor", "Consulta Fornecedores",
-                                             skSupplier, "SUPPLIER", "SUP_NAME", "SUP_ID");
+    static const ReportLookupField f = field("Fornecedor", "Consulta Fornecedores", skSupplier, "SUPPLIER", "SUP_NAME", "SUP_ID");
     return f;
 }
 
@@ -224,9 +216,6 @@ const ReportLookupField& PurchasedProduct()
 {
     static const ReportLookupField f = [] {
         ReportLookupField p = product();
-        p.edit = QStringLiteral("edtProdId");
-        p.button = QStringLiteral("btnProdId");
-        p.description = QStringLiteral("edtDescProd");
         p.caption = QStringLiteral("Consulta Produtos");
         p.clearsOnSearch = false;
         return p;
@@ -237,8 +226,7 @@ const ReportLookupField& PurchasedProduct()
 const ReportLookupField& ValidatedSupplier()
 {
     static const ReportLookupField f = [] {
-        ReportLookupField s = validated(field("edtIdSupplier", "btnIdSupplier", "edtDescIdSupplier", "Fornecedor",
-                                              "Consulta Fornecedores", skSupplier, "SUPPLIER", "SUP_NAME", "SUP_ID"),
+        ReportLookupField s = validated(field("Fornecedor", "Consulta Fornecedores", skSupplier, "SUPPLIER", "SUP_NAME", "SUP_ID"),
                                         "O campo Forencedor é inválido");
         s.clearsOnSearch = true;
         return s;

@@ -1,10 +1,11 @@
 #pragma once
-// The coded filters of the fixed reports, as data: each is a code edit, a search
-// button and a read-only description edit, and says which search the button and F9
-// open (caption, kind, filters, taken from other fields of the window where they
-// depend on them), where the description comes from and how Enter checks the code.
-// Every report window declares its fields from this table (ReportLookups::...), and
-// LookUpCode is the Enter check they share. QtCore only; UI thread only.
+// The coded filters of the fixed reports, as data: each is a code the user types or
+// searches for, named by the column it filters on ("SLM_ID", "PEO_ID", ...), with a
+// description beside it. The table says which search F9 opens (caption, kind,
+// filters, taken from other fields of the window where they depend on them), where
+// the description comes from and how Enter checks the code. Every report window
+// declares its fields from this table (ReportLookups::...) and lays each on controls
+// of its own; LookUpCode is the Enter check they share. QtCore only; UI thread only.
 
 #include "core/base/Outcome.h"
 #include "core/search/SearchStatement.h"
@@ -22,10 +23,9 @@ enum class LookupCheck {
 };
 
 struct ReportLookupField {
-    // The window's controls.
-    QString edit;        // code edit
-    QString button;      // search button
-    QString description; // read-only description edit
+    // The field's name (the column its code filters on), the key of its code in
+    // ReportFilterValues and the field a refusal names; its caption.
+    QString name;
     QString label;
 
     // The search (button or F9).
@@ -33,9 +33,9 @@ struct ReportLookupField {
     int searchKind = 0;
     QString keyFilter;         // fixed key filter
     QString finanFilter;       // fixed finance filter
-    QString keyFilterFrom;     // edit whose code is the key filter
-    QString companyFilterFrom; // edit whose code is the company filter
-    QString needs;             // the search opens only while this edit holds a code
+    QString keyFilterFrom;     // field whose code is the key filter
+    QString companyFilterFrom; // field whose code is the company filter
+    QString needs;             // the search opens only while this field holds a code
     bool clearsOnSearch = false; // the description is emptied before a chosen code comes in
 
     // The description: `column` of the `table` row whose `keyColumn` is the code.
@@ -44,7 +44,7 @@ struct ReportLookupField {
     QString keyColumn;
     QString condition;  // fixed extra condition ("TPT_STATUS = 'A'")
     QString sameAs;     // a column of the table that must equal the code of...
-    QString sameAsFrom; // ...this edit (a group within the section typed)
+    QString sameAsFrom; // ...this field (a group within the section typed)
     LookupCheck check = LookupCheck::Plain;
     QString invalidMessage; // Validated: the warning for a code that matches no row
 
@@ -58,10 +58,10 @@ struct ReportLookupField {
 // brought up to date before a product lookup.
 inline const QString kStockSyncFailed = QStringLiteral("Erro ao sincronizar Stock PointSale com Zafiranta...");
 
-// Enter in the field's code edit, with `window` holding the codes of every field
-// (this one's included). Nothing for an empty code; Done with the description; a
-// plain field's unknown code is NotFound without a message; a validated field's is
-// Refused with its warning on the code edit. A code that is no key (letters, too
+// Enter in the field's code, with `window` holding the codes of every field (this
+// one's included). Nothing for an empty code; Done with the description; a plain
+// field's unknown code is NotFound without a message; a validated field's is Refused
+// with its warning on the field. A code that is no key (letters, too
 // long) is unknown without asking the database. Never throws.
 OutcomeWith<QString> LookUpCode(DbConnection& connection, const ReportLookupField& field, const ReportFilterValues& window);
 
@@ -79,8 +79,8 @@ const ReportLookupField& Group();
 const ReportLookupField& SubGroupOfGroup();      // searched and checked within the group
 const ReportLookupField& SubGroup();
 const ReportLookupField& Product();              // of the company, stock synced, validated
-const ReportLookupField& Supplier();             // plain, edtCodigo
-const ReportLookupField& PurchasedProduct();     // plain, no stock sync, edtProdId
-const ReportLookupField& ValidatedSupplier();    // edtIdSupplier
+const ReportLookupField& Supplier();             // plain
+const ReportLookupField& PurchasedProduct();     // plain, no stock sync
+const ReportLookupField& ValidatedSupplier();
 
 } // namespace ReportLookups

@@ -87,10 +87,10 @@ std::optional<ReportStatement> SaleNfeReport::Statement(const ReportFilterValues
         .where(QStringLiteral("DVS.DVS_STATUS IN ('P', 'Z')"))
         .where(QStringLiteral("DVS.DVS_DATE BETWEEN :DATE_START AND :DATE_END"),
                {{QStringLiteral("DATE_START"), f.start}, {QStringLiteral("DATE_END"), f.end}})
-        .code(QStringLiteral("DVS.PEO_ID"), QStringLiteral("PEO_ID"), f.code(ReportLookups::Customer().edit))
-        .code(QStringLiteral("DVS.TPT_ID"), QStringLiteral("TPT_ID"), f.code(ReportLookups::InvoiceTypeOperation().edit))
-        .code(QStringLiteral("DVS.SLM_ID"), QStringLiteral("SLM_ID"), f.code(ReportLookups::Salesman().edit))
-        .code(QStringLiteral("PRD.PRD_ID"), QStringLiteral("PRD_ID"), f.code(ReportLookups::Product().edit));
+        .code(QStringLiteral("DVS.PEO_ID"), QStringLiteral("PEO_ID"), f.code(ReportLookups::Customer().name))
+        .code(QStringLiteral("DVS.TPT_ID"), QStringLiteral("TPT_ID"), f.code(ReportLookups::InvoiceTypeOperation().name))
+        .code(QStringLiteral("DVS.SLM_ID"), QStringLiteral("SLM_ID"), f.code(ReportLookups::Salesman().name))
+        .code(QStringLiteral("PRD.PRD_ID"), QStringLiteral("PRD_ID"), f.code(ReportLookups::Product().name));
     // By number and document; the invoice's key keeps two invoices of one number apart.
     return s.finish(QStringLiteral("3, 7, 1"));
 }
@@ -125,7 +125,7 @@ void SaleNfeReport::DeclareLayout(Report& report, const ReportFilterValues& f)
 
     // Every item row carries its invoice's total: counted once per invoice, or, when
     // only one product's items are listed, as the sum of those items.
-    const bool oneProduct = f.has(ReportLookups::Product().edit);
+    const bool oneProduct = f.has(ReportLookups::Product().name);
     const TotalReset perInvoice = TotalReset::perGroup(invoice.name());
     report.addSum(QStringLiteral("invoiceDiscount"), kDiscount, perInvoice);
     if (oneProduct) {

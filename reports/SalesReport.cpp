@@ -189,9 +189,9 @@ std::optional<ReportStatement> SalesReport::Statement(const ReportFilterValues& 
 {
     ReportStatementBuilder s(QString::fromUtf8(kSelect));
     s.code(QStringLiteral("U.COP_ID"), QStringLiteral("COP_ID"), f.company)
-        .code(QStringLiteral("U.PEO_ID"), QStringLiteral("PEO_ID"), f.code(ReportLookups::Customer().edit))
-        .code(QStringLiteral("U.TPT_ID"), QStringLiteral("TPT_ID"), f.code(ReportLookups::SalesTypeOperation().edit))
-        .code(QStringLiteral("U.SLM_ID"), QStringLiteral("SLM_ID"), f.code(ReportLookups::Salesman().edit));
+        .code(QStringLiteral("U.PEO_ID"), QStringLiteral("PEO_ID"), f.code(ReportLookups::Customer().name))
+        .code(QStringLiteral("U.TPT_ID"), QStringLiteral("TPT_ID"), f.code(ReportLookups::SalesTypeOperation().name))
+        .code(QStringLiteral("U.SLM_ID"), QStringLiteral("SLM_ID"), f.code(ReportLookups::Salesman().name));
     const QString date = f.option == PaymentDate ? QStringLiteral("U.DATA_RECEBIMENTO") : QStringLiteral("U.SYS_DATE");
     s.where(date + QStringLiteral(" BETWEEN :DATE_START AND :DATE_END"),
             {{QStringLiteral("DATE_START"), f.start}, {QStringLiteral("DATE_END"), f.end}});

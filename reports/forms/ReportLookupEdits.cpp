@@ -19,26 +19,27 @@ ReportLookupEdits::ReportLookupEdits(QWidget* window, std::function<ReportFilter
 {
 }
 
-const ReportLookupRow& ReportLookupEdits::add(const ReportLookupField& field, QWidget* parent, QGridLayout* grid, int row)
+const ReportLookupRow& ReportLookupEdits::add(const ReportLookupField& field, const ReportLookupControls& controls,
+                                              QWidget* parent, QGridLayout* grid, int row)
 {
     ReportLookupRow r;
     r.field = &field;
     r.label = new QLabel(field.label, parent);
-    r.label->setObjectName(QStringLiteral("lbl") + field.edit.mid(3));
+    r.label->setObjectName(QStringLiteral("lbl") + controls.edit.mid(3));
     r.code = new QLineEdit(parent);
-    r.code->setObjectName(field.edit);
+    r.code->setObjectName(controls.edit);
     r.code->setMaximumWidth(90);
     // Codes are INTEGER keys: ten digits at most.
     r.code->setMaxLength(10);
     r.label->setBuddy(r.code);
     r.button = new BitButton(QString(), parent, 1);
-    r.button->setObjectName(field.button);
+    r.button->setObjectName(controls.button);
     r.button->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
     r.button->setFocusPolicy(Qt::NoFocus);
     r.button->setFixedWidth(30);
     r.button->setToolTip(field.caption);
     r.description = new QLineEdit(parent);
-    r.description->setObjectName(field.description);
+    r.description->setObjectName(controls.description);
     r.description->setReadOnly(true);
     r.description->setStyleSheet(QStringLiteral("QLineEdit { background: #e0e0e0; }"));
     grid->addWidget(r.label, row, 0);
@@ -48,7 +49,7 @@ const ReportLookupRow& ReportLookupEdits::add(const ReportLookupField& field, QW
     m_rows.append(r);
 
     const int index = int(m_rows.size()) - 1;
-    InstallCodeField(r.code, Guarded(m_window, field.edit, [this, index] { search(m_rows[index]); }));
+    InstallCodeField(r.code, Guarded(m_window, controls.edit, [this, index] { search(m_rows[index]); }));
     ConnectGuarded(r.button, &QPushButton::clicked, m_window, [this, index] { search(m_rows[index]); });
     ConnectGuarded(r.code, &QLineEdit::editingFinished, m_window, [this, index] { left(m_rows[index]); });
     return m_rows.last();
@@ -59,6 +60,14 @@ const ReportLookupRow* ReportLookupEdits::rowOfCode(const QWidget* control) cons
     for (const ReportLookupRow& r : m_rows)
         if (r.code == control)
             return &r;
+    return nullptr;
+}
+
+QWidget* ReportLookupEdits::codeOf(const QString& field) const
+{
+    for (const ReportLookupRow& r : m_rows)
+        if (r.field->name == field)
+            return r.code;
     return nullptr;
 }
 
@@ -83,7 +92,7 @@ void ReportLookupEdits::search(const ReportLookupRow& row)
 void ReportLookupEdits::enter(const ReportLookupRow& row)
 {
     const ReportFilterValues window = m_values();
-    if (window.code(row.field->edit).isEmpty())
+    if (window.code(row.field->name).isEmpty())
         return;
     if (row.field->check == LookupCheck::Plain)
         row.description->clear();
@@ -92,7 +101,7 @@ void ReportLookupEdits::enter(const ReportLookupRow& row)
         row.description->setText(found.value);
         row.description->setFocus(Qt::OtherFocusReason);
     } else if (found.refused()) {
-        ShowOutcome(m_window, found);
+        ShowOutcome(m_window, found, [this](const QString& field) { return codeOf(field); });
     }
 }
 

@@ -30,7 +30,7 @@ TFrmPadraoReport1::TFrmPadraoReport1(QWidget* parent)
     m_grid->setColumnStretch(5, 1);
     m_grid->setRowStretch(50, 1);
     const ReportLookupRow& company = [this]() -> const ReportLookupRow& {
-        return m_lookups.add(ReportLookups::Company(), pnDados, m_grid, 0);
+        return m_lookups.add(ReportLookups::Company(), LookupControls::Company, pnDados, m_grid, 0);
     }();
     lblEmpresa = company.label;
     lblEmpresa->setObjectName(QStringLiteral("lblEmpresa"));
@@ -59,9 +59,9 @@ TFrmPadraoReport1::TFrmPadraoReport1(QWidget* parent)
     ConnectGuarded(sBtnPrint, &QPushButton::clicked, this, &TFrmPadraoReport1::sBtnPrintClick);
 }
 
-void TFrmPadraoReport1::addLookupField(const ReportLookupField& field)
+void TFrmPadraoReport1::addLookupField(const ReportLookupField& field, const ReportLookupControls& controls)
 {
-    m_lookups.add(field, pnDados, m_grid, m_nextRow++);
+    m_lookups.add(field, controls, pnDados, m_grid, m_nextRow++);
 }
 
 void TFrmPadraoReport1::addFilterRow(QWidget* control, const QString& caption)
@@ -84,8 +84,17 @@ ReportFilterValues TFrmPadraoReport1::FilterValues() const
     f.end = dtEmitionEnd->value();
     for (const ReportLookupRow& r : m_lookups.rows())
         if (r.code != edtEmpId)
-            f.codes.insert(r.field->edit, r.code->text());
+            f.codes.insert(r.field->name, r.code->text());
     return f;
+}
+
+QWidget* TFrmPadraoReport1::FieldControl(const QString& field) const
+{
+    if (field == kStartDateField)
+        return dtEmitionStart;
+    if (field == kEndDateField)
+        return dtEmitionEnd;
+    return m_lookups.codeOf(field);
 }
 
 void TFrmPadraoReport1::FormShow()
@@ -137,5 +146,6 @@ void TFrmPadraoReport1::PrintFixed(FixedReport& report, const ReportFilterValues
         settings.parent = this;
         PrintReport(r, settings);
     };
-    ShowOutcome(this, PrintFixedReport(report, filters, DmConexao ? DmConexao->cdsCompany : nullptr, view));
+    ShowOutcome(this, PrintFixedReport(report, filters, DmConexao ? DmConexao->cdsCompany : nullptr, view),
+                [this](const QString& field) { return FieldControl(field); });
 }

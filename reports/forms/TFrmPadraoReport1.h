@@ -5,8 +5,10 @@
 // the status bar. Enter moves to the next control, and in a lookup's code checks the
 // code; Escape does nothing. Built on the back office's window base for its MDI
 // frame and its guarded handlers, without its title bar and its Escape. A report
-// window adds its lookup fields with addLookupField, redefines sBtnPrintClick and
-// prints through PrintFixed. Frees itself when closed; UI thread only.
+// window adds its lookup fields with addLookupField, each on the controls it names,
+// redefines sBtnPrintClick and prints through PrintFixed, whose refusals name a
+// field that FieldControl resolves to its control. Frees itself when closed; UI
+// thread only.
 
 #include "core/forms/TFrmPadrao.h"
 #include "reports/ReportFilters.h"
@@ -38,6 +40,9 @@ public:
 
     // The filters as the window holds them now.
     virtual ReportFilterValues FilterValues() const;
+    // The control of a filter field (kCompanyField, the period's ends, the lookup
+    // fields' names); null for a field the window does not show.
+    virtual QWidget* FieldControl(const QString& field) const;
     ReportLookupEdits& lookups() { return m_lookups; }
 
 public slots:
@@ -46,8 +51,8 @@ public slots:
     virtual void sBtnPrintClick();
 
 protected:
-    // The next row of the filter area: a lookup field of the table.
-    void addLookupField(const ReportLookupField& field);
+    // The next row of the filter area: a lookup field of the table on its controls.
+    void addLookupField(const ReportLookupField& field, const ReportLookupControls& controls);
     // The next row of the filter area: any control, with its caption.
     void addFilterRow(QWidget* control, const QString& caption = QString());
     QWidget* filterArea() const;

@@ -10,7 +10,7 @@ TFrmReportCfop::TFrmReportCfop(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmReportCfop"));
     setWindowTitle(QStringLiteral("Relatório [ CFOP ]"));
-    addLookupField(ReportLookups::Cfop());
+    addLookupField(ReportLookups::Cfop(), LookupControls::Cfop);
 }
 
 TFrmReportCfop::~TFrmReportCfop() = default;

@@ -10,10 +10,10 @@ TFrmReportSaleNfe::TFrmReportSaleNfe(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmReportSaleNfe"));
     setWindowTitle(QStringLiteral("Cliente / Nota"));
-    addLookupField(ReportLookups::InvoiceTypeOperation());
-    addLookupField(ReportLookups::Salesman());
-    addLookupField(ReportLookups::Customer());
-    addLookupField(ReportLookups::Product());
+    addLookupField(ReportLookups::InvoiceTypeOperation(), LookupControls::TypeOperation);
+    addLookupField(ReportLookups::Salesman(), LookupControls::Salesman);
+    addLookupField(ReportLookups::Customer(), LookupControls::Customer);
+    addLookupField(ReportLookups::Product(), LookupControls::Product);
 }
 
 TFrmReportSaleNfe::~TFrmReportSaleNfe() = default;

@@ -13,9 +13,9 @@ TFrmReportSales::TFrmReportSales(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmReportSales"));
     setWindowTitle(QStringLiteral("Relatórios de Saídas"));
-    addLookupField(ReportLookups::SalesTypeOperation());
-    addLookupField(ReportLookups::Salesman());
-    addLookupField(ReportLookups::Customer());
+    addLookupField(ReportLookups::SalesTypeOperation(), LookupControls::TypeOperation);
+    addLookupField(ReportLookups::Salesman(), LookupControls::Salesman);
+    addLookupField(ReportLookups::Customer(), LookupControls::Customer);
     rgDate = new DBRadioGroup(QStringLiteral(" Data "), filterArea());
     rgDate->setObjectName(QStringLiteral("rgDate"));
     rgDate->setItems({kSalesDateOfSale, kSalesDateOfPayment}, 2);

@@ -22,7 +22,7 @@ protected:
     {
         ReportFilterValues f = Period(start, end, company);
         if (cfop)
-            f.codes.insert(ReportLookups::Cfop().edit, QString::number(cfop));
+            f.codes.insert(ReportLookups::Cfop().name, QString::number(cfop));
         return printWith(f);
     }
     static QString text(Money m) { return ReportMoneyText(m); }

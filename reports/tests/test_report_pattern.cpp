@@ -36,7 +36,7 @@ public:
     {
         ReportStatementBuilder s(sql);
         s.code(QStringLiteral("COP_ID"), QStringLiteral("COP_ID"), f.company)
-            .code(QStringLiteral("COP_ID"), QStringLiteral("OTHER"), f.code(QStringLiteral("edtOther")))
+            .code(QStringLiteral("COP_ID"), QStringLiteral("OTHER"), f.code(QStringLiteral("OTHER_ID")))
             .where(QStringLiteral("CAST(:DATE_START AS DATE) <= CAST(:DATE_END AS DATE)"),
                    {{QStringLiteral("DATE_START"), f.start}, {QStringLiteral("DATE_END"), f.end}});
         return s.finish();
@@ -68,11 +68,11 @@ TEST_F(PrintPattern, refusesAnEmptyCompanyOrDateInOrderAndOpensNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"everythingEmpty", "", {}, {}, "edtEmpId", "A empresa deve ser preenchido!"},
-        {"blankCompany", "  ", kMarch1, kMarch31, "edtEmpId", "A empresa deve ser preenchido!"},
-        {"noStart", "1", {}, kMarch31, "dtEmitionStart", "A Data Inicial deve ser preenchido!"},
-        {"noDates", "1", {}, {}, "dtEmitionStart", "A Data Inicial deve ser preenchido!"},
-        {"noEnd", "1", kMarch1, {}, "dtEmitionEnd", "A Data Final deve ser preenchido!"},
+        {"everythingEmpty", "", {}, {}, "COP_ID", "A empresa deve ser preenchido!"},
+        {"blankCompany", "  ", kMarch1, kMarch31, "COP_ID", "A empresa deve ser preenchido!"},
+        {"noStart", "1", {}, kMarch31, "START_DATE", "A Data Inicial deve ser preenchido!"},
+        {"noDates", "1", {}, {}, "START_DATE", "A Data Inicial deve ser preenchido!"},
+        {"noEnd", "1", kMarch1, {}, "END_DATE", "A Data Final deve ser preenchido!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +110,7 @@ TEST_F(PrintPattern, nothingFoundIsSaidAndShowsNoReport)
         SCOPED_TRACE(c.name);
         ReportFilterValues f = Period(c.start, c.end);
         f.company = QString::fromLatin1(c.company);
-        f.codes.insert(QStringLiteral("edtOther"), QString::fromLatin1(c.other));
+        f.codes.insert(QStringLiteral("OTHER_ID"), QString::fromLatin1(c.other));
         const Printed p = print(f);
         EXPECT_EQ(p.outcome.kind, Outcome::NotFound);
         EXPECT_EQ(p.outcome.message, QStringLiteral("Nenhum registro encontrado para esse período"));
@@ -195,8 +195,8 @@ protected:
     {
         ReportFilterValues w;
         w.company = QStringLiteral("1");
-        w.codes.insert(field.edit, QString::fromLatin1(code));
-        if (field.edit == kCompanyEdit)
+        w.codes.insert(field.name, QString::fromLatin1(code));
+        if (field.name == kCompanyField)
             w.company = QString::fromLatin1(code);
         for (const auto& o : others)
             w.codes.insert(QString::fromLatin1(o.first), QString::fromLatin1(o.second));
@@ -227,8 +227,8 @@ TEST_F(LookupFields, enterFindsTheDescriptionOrAnswersAsTheFieldsVariantSays)
         {"plainTooLong", ReportLookups::Company(), "123456789012", {}, Outcome::NotFound, ""},
         {"emptyCode", ReportLookups::Customer(), "  ", {}, Outcome::Nothing, ""},
         {"validatedUnknown", ReportLookups::Section(), "9", {}, Outcome::Refused, "O campo Sessão é inválido"},
-        {"groupOfItsSection", ReportLookups::GroupOfSection(), "1", {{"edtIdSession", "1"}}, Outcome::Done, "GRAOS"},
-        {"groupOfAnotherSection", ReportLookups::GroupOfSection(), "1", {{"edtIdSession", "2"}}, Outcome::Refused,
+        {"groupOfItsSection", ReportLookups::GroupOfSection(), "1", {{"SSP_ID", "1"}}, Outcome::Done, "GRAOS"},
+        {"groupOfAnotherSection", ReportLookups::GroupOfSection(), "1", {{"SSP_ID", "2"}}, Outcome::Refused,
          "O campo Grupo é inválido"},
         {"groupWithoutSection", ReportLookups::GroupOfSection(), "1", {}, Outcome::Refused, "O campo Grupo é inválido"},
         {"groupAlone", ReportLookups::Group(), "1", {}, Outcome::Done, "GRAOS"},
@@ -245,7 +245,7 @@ TEST_F(LookupFields, enterFindsTheDescriptionOrAnswersAsTheFieldsVariantSays)
             EXPECT_TRUE(r.value.isEmpty());
             EXPECT_EQ(r.message, QString::fromUtf8(c.text));
             if (c.kind == Outcome::Refused) {
-                EXPECT_EQ(r.field, c.field.edit) << "the warning keeps the focus in the code";
+                EXPECT_EQ(r.field, c.field.name) << "the warning keeps the focus in the code";
             }
         }
     }
@@ -277,7 +277,7 @@ TEST(ReportLookupSearch, theSearchFiltersComeFromTheFieldAndTheWindow)
 {
     ReportFilterValues w;
     w.company = QStringLiteral("3");
-    w.codes.insert(QStringLiteral("edtIdSession"), QStringLiteral("5"));
+    w.codes.insert(QStringLiteral("SSP_ID"), QStringLiteral("5"));
     const SearchFilters sales = ReportLookups::SalesTypeOperation().searchFilters(w);
     EXPECT_EQ(sales.KeyFilter, "2,4,8");
     EXPECT_EQ(sales.FinanFilter, "S");

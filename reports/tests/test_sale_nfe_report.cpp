@@ -97,10 +97,10 @@ TEST_F(SaleNfeReportTest, theFiltersNarrowTheInvoicesAndAProductItsItemsAndTotal
         QString total;
     };
     const Case cases[] = {
-        {"customer", {{ReportLookups::Customer().edit, kAna}}, {"1002"}, "Total 7,00"},
-        {"salesman", {{ReportLookups::Salesman().edit, kJoao}}, {"1001"}, "Total 76,50"},
-        {"type", {{ReportLookups::InvoiceTypeOperation().edit, kInvoiceType}}, {"1001", "1002"}, "Total 83,50"},
-        {"product", {{ReportLookups::Product().edit, kRice}}, {"1001"}, "Total 25,50"},
+        {"customer", {{ReportLookups::Customer().name, kAna}}, {"1002"}, "Total 7,00"},
+        {"salesman", {{ReportLookups::Salesman().name, kJoao}}, {"1001"}, "Total 76,50"},
+        {"type", {{ReportLookups::InvoiceTypeOperation().name, kInvoiceType}}, {"1001", "1002"}, "Total 83,50"},
+        {"product", {{ReportLookups::Product().name, kRice}}, {"1001"}, "Total 25,50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +113,7 @@ TEST_F(SaleNfeReportTest, theFiltersNarrowTheInvoicesAndAProductItsItemsAndTotal
         EXPECT_EQ(LinesWith(p, "Total "), QStringList{c.total});
     }
     // With the product only its item is listed, and the invoice closes on it.
-    const Printed rice = print({{ReportLookups::Product().edit, kRice}});
+    const Printed rice = print({{ReportLookups::Product().name, kRice}});
     EXPECT_TRUE(LinesWith(rice, "FEIJAO").isEmpty());
     EXPECT_EQ(LinesWith(rice, "25,50").size(), 3) << "item, invoice, grand total";
 }

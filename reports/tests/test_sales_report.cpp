@@ -191,9 +191,9 @@ TEST_F(SalesReportTest, thePeriodOfPaymentsKeepsOnlyReceivedLinesAndTheFiltersNa
         std::vector<int> listed; // documents, a line each unless said twice
         std::vector<int> twice;
     };
-    const QString customer = ReportLookups::Customer().edit;
-    const QString salesman = ReportLookups::Salesman().edit;
-    const QString type = ReportLookups::SalesTypeOperation().edit;
+    const QString customer = ReportLookups::Customer().name;
+    const QString salesman = ReportLookups::Salesman().name;
+    const QString type = ReportLookups::SalesTypeOperation().name;
     exec(QStringLiteral("UPDATE DRIVESALE SET PEO_ID = 2 WHERE DVS_ID = 130"));
     const Case cases[] = {
         {"byPayment", SalesReport::PaymentDate, {}, {110, 111, 140}, {140}},
@@ -247,7 +247,7 @@ TEST_F(SalesReportTest, anEmptyMonthOrAnUnknownCodeFindsNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReportFilterValues f = Period(c.start, c.end);
-        f.codes.insert(ReportLookups::Salesman().edit, QString::fromLatin1(c.salesman));
+        f.codes.insert(ReportLookups::Salesman().name, QString::fromLatin1(c.salesman));
         const Printed p = printWith(f);
         EXPECT_EQ(p.outcome.message, kNoRowsInPeriod);
         EXPECT_FALSE(p.shown());
