@@ -142,6 +142,11 @@ void QuitApplicationOnEngineSignal()
     Q_UNUSED(registered);
 }
 
+void StopEmbeddedEngine()
+{
+    fb_shutdown(0, fb_shutrsn_app_stopped);
+}
+
 QString InstalledFirebirdDir()
 {
     const QStringList candidates = {

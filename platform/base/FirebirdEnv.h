@@ -57,5 +57,9 @@ bool CreateFirebirdDatabase(const QString& database, const QString& user, const 
 // going on with every connection lost. Once per process; needs a QCoreApplication.
 void QuitApplicationOnEngineSignal();
 
+// Stops the engine of this process (every attachment is cut): before the files it
+// works with (its lock folder) are removed.
+void StopEmbeddedEngine();
+
 // The folder of the installed engine (plugins, intl, firebird.msg); empty when absent.
 QString InstalledFirebirdDir();
