@@ -96,17 +96,18 @@ bool takeLockFolder(const QString& folder, QString* error)
             *error = QStringLiteral("cannot open the holders of %1").arg(folder);
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && !mappedByALiveProcess(folder)) {
-        const QFileInfoList left = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
-                                                              | QDir::System);
-        for (const QFileInfo& item : left) {
-            if (item.fileName() == QLatin1String(kHoldersFile))
-                continue;
-            const bool removed = item.isDir() && !item.isSymLink() ? QDir(item.absoluteFilePath()).removeRecursively()
-                                                                   : QFile::remove(item.absoluteFilePath());
-            if (removed)
-                held.cleared << item.fileName();
-        }
+    QFileInfoList left;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        left = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        left.removeIf([](const QFileInfo& item) { return item.fileName() == QLatin1String(kHoldersFile); });
+        if (!left.isEmpty() && mappedByALiveProcess(folder))
+            left.clear();
+    }
+    for (const QFileInfo& item : std::as_const(left)) {
+        const bool removed = item.isDir() && !item.isSymLink() ? QDir(item.absoluteFilePath()).removeRecursively()
+                                                               : QFile::remove(item.absoluteFilePath());
+        if (removed)
+            held.cleared << item.fileName();
     }
     // Shared from here on; this waits while another holder clears the folder.
     while (::flock(fd, LOCK_SH) != 0) {

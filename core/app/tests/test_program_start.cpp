@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -30,21 +29,6 @@ void write(const QString& path, const QByteArray& data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(data);
-}
-
-Tree readTree(const QString& folder, const QStringList& skipped = {})
-{
-    Tree out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString relative = QDir(folder).relativeFilePath(it.next());
-        if (std::any_of(skipped.begin(), skipped.end(), [&](const QString& s) { return relative.startsWith(s); }))
-            continue;
-        QFile f(it.filePath());
-        f.open(QIODevice::ReadOnly);
-        out.insert(relative, f.readAll());
-    }
-    return out;
 }
 
 QProcessEnvironment programEnvironment(const QString& home)
@@ -114,7 +98,7 @@ TEST_P(ProgramStart, UpdateKilledOnTheWayIsUndoneOrFinishedByTheNextProgramToSta
     ASSERT_TRUE(out.contains(wanted)) << update.readAllStandardError().toStdString();
     update.kill();
     ASSERT_TRUE(update.waitForFinished(10000));
-    ASSERT_NE(readTree(program, kProgramsOwn), after) << "killed too late";
+    ASSERT_NE(ReadFileTree(program, kProgramsOwn), after) << "killed too late";
 
     QProcess p;
     p.setProcessEnvironment(programEnvironment(program));
@@ -124,7 +108,7 @@ TEST_P(ProgramStart, UpdateKilledOnTheWayIsUndoneOrFinishedByTheNextProgramToSta
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << c.program;
     EXPECT_TRUE(p.readAllStandardOutput().startsWith("ready: ")) << c.program;
-    EXPECT_EQ(readTree(program, kProgramsOwn), c.killedWhileSwapping ? after : before);
+    EXPECT_EQ(ReadFileTree(program, kProgramsOwn), c.killedWhileSwapping ? after : before);
     EXPECT_TRUE(dayLog(program).contains(QString::fromUtf8(c.logged).arg(program))) << dayLog(program).toStdString();
 }
 

@@ -12,11 +12,10 @@
 //                                          mutex that follows the 16-byte header of
 //                                          that lock file, prints "locked", stays
 #include "platform/base/FirebirdEnv.h"
+#include "platform/base/tests/AttachedLoop.h"
 
 #include <QCoreApplication>
 #include <QFile>
-
-#include <firebird/Interface.h>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -25,8 +24,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-using namespace Firebird;
 
 namespace {
 
@@ -44,27 +41,7 @@ int hold(QCoreApplication& app, const QString& database)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    IMaster* master = fb_get_master_interface();
-    ThrowStatusWrapper status(master->getStatus());
-    try {
-        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
-        IProvider* provider = master->getDispatcher();
-        const QByteArray file = QFile::encodeName(database);
-        IAttachment* attachment =
-            provider->attachDatabase(&status, file.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-        dpb->dispose();
-        provider->release();
-        say("held");
-        const int code = app.exec();
-        attachment->release();
-        return code;
-    } catch (const FbException& e) {
-        char text[512];
-        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "%s\n", text);
-        return 1;
-    }
+    return RunAttached(app, QFile::encodeName(database).constData(), [] { say("held"); });
 }
 
 int check(int seconds)

@@ -6,7 +6,6 @@
 #include "platform/testsupport/TestEnv.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -26,19 +25,6 @@ void write(const QString& path, const QByteArray& data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
-}
-
-Tree readTree(const QString& folder)
-{
-    Tree out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        out.insert(QDir(folder).relativeFilePath(path), f.readAll());
-    }
-    return out;
 }
 
 // The installed files, a file of the shop's beside them, and the new version staged:
@@ -88,12 +74,12 @@ TEST(FolderSwap, ProcessKilledAtEachPointOfTheSwapIsFinishedByTheNextStart)
         const FolderSwap::RecoveryReport r = FolderSwap::FinishInterrupted(i.folder);
         if (after == 0) {
             EXPECT_EQ(r.what, FolderSwap::Recovery::StagingDiscarded);
-            EXPECT_EQ(readTree(i.folder), i.before);
+            EXPECT_EQ(ReadFileTree(i.folder), i.before);
             EXPECT_FALSE(QFileInfo::exists(i.folder + QStringLiteral("/lib")));
         } else {
             EXPECT_EQ(r.what, FolderSwap::Recovery::Finished) << after << ' ' << r.error.toStdString();
             EXPECT_EQ(r.files, kFiles + 1);
-            EXPECT_EQ(readTree(i.folder), i.after) << after;
+            EXPECT_EQ(ReadFileTree(i.folder), i.after) << after;
         }
         EXPECT_FALSE(QFileInfo::exists(i.folder + QLatin1Char('/') + QLatin1String(FolderSwap::kSwapFolder))) << after;
         EXPECT_EQ(FolderSwap::FinishInterrupted(i.folder).what, FolderSwap::Recovery::Nothing);
@@ -107,14 +93,14 @@ TEST(FolderSwap, SwapWhoseProcessStillRunsIsLeftAloneUntilItEnds)
     i.swapper(3, "pause", &p);
     ASSERT_TRUE(p.waitForReadyRead(30000));
     ASSERT_EQ(p.readAllStandardOutput(), QByteArray("paused\n"));
-    const Tree halfway = readTree(i.folder);
+    const Tree halfway = ReadFileTree(i.folder);
     EXPECT_EQ(FolderSwap::FinishInterrupted(i.folder).what, FolderSwap::Recovery::Busy);
-    EXPECT_EQ(readTree(i.folder), halfway);
+    EXPECT_EQ(ReadFileTree(i.folder), halfway);
 
     p.kill();
     p.waitForFinished(10000);
     EXPECT_EQ(FolderSwap::FinishInterrupted(i.folder).what, FolderSwap::Recovery::Finished);
-    EXPECT_EQ(readTree(i.folder), i.after);
+    EXPECT_EQ(ReadFileTree(i.folder), i.after);
 }
 
 // A file that cannot take its place (a folder stands there) undoes the whole swap.
@@ -133,7 +119,7 @@ TEST(FolderSwap, FileThatCannotTakeItsPlaceUndoesTheSwapAndTheFoldersItMade)
     EXPECT_FALSE(swap.swap(plan, &failed, &error));
     EXPECT_EQ(failed, QStringLiteral("f005"));
     EXPECT_EQ(error, QStringLiteral("uma pasta ocupa o lugar do arquivo"));
-    EXPECT_EQ(readTree(i.folder), i.before);
+    EXPECT_EQ(ReadFileTree(i.folder), i.before);
     EXPECT_FALSE(QFileInfo::exists(i.folder + QStringLiteral("/lib")));
 }
 
