@@ -1,7 +1,7 @@
 # The three ways the project adds a target: a module (one library of a subsystem), a
 # test program (one per module) and a benchmark. tivra_check_modules() runs once at
-# the end of the top-level CMakeLists.txt and checks the module rule over the whole
-# graph.
+# the end of the top-level CMakeLists.txt and checks the module rules over the whole
+# graph (QtCore modules stay off Qt Widgets; no module depends on a layer above).
 
 # Qt libraries a QtCore module may not reach.
 set(TIVRA_WIDGETS_LIBRARIES Qt6::Widgets Qt6::Gui Qt6::PrintSupport Qt6::Test Qt6::OpenGL Qt6::OpenGLWidgets)
@@ -63,33 +63,55 @@ function(_tivra_reach target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# Fails the configure when a QtCore module reaches Qt Widgets or a widgets module, or
-# names a dependency that is not a target nor a system library.
+# The layer of a module: the top-level folder it lives in, as an index into the order
+# of the top-level add_subdirectory calls.
+function(_tivra_layer target out_name out_index)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  string(REGEX REPLACE "/.*" "" top "${rel}")
+  get_directory_property(tops DIRECTORY ${PROJECT_SOURCE_DIR} SUBDIRECTORIES)
+  list(FIND tops ${PROJECT_SOURCE_DIR}/${top} index)
+  set(${out_name} ${top} PARENT_SCOPE)
+  set(${out_index} ${index} PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when a QtCore module reaches Qt Widgets or a widgets module,
+# when a module depends on one of a layer above its own (a top-level folder added
+# later), or names a dependency that is not a target nor a system library.
 function(tivra_check_modules)
   get_property(modules GLOBAL PROPERTY TIVRA_MODULES)
   foreach(m ${modules})
+    _tivra_layer(${m} layer index)
     get_target_property(direct ${m} TIVRA_DEPS)
     foreach(d ${direct})
       if(d MATCHES "^tivra_" AND NOT TARGET ${d})
         message(FATAL_ERROR "${m} links ${d}, which is no target of the build")
       endif()
-    endforeach()
-    get_target_property(kind ${m} TIVRA_KIND)
-    if(NOT kind STREQUAL "core")
-      continue()
-    endif()
-    _tivra_reach(${m} reached)
-    foreach(r ${reached})
-      if(r IN_LIST TIVRA_WIDGETS_LIBRARIES)
-        message(FATAL_ERROR "${m} is a QtCore module and reaches ${r}")
-      endif()
-      if(TARGET ${r})
-        get_target_property(rkind ${r} TIVRA_KIND)
-        if(rkind STREQUAL "widgets")
-          message(FATAL_ERROR "${m} is a QtCore module and reaches the widgets module ${r}")
+      if(TARGET ${d})
+        get_target_property(dkind ${d} TIVRA_KIND)
+        if(dkind)
+          _tivra_layer(${d} dlayer dindex)
+          if(dindex GREATER index)
+            message(FATAL_ERROR "${m} (${layer}/) depends on ${d} of ${dlayer}/, a layer above it")
+          endif()
         endif()
       endif()
     endforeach()
+    _tivra_reach(${m} reached)
+    get_target_property(kind ${m} TIVRA_KIND)
+    if(kind STREQUAL "core")
+      foreach(r ${reached})
+        if(r IN_LIST TIVRA_WIDGETS_LIBRARIES)
+          message(FATAL_ERROR "${m} is a QtCore module and reaches ${r}")
+        endif()
+        if(TARGET ${r})
+          get_target_property(rkind ${r} TIVRA_KIND)
+          if(rkind STREQUAL "widgets")
+            message(FATAL_ERROR "${m} is a QtCore module and reaches the widgets module ${r}")
+          endif()
+        endif()
+      endforeach()
+    endif()
   endforeach()
 endfunction()
 
@@ -130,4 +152,32 @@ function(tivra_add_bench)
   add_executable(${B_NAME} ${B_SOURCES})
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+endfunction()
+
+# Adds the test that scans every QtCore module's sources for message boxes and
+# widget names (cmake/CheckCoreSources.cmake), with its own fixture beside it. The
+# message boxes live in core/base, whose modules are left out.
+function(tivra_check_core_sources)
+  get_property(modules GLOBAL PROPERTY TIVRA_MODULES)
+  set(listed "")
+  foreach(m ${modules})
+    get_target_property(kind ${m} TIVRA_KIND)
+    get_target_property(dir ${m} SOURCE_DIR)
+    if(NOT kind STREQUAL "core" OR dir MATCHES "^${PROJECT_SOURCE_DIR}/core/base(/|$)")
+      continue()
+    endif()
+    get_target_property(sources ${m} SOURCES)
+    foreach(s ${sources})
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+      string(APPEND listed "${path}\n")
+    endforeach()
+  endforeach()
+  set(list_file ${CMAKE_BINARY_DIR}/core_sources.txt)
+  file(WRITE ${list_file} "${listed}")
+  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckCoreSources.cmake)
+  add_test(NAME check_core_sources COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -P ${script})
+  file(WRITE ${CMAKE_BINARY_DIR}/core_sources_fixture.txt "${PROJECT_SOURCE_DIR}/cmake/tests/core_source_breaches.txt\n")
+  add_test(NAME check_core_sources_fixture
+           COMMAND ${CMAKE_COMMAND} -DLIST=${CMAKE_BINARY_DIR}/core_sources_fixture.txt -P ${script})
+  set_tests_properties(check_core_sources_fixture PROPERTIES PASS_REGULAR_EXPRESSION "found 14 breaches")
 endfunction()

@@ -1,17 +1,20 @@
 #include "sales/OrderKeyFields.h"
 
-#include "core/base/MessageBox.h"
 #include "core/lookups/BusinessLookups.h"
+#include "core/lookups/ReadShapes.h"
 #include "sales/OrderMoney.h"
 #include "sales/TDmOrderSale.h"
 
 namespace {
 
-const char* const kCompanySql =
-    "SELECT COP.COP_NAME, CIT.CIT_NAME, COP.COP_FANTASY, COP.COP_ADDRESS, COP.COP_NUMBER, COP.COP_NEIGHBOR, "
-    "COP.COP_CEP, CIT.CIT_UF, COP.COP_INSESTADUAL, COP.COP_DOC, COP.COP_PICTURE, COP.COP_TYPE, COP.COP_TELEPHONE1 "
-    "FROM COMPANY COP INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID "
-    "INNER JOIN TEMPLATENF TNF ON TNF.TNF_ID = COP.TNF_ID WHERE COP.COP_ID = :ID";
+enum class KeyLookup { Found, NotFound };
+
+QString companySql()
+{
+    return QStringLiteral("SELECT ") + CompanyForDocumentColumns(u"COP", u"CIT") +
+           QStringLiteral(" FROM COMPANY COP INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID "
+                          "INNER JOIN TEMPLATENF TNF ON TNF.TNF_ID = COP.TNF_ID WHERE COP.COP_ID = :ID");
+}
 
 const char* const kTypeOperationSql =
     "SELECT TPT_DESCRIPTION, TPT_GERSINTEG, TPT_GERBOOKFISC, TPT_GERCONT, TPT_GERFINAN, TPT_GERESTOCK, TPT_GERECF, "
@@ -22,14 +25,14 @@ const char* const kPaymentSql =
     "SELECT PAY_QTDEPARCEL, PAY_DESCRIPTION, PAY_INTBILLET, PAY_CHECKLIMIT, PAY_CREDITDEBIT FROM PAYMENT "
     "WHERE PAY_STATUS = 'A' AND PAY_OUTPUT = 'S' AND PAY_ID = :ID";
 
-const char* const kPeopleSql =
-    "SELECT PEO.PEO_NAME, PEO.PEO_ADDRESS, PEO.PEO_NUMBER, PEO.PEO_CEP, PEO.PEO_TYPE, PEO.PEO_NEIGHBOR, "
-    "PEO.PEO_DOC, PEO.PEO_INSESTADUAL, PEO.PEO_TELEPHONE1, CIT.CIT_NAME AS CITPEOPLE, CIT.CIT_UF AS UFPEOPLE, "
-    "PEO.PEO_EMAIL, PEO.PEO_FANTASY, PEO.PEO_ACRESCIMO, PEO.PEO_DISCOUNT, COALESCE(PEO.PEO_LIMITCREDIT, 0) AS LIMITE, "
-    "SLM.SLM_ID, SLM.SLM_NAME, PAY.PAY_ID, PAY.PAY_QTDEPARCEL, PAY.PAY_DESCRIPTION "
-    "FROM PEOPLE PEO INNER JOIN CITY CIT ON CIT.CIT_ID = PEO.CIT_ID "
-    "LEFT JOIN SALESMAN SLM ON SLM.SLM_ID = PEO.SLM_ID LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = PEO.PAY_ID "
-    "WHERE PEO.PEO_STATUS = 'A' AND PEO.PEO_ID = :ID";
+QString peopleSql()
+{
+    return QStringLiteral("SELECT ") + CustomerForDocumentColumns(u"PEO", u"CIT") +
+           QStringLiteral(", SLM.SLM_ID, SLM.SLM_NAME, PAY.PAY_ID, PAY.PAY_QTDEPARCEL, PAY.PAY_DESCRIPTION "
+                          "FROM PEOPLE PEO INNER JOIN CITY CIT ON CIT.CIT_ID = PEO.CIT_ID "
+                          "LEFT JOIN SALESMAN SLM ON SLM.SLM_ID = PEO.SLM_ID LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = PEO.PAY_ID "
+                          "WHERE PEO.PEO_STATUS = 'A' AND PEO.PEO_ID = :ID");
+}
 
 const char* const kSalesmanSql = "SELECT SLM_NAME FROM SALESMAN WHERE SLM_ID = :ID AND SLM_STATUS = 'A'";
 
@@ -47,6 +50,11 @@ struct Record {
         for (const char* n : names)
             (*this)(n)->setValue(r.isEmpty() ? QVariant() : r.value(0, QString::fromLatin1(n)));
     }
+    void copy(const DbResult& r, const QStringList& names) const
+    {
+        for (const QString& n : names)
+            cds->FieldByName(n)->setValue(r.isEmpty() ? QVariant() : r.value(0, n));
+    }
     void clear(std::initializer_list<const char*> names) const
     {
         for (const char* n : names)
@@ -57,6 +65,11 @@ struct Record {
 DbResult lookup(TDmOrderSale& m, const char* sql, const QVariantMap& params)
 {
     return m.Query(QString::fromLatin1(sql), params);
+}
+
+DbResult lookup(TDmOrderSale& m, const QString& sql, const QVariantMap& params)
+{
+    return m.Query(sql, params);
 }
 
 KeyLookup loadPayment(TDmOrderSale& m, const Record& f)
@@ -82,17 +95,17 @@ KeyLookup loadPayment(TDmOrderSale& m, const Record& f)
 
 } // namespace
 
-KeyLookup LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment)
+namespace {
+
+KeyLookup loadKey(TDmOrderSale& m, OrderKey kind, bool keepPayment)
 {
     const Record f{m.cdsOrderSale};
     const auto id = [&f](const char* name) { return QVariantMap{{QStringLiteral("ID"), f(name)->asInteger()}}; };
     switch (kind) {
     case OrderKey::Company: {
-        const DbResult r = f("COP_ID")->isNull() ? DbResult() : lookup(m, kCompanySql, id("COP_ID"));
-        f.copy(r, {"COP_NAME", "COP_FANTASY", "COP_ADDRESS", "COP_NUMBER", "COP_NEIGHBOR", "COP_CEP",
-                   "COP_INSESTADUAL", "COP_DOC", "COP_PICTURE", "COP_TYPE", "COP_TELEPHONE1"});
-        f("CITCOMPANY")->setValue(r.isEmpty() ? QVariant() : r.value(0, "CIT_NAME"));
-        f("CITUF")->setValue(r.isEmpty() ? QVariant() : r.value(0, "CIT_UF"));
+        static const QString sql = companySql();
+        const DbResult r = f("COP_ID")->isNull() ? DbResult() : lookup(m, sql, id("COP_ID"));
+        f.copy(r, CompanyForDocumentFields());
         return r.isEmpty() ? KeyLookup::NotFound : KeyLookup::Found;
     }
     case OrderKey::TypeOperation: {
@@ -121,16 +134,9 @@ KeyLookup LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment)
     case OrderKey::Customer: {
         if (f("PEO_ID")->isNull())
             return KeyLookup::NotFound;
-        if (m.Parameter(QStringLiteral("WARNTITLEPAY"), f("COP_ID")->asInteger()) == QLatin1String("1") &&
-            FieldText(f("TPT_GERFINAN")) == QLatin1String("S") &&
-            CountOverdueTitles(m.Connection(), f("PEO_ID")->asInteger()) >= 1 &&
-            !MsgConfirm(QStringLiteral("Cliente com Duplicata(s) atrasada(s) no Financeiro, Deseja continuar ?")))
-            return KeyLookup::Refused;
-        const DbResult r = lookup(m, kPeopleSql, id("PEO_ID"));
-        const auto people = {"PEO_NAME", "PEO_ADDRESS", "PEO_NUMBER", "PEO_CEP", "PEO_TYPE", "PEO_NEIGHBOR",
-                             "PEO_DOC", "PEO_INSESTADUAL", "PEO_TELEPHONE1", "CITPEOPLE", "UFPEOPLE",
-                             "PEO_EMAIL", "PEO_FANTASY", "PEO_ACRESCIMO", "PEO_DISCOUNT", "LIMITE"};
-        f.copy(r, people);
+        static const QString sql = peopleSql();
+        const DbResult r = lookup(m, sql, id("PEO_ID"));
+        f.copy(r, CustomerForDocumentFields());
         if (r.isEmpty()) {
             f.clear({"SLM_ID", "SLM_NAME", "PAY_ID", "PAY_DESCRIPTION", "PAY_QTDEPARCEL"});
             return KeyLookup::NotFound;
@@ -162,6 +168,47 @@ KeyLookup LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment)
     }
     }
     return KeyLookup::NotFound;
+}
+
+QString keyColumn(OrderKey kind)
+{
+    switch (kind) {
+    case OrderKey::Company:
+        return QStringLiteral("COP_ID");
+    case OrderKey::TypeOperation:
+        return QStringLiteral("TPT_ID");
+    case OrderKey::Payment:
+        return QStringLiteral("PAY_ID");
+    case OrderKey::Customer:
+        return QStringLiteral("PEO_ID");
+    case OrderKey::Salesman:
+        return QStringLiteral("SLM_ID");
+    case OrderKey::Exchange:
+        return QStringLiteral("ODB_ID");
+    }
+    return QString();
+}
+
+} // namespace
+
+QString OverdueTitlesQuestion()
+{
+    return QStringLiteral("Cliente com Duplicata(s) atrasada(s) no Financeiro, Deseja continuar ?");
+}
+
+Outcome LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment, const Confirmations& answers)
+{
+    const QString column = keyColumn(kind);
+    if (kind == OrderKey::Customer) {
+        ClientDataSet* order = m.cdsOrderSale;
+        const auto f = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+        if (!f("PEO_ID")->isNull() && !answers.yes(OverdueTitlesQuestion()) &&
+            m.Parameter(QStringLiteral("WARNTITLEPAY"), f("COP_ID")->asInteger()) == QLatin1String("1") &&
+            FieldText(f("TPT_GERFINAN")) == QLatin1String("S") &&
+            CountOverdueTitles(m.Connection(), f("PEO_ID")->asInteger()) >= 1)
+            return Outcome::Question(OverdueTitlesQuestion(), column);
+    }
+    return loadKey(m, kind, keepPayment) == KeyLookup::Found ? Outcome::Success() : Outcome::Missing(QString(), column);
 }
 
 bool PaymentHasEcfCode(TDmOrderSale& m)

@@ -1,0 +1,37 @@
+#include "apps/backoffice/BackOffice.h"
+
+#include "core/forms/BaseForms.h"
+#include "core/logon/UserRights.h"
+#include "core/logonforms/LogonFlow.h"
+#include "core/logonforms/LogonForms.h"
+#include "core/maintenanceforms/MaintenanceForms.h"
+#include "core/session/Session.h"
+#include "core/shell/ShellServices.h"
+#include "registrations/forms/RegistrationForms.h"
+#include "sales/forms/PreSaleForms.h"
+#include "sales/forms/SalesForms.h"
+
+void RegisterCoreForms()
+{
+    RegisterBaseForms();
+    RegisterLogonForms();
+    RegisterMaintenanceForms();
+}
+
+void RegisterBackOfficeForms()
+{
+    RegisterCoreForms();
+    RegisterRegistrationForms();
+    RegisterPreSaleForms();
+    RegisterSalesForms();
+}
+
+TFrmMenu::Services BackOfficeMenuServices()
+{
+    TFrmMenu::Services services = DefaultMenuServices();
+    services.logon = RunLogon;
+    services.afterLogon = AfterLogon;
+    services.menuOptions = [](int userId) { return UserMenuOptions(CurrentSession().connection(), userId); };
+    // The counter-sales receivables catch-up plugs in here as its module arrives.
+    return services;
+}
