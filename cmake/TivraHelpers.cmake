@@ -77,9 +77,12 @@ endfunction()
 
 # Fails the configure when a QtCore module reaches Qt Widgets or a widgets module,
 # when a module depends on one of a layer above its own (a top-level folder added
-# later), or names a dependency that is not a target nor a system library.
+# later), or names a dependency that is not a target nor a system library. Writes the
+# graph the include check (check_includes, cmake/CheckIncludes.cmake) reads: each
+# module's sources and the modules it reaches.
 function(tivra_check_modules)
   get_property(modules GLOBAL PROPERTY TIVRA_MODULES)
+  set(graph "set(TIVRA_CHECK_MODULES ${modules})\n")
   foreach(m ${modules})
     _tivra_layer(${m} layer index)
     get_target_property(direct ${m} TIVRA_DEPS)
@@ -112,7 +115,38 @@ function(tivra_check_modules)
         endif()
       endforeach()
     endif()
+    # Sources by their path from the repository root; generated ones stay out.
+    get_target_property(dir ${m} SOURCE_DIR)
+    get_target_property(sources ${m} SOURCES)
+    set(listed "")
+    foreach(f ${sources})
+      if(f MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH f BASE_DIRECTORY ${dir} NORMALIZE)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${f} generated)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${f} inside)
+      if(inside AND NOT generated)
+        file(RELATIVE_PATH f ${PROJECT_SOURCE_DIR} ${f})
+        list(APPEND listed ${f})
+      endif()
+    endforeach()
+    set(modules_reached "")
+    foreach(r ${reached})
+      if(TARGET ${r})
+        get_target_property(rkind ${r} TIVRA_KIND)
+        if(rkind)
+          list(APPEND modules_reached ${r})
+        endif()
+      endif()
+    endforeach()
+    string(APPEND graph "set(TIVRA_CHECK_${m}_SOURCES ${listed})\nset(TIVRA_CHECK_${m}_REACH ${modules_reached})\n")
   endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/tivra_module_graph.cmake "${graph}")
+  add_test(NAME check_includes COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}
+    -DGRAPH=${PROJECT_BINARY_DIR}/tivra_module_graph.cmake -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
+  add_test(NAME check_includes_fixture COMMAND ${CMAKE_COMMAND}
+    -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake -P ${PROJECT_SOURCE_DIR}/cmake/tests/include-check/run.cmake)
 endfunction()
 
 # tivra_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT s]
