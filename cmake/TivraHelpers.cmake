@@ -6,6 +6,67 @@
 # Qt libraries a QtCore module may not reach.
 set(TIVRA_WIDGETS_LIBRARIES Qt6::Widgets Qt6::Gui Qt6::PrintSupport Qt6::Test Qt6::OpenGL Qt6::OpenGLWidgets)
 
+# Precompiled headers: Qt, the standard library and, for tests, GoogleTest, parsed once
+# for the whole build. Three small host libraries compile them; every module and test
+# program reuses the one that matches what it links (QtCore modules, widgets modules,
+# test programs), so that no target pays for a header set of its own. The hosts are
+# compiled with the flags every target has (the same warnings, -fPIC, the sanitizer
+# options); GCC refuses a precompiled header built with other flags, and
+# -Winvalid-pch with -Werror turns that into a build error instead of a quiet slow
+# build.
+option(TIVRA_PCH "Precompiled headers for Qt, the standard library and GoogleTest" ON)
+
+# The test programs' own sources (checks and fixtures) compile with -Og: optimising
+# them costs more than half of their compile time and gains nothing, while the
+# modules they test keep the build type's optimisation. (Debug builds keep -O0.)
+set(TIVRA_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+set(TIVRA_PCH_CORE_HEADERS
+  <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDebug> <QDir> <QFile> <QFileInfo> <QHash>
+  <QList> <QMap> <QObject> <QPointer> <QRegularExpression> <QSet> <QString> <QStringList>
+  <QTextStream> <QTimer> <QVariant> <QVariantMap>
+  <algorithm> <cstdint> <cstdio> <functional> <map> <memory> <optional> <string> <utility> <vector>)
+set(TIVRA_PCH_WIDGETS_HEADERS ${TIVRA_PCH_CORE_HEADERS}
+  <QAbstractItemView> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFrame> <QGridLayout>
+  <QGroupBox> <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit> <QMainWindow>
+  <QMessageBox> <QPushButton> <QTabWidget> <QTableView> <QVBoxLayout> <QWidget>)
+set(TIVRA_PCH_TEST_HEADERS ${TIVRA_PCH_WIDGETS_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
+if(TIVRA_PCH)
+  set(_tivra_pch_source ${CMAKE_BINARY_DIR}/tivra_pch_host.cpp)
+  if(NOT EXISTS ${_tivra_pch_source})
+    file(WRITE ${_tivra_pch_source} "// Host of a precompiled header; no code.\n")
+  endif()
+  # The hosts see the headers' folders but define none of Qt's QT_<MODULE>_LIB
+  # macros: GCC takes a precompiled header only where every macro it was built with
+  # is defined alike, and a widgets module need not link Qt Widgets itself.
+  foreach(host core widgets test)
+    add_library(tivra_pch_${host} STATIC ${_tivra_pch_source})
+    set_target_properties(tivra_pch_${host} PROPERTIES AUTOMOC OFF)
+    string(TOUPPER ${host} upper)
+    target_precompile_headers(tivra_pch_${host} PRIVATE ${TIVRA_PCH_${upper}_HEADERS})
+    target_compile_definitions(tivra_pch_${host} PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+  endforeach()
+  set(qt_core_dirs $<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>)
+  set(qt_widgets_dirs $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES> ${qt_core_dirs})
+  target_include_directories(tivra_pch_core SYSTEM PRIVATE ${qt_core_dirs})
+  target_include_directories(tivra_pch_widgets SYSTEM PRIVATE ${qt_widgets_dirs})
+  target_include_directories(tivra_pch_test SYSTEM PRIVATE ${qt_widgets_dirs})
+  target_link_libraries(tivra_pch_test PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(tivra_pch_test PRIVATE ${TIVRA_TEST_OPTIMIZE})
+  foreach(host core widgets test)
+    # Qt's own compile options (-fPIC among them), as every target that links it has.
+    target_compile_options(tivra_pch_${host} PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>)
+  endforeach()
+endif()
+
+# _tivra_use_pch(target core|widgets|test)
+function(_tivra_use_pch target host)
+  if(TIVRA_PCH)
+    target_precompile_headers(${target} REUSE_FROM tivra_pch_${host})
+  endif()
+endfunction()
+
 # tivra_add_module(NAME target KIND core|widgets SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One library per subsystem layer: `core` for data modules, routines and platform
 # layers (QtCore only: no Qt Widgets, Qt GUI or Print Support, and no `widgets`
@@ -26,6 +87,7 @@ function(tivra_add_module)
   target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   set_target_properties(${M_NAME} PROPERTIES TIVRA_KIND ${M_KIND} TIVRA_DEPS "${M_DEPS};${M_PRIVATE_DEPS}")
   set_property(GLOBAL APPEND PROPERTY TIVRA_MODULES ${M_NAME})
+  _tivra_use_pch(${M_NAME} ${M_KIND})
 endfunction()
 
 # The targets and libraries `target` links, directly and through what it links, into
@@ -160,6 +222,8 @@ function(tivra_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TIVRA_TEST_BIN_DIR})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tivra_testmain tivra_testsupport GTest::gtest GTest::gmock)
+  target_compile_options(${T_NAME} PRIVATE ${TIVRA_TEST_OPTIMIZE})
+  _tivra_use_pch(${T_NAME} test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
