@@ -1,6 +1,7 @@
 #include "purchasing/TDmOrderBuy.h"
 
 #include "core/base/DayLog.h"
+#include "core/lookups/ReadShapes.h"
 #include "core/lookups/SalePrice.h"
 #include "core/params/SystemParameters.h"
 #include "core/query/NamedQuery.h"
@@ -10,37 +11,41 @@ TDmOrderBuy* DmOrderBuy = nullptr;
 
 namespace {
 
-const char* const kOrderSql =
-    "SELECT ODB.ODB_ID, ODB.ODB_NUMBER, ODB.SUP_ID, ODB.PAY_ID, ODB.TPT_ID, ODB.OCC_ID, ODB.COP_ID, ODB.USU_ID, "
-    "ODB.ODB_DATE, ODB.ODB_DATEDELIVERY, ODB.ODB_ONEVENCTO, ODB.SYS_DATE, ODB.ODB_STATUS, ODB.ODB_PREPAID, "
-    "ODB.ODB_QUANTIDY, ODB.ODB_VALUETOTUNIT, ODB.ODB_VALUEDISCOUNT, ODB.ODB_VALUEDESP, ODB.ODB_VALUEFRETE, "
-    "ODB.ODB_VALUETOTGERAL, ODB.ODB_OBS, "
-    "SUP.SUP_NAME, SUP.SUP_TYPE, SUP.SUP_ADDRESS, SUP.SUP_NUMBER, SUP.SUP_CEP, SUP.SUP_NEIGHBOR, SUP.SUP_DOC, "
-    "SUP.SUP_INSESTADUAL, SUP.SUP_TELEPHONE1, SUP.SUP_EMAIL, SUP.SUP_DATENASC, CIT.CIT_NAME AS CITSUPPLIER, "
-    "CIT.CIT_UF AS UFSUPPLIER, PAY.PAY_DESCRIPTION, PAY.PAY_QTDEPARCEL, PAY.PAY_INTBILLET, "
-    "COP.COP_TYPE, COP.COP_NAME, COP.COP_FANTASY, COP.COP_ADDRESS, COP.COP_CEP, COP.COP_COMPLETION, COP.COP_NUMBER, "
-    "COP.COP_NEIGHBOR, COP.COP_REGFED, CIT1.CIT_NAME AS CITCOMPANY, CIT1.CIT_UF AS CITUF, COP.COP_INSESTADUAL, "
-    "COP.COP_DOC, COP.COP_TELEPHONE1, COP.COP_PICTURE, TPT.TPT_FIELDPRICE, TPT.TPT_DESCRIPTION AS TPT_DESCNF, "
-    "TPT.TPT_OBS, TPT.TPT_GERFINAN, TPT.TPT_GERCONT, TPT.TPT_GERBOOKFISC, TPT.TPT_GERSINTEG, TPT.TPT_GERESTOCK, "
-    "TPT.TPT_TYPEOPERATION, USU.USU_LOGIN, OCC.OCC_DESCRIPTION "
-    "FROM ORDERBUY ODB "
-    "INNER JOIN SUPPLIER SUP ON SUP.SUP_ID = ODB.SUP_ID "
-    "INNER JOIN CITY CIT ON CIT.CIT_ID = SUP.CIT_ID "
-    "INNER JOIN PAYMENT PAY ON PAY.PAY_ID = ODB.PAY_ID "
-    "INNER JOIN USERS USU ON USU.USU_ID = ODB.USU_ID "
-    "INNER JOIN COMPANY COP ON COP.COP_ID = ODB.COP_ID "
-    "INNER JOIN CITY CIT1 ON CIT1.CIT_ID = COP.CIT_ID "
-    "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = ODB.TPT_ID "
-    "LEFT JOIN OPERATIONCOSTCENTER OCC ON OCC.OCC_ID = ODB.OCC_ID "
-    "WHERE ODB.ODB_ID = :ODB_ID AND ODB.COP_ID = :COP_ID AND ODB.ODB_STATUS <> 'I'";
+// The order with its supplier, payment, company, operation type and cost centre.
+QString orderSql()
+{
+    return QStringLiteral(
+               "SELECT ODB.ODB_ID, ODB.ODB_NUMBER, ODB.SUP_ID, ODB.PAY_ID, ODB.TPT_ID, ODB.OCC_ID, ODB.COP_ID, ODB.USU_ID, "
+               "ODB.ODB_DATE, ODB.ODB_DATEDELIVERY, ODB.ODB_ONEVENCTO, ODB.SYS_DATE, ODB.ODB_STATUS, ODB.ODB_PREPAID, "
+               "ODB.ODB_QUANTIDY, ODB.ODB_VALUETOTUNIT, ODB.ODB_VALUEDISCOUNT, ODB.ODB_VALUEDESP, ODB.ODB_VALUEFRETE, "
+               "ODB.ODB_VALUETOTGERAL, ODB.ODB_OBS, "
+               "SUP.SUP_NAME, SUP.SUP_TYPE, SUP.SUP_ADDRESS, SUP.SUP_NUMBER, SUP.SUP_CEP, SUP.SUP_NEIGHBOR, SUP.SUP_DOC, "
+               "SUP.SUP_INSESTADUAL, SUP.SUP_TELEPHONE1, SUP.SUP_EMAIL, SUP.SUP_DATENASC, CIT.CIT_NAME AS CITSUPPLIER, "
+               "CIT.CIT_UF AS UFSUPPLIER, PAY.PAY_DESCRIPTION, PAY.PAY_QTDEPARCEL, PAY.PAY_INTBILLET, ") +
+           CompanyForDocumentColumns(u"COP", u"CIT1") +
+           QStringLiteral(", COP.COP_REGFED, TPT.TPT_FIELDPRICE, TPT.TPT_DESCRIPTION AS TPT_DESCNF, "
+                          "TPT.TPT_OBS, TPT.TPT_GERFINAN, TPT.TPT_GERCONT, TPT.TPT_GERBOOKFISC, TPT.TPT_GERSINTEG, "
+                          "TPT.TPT_GERESTOCK, TPT.TPT_TYPEOPERATION, USU.USU_LOGIN, OCC.OCC_DESCRIPTION "
+                          "FROM ORDERBUY ODB "
+                          "INNER JOIN SUPPLIER SUP ON SUP.SUP_ID = ODB.SUP_ID "
+                          "INNER JOIN CITY CIT ON CIT.CIT_ID = SUP.CIT_ID "
+                          "INNER JOIN PAYMENT PAY ON PAY.PAY_ID = ODB.PAY_ID "
+                          "INNER JOIN USERS USU ON USU.USU_ID = ODB.USU_ID "
+                          "INNER JOIN COMPANY COP ON COP.COP_ID = ODB.COP_ID "
+                          "INNER JOIN CITY CIT1 ON CIT1.CIT_ID = COP.CIT_ID "
+                          "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = ODB.TPT_ID "
+                          "LEFT JOIN OPERATIONCOSTCENTER OCC ON OCC.OCC_ID = ODB.OCC_ID "
+                          "WHERE ODB.ODB_ID = :ODB_ID AND ODB.COP_ID = :COP_ID AND ODB.ODB_STATUS <> 'I'");
+}
 
-const char* const kItemSql =
-    "SELECT IOB.IOB_ID, IOB.ODB_ID, IOB.PRD_ID, IOB.IOB_QUANTIDY, IOB.IOB_VALUEUNIT, IOB.IOB_VALUETOT, "
-    "IOB.IOB_EMBSALE, IOB.IOB_LASTPRICE, IOB.IOB_VALUEDISCOUNT, IOB.IOB_VALUEOTHERDESP, IOB.SYS_DATE, "
-    "PRD.PRD_CODFISCAL, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, PRD.PRD_BARCODE, PRD.PRD_NCM, PRD.PRD_GARANTIA, "
-    "PRD.PRD_VALUEDISCOUNT, PRD.PRD_CONTROLSTOCK, PRD.PRD_TYPEDISCOUNT, PRD.PRD_PRICESALE "
-    "FROM ITEMORDERBUY IOB INNER JOIN PRODUCT PRD ON PRD.PRD_ID = IOB.PRD_ID "
-    "WHERE IOB.ODB_ID = :ODB_ID ORDER BY IOB.IOB_ID";
+QString itemSql()
+{
+    return QStringLiteral("SELECT IOB.IOB_ID, IOB.ODB_ID, IOB.PRD_ID, IOB.IOB_QUANTIDY, IOB.IOB_VALUEUNIT, IOB.IOB_VALUETOT, "
+                          "IOB.IOB_EMBSALE, IOB.IOB_LASTPRICE, IOB.IOB_VALUEDISCOUNT, IOB.IOB_VALUEOTHERDESP, IOB.SYS_DATE, ") +
+           ProductForSaleColumns(u"PRD") +
+           QStringLiteral(" FROM ITEMORDERBUY IOB INNER JOIN PRODUCT PRD ON PRD.PRD_ID = IOB.PRD_ID "
+                          "WHERE IOB.ODB_ID = :ODB_ID ORDER BY IOB.IOB_ID");
+}
 
 const char* const kPayableSql =
     "SELECT ACP.ACP_ID, ACP.ODB_ID, ACP.ACP_VALUE, ACP.ACP_DATEPAYMENT, ACP.ACP_NUMBERPARC, ACP.SYS_DATE, "
@@ -68,11 +73,11 @@ const char* const kTradeSql =
     "SELECT TSL.TSL_ID, TSL.ODB_ID, TSL.SYS_DATE, TSL.DVS_ID, TSL.IDS_ID, TSL.IOS_ID, TSL.ODS_ID, TSL.PRD_ID, "
     "TSL.IPT_ID, TSL.POS_ID, TSL.IPS_ID FROM TRADESALE TSL WHERE TSL.ODB_ID = :ODB_ID";
 
-ClientDataSet* detail(QObject* owner, const char* name, const char* sql, ClientDataSet* master)
+ClientDataSet* detail(QObject* owner, const char* name, const QString& sql, ClientDataSet* master)
 {
     auto* cds = new ClientDataSet(owner);
     cds->setObjectName(QString::fromLatin1(name));
-    cds->SetCommandText(QString::fromUtf8(sql));
+    cds->SetCommandText(sql);
     cds->SetMasterLink(master, {{QStringLiteral("ODB_ID"), QStringLiteral("ODB_ID")}});
     cds->SetCascadeUpdates(true);
     return cds;
@@ -101,7 +106,7 @@ TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent) : QObject(pa
     sqqOrderBuy = new SqlQuery(this);
     sqqOrderBuy->setObjectName(QStringLiteral("sqqOrderBuy"));
     sqqOrderBuy->SetConnection(&m_connection);
-    sqqOrderBuy->SetSQL(QString::fromUtf8(kOrderSql));
+    sqqOrderBuy->SetSQL(orderSql());
     dspOrderBuy = new SqlProvider(this);
     dspOrderBuy->setObjectName(QStringLiteral("dspOrderBuy"));
     dspOrderBuy->SetDataSet(sqqOrderBuy);
@@ -112,11 +117,11 @@ TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent) : QObject(pa
     cdsOrderBuy->SetCascadeDeletes(true);
     cdsOrderBuy->SetCascadeUpdates(true);
 
-    cdsItemOrderBuy = detail(this, "cdsItemOrderBuy", kItemSql, cdsOrderBuy);
-    cdsAccountPayable = detail(this, "cdsAccountPayable", kPayableSql, cdsOrderBuy);
-    cdsProductxStock = detail(this, "cdsProductxStock", kStockSql, cdsOrderBuy);
-    cdsPriceProduct = detail(this, "cdsPriceProduct", kPriceSql, cdsOrderBuy);
-    cdsTradeSale = detail(this, "cdsTradeSale", kTradeSql, cdsOrderBuy);
+    cdsItemOrderBuy = detail(this, "cdsItemOrderBuy", itemSql(), cdsOrderBuy);
+    cdsAccountPayable = detail(this, "cdsAccountPayable", QString::fromUtf8(kPayableSql), cdsOrderBuy);
+    cdsProductxStock = detail(this, "cdsProductxStock", QString::fromUtf8(kStockSql), cdsOrderBuy);
+    cdsPriceProduct = detail(this, "cdsPriceProduct", QString::fromUtf8(kPriceSql), cdsOrderBuy);
+    cdsTradeSale = detail(this, "cdsTradeSale", QString::fromUtf8(kTradeSql), cdsOrderBuy);
 
     // A refused record stops the whole apply; the caller reports it.
     cdsOrderBuy->SetOnReconcileError([](ClientDataSet&, const ReconcileError& e) {

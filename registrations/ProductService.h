@@ -9,7 +9,7 @@
 //     products.StartInsert();
 //     products.SetValue("PRD_DESCRIPTION", "AGUA MINERAL 500ML");   // ... and the rest
 //     const RegistrationResult r = products.Save({.confirmBarcode = [] { return true; }});
-//     if (!r.ok()) MsgWarning(r.text());
+//     if (!r.ok()) ShowOutcome(this, r);               // the form shows the refusal
 //
 // It runs a RegistrationModule on the data module's product chain: the checks of a
 // save come in the registration's order (the NCM, description, classification,

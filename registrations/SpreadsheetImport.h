@@ -21,7 +21,7 @@
 //
 //     SpreadsheetImport import(DmBasic(), DmProduct(), DmSupplier());
 //     ImportReport r = import.Run(ImportLayout::Products, path, {.clear = false});
-//     MsgWarning(r.Summary());
+//     ShowOutcome(this, Outcome::Notice(r.Summary()));   // the form shows the summary
 //
 // UI thread only (the data modules' thread). Run() reports every failure in the
 // report and throws nothing but programming errors.

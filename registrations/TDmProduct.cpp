@@ -2,6 +2,7 @@
 
 #include "registrations/ProductCodes.h"
 
+#include "core/lookups/ReadShapes.h"
 #include "core/query/NamedQuery.h"
 #include "core/session/Session.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -38,27 +39,27 @@ TDmProduct::TDmProduct(DbConnection& connection, QObject* parent)
 {
     setObjectName(QStringLiteral("DmProduct"));
 
+    // The registration edits every column: the key and its classification, the
+    // columns a sale reads, then the registration's own.
     sqqProduct = query("sqqProduct",
-                       sql("SELECT PRD.PRD_ID, PRD.SSP_ID, PRD.GRP_ID, PRD.SBG_ID, PRD.PRG_ID, PRD.FGA_ID, PRD.PRD_BARCODE, "
-                           "PRD.PRD_NCM, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, PRD.PRD_DESCREFERENCE, PRD.PRD_CODFISCAL, "
-                           "PRD.PRD_PESADO, PRD.PRD_TIKET, PRD.PRD_CONTROLSTOCK, PRD.PRD_SERVICE, PRD.PRD_EMBBUY, "
-                           "PRD.PRD_EMBSALE, PRD.PRD_ORIGEM, PRD.PRD_GARANTIA, PRD.PRD_STOCKMIN, PRD.PRD_STOCKMAX, "
-                           "PRD.PRD_MARKUP, PRD.PRD_MRGLUCRO, PRD.PRD_PRICESALE, PRD.PRD_IPI, PRD.PRD_PIS, PRD.PRD_COFINS, "
-                           "PRD.PRD_IPIRETURN, PRD.PRD_COMMISSION, PRD.PRD_TYPEDISCOUNT, PRD.PRD_VALUEDISCOUNT, "
-                           "PRD.PRD_MARGIN, PRD.PRD_CUSTFIX, PRD.PRD_VALUEFRETE, PRD.PRD_VALUEENCARGOS, PRD.PRD_TYPEFRETE, "
-                           "PRD.PRD_TYPEENCARGOS, PRD.PRD_PRPROMOTION, PRD.PRD_DTPROMOTION, PRD.PRD_QTDEPROMOTION, "
-                           "PRD.PRD_DAYVALID, PRD.PRD_CEST, PRD.PRD_PSOLIQUIDO, PRD.PRD_PSOBRUTO, PRD.PRD_MARK, "
-                           "PRD.PRD_REGMS, PRD.PRD_LOT, PRD.PRD_DATEVALID, PRD.PRD_CLASSTHERAP, PRD.PRD_PRINACTIVE, "
-                           "PRD.PRD_UFANP, PRD.PRD_CODANP, PRD.PRD_DESANP, PRD.PRD_NOTE, PRD.PRD_EXPORTED, PRD.PRD_STATUS, "
-                           "PRD.SYS_DATE, GRP.GRP_DESCRIPTION, SBG.SBG_DESCRIPTION, SSP.SSP_DESCRIPTION, "
-                           "FGA.FGA_DESCRIPTION, PRG.PRG_DESCRIPTION "
-                           "FROM PRODUCT PRD "
-                           "LEFT JOIN SESSIONPRODUCT SSP ON SSP.SSP_ID = PRD.SSP_ID "
-                           "LEFT JOIN GROUPPRODUCT GRP ON GRP.SSP_ID = SSP.SSP_ID AND GRP.GRP_ID = PRD.GRP_ID "
-                           "LEFT JOIN SUBGROUP SBG ON SBG.GRP_ID = GRP.GRP_ID AND SBG.SBG_ID = PRD.SBG_ID "
-                           "LEFT JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = PRD.FGA_ID "
-                           "LEFT JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
-                           "WHERE PRD.PRD_ID = :PRD_ID AND PRD.PRD_STATUS = 'A'"));
+                       QStringLiteral("SELECT PRD.PRD_ID, PRD.SSP_ID, PRD.GRP_ID, PRD.SBG_ID, PRD.PRG_ID, PRD.FGA_ID, ") +
+                           ProductForSaleColumns(u"PRD") +
+                           sql(", PRD.PRD_DESCREFERENCE, PRD.PRD_TIKET, PRD.PRD_EMBBUY, PRD.PRD_ORIGEM, PRD.PRD_STOCKMIN, "
+                               "PRD.PRD_STOCKMAX, PRD.PRD_MARKUP, PRD.PRD_MRGLUCRO, PRD.PRD_IPI, PRD.PRD_PIS, PRD.PRD_COFINS, "
+                               "PRD.PRD_IPIRETURN, PRD.PRD_COMMISSION, PRD.PRD_MARGIN, PRD.PRD_CUSTFIX, PRD.PRD_VALUEFRETE, "
+                               "PRD.PRD_VALUEENCARGOS, PRD.PRD_TYPEFRETE, PRD.PRD_TYPEENCARGOS, PRD.PRD_QTDEPROMOTION, "
+                               "PRD.PRD_DAYVALID, PRD.PRD_CEST, PRD.PRD_PSOLIQUIDO, PRD.PRD_PSOBRUTO, PRD.PRD_MARK, "
+                               "PRD.PRD_REGMS, PRD.PRD_LOT, PRD.PRD_DATEVALID, PRD.PRD_CLASSTHERAP, PRD.PRD_PRINACTIVE, "
+                               "PRD.PRD_UFANP, PRD.PRD_CODANP, PRD.PRD_DESANP, PRD.PRD_NOTE, PRD.PRD_EXPORTED, PRD.PRD_STATUS, "
+                               "PRD.SYS_DATE, GRP.GRP_DESCRIPTION, SBG.SBG_DESCRIPTION, SSP.SSP_DESCRIPTION, "
+                               "FGA.FGA_DESCRIPTION, PRG.PRG_DESCRIPTION "
+                               "FROM PRODUCT PRD "
+                               "LEFT JOIN SESSIONPRODUCT SSP ON SSP.SSP_ID = PRD.SSP_ID "
+                               "LEFT JOIN GROUPPRODUCT GRP ON GRP.SSP_ID = SSP.SSP_ID AND GRP.GRP_ID = PRD.GRP_ID "
+                               "LEFT JOIN SUBGROUP SBG ON SBG.GRP_ID = GRP.GRP_ID AND SBG.SBG_ID = PRD.SBG_ID "
+                               "LEFT JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = PRD.FGA_ID "
+                               "LEFT JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
+                               "WHERE PRD.PRD_ID = :PRD_ID AND PRD.PRD_STATUS = 'A'"));
     dspProduct = new SqlProvider(this);
     dspProduct->setObjectName(QStringLiteral("dspProduct"));
     dspProduct->SetDataSet(sqqProduct);

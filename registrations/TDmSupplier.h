@@ -11,7 +11,7 @@
 //     int id = s.FindActiveByDocument(cnpj);
 //     if (id == 0) {
 //         const SupplierInsert added = s.AddSupplier({{"SUP_NAME", name}, {"SUP_DOC", cnpj}, {"CIT_ID", city}});
-//         if (!added.ok()) MsgError(added.error);
+//         if (!added.ok()) return Outcome::Failure(added.error);
 //         id = added.id;
 //     }
 //

@@ -3,6 +3,7 @@
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/lookups/BusinessLookups.h"
+#include "core/lookups/ReadShapes.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/base/TivraError.h"
@@ -12,18 +13,24 @@
 
 namespace {
 
-const char* const kDetailSql =
-    "SELECT FIRST 1 PRD.PRD_DESCRIPTION, PRD.PRD_EMBSALE, PRD.PRD_VALUEDISCOUNT, PRD.PRD_CODFISCAL, "
-    "PRD.PRD_CONTROLSTOCK, PRD.PRD_TYPEDISCOUNT, PRD.PRD_PRICESALE, TPT.TPT_FIELDPRICE "
-    "FROM PRODUCT PRD "
-    "INNER JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
-    "INNER JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = PRD.FGA_ID "
-    "INNER JOIN ITEMFIGUREAUDITING IFG ON IFG.FGA_ID = FGA.FGA_ID AND IFG.COP_ID = :COP_ID "
-    "  AND IFG.IFG_UFHOME = :UF_HOME AND IFG.IFG_DESTINATION = :UF_DEST AND COALESCE(IFG.IFG_STATUS, 'A') = 'A' "
-    "INNER JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
-    "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = :TPT_ID "
-    "WHERE PRD.PRD_ID = :PRD_ID AND PRD.PRD_STATUS = 'A' "
-    "  AND EXISTS (SELECT 1 FROM ITEMTYPEOPERATION ITP WHERE ITP.TPT_ID = TPT.TPT_ID AND ITP.CFO_ID = CFO.CFO_ID)";
+// The product as the order's company sells it to the customer's state under the
+// order's operation type: none when its fiscal figure has no rule for that.
+QString detailSql()
+{
+    return QStringLiteral("SELECT FIRST 1 ") + ProductForSaleColumns(u"PRD") +
+           QStringLiteral(", TPT.TPT_FIELDPRICE "
+                          "FROM PRODUCT PRD "
+                          "INNER JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
+                          "INNER JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = PRD.FGA_ID "
+                          "INNER JOIN ITEMFIGUREAUDITING IFG ON IFG.FGA_ID = FGA.FGA_ID AND IFG.COP_ID = :COP_ID "
+                          "  AND IFG.IFG_UFHOME = :UF_HOME AND IFG.IFG_DESTINATION = :UF_DEST "
+                          "  AND COALESCE(IFG.IFG_STATUS, 'A') = 'A' "
+                          "INNER JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
+                          "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = :TPT_ID "
+                          "WHERE PRD.PRD_ID = :PRD_ID AND PRD.PRD_STATUS = 'A' "
+                          "  AND EXISTS (SELECT 1 FROM ITEMTYPEOPERATION ITP WHERE ITP.TPT_ID = TPT.TPT_ID "
+                          "  AND ITP.CFO_ID = CFO.CFO_ID)");
+}
 
 const char* const kPriceSql =
     "SELECT FIRST 1 PRP_PRICECUST, PRP_CUSTMER, PRP_PRICEEND FROM PRICEPRODUCT "
@@ -51,7 +58,8 @@ bool OrderItemEntry::LoadItemProduct()
             MsgWarning(QStringLiteral("O Tipo da Operação deve ser informado!"));
             return false;
         }
-        const DbResult r = m_dm.Query(QString::fromLatin1(kDetailSql), {{QStringLiteral("COP_ID"), o("COP_ID")->asInteger()},
+        static const QString sql = detailSql();
+        const DbResult r = m_dm.Query(sql, {{QStringLiteral("COP_ID"), o("COP_ID")->asInteger()},
                                        {QStringLiteral("UF_HOME"), FieldText(o("CITUF"))},
                                        {QStringLiteral("UF_DEST"), FieldText(o("UFPEOPLE"))},
                                        {QStringLiteral("TPT_ID"), o("TPT_ID")->asInteger()},

@@ -2,16 +2,18 @@
 
 #include "core/base/MessageBox.h"
 #include "core/lookups/BusinessLookups.h"
+#include "core/lookups/ReadShapes.h"
 #include "sales/OrderMoney.h"
 #include "sales/TDmOrderSale.h"
 
 namespace {
 
-const char* const kCompanySql =
-    "SELECT COP.COP_NAME, CIT.CIT_NAME, COP.COP_FANTASY, COP.COP_ADDRESS, COP.COP_NUMBER, COP.COP_NEIGHBOR, "
-    "COP.COP_CEP, CIT.CIT_UF, COP.COP_INSESTADUAL, COP.COP_DOC, COP.COP_PICTURE, COP.COP_TYPE, COP.COP_TELEPHONE1 "
-    "FROM COMPANY COP INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID "
-    "INNER JOIN TEMPLATENF TNF ON TNF.TNF_ID = COP.TNF_ID WHERE COP.COP_ID = :ID";
+QString companySql()
+{
+    return QStringLiteral("SELECT ") + CompanyForDocumentColumns(u"COP", u"CIT") +
+           QStringLiteral(" FROM COMPANY COP INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID "
+                          "INNER JOIN TEMPLATENF TNF ON TNF.TNF_ID = COP.TNF_ID WHERE COP.COP_ID = :ID");
+}
 
 const char* const kTypeOperationSql =
     "SELECT TPT_DESCRIPTION, TPT_GERSINTEG, TPT_GERBOOKFISC, TPT_GERCONT, TPT_GERFINAN, TPT_GERESTOCK, TPT_GERECF, "
@@ -22,14 +24,14 @@ const char* const kPaymentSql =
     "SELECT PAY_QTDEPARCEL, PAY_DESCRIPTION, PAY_INTBILLET, PAY_CHECKLIMIT, PAY_CREDITDEBIT FROM PAYMENT "
     "WHERE PAY_STATUS = 'A' AND PAY_OUTPUT = 'S' AND PAY_ID = :ID";
 
-const char* const kPeopleSql =
-    "SELECT PEO.PEO_NAME, PEO.PEO_ADDRESS, PEO.PEO_NUMBER, PEO.PEO_CEP, PEO.PEO_TYPE, PEO.PEO_NEIGHBOR, "
-    "PEO.PEO_DOC, PEO.PEO_INSESTADUAL, PEO.PEO_TELEPHONE1, CIT.CIT_NAME AS CITPEOPLE, CIT.CIT_UF AS UFPEOPLE, "
-    "PEO.PEO_EMAIL, PEO.PEO_FANTASY, PEO.PEO_ACRESCIMO, PEO.PEO_DISCOUNT, COALESCE(PEO.PEO_LIMITCREDIT, 0) AS LIMITE, "
-    "SLM.SLM_ID, SLM.SLM_NAME, PAY.PAY_ID, PAY.PAY_QTDEPARCEL, PAY.PAY_DESCRIPTION "
-    "FROM PEOPLE PEO INNER JOIN CITY CIT ON CIT.CIT_ID = PEO.CIT_ID "
-    "LEFT JOIN SALESMAN SLM ON SLM.SLM_ID = PEO.SLM_ID LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = PEO.PAY_ID "
-    "WHERE PEO.PEO_STATUS = 'A' AND PEO.PEO_ID = :ID";
+QString peopleSql()
+{
+    return QStringLiteral("SELECT ") + CustomerForDocumentColumns(u"PEO", u"CIT") +
+           QStringLiteral(", SLM.SLM_ID, SLM.SLM_NAME, PAY.PAY_ID, PAY.PAY_QTDEPARCEL, PAY.PAY_DESCRIPTION "
+                          "FROM PEOPLE PEO INNER JOIN CITY CIT ON CIT.CIT_ID = PEO.CIT_ID "
+                          "LEFT JOIN SALESMAN SLM ON SLM.SLM_ID = PEO.SLM_ID LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = PEO.PAY_ID "
+                          "WHERE PEO.PEO_STATUS = 'A' AND PEO.PEO_ID = :ID");
+}
 
 const char* const kSalesmanSql = "SELECT SLM_NAME FROM SALESMAN WHERE SLM_ID = :ID AND SLM_STATUS = 'A'";
 
@@ -47,6 +49,11 @@ struct Record {
         for (const char* n : names)
             (*this)(n)->setValue(r.isEmpty() ? QVariant() : r.value(0, QString::fromLatin1(n)));
     }
+    void copy(const DbResult& r, const QStringList& names) const
+    {
+        for (const QString& n : names)
+            cds->FieldByName(n)->setValue(r.isEmpty() ? QVariant() : r.value(0, n));
+    }
     void clear(std::initializer_list<const char*> names) const
     {
         for (const char* n : names)
@@ -57,6 +64,11 @@ struct Record {
 DbResult lookup(TDmOrderSale& m, const char* sql, const QVariantMap& params)
 {
     return m.Query(QString::fromLatin1(sql), params);
+}
+
+DbResult lookup(TDmOrderSale& m, const QString& sql, const QVariantMap& params)
+{
+    return m.Query(sql, params);
 }
 
 KeyLookup loadPayment(TDmOrderSale& m, const Record& f)
@@ -88,11 +100,9 @@ KeyLookup LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment)
     const auto id = [&f](const char* name) { return QVariantMap{{QStringLiteral("ID"), f(name)->asInteger()}}; };
     switch (kind) {
     case OrderKey::Company: {
-        const DbResult r = f("COP_ID")->isNull() ? DbResult() : lookup(m, kCompanySql, id("COP_ID"));
-        f.copy(r, {"COP_NAME", "COP_FANTASY", "COP_ADDRESS", "COP_NUMBER", "COP_NEIGHBOR", "COP_CEP",
-                   "COP_INSESTADUAL", "COP_DOC", "COP_PICTURE", "COP_TYPE", "COP_TELEPHONE1"});
-        f("CITCOMPANY")->setValue(r.isEmpty() ? QVariant() : r.value(0, "CIT_NAME"));
-        f("CITUF")->setValue(r.isEmpty() ? QVariant() : r.value(0, "CIT_UF"));
+        static const QString sql = companySql();
+        const DbResult r = f("COP_ID")->isNull() ? DbResult() : lookup(m, sql, id("COP_ID"));
+        f.copy(r, CompanyForDocumentFields());
         return r.isEmpty() ? KeyLookup::NotFound : KeyLookup::Found;
     }
     case OrderKey::TypeOperation: {
@@ -126,11 +136,9 @@ KeyLookup LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment)
             CountOverdueTitles(m.Connection(), f("PEO_ID")->asInteger()) >= 1 &&
             !MsgConfirm(QStringLiteral("Cliente com Duplicata(s) atrasada(s) no Financeiro, Deseja continuar ?")))
             return KeyLookup::Refused;
-        const DbResult r = lookup(m, kPeopleSql, id("PEO_ID"));
-        const auto people = {"PEO_NAME", "PEO_ADDRESS", "PEO_NUMBER", "PEO_CEP", "PEO_TYPE", "PEO_NEIGHBOR",
-                             "PEO_DOC", "PEO_INSESTADUAL", "PEO_TELEPHONE1", "CITPEOPLE", "UFPEOPLE",
-                             "PEO_EMAIL", "PEO_FANTASY", "PEO_ACRESCIMO", "PEO_DISCOUNT", "LIMITE"};
-        f.copy(r, people);
+        static const QString sql = peopleSql();
+        const DbResult r = lookup(m, sql, id("PEO_ID"));
+        f.copy(r, CustomerForDocumentFields());
         if (r.isEmpty()) {
             f.clear({"SLM_ID", "SLM_NAME", "PAY_ID", "PAY_DESCRIPTION", "PAY_QTDEPARCEL"});
             return KeyLookup::NotFound;

@@ -1,6 +1,7 @@
 #include "sales/TDmOrderSale.h"
 
 #include "core/base/DayLog.h"
+#include "core/lookups/ReadShapes.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/dataset/DataSetError.h"
 #include "sales/OrderMoney.h"
@@ -9,43 +10,45 @@ TDmOrderSale* DmOrderSale = nullptr;
 
 namespace {
 
-const char* const kOrderSql =
-    "SELECT ODS.*, PEO.PEO_NAME, PEO.PEO_TYPE, PEO.PEO_ADDRESS, PEO.PEO_FANTASY, PEO.PEO_NUMBER, PEO.PEO_CEP, "
-    "PEO.PEO_NEIGHBOR, PEO.PEO_DOC, PEO.PEO_INSESTADUAL, PEO.PEO_TELEPHONE1, PEO.PEO_EMAIL, PEO.PEO_DATENASC, "
-    "CIT.CIT_NAME AS CITPEOPLE, CIT.CIT_UF AS UFPEOPLE, COALESCE(PEO.PEO_LIMITCREDIT, 0) AS LIMITE, "
-    "PEO.PEO_ACRESCIMO, PEO.PEO_DISCOUNT, "
-    "CASE WHEN COALESCE(PAY.PAY_QTDEPARCEL, 0) = 0 THEN PAY.PAY_DESCRIPTION "
-    "ELSE PAY.PAY_DESCRIPTION || '  ' || PAY.PAY_QTDEPARCEL || 'X' END AS PAY_DESCRIPTION, "
-    "PAY.PAY_QTDEPARCEL, PAY.PAY_INTBILLET, PAY.PAY_CHECKLIMIT, PAY.PAY_CREDITDEBIT, USU.USU_LOGIN, SLM.SLM_NAME, "
-    "TPT.TPT_DESCRIPTION AS TPT_DESCNF, TPT.TPT_TYPEOPERATION, TPT.TPT_OBS, TPT.TPT_GERFINAN, TPT.TPT_GERCONT, "
-    "TPT.TPT_GERBOOKFISC, TPT.TPT_GERSINTEG, TPT.TPT_GERESTOCK, TPT.TPT_GERECF, TPT.TPT_PRINTMAT, "
-    "COP.COP_TYPE, COP.COP_NAME, COP.COP_FANTASY, COP.COP_ADDRESS, COP.COP_CEP, COP.COP_COMPLETION, "
-    "COP.COP_NUMBER, COP.COP_NEIGHBOR, CIT1.CIT_NAME AS CITCOMPANY, CIT1.CIT_UF AS CITUF, COP.COP_INSESTADUAL, "
-    "COP.COP_DOC, COP.COP_TELEPHONE1, COP.COP_PICTURE, ODB.ODB_VALUETOTGERAL "
-    "FROM ORDERSALE ODS "
-    "INNER JOIN PEOPLE PEO ON PEO.PEO_ID = ODS.PEO_ID "
-    "INNER JOIN CITY CIT ON CIT.CIT_ID = PEO.CIT_ID "
-    "LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = ODS.PAY_ID "
-    "INNER JOIN USERS USU ON USU.USU_ID = ODS.USU_ID "
-    "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = ODS.TPT_ID "
-    "LEFT JOIN SALESMAN SLM ON SLM.SLM_ID = ODS.SLM_ID "
-    "INNER JOIN COMPANY COP ON COP.COP_ID = ODS.COP_ID "
-    "INNER JOIN CITY CIT1 ON CIT1.CIT_ID = COP.CIT_ID "
-    "LEFT JOIN ORDERBUY ODB ON ODB.ODB_ID = ODS.ODB_ID "
-    "WHERE ODS.ODS_ID = :ODS_ID AND ODS.COP_ID = :COP_ID AND ODS.ODS_STATUS <> 'I'";
+// The order with its customer, payment, operation type and company.
+QString orderSql()
+{
+    return QStringLiteral("SELECT ODS.*, ") + CustomerForDocumentColumns(u"PEO", u"CIT") +
+           QStringLiteral(", "
+                          "CASE WHEN COALESCE(PAY.PAY_QTDEPARCEL, 0) = 0 THEN PAY.PAY_DESCRIPTION "
+                          "ELSE PAY.PAY_DESCRIPTION || '  ' || PAY.PAY_QTDEPARCEL || 'X' END AS PAY_DESCRIPTION, "
+                          "PAY.PAY_QTDEPARCEL, PAY.PAY_INTBILLET, PAY.PAY_CHECKLIMIT, PAY.PAY_CREDITDEBIT, USU.USU_LOGIN, "
+                          "SLM.SLM_NAME, TPT.TPT_DESCRIPTION AS TPT_DESCNF, TPT.TPT_TYPEOPERATION, TPT.TPT_OBS, "
+                          "TPT.TPT_GERFINAN, TPT.TPT_GERCONT, TPT.TPT_GERBOOKFISC, TPT.TPT_GERSINTEG, TPT.TPT_GERESTOCK, "
+                          "TPT.TPT_GERECF, TPT.TPT_PRINTMAT, ") +
+           CompanyForDocumentColumns(u"COP", u"CIT1") +
+           QStringLiteral(", ODB.ODB_VALUETOTGERAL "
+                          "FROM ORDERSALE ODS "
+                          "INNER JOIN PEOPLE PEO ON PEO.PEO_ID = ODS.PEO_ID "
+                          "INNER JOIN CITY CIT ON CIT.CIT_ID = PEO.CIT_ID "
+                          "LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = ODS.PAY_ID "
+                          "INNER JOIN USERS USU ON USU.USU_ID = ODS.USU_ID "
+                          "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = ODS.TPT_ID "
+                          "LEFT JOIN SALESMAN SLM ON SLM.SLM_ID = ODS.SLM_ID "
+                          "INNER JOIN COMPANY COP ON COP.COP_ID = ODS.COP_ID "
+                          "INNER JOIN CITY CIT1 ON CIT1.CIT_ID = COP.CIT_ID "
+                          "LEFT JOIN ORDERBUY ODB ON ODB.ODB_ID = ODS.ODB_ID "
+                          "WHERE ODS.ODS_ID = :ODS_ID AND ODS.COP_ID = :COP_ID AND ODS.ODS_STATUS <> 'I'");
+}
 
 // IOS_BASEUNIT holds, in memory only, the unit price before the surcharge.
-const char* const kItemSql =
-    "SELECT IOS.IOS_ID, IOS.ODS_ID, IOS.PRD_ID, IOS.IOS_QUANTIDY, IOS.IOS_VALUEUNIT, IOS.IOS_VALUEDISCOUNT, "
-    "IOS.IOS_VALUEACRESCIMO, IOS.IOS_VALUETOT, IOS.IOS_VALUETOTDISCTO, IOS.IOS_EMBSALE, IOS.IOS_LASTPRICE, "
-    "IOS.IOS_OFFER, IOS.SYS_DATE, PRD.PRD_CODFISCAL, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, PRD.PRD_BARCODE, "
-    "PRD.PRD_NCM, PRD.PRD_GARANTIA, PRD.PRD_VALUEDISCOUNT, PRD.PRD_CONTROLSTOCK, PRD.PRD_PRICESALE, "
-    "PRD.PRD_TYPEDISCOUNT, PRD.PRD_SERVICE, "
-    "CASE WHEN PRD.PRD_SERVICE = 'S' THEN 'Serviço(s)' ELSE 'Produto(s)' END AS PRD_DESCSERVICE, "
-    "PRD.PRD_PRPROMOTION, CAST(NULL AS DOUBLE PRECISION) AS IOS_BASEUNIT "
-    "FROM ITEMORDERSALE IOS "
-    "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = IOS.PRD_ID "
-    "WHERE IOS.ODS_ID = :ODS_ID ORDER BY IOS.IOS_ID";
+QString itemSql()
+{
+    return QStringLiteral("SELECT IOS.IOS_ID, IOS.ODS_ID, IOS.PRD_ID, IOS.IOS_QUANTIDY, IOS.IOS_VALUEUNIT, "
+                          "IOS.IOS_VALUEDISCOUNT, IOS.IOS_VALUEACRESCIMO, IOS.IOS_VALUETOT, IOS.IOS_VALUETOTDISCTO, "
+                          "IOS.IOS_EMBSALE, IOS.IOS_LASTPRICE, IOS.IOS_OFFER, IOS.SYS_DATE, ") +
+           ProductForSaleColumns(u"PRD") +
+           QStringLiteral(", CASE WHEN PRD.PRD_SERVICE = 'S' THEN 'Serviço(s)' ELSE 'Produto(s)' END AS PRD_DESCSERVICE, "
+                          "CAST(NULL AS DOUBLE PRECISION) AS IOS_BASEUNIT "
+                          "FROM ITEMORDERSALE IOS "
+                          "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = IOS.PRD_ID "
+                          "WHERE IOS.ODS_ID = :ODS_ID ORDER BY IOS.IOS_ID");
+}
 
 const char* const kStockSql =
     "SELECT PRS.ODS_ID, PRS.PRS_ID, PRS.PRD_ID, PRS.PRS_QTDE, PRS.PRS_STATUS, PRS.SYS_DATE, PRS.PRS_GARANTIA, "
@@ -86,13 +89,15 @@ const char* const kCompanySql =
     "SELECT COP.*, CIT.CIT_NAME, CIT.CIT_UF FROM COMPANY COP "
     "INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID WHERE COP.COP_ID = :COP_ID";
 
-const char* const kPrintTradeSql =
-    "SELECT CAST(' ' AS CHAR(1)) AS X, ODB.SYS_DATE, ODB.ODB_ID, ODB.ODB_VALUETOTGERAL AS VALOR, COP.COP_FANTASY, "
-    "COP.COP_ADDRESS, COP.COP_NUMBER, COP.COP_NEIGHBOR, COP.COP_CEP, COP.COP_TELEPHONE1, CIT.CIT_NAME AS CITCOMPANY, "
-    "CIT.CIT_UF AS CITUF FROM ORDERBUY ODB "
-    "INNER JOIN COMPANY COP ON COP.COP_ID = ODB.COP_ID INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID "
-    "WHERE ODB.ODB_STATUS <> 'I' AND ODB.SUP_ID = 999999 AND NOT EXISTS (SELECT 1 FROM ORDERSALE ODS "
-    "WHERE ODS.ODB_ID = ODB.ODB_ID AND ODS.ODS_STATUS <> 'I') ORDER BY ODB.ODB_ID";
+QString printTradeSql()
+{
+    return QStringLiteral("SELECT CAST(' ' AS CHAR(1)) AS X, ODB.SYS_DATE, ODB.ODB_ID, ODB.ODB_VALUETOTGERAL AS VALOR, ") +
+           CompanyForDocumentColumns(u"COP", u"CIT") +
+           QStringLiteral(" FROM ORDERBUY ODB "
+                          "INNER JOIN COMPANY COP ON COP.COP_ID = ODB.COP_ID INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID "
+                          "WHERE ODB.ODB_STATUS <> 'I' AND ODB.SUP_ID = 999999 AND NOT EXISTS (SELECT 1 FROM ORDERSALE ODS "
+                          "WHERE ODS.ODB_ID = ODB.ODB_ID AND ODS.ODS_STATUS <> 'I') ORDER BY ODB.ODB_ID");
+}
 
 // Query, provider and client dataset of one name on the module's connection.
 ClientDataSet* chain(QObject* owner, DbConnection& db, const char* name, SqlQuery*& query, SqlProvider*& provider)
@@ -110,11 +115,11 @@ ClientDataSet* chain(QObject* owner, DbConnection& db, const char* name, SqlQuer
     return cds;
 }
 
-ClientDataSet* detail(QObject* owner, const char* name, const char* sql, ClientDataSet* master)
+ClientDataSet* detail(QObject* owner, const char* name, const QString& sql, ClientDataSet* master)
 {
     auto* cds = new ClientDataSet(owner);
     cds->setObjectName(QString::fromLatin1(name));
-    cds->SetCommandText(QString::fromUtf8(sql));
+    cds->SetCommandText(sql);
     cds->SetMasterLink(master, {{QStringLiteral("ODS_ID"), QStringLiteral("ODS_ID")}});
     return cds;
 }
@@ -166,7 +171,7 @@ TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent) : QObject(
     sqqOrderSale = new SqlQuery(this);
     sqqOrderSale->setObjectName(QStringLiteral("sqqOrderSale"));
     sqqOrderSale->SetConnection(&m_connection);
-    sqqOrderSale->SetSQL(QString::fromUtf8(kOrderSql));
+    sqqOrderSale->SetSQL(orderSql());
     dspOrderSale = new SqlProvider(this);
     dspOrderSale->setObjectName(QStringLiteral("dspOrderSale"));
     dspOrderSale->SetDataSet(sqqOrderSale);
@@ -176,12 +181,12 @@ TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent) : QObject(
     cdsOrderSale->SetCascadeDeletes(true);
     cdsOrderSale->SetCascadeUpdates(true);
 
-    cdsItemOrderSale = detail(this, "cdsItemOrderSale", kItemSql, cdsOrderSale);
-    cdsProductxStock = detail(this, "cdsProductxStock", kStockSql, cdsOrderSale);
-    cdsAccountReceivable = detail(this, "cdsAccountReceivable", kReceivableSql, cdsOrderSale);
-    cdsOrderSalexPayment = detail(this, "cdsOrderSalexPayment", kPaymentRowsSql, cdsOrderSale);
-    cdsDebitPeople = detail(this, "cdsDebitPeople", kDebitPeopleSql, cdsOrderSale);
-    cdsOrderXDriveSale = detail(this, "cdsOrderXDriveSale", kOrderXDriveSaleSql, cdsOrderSale);
+    cdsItemOrderSale = detail(this, "cdsItemOrderSale", itemSql(), cdsOrderSale);
+    cdsProductxStock = detail(this, "cdsProductxStock", QString::fromUtf8(kStockSql), cdsOrderSale);
+    cdsAccountReceivable = detail(this, "cdsAccountReceivable", QString::fromUtf8(kReceivableSql), cdsOrderSale);
+    cdsOrderSalexPayment = detail(this, "cdsOrderSalexPayment", QString::fromUtf8(kPaymentRowsSql), cdsOrderSale);
+    cdsDebitPeople = detail(this, "cdsDebitPeople", QString::fromUtf8(kDebitPeopleSql), cdsOrderSale);
+    cdsOrderXDriveSale = detail(this, "cdsOrderXDriveSale", QString::fromUtf8(kOrderXDriveSaleSql), cdsOrderSale);
     for (ClientDataSet* d : {cdsItemOrderSale, cdsProductxStock, cdsAccountReceivable, cdsOrderSalexPayment,
                              cdsDebitPeople, cdsOrderXDriveSale})
         d->SetCascadeUpdates(true);
@@ -199,7 +204,7 @@ TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent) : QObject(
 
     sqqPrintTrade = new SqlQuery(this);
     sqqPrintTrade->SetConnection(&m_connection);
-    sqqPrintTrade->SetSQL(QString::fromUtf8(kPrintTradeSql));
+    sqqPrintTrade->SetSQL(printTradeSql());
     dspPrintTrade = new SqlProvider(this);
     dspPrintTrade->SetDataSet(sqqPrintTrade);
     cdsPrintTrade = new ClientDataSet(this);

@@ -12,7 +12,8 @@
 // what the database or the device answered, in words (shown on a line of its own),
 // and `field` the name of the field (a column name or a service's own field name)
 // whose control takes the focus. A Done outcome may carry a message: something the
-// user should know although the step succeeded ("Nenhum cupom foi impresso: ...").
+// user should know although the step succeeded ("Nenhum cupom foi impresso: ..."),
+// informed, or shown as a warning when `warns` is set (Notice).
 
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,7 @@ struct Outcome {
     QString field;
     QString message;
     QString reason;
+    bool warns = false; // a Done message is shown as a warning, not as information
 
     bool ok() const { return kind == Done; }
     bool refused() const { return kind == Refused; }
@@ -42,6 +44,14 @@ struct Outcome {
     {
         Outcome r;
         r.message = message;
+        return r;
+    }
+    // Done, with a message the user is warned of ("Pedido de venda cancelado com sucesso!!").
+    static Outcome Notice(const QString& message)
+    {
+        Outcome r;
+        r.message = message;
+        r.warns = true;
         return r;
     }
     static Outcome NothingToDo()

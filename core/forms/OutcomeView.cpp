@@ -81,8 +81,12 @@ bool ShowOutcome(QWidget* form, const Outcome& outcome, const FieldControls& con
 {
     switch (outcome.kind) {
     case Outcome::Done:
-        if (!outcome.message.isEmpty())
-            MsgInformation(outcome.text());
+        if (!outcome.message.isEmpty()) {
+            if (outcome.warns)
+                MsgWarning(outcome.text());
+            else
+                MsgInformation(outcome.text());
+        }
         return true;
     case Outcome::Nothing:
         return false;

@@ -24,9 +24,9 @@ void FocusField(QWidget* form, const QString& field, const FieldControls& contro
 // Shows `outcome`: Refused warns ("AVISO") and focuses its field; Failed shows the
 // error box ("ERRO") with the message and the reason, focusing its field when it
 // names one; NotFound with a message warns; Done with a message informs
-// ("INFORMAÇÃO"); Nothing and a bare Done show nothing. A Confirm is asked and its
-// answer returned (true for Yes) without calling anything. Returns outcome.ok(), or
-// the answer of a question.
+// ("INFORMAÇÃO"), or warns when the outcome says so (Notice); Nothing and a bare
+// Done show nothing. A Confirm is asked and its answer returned (true for Yes)
+// without calling anything. Returns outcome.ok(), or the answer of a question.
 bool ShowOutcome(QWidget* form, const Outcome& outcome, const FieldControls& controls = {});
 
 // Runs an operation that may ask: `run` with no answers first; while it answers

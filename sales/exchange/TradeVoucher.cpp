@@ -3,6 +3,7 @@
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/helpers/TextLayout.h"
+#include "core/lookups/ReadShapes.h"
 #include "core/lookups/ReservedRows.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
@@ -15,9 +16,11 @@
 
 namespace {
 
-const char* const kProductSql =
-    "SELECT PRD_ID, PRD_BARCODE, PRD_DESCRIPTION, PRD_PRICESALE, PRD_DTPROMOTION, PRD_PRPROMOTION FROM PRODUCT "
-    "WHERE PRD_STATUS = 'A'";
+QString productSql()
+{
+    return QStringLiteral("SELECT PRD.PRD_ID, ") + ProductForSaleColumns(u"PRD") +
+           QStringLiteral(" FROM PRODUCT PRD WHERE PRD.PRD_STATUS = 'A'");
+}
 
 QString amount(Money value)
 {
@@ -77,10 +80,10 @@ int TradeVoucher::SearchProducts(const QString& ean, const QString& code)
     const QString id = code.trimmed();
     if (barcode.isEmpty() && id.isEmpty())
         return 0;
-    QString sql = QString::fromLatin1(kProductSql);
+    QString sql = productSql();
     QVariantMap params;
     if (!barcode.isEmpty()) {
-        sql += QStringLiteral(" AND PRD_BARCODE = :EAN");
+        sql += QStringLiteral(" AND PRD.PRD_BARCODE = :EAN");
         params.insert(QStringLiteral("EAN"), barcode.size() == 12 ? QLatin1Char('0') + barcode : barcode);
     }
     if (!id.isEmpty()) {
@@ -88,7 +91,7 @@ int TradeVoucher::SearchProducts(const QString& ean, const QString& code)
         const int key = id.toInt(&number);
         if (!number)
             return 0;
-        sql += QStringLiteral(" AND PRD_ID = :ID");
+        sql += QStringLiteral(" AND PRD.PRD_ID = :ID");
         params.insert(QStringLiteral("ID"), key);
     }
     int added = 0;

@@ -2,6 +2,7 @@
 
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
+#include "core/lookups/ReadShapes.h"
 #include "platform/dataset/DisplayFormat.h"
 #include "purchasing/TDmOrderBuy.h"
 #include "sales/OrderKeyFields.h"
@@ -23,15 +24,11 @@ const char* const kLayoutSql =
 // What each key copies into the header, remembered for the next F3 of this opening.
 const QStringList& keyFields(PreSaleKey kind)
 {
-    static const QStringList company{"COP_NAME", "CITCOMPANY", "COP_FANTASY", "COP_ADDRESS", "COP_NUMBER",
-                                     "COP_NEIGHBOR", "COP_CEP", "CITUF", "COP_INSESTADUAL", "COP_DOC",
-                                     "COP_TYPE", "COP_PICTURE", "COP_TELEPHONE1"};
+    static const QStringList& company = CompanyForDocumentFields();
     static const QStringList type{"TPT_DESCNF", "ODS_OBS", "TPT_GERSINTEG", "TPT_GERBOOKFISC", "TPT_GERCONT",
                                   "TPT_GERFINAN", "TPT_GERESTOCK", "TPT_GERECF", "TPT_TYPEOPERATION", "TPT_PRINTMAT"};
-    static const QStringList customer{"PEO_NAME", "PEO_ADDRESS", "PEO_NUMBER", "PEO_CEP", "PEO_TYPE", "PEO_NEIGHBOR",
-                                      "PEO_DOC", "PEO_INSESTADUAL", "PEO_TELEPHONE1", "CITPEOPLE", "UFPEOPLE",
-                                      "PEO_EMAIL", "PEO_FANTASY", "PEO_ACRESCIMO", "PEO_DISCOUNT", "LIMITE",
-                                      "SLM_ID", "PAY_ID", "PAY_DESCRIPTION", "PAY_QTDEPARCEL"};
+    static const QStringList customer = CustomerForDocumentFields() +
+                                        QStringList{"SLM_ID", "PAY_ID", "PAY_DESCRIPTION", "PAY_QTDEPARCEL"};
     static const QStringList salesman{"SLM_NAME"};
     static const QStringList none;
     switch (kind) {

@@ -5,6 +5,7 @@
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/lookups/BusinessLookups.h"
+#include "core/lookups/ReadShapes.h"
 #include "core/sql/Sequences.h"
 #include "platform/base/TivraError.h"
 #include "platform/devices/scale/ScaleLabel.h"
@@ -17,13 +18,14 @@ namespace {
 // One statement finds the product and, for a product whose stock is controlled, its
 // stock: a scan costs one round trip. The first product found is the one keyed (the
 // registration keeps bar codes of active products apart), so the search stops there.
-const char* const kProductColumns =
-    "SELECT FIRST 1 PRD.PRD_ID, PRD.PRD_BARCODE, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, PRD.PRD_EMBSALE, "
-    "PRD.PRD_PRICESALE, PRD.PRD_PESADO, PRD.PRD_PRPROMOTION, PRD.PRD_DTPROMOTION, PRD.PRD_NCM, "
-    "PRD.PRD_TYPEDISCOUNT, PRD.PRD_CONTROLSTOCK, PRD.PRD_VALUEDISCOUNT, "
-    "CASE WHEN PRD.PRD_CONTROLSTOCK = 'S' THEN (SELECT COALESCE(SUM(PRS.PRS_QTDE), 0) FROM PRODUCTXSTOCK PRS "
-    "WHERE PRS.PRD_ID = PRD.PRD_ID AND PRS.PRS_STATUS = 'A') END AS STOCK "
-    "FROM PRODUCT PRD WHERE PRD.PRD_STATUS = 'A' AND ";
+QString productSql(const char* key)
+{
+    return QStringLiteral("SELECT FIRST 1 PRD.PRD_ID, ") + ProductForSaleColumns(u"PRD") +
+           QStringLiteral(", CASE WHEN PRD.PRD_CONTROLSTOCK = 'S' THEN (SELECT COALESCE(SUM(PRS.PRS_QTDE), 0) "
+                          "FROM PRODUCTXSTOCK PRS WHERE PRS.PRD_ID = PRD.PRD_ID AND PRS.PRS_STATUS = 'A') END AS STOCK "
+                          "FROM PRODUCT PRD WHERE PRD.PRD_STATUS = 'A' AND ") +
+           QLatin1String(key);
+}
 
 const char* const kScaleSql =
     "SELECT FIRST 1 COP_ID, PST_MODELBALANCE, PST_BDRATBALANCE, PST_HANDSBALANCE, PST_PARITBALANCE, "
@@ -83,7 +85,7 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
         items->Edit();
     const QString code = typed.trimmed();
     const auto byBarcode = [this](const QString& barcode) {
-        static const QString sql = QString::fromLatin1(kProductColumns) + QStringLiteral("PRD.PRD_BARCODE = :CODE");
+        static const QString sql = productSql("PRD.PRD_BARCODE = :CODE");
         DbResult r;
         // A 12-digit code is an EAN-13 without its leading zero: that form first.
         if (barcode.size() == 12)
@@ -114,7 +116,7 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
         const int id = code.toInt(&number);
         if (!number || id <= 0)
             return false;
-        static const QString byId = QString::fromLatin1(kProductColumns) + QStringLiteral("PRD.PRD_ID = :ID");
+        static const QString byId = productSql("PRD.PRD_ID = :ID");
         r = m_sale.Lookup(byId, {{QStringLiteral("ID"), id}});
     }
     if (r.isEmpty())

@@ -3,6 +3,7 @@
 
 #include "sales/tests/SalesFixture.h"
 
+#include "core/lookups/ReadShapes.h"
 #include "core/sql/Sequences.h"
 #include "platform/testsupport/QtTestPrinters.h"
 #include "platform/testsupport/ScratchDbParams.h"
@@ -380,6 +381,29 @@ TEST_F(OrderPostingTest, exchangeVoucherAboveTheProducts)
     // A quote saved without observations gets its validity.
     EXPECT_EQ(QString::fromUtf8(value(QStringLiteral("SELECT ODS_OBS FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(orderId())).toByteArray()),
               QStringLiteral(" ORÇAMENTO VÁLIDO POR 15 DIAS "));
+}
+
+// The company and customer keyed into a new order fill the same header columns that
+// reopening the saved order reads: a key never leaves a column of the one it
+// replaced behind (the complement and the birth date once did).
+TEST_F(OrderPostingTest, keyedCompanyAndCustomerFillTheHeaderAReopenedOrderReads)
+{
+    exec(QStringLiteral("UPDATE COMPANY SET COP_COMPLETION = 'SALA 2' WHERE COP_ID = 1"));
+    exec(QStringLiteral("UPDATE PEOPLE SET PEO_DATENASC = '1980-03-15' WHERE PEO_ID = 1"));
+    newOrder(kOrderType, kAna, kCash);
+    const QStringList fields = CompanyForDocumentFields() + CustomerForDocumentFields();
+    const auto header = [this, &fields] {
+        QStringList values;
+        for (const QString& f : fields)
+            values << f + QLatin1Char('=') + dm->cdsOrderSale->FieldByName(f)->asString().trimmed();
+        return values;
+    };
+    const QStringList keyed = header();
+    ASSERT_TRUE(addItem(kService, "1"));
+    ASSERT_TRUE(post().saved);
+    reload(orderId());
+    EXPECT_EQ(keyed, header());
+    EXPECT_TRUE(keyed.contains(QStringLiteral("COP_COMPLETION=SALA 2")));
 }
 
 class OrderCommandsTest : public SalesFixture
