@@ -7,9 +7,10 @@
 set(TIVRA_WIDGETS_LIBRARIES Qt6::Widgets Qt6::Gui Qt6::PrintSupport Qt6::Test Qt6::OpenGL Qt6::OpenGLWidgets)
 
 # Precompiled headers: Qt, the standard library and, for tests, GoogleTest, parsed once
-# for the whole build. Three small host libraries compile them; every module and test
+# for the whole build. Four small host libraries compile them; every module and test
 # program reuses the one that matches what it links (QtCore modules, widgets modules,
-# test programs), so that no target pays for a header set of its own. The hosts are
+# test programs without and with windows), so that no target pays for a header set
+# of its own. The hosts are
 # compiled with the flags every target has (the same warnings, -fPIC, the sanitizer
 # options); GCC refuses a precompiled header built with other flags, and
 # -Winvalid-pch with -Werror turns that into a build error instead of a quiet slow
@@ -29,7 +30,10 @@ set(TIVRA_PCH_WIDGETS_HEADERS ${TIVRA_PCH_CORE_HEADERS}
   <QAbstractItemView> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFrame> <QGridLayout>
   <QGroupBox> <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit> <QMainWindow>
   <QMessageBox> <QPushButton> <QTabWidget> <QTableView> <QVBoxLayout> <QWidget>)
-set(TIVRA_PCH_TEST_HEADERS ${TIVRA_PCH_WIDGETS_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+# Test programs without windows run on a QCoreApplication and must not see Qt
+# Widgets' headers: with <QApplication> included, qApp is a cast to QApplication.
+set(TIVRA_PCH_TEST_HEADERS ${TIVRA_PCH_CORE_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+set(TIVRA_PCH_TEST_GUI_HEADERS ${TIVRA_PCH_WIDGETS_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 
 if(TIVRA_PCH)
   set(_tivra_pch_source ${CMAKE_BINARY_DIR}/tivra_pch_host.cpp)
@@ -39,7 +43,7 @@ if(TIVRA_PCH)
   # The hosts see the headers' folders but define none of Qt's QT_<MODULE>_LIB
   # macros: GCC takes a precompiled header only where every macro it was built with
   # is defined alike, and a widgets module need not link Qt Widgets itself.
-  foreach(host core widgets test)
+  foreach(host core widgets test test_gui)
     add_library(tivra_pch_${host} STATIC ${_tivra_pch_source})
     set_target_properties(tivra_pch_${host} PROPERTIES AUTOMOC OFF)
     string(TOUPPER ${host} upper)
@@ -51,16 +55,19 @@ if(TIVRA_PCH)
     $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES> ${qt_core_dirs})
   target_include_directories(tivra_pch_core SYSTEM PRIVATE ${qt_core_dirs})
   target_include_directories(tivra_pch_widgets SYSTEM PRIVATE ${qt_widgets_dirs})
-  target_include_directories(tivra_pch_test SYSTEM PRIVATE ${qt_widgets_dirs})
-  target_link_libraries(tivra_pch_test PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(tivra_pch_test PRIVATE ${TIVRA_TEST_OPTIMIZE})
-  foreach(host core widgets test)
+  target_include_directories(tivra_pch_test SYSTEM PRIVATE ${qt_core_dirs})
+  target_include_directories(tivra_pch_test_gui SYSTEM PRIVATE ${qt_widgets_dirs})
+  foreach(host test test_gui)
+    target_link_libraries(tivra_pch_${host} PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(tivra_pch_${host} PRIVATE ${TIVRA_TEST_OPTIMIZE})
+  endforeach()
+  foreach(host core widgets test test_gui)
     # Qt's own compile options (-fPIC among them), as every target that links it has.
     target_compile_options(tivra_pch_${host} PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>)
   endforeach()
 endif()
 
-# _tivra_use_pch(target core|widgets|test)
+# _tivra_use_pch(target core|widgets|test|test_gui)
 function(_tivra_use_pch target host)
   if(TIVRA_PCH)
     target_precompile_headers(${target} REUSE_FROM tivra_pch_${host})
@@ -223,11 +230,22 @@ function(tivra_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TIVRA_TEST_BIN_DIR})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tivra_testmain tivra_testsupport GTest::gtest GTest::gmock)
   target_compile_options(${T_NAME} PRIVATE ${TIVRA_TEST_OPTIMIZE})
-  _tivra_use_pch(${T_NAME} test)
+  if(T_GUI)
+    _tivra_use_pch(${T_NAME} test_gui)
+  else()
+    _tivra_use_pch(${T_NAME} test)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   set(env "TIVRA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+  if(TIVRA_SANITIZE)
+    set(supp ${PROJECT_SOURCE_DIR}/cmake/sanitize)
+    list(APPEND env
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_init_order=1:detect_stack_use_after_return=1"
+      "LSAN_OPTIONS=suppressions=${supp}/leaks.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${supp}/undefined.supp")
+  endif()
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "TIVRA_GUI_TEST=1")
   endif()
