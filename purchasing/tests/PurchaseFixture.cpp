@@ -140,7 +140,7 @@ const char* const kTaxRows =
     "PRI_STATUS) VALUES (:PRD_ID, 1, 0.65, 3, 50, 50, 'A')";
 
 const char* const kParameters[][2] = {
-    {"COMPANY", "1"}, {"PAYMENT", "1"}, {"FIRSTPAY", ""}, {"SHOWREFENCE", "0"}, {"CANCELDATESALE", "0"},
+    {"COMPANY", "1"}, {"PAYMENT", "1"}, {"FIRSTPAY", "1"}, {"SHOWREFENCE", "0"}, {"CANCELDATESALE", "0"},
 };
 
 QString makeTemplate()
