@@ -171,7 +171,8 @@ QString makeTemplate()
 
 QString ValidNfeKey(int number)
 {
-    const QString first43 = QStringLiteral("3524011122233300018155001%1112345678").arg(number, 9, 10, QLatin1Char('0'));
+    const QString first43 = QStringLiteral("3524011122233300018155001") + QStringLiteral("%1").arg(number, 9, 10, QLatin1Char('0')) +
+                            QStringLiteral("112345678");
     return first43 + QString::number(AccessKey::checkDigit(first43));
 }
 
