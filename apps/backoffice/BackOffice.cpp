@@ -7,6 +7,7 @@
 #include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
+#include "purchasing/forms/PurchasingForms.h"
 #include "registrations/forms/RegistrationForms.h"
 #include "sales/forms/PreSaleForms.h"
 #include "sales/forms/SalesForms.h"
@@ -24,6 +25,7 @@ void RegisterBackOfficeForms()
     RegisterRegistrationForms();
     RegisterPreSaleForms();
     RegisterSalesForms();
+    RegisterPurchasingForms();
 }
 
 TFrmMenu::Services BackOfficeMenuServices()
