@@ -5,19 +5,6 @@
 #include "core/system/PosPrinterSetup.h"
 #include "platform/devices/PosPrinter.h"
 
-QByteArray PaperCutBytes(const QString& printerMaker, bool withTanca)
-{
-    const QString maker = printerMaker.trimmed().toUpper();
-    if (maker == QLatin1String("EPSON"))
-        return QByteArray("\x1D\x56\x01", 3);
-    if (maker == QLatin1String("DARUMA") || maker == QLatin1String("BEMATECH") ||
-        (withTanca && maker == QLatin1String("TANCA")))
-        return QByteArray("\x1B\x6D", 2);
-    if (maker == QLatin1String("MECAF") || maker == QLatin1String("DIEBOLD"))
-        return QByteArray("\x0A\x11", 2);
-    return QByteArray();
-}
-
 bool PrintReceiptLines(const QStringList& lines, const ReceiptPrintOptions& options)
 {
     if (lines.isEmpty())
@@ -27,9 +14,7 @@ bool PrintReceiptLines(const QStringList& lines, const ReceiptPrintOptions& opti
         return false;
     try {
         printer.print(lines.join(QLatin1Char('\n')));
-        const QByteArray cut = PaperCutBytes(Config().PRINTER, options.tancaCut);
-        if (!cut.isEmpty())
-            printer.sendRaw(cut);
+        printer.cutWith(PaperCutBytes(Config().PRINTER, options.tancaCut));
         if (options.openDrawer)
             printer.print(QStringLiteral("<abre_gaveta>1</abre_gaveta>"));
         printer.deactivate();

@@ -7,14 +7,11 @@
 // UI thread; never throws (ActivatePosPrinter shows its own error box; a failure
 // while printing is logged).
 
-#include <QByteArray>
+// The maker's cut is PaperCutBytes of the cut table (platform/devices/PaperCutTable.h).
+#include "platform/devices/PaperCutTable.h"
+
 #include <QString>
 #include <QStringList>
-
-// The bytes that cut the paper for the PRINTER maker (trimmed, any case): "EPSON"
-// GS V 1; "DARUMA" and "BEMATECH" ESC m, and "TANCA" too where `withTanca`; "MECAF"
-// and "DIEBOLD" LF DC1; nothing for any other maker.
-QByteArray PaperCutBytes(const QString& printerMaker, bool withTanca);
 
 struct ReceiptPrintOptions {
     bool tancaCut = false;   // the pre-sale's cut table, which knows TANCA

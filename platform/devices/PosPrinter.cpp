@@ -1,9 +1,12 @@
 #include "platform/devices/PosPrinter.h"
 
+#include "platform/devices/PaperCutTable.h"
 #include "platform/devices/PosPrinterError.h"
 #include "platform/devices/PrinterCommandSet.h"
 #include "platform/devices/PrinterPort.h"
 #include "platform/devices/ReceiptMarkup.h"
+
+#include <QThread>
 
 #include <algorithm>
 
@@ -38,6 +41,7 @@ void PosPrinter::activate()
     if (!m_portControl)
         m_port = std::move(port);
     m_active = true;
+    m_cut = false;
 }
 
 void PosPrinter::deactivate()
@@ -65,6 +69,19 @@ void PosPrinter::print(const QString& text, int copies)
     for (int i = 0; i < std::max(copies, 1); ++i)
         all += one;
     send(all);
+    // Whether the paper now ends in a cut: the last step that puts something on it
+    // decides.
+    for (const ReceiptStep& step : ParseReceiptMarkup(text, m_settings.translateTags, m_settings.ignoreTags)) {
+        switch (step.kind) {
+        case ReceiptStep::Kind::Cut: m_cut = true; break;
+        case ReceiptStep::Kind::Text: m_cut = m_cut && step.text.isEmpty(); break;
+        case ReceiptStep::Kind::LineEnd:
+        case ReceiptStep::Kind::Barcode:
+        case ReceiptStep::Kind::QrCode:
+        case ReceiptStep::Kind::Logo: m_cut = false; break;
+        default: break;
+        }
+    }
 }
 
 void PosPrinter::sendRaw(const QByteArray& bytes)
@@ -76,12 +93,39 @@ void PosPrinter::sendRaw(const QByteArray& bytes)
 void PosPrinter::cutPaper(bool partial)
 {
     requireActive();
+    if (m_cut)
+        return;
     const PrinterCommandSet* set = PrinterCommandSet::forModel(m_model);
     if (!set) {
         send(QByteArray(std::max(m_settings.linesBetweenReceipts, 0), '\n'));
+        m_cut = true;
         return;
     }
-    send(set->feed(m_settings.linesBetweenReceipts) + set->cut(partial));
+    sendCut(set->feed(m_settings.linesBetweenReceipts) + set->cut(partial));
+}
+
+void PosPrinter::cutCounterReceipt()
+{
+    requireActive();
+    const PaperCutRow* row = PaperCutForModel(m_model);
+    if (!row || m_cut)
+        return;
+    if (row->counterPauseMs > 0)
+        QThread::msleep(row->counterPauseMs);
+    sendCut(row->counterCut);
+}
+
+void PosPrinter::cutWith(const QByteArray& cutBytes)
+{
+    requireActive();
+    if (!m_cut)
+        sendCut(cutBytes);
+}
+
+void PosPrinter::sendCut(const QByteArray& bytes)
+{
+    send(bytes);
+    m_cut = !bytes.isEmpty();
 }
 
 void PosPrinter::openDrawer(int drawer)

@@ -33,9 +33,16 @@ public:
 
     // The text with its tags translated, each copy after the printer's reset.
     void print(const QString& text, int copies = 1);
-    // Bytes passed through untouched (a maker's own cut or pulse sequence).
+    // Bytes passed through untouched (a maker's own sequence).
     void sendRaw(const QByteArray& bytes);
+    // The cuts of the cut table (PaperCutTable.h). A receipt is cut once: a cut that
+    // would follow a cut with nothing printed in between (the receipt's own
+    // </corte_total>, a second caller) is not sent.
     void cutPaper(bool partial = false);
+    // The point of sale's cut after a receipt, with the model's pause before it.
+    void cutCounterReceipt();
+    // A cut sequence of the caller's table (the back office's maker cuts).
+    void cutWith(const QByteArray& cutBytes);
     void openDrawer(int drawer = 1);
 
     // The bytes print() would send for one copy, from the current settings.
@@ -45,6 +52,7 @@ private:
     void send(const QByteArray& bytes);
     void writeChunked(PrinterPort& port, const QByteArray& bytes);
     void requireActive() const;
+    void sendCut(const QByteArray& bytes);
 
     PosPrinterSettings m_settings;
     std::unique_ptr<PrinterPort> m_port;
@@ -53,4 +61,6 @@ private:
     int m_model = PosModelText;
     QString m_portText;
     bool m_portControl = false;
+    // The last thing that reached the paper was a cut.
+    bool m_cut = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/devices/PrinterCommandSet.h"
 
 #include "platform/devices/Cp850.h"
+#include "platform/devices/PaperCutTable.h"
 
 #include <algorithm>
 
@@ -31,21 +32,18 @@ char clampByte(int v, int lo, int hi)
     return char(std::clamp(v, lo, hi));
 }
 
-// Epson: the ESC/POS defaults as they are.
-class EscPos : public PrinterCommandSet
-{
-};
-
-// Elgin and Diebold take ESC/POS but cut with ESC w (full) and ESC m (partial).
-class EscPosEscCut final : public EscPos
+// Epson, and Elgin and Diebold, which take ESC/POS and differ only in their cuts (the
+// cut table's).
+class EscPos final : public PrinterCommandSet
 {
 public:
-    QByteArray cut(bool partial) const override { return bytes({ESC, partial ? 'm' : 'w'}); }
+    using PrinterCommandSet::PrinterCommandSet;
 };
 
 class Bematech final : public PrinterCommandSet
 {
 public:
+    using PrinterCommandSet::PrinterCommandSet;
     QByteArray setup(const PosPrinterSettings& s) const override
     {
         QByteArray out = bytes({ESC, '@'});
@@ -59,12 +57,6 @@ public:
     QByteArray condensed(bool on) const override { return bytes({on ? SI : DC2}); }
     // ESC d is the height switch here, so paper is fed line by line.
     QByteArray feed(int lines) const override { return QByteArray(std::max(lines, 0), LF); }
-    QByteArray cut(bool partial) const override { return bytes({ESC, partial ? 'm' : 'w'}); }
-    QByteArray drawer(int drawer) const override
-    {
-        // ESC v opens drawer 1, ESC 0x80 drawer 2; the byte is the pulse in ms.
-        return bytes({ESC, drawer == 2 ? 0x80 : 'v', 200});
-    }
     QByteArray qrcode(const QByteArray& data, const PosPrinterSettings::QrCode& q) const override
     {
         // GS k Q: error level, module size, version 0 (automatic), mode 0, 1, length.
@@ -78,6 +70,7 @@ public:
 class Daruma final : public PrinterCommandSet
 {
 public:
+    using PrinterCommandSet::PrinterCommandSet;
     // Daruma printers work in table 850 from the factory and have no switch for it.
     QByteArray setup(const PosPrinterSettings& s) const override
     {
@@ -91,8 +84,6 @@ public:
     QByteArray condensed(bool on) const override { return bytes({on ? SI : DC2}); }
     QByteArray align(int a) const override { return bytes({ESC, 'j', clampByte(a, 0, 2)}); }
     QByteArray feed(int lines) const override { return QByteArray(std::max(lines, 0), LF); }
-    QByteArray cut(bool) const override { return bytes({ESC, 'm'}); }
-    QByteArray drawer(int) const override { return bytes({ESC, 'p'}); }
     QByteArray barcode(ReceiptStep::Symbology sym, const QByteArray& data,
                        const PosPrinterSettings::Barcode& b) const override
     {
@@ -132,11 +123,11 @@ QByteArray padded(const QString& line, int align, int columns)
 
 const PrinterCommandSet* PrinterCommandSet::forModel(int model)
 {
-    static const EscPos epson;
-    static const Bematech bematech;
-    static const Daruma daruma;
-    static const EscPosEscCut elgin;
-    static const EscPosEscCut diebold;
+    static const EscPos epson(PosModelEpson);
+    static const Bematech bematech(PosModelBematech);
+    static const Daruma daruma(PosModelDaruma);
+    static const EscPos elgin(PosModelElgin);
+    static const EscPos diebold(PosModelDiebold);
     switch (model) {
     case PosModelEpson: return &epson;
     case PosModelBematech: return &bematech;
@@ -188,13 +179,14 @@ QByteArray PrinterCommandSet::feed(int lines) const
 
 QByteArray PrinterCommandSet::cut(bool partial) const
 {
-    return bytes({GS, 'V', partial ? 1 : 0});
+    const PaperCutRow* row = PaperCutForModel(m_model);
+    return row ? (partial ? row->partialCut : row->fullCut) : QByteArray();
 }
 
 QByteArray PrinterCommandSet::drawer(int drawer) const
 {
-    // ESC p m t1 t2: pin 2 (drawer 1) or pin 5 (drawer 2), on 100 ms, off 400 ms.
-    return bytes({ESC, 'p', drawer == 2 ? 1 : 0, 50, 200});
+    const PaperCutRow* row = PaperCutForModel(m_model);
+    return row ? (drawer == 2 ? row->drawer2 : row->drawer1) : QByteArray();
 }
 
 QByteArray PrinterCommandSet::barcode(ReceiptStep::Symbology sym, const QByteArray& data,

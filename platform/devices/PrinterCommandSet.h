@@ -22,7 +22,10 @@ public:
         int align = 0;
     };
 
+    explicit PrinterCommandSet(int model) : m_model(model) {}
     virtual ~PrinterCommandSet() = default;
+
+    int model() const { return m_model; }
 
     // nullptr for the plain-text model (and any number outside 1 to 5).
     static const PrinterCommandSet* forModel(int model);
@@ -36,8 +39,9 @@ public:
     virtual QByteArray condensed(bool on) const;
     virtual QByteArray align(int align) const;
     virtual QByteArray feed(int lines) const;
-    virtual QByteArray cut(bool partial) const;
-    virtual QByteArray drawer(int drawer) const;
+    // The model's row of the cut table (PaperCutTable.h).
+    QByteArray cut(bool partial) const;
+    QByteArray drawer(int drawer) const;
     virtual QByteArray barcode(ReceiptStep::Symbology symbology, const QByteArray& data,
                                const PosPrinterSettings::Barcode& settings) const;
     virtual QByteArray qrcode(const QByteArray& data, const PosPrinterSettings::QrCode& settings) const;
@@ -45,6 +49,9 @@ public:
 
     // The body of a print (without setup()).
     QByteArray render(const QList<ReceiptStep>& steps, const PosPrinterSettings& settings) const;
+
+private:
+    int m_model;
 };
 
 // The plain-text model's body: every line aligned with blanks to settings.columns.

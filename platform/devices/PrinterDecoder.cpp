@@ -16,6 +16,7 @@ constexpr unsigned char FS = 0x1C;
 constexpr unsigned char SI = 0x0F;
 constexpr unsigned char DC2 = 0x12;
 constexpr unsigned char LF = 0x0A;
+constexpr unsigned char DC1 = 0x11;
 constexpr unsigned char CR = 0x0D;
 
 QString onOff(bool on)
@@ -64,7 +65,10 @@ public:
     {
         while (m_i < m_b.size()) {
             const unsigned char c = at(m_i);
-            if (c == LF) {
+            if (c == LF && at(m_i + 1) == DC1 && m_model != PosModelText) {
+                cut(false); // LF DC1: the Elgin, Diebold and Mecaf cut
+                m_i += 2;
+            } else if (c == LF) {
                 endLine(true);
                 ++m_i;
             } else if (c == CR) {

@@ -12,9 +12,7 @@ bool PrintOrderReceipt(const QStringList& lines)
     if (!ActivatePosPrinter(printer, PrinterMakerCode(), 0, Config().PRINTPORT.trimmed()))
         return false;
     printer.print(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    const QByteArray paper = PaperCutBytes(Config().PRINTER, false);
-    if (!paper.isEmpty())
-        printer.sendRaw(paper);
+    printer.cutWith(PaperCutBytes(Config().PRINTER, false));
     printer.deactivate();
     return true;
 }

@@ -193,7 +193,7 @@ TEST(PosPrinter, CutAndDrawerSequencesSentRawAreRecognised)
         {"bematech_esc_m", PosModelBematech, QByteArray("\x1B\x6D", 2), {QStringLiteral("cut(partial)")}},
         {"daruma_esc_m", PosModelDaruma, QByteArray("\x1B\x6D", 2), {QStringLiteral("cut(full)")}},
         {"elgin_esc_p_pulse", PosModelElgin, QByteArray("\x1B\x70\x00\x25\x50", 5), {QStringLiteral("drawer(1)")}},
-        {"diebold_lf_dc1", PosModelDiebold, QByteArray("\x0A\x11", 2), {QStringLiteral("raw(11)")}},
+        {"diebold_lf_dc1", PosModelDiebold, QByteArray("\x0A\x11", 2), {QStringLiteral("cut(full)")}},
         {"epson_feed_and_cut", PosModelEpson, QByteArray("\x1D\x56\x42\x03", 4), {QStringLiteral("cut(partial)")}},
     };
     for (const auto& c : cases) {

@@ -2,11 +2,7 @@
 
 #include "platform/devices/serial/DeviceCancel.h"
 #include "platform/devices/serial/DeviceIo.h"
-
-#include <cerrno>
-
-#include <poll.h>
-#include <unistd.h>
+#include "platform/devices/testsupport/DeviceLine.h"
 
 namespace {
 
@@ -68,22 +64,10 @@ void ScaleEmulator::setAnswers(const QList<Answer>& answers)
 
 void ScaleEmulator::run()
 {
-    constexpr int kIdleWaitMs = 3600 * 1000;
     const int fd = m_pty.deviceDescriptor();
-    char buf[256];
-    for (;;) {
-        const IoWait w = WaitForDevice(fd, POLLIN, kIdleWaitMs, m_stop.get());
-        if (w == IoWait::TimedOut)
-            continue;
-        if (w != IoWait::Ready)
-            return;
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            return;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buf[i] != m_request)
+    ServeDeviceLine(fd, *m_stop, [&](const QByteArray& bytes) {
+        for (char c : bytes) {
+            if (c != m_request)
                 continue;
             ++m_requests;
             Answer answer;
@@ -94,5 +78,5 @@ void ScaleEmulator::run()
             if (!answer.silent)
                 WriteToDevice(fd, answer.bytes, 3000, m_stop.get());
         }
-    }
+    });
 }
