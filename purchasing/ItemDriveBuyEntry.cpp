@@ -11,24 +11,42 @@ namespace {
 
 const QString kCostFailed = QStringLiteral("Erro ao gerar Sug. de Venda Markup, Percentual não permitido!");
 
-// The product's tax data as its figure gives it for the states, the supplier's
-// regime and the operation type; of several rules the oldest, and the product's
-// newest active price row.
-QString fiscalDataSql(bool simplesSupplier)
+} // namespace
+
+namespace {
+
+// The columns of the fiscal-data question, in the order it selects them: a column is
+// read by its place, not looked up by its name for every item.
+enum FiscalColumn {
+    cDescription, cEmbSale, cValueDiscount, cFigure, cNcm, cIpi, cFiscalCode, cTypeDiscount, cControlStock, cWarranty,
+    cMargin, cMarkup, cSalePrice, cProductCofins, cIncidence, cOrigin, cDestination, cEntryIpi, cPis, cCofins,
+    cCstPis, cCstCofins, cGenre, cGenreClass, cGenreDescription, cCfop, cCfopCode, cRule, cRate, cTypeMargin,
+    cTypeValue, cStRate, cReduction, cEntryRate, cFinality, cCsosn, cFcpRate, cDestinationRate, cInterstateRate,
+    cShare, cCst,
+};
+
+const char* const kFiscalTerms[] = {
+    "PRD.PRD_DESCRIPTION", "PRD.PRD_EMBSALE", "PRD.PRD_VALUEDISCOUNT", "PRD.FGA_ID", "PRD.PRD_NCM", "PRD.PRD_IPI",
+    "PRD.PRD_CODFISCAL", "PRD.PRD_TYPEDISCOUNT", "PRD.PRD_CONTROLSTOCK", "PRD.PRD_GARANTIA", "PRD.PRD_MRGLUCRO",
+    "PRD.PRD_MARKUP", "PRD.PRD_PRICESALE", "PRD.PRD_COFINS", "PRP.PRP_INCIDE", "PRP.PRP_UFORIGEM", "PRP.PRP_UFDESTINO",
+    "PRP.PRP_IPIENTRADA", "PRI.PRI_PISSAIDA AS PIS", "PRI.PRI_COFINSSAIDA AS COFINS", "PRI.PRI_CSTPISENTRADA",
+    "PRI.PRI_CSTCOFINSENTRADA", "PRG.PRG_ID", "PRG.PRG_CLASS", "PRG.PRG_DESCRIPTION", "CFO.CFO_ID", "CFO.CFO_CODE",
+    "IFG.IFG_ID", "IFG.IFG_ALIQUOTA", "IFG.IFG_TYPEMARGIN", "IFG.IFG_TYPEVALUE", "IFG.IFG_REDCOMM", "IFG.IFG_REDUCTION",
+    "IFG.IFG_SITENTRY", "IFG.IFG_FINALITY", "IFG.IFG_CSOSN", "IFG.IFG_DIFICMSFCPUFDST", "IFG.IFG_DIFICMSUFDEST",
+    "IFG.IFG_ICMSINTEREST", "IFG.IFG_ICMSPARTILHA",
+    "CAST(CASE PRD.PRD_ORIGEM WHEN 'NC' THEN '0' WHEN 'ID' THEN '1' WHEN 'MI' THEN '2' ELSE '' END "
+    "|| COALESCE(IFG.IFG_OPERATION, '') AS VARCHAR(5)) AS CST",
+};
+static_assert(sizeof(kFiscalTerms) / sizeof(kFiscalTerms[0]) == cCst + 1, "one term per column");
+
+QString buildFiscalDataSql(bool simplesSupplier)
 {
-    return QStringLiteral(
-               "SELECT FIRST 1 PRD.PRD_DESCRIPTION, PRD.PRD_EMBSALE, PRD.PRD_VALUEDISCOUNT, PRD.FGA_ID, PRD.PRD_NCM, "
-               "PRD.PRD_IPI, PRD.PRD_CODFISCAL, PRD.PRD_TYPEDISCOUNT, PRD.PRD_CONTROLSTOCK, PRD.PRD_GARANTIA, "
-               "PRD.PRD_MRGLUCRO, PRD.PRD_MARKUP, PRD.PRD_PRICESALE, PRD.PRD_COFINS, "
-               "PRP.PRP_INCIDE, PRP.PRP_UFORIGEM, PRP.PRP_UFDESTINO, PRP.PRP_IPIENTRADA, "
-               "PRI.PRI_PISSAIDA AS PIS, PRI.PRI_COFINSSAIDA AS COFINS, PRI.PRI_CSTPISENTRADA, PRI.PRI_CSTCOFINSENTRADA, "
-               "PRG.PRG_ID, PRG.PRG_CLASS, PRG.PRG_DESCRIPTION, CFO.CFO_ID, CFO.CFO_CODE, "
-               "IFG.IFG_ID, IFG.IFG_ALIQUOTA, IFG.IFG_TYPEMARGIN, IFG.IFG_TYPEVALUE, IFG.IFG_REDCOMM, IFG.IFG_REDUCTION, "
-               "IFG.IFG_SITENTRY, IFG.IFG_FINALITY, IFG.IFG_CSOSN, IFG.IFG_DIFICMSFCPUFDST, IFG.IFG_DIFICMSUFDEST, "
-               "IFG.IFG_ICMSINTEREST, IFG.IFG_ICMSPARTILHA, "
-               "CAST(CASE PRD.PRD_ORIGEM WHEN 'NC' THEN '0' WHEN 'ID' THEN '1' WHEN 'MI' THEN '2' ELSE '' END "
-               "|| COALESCE(IFG.IFG_OPERATION, '') AS VARCHAR(5)) AS CST "
-               "FROM PRODUCT PRD "
+    QStringList terms;
+    for (const char* t : kFiscalTerms)
+        terms << QString::fromLatin1(t);
+    return QStringLiteral("SELECT FIRST 1 ") + terms.join(QStringLiteral(", ")) +
+           QStringLiteral(
+               " FROM PRODUCT PRD "
                "INNER JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
                "INNER JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = PRD.FGA_ID "
                "INNER JOIN ITEMFIGUREAUDITING IFG ON IFG.FGA_ID = FGA.FGA_ID "
@@ -44,6 +62,17 @@ QString fiscalDataSql(bool simplesSupplier)
            QStringLiteral(" ORDER BY IFG.IFG_ID");
 }
 
+} // namespace
+
+QString ItemDriveBuyEntry::FiscalDataSql(bool simplesSupplier)
+{
+    static const QString simples = buildFiscalDataSql(true);
+    static const QString other = buildFiscalDataSql(false);
+    return simplesSupplier ? simples : other;
+}
+
+namespace {
+
 const char* const kCfopSql =
     "SELECT CFO.CFO_CODE, CFO.CFO_DESCRIPTION FROM CODEFISCOOPERATION CFO "
     "INNER JOIN ITEMTYPEOPERATION ITP ON ITP.CFO_ID = CFO.CFO_ID WHERE ITP.TPT_ID = :TPT_ID AND CFO.CFO_ID = :CFO_ID";
@@ -56,6 +85,14 @@ Money money(const QVariant& v)
 bool blank(const DataField* f)
 {
     return f->isNull() || f->asString().trimmed().isEmpty();
+}
+
+// The rules work some figures out more than once; a value already there is left as
+// it is, so nothing is converted or announced again.
+void store(DataField* f, Money value)
+{
+    if (f->isNull() || f->asMoney() != value)
+        f->setAsMoney(value);
 }
 
 } // namespace
@@ -75,19 +112,29 @@ ClientDataSet* ItemDriveBuyEntry::prices() const
     return m_dm.cdsPriceProduct;
 }
 
+DataField* ItemDriveBuyEntry::FieldCache::get(ClientDataSet* rows, const char* name)
+{
+    // A dataset keeps its field objects for its whole life; one the layout no longer
+    // binds is looked up again.
+    DataField*& f = fields[name];
+    if (!f || f->index() < 0)
+        f = rows->FieldByName(QString::fromLatin1(name));
+    return f;
+}
+
 DataField* ItemDriveBuyEntry::invoice(const char* name) const
 {
-    return m_dm.cdsDriveBuy->FieldByName(QString::fromLatin1(name));
+    return m_invoiceFields.get(m_dm.cdsDriveBuy, name);
 }
 
 DataField* ItemDriveBuyEntry::item(const char* name) const
 {
-    return items()->FieldByName(QString::fromLatin1(name));
+    return m_itemFields.get(items(), name);
 }
 
 DataField* ItemDriveBuyEntry::price(const char* name) const
 {
-    return prices()->FieldByName(QString::fromLatin1(name));
+    return m_priceFields.get(prices(), name);
 }
 
 bool ItemDriveBuyEntry::itemEditing() const
@@ -201,56 +248,56 @@ Outcome ItemDriveBuyEntry::loadProduct(Money forcedRate)
     const bool simples = supplierSimples();
     const QString originState = invoice("CIT_UF")->asString().trimmed();
     const QString companyState = invoice("CITUF")->asString().trimmed();
-    const DbResult r = m_dm.Lookup(fiscalDataSql(simples), {{QStringLiteral("PRD_ID"), item("PRD_ID")->asInteger()},
+    const DbResult r = m_dm.Lookup(FiscalDataSql(simples), {{QStringLiteral("PRD_ID"), item("PRD_ID")->asInteger()},
                                                             {QStringLiteral("UF_HOME"), originState},
                                                             {QStringLiteral("UF_DEST"), companyState},
                                                             {QStringLiteral("TPT_ID"), invoice("TPT_ID")->asInteger()},
                                                             {QStringLiteral("COP_ID"), invoice("COP_ID")->asInteger()}});
     if (r.isEmpty())
         return Outcome::Missing();
-    const auto q = [&r](const char* name) { return r.value(0, name); };
+    const auto q = [&r](FiscalColumn column) -> const QVariant& { return r.value(0, int(column)); };
     editItem();
     editPrice();
     const struct {
         const char* to;
-        const char* from;
-    } copies[] = {{"IDB_NCM", "PRD_NCM"},
-                  {"PRD_DESCRIPTION", "PRD_DESCRIPTION"},
-                  {"PRG_ID", "PRG_ID"},
-                  {"PRG_CLASS", "PRG_CLASS"},
-                  {"PRG_DESCRIPTION", "PRG_DESCRIPTION"},
-                  {"IDB_CSOSN", "IFG_CSOSN"},
-                  {"IDB_EMBSALE", "PRD_EMBSALE"},
-                  {"PRD_VALUEDISCOUNT", "PRD_VALUEDISCOUNT"},
-                  {"IFG_ID", "IFG_ID"},
-                  {"IDB_CSTPISENTRADA", "PRI_CSTPISENTRADA"},
-                  {"IDB_CSTCOFINENTRADA", "PRI_CSTCOFINSENTRADA"},
-                  {"PRD_CODFISCAL", "PRD_CODFISCAL"},
-                  {"PRD_CONTROLSTOCK", "PRD_CONTROLSTOCK"},
-                  {"PRD_TYPEDISCOUNT", "PRD_TYPEDISCOUNT"},
-                  {"FGA_ID", "FGA_ID"},
-                  {"PRD_COFINS", "PRD_COFINS"},
-                  {"PRD_GARANTIA", "PRD_GARANTIA"},
-                  {"IDB_IPI", "PRD_IPI"},
-                  {"IDB_PIS", "PIS"},
-                  {"IDB_COFINS", "COFINS"}};
+        FiscalColumn from;
+    } copies[] = {{"IDB_NCM", cNcm},
+                  {"PRD_DESCRIPTION", cDescription},
+                  {"PRG_ID", cGenre},
+                  {"PRG_CLASS", cGenreClass},
+                  {"PRG_DESCRIPTION", cGenreDescription},
+                  {"IDB_CSOSN", cCsosn},
+                  {"IDB_EMBSALE", cEmbSale},
+                  {"PRD_VALUEDISCOUNT", cValueDiscount},
+                  {"IFG_ID", cRule},
+                  {"IDB_CSTPISENTRADA", cCstPis},
+                  {"IDB_CSTCOFINENTRADA", cCstCofins},
+                  {"PRD_CODFISCAL", cFiscalCode},
+                  {"PRD_CONTROLSTOCK", cControlStock},
+                  {"PRD_TYPEDISCOUNT", cTypeDiscount},
+                  {"FGA_ID", cFigure},
+                  {"PRD_COFINS", cProductCofins},
+                  {"PRD_GARANTIA", cWarranty},
+                  {"IDB_IPI", cIpi},
+                  {"IDB_PIS", cPis},
+                  {"IDB_COFINS", cCofins}};
     for (const auto& c : copies)
         item(c.to)->setValue(q(c.from));
     // The item keeps a CFOP of its own, and the code that goes with it.
     if (item("CFO_ID")->isNull()) {
-        item("CFO_ID")->setValue(q("CFO_ID"));
-        item("CFO_CODE")->setValue(q("CFO_CODE"));
+        item("CFO_ID")->setValue(q(cCfop));
+        item("CFO_CODE")->setValue(q(cCfopCode));
     }
-    const QString queryIncidence = q("PRP_INCIDE").toString().trimmed();
+    const QString queryIncidence = q(cIncidence).toString().trimmed();
     if (regime() == QLatin1String("LP"))
         item("PRP_INCIDE")->setAsString(QStringLiteral("S"));
     else if (regime() == QLatin1String("LR"))
         item("PRP_INCIDE")->setAsString(QStringLiteral("A"));
     else
-        item("PRP_INCIDE")->setValue(q("PRP_INCIDE"));
+        item("PRP_INCIDE")->setValue(q(cIncidence));
 
-    const int figure = q("FGA_ID").toInt();
-    m_purchaseRate = std::max(Money(), m_rates.rate(figure, q("IFG_FINALITY").toInt(), originState));
+    const int figure = q(cFigure).toInt();
+    m_purchaseRate = std::max(Money(), m_rates.rate(figure, q(cFinality).toInt(), originState));
     m_saleRate = std::max(Money(), m_rates.rate(figure, 2, companyState));
     const Money itemRate = item("IDB_ALIQICMS")->asMoney();
     if (itemRate > Money()) {
@@ -260,15 +307,15 @@ Outcome ItemDriveBuyEntry::loadProduct(Money forcedRate)
     }
 
     if (price("PRD_PRICESALE")->asMoney().isZero())
-        price("PRD_PRICESALE")->setValue(q("PRD_PRICESALE"));
+        price("PRD_PRICESALE")->setValue(q(cSalePrice));
     if (price("PRP_PERCMARGIN")->asMoney().isZero())
-        price("PRP_PERCMARGIN")->setValue(q("PRD_MRGLUCRO"));
+        price("PRP_PERCMARGIN")->setValue(q(cMargin));
     if (price("PRP_PERCMARKUP")->asMoney().isZero())
-        price("PRP_PERCMARKUP")->setValue(q("PRD_MARKUP"));
+        price("PRP_PERCMARKUP")->setValue(q(cMarkup));
     price("SYS_DATE")->setAsDate(m_dm.ServerDate());
 
     if (blank(item("IDB_CST")))
-        item("IDB_CST")->setValue(q("CST"));
+        item("IDB_CST")->setValue(q(cCst));
     ItemIcmsInput in;
     in.cst = item("IDB_CST")->asString().trimmed();
     in.itemTotal = item("IDB_VALUETOT")->asMoney();
@@ -276,14 +323,14 @@ Outcome ItemDriveBuyEntry::loadProduct(Money forcedRate)
     in.freight = item("IDB_VALUEUNITFRETE")->asMoney();
     in.discount = item("IDB_VALUEUNITDISCOUNT")->asMoney();
     in.supplierNotSimples = invoice("SUP_OPTSIMPLES")->asString().trimmed() == QLatin1String("N");
-    in.ruleRate = money(q("IFG_ALIQUOTA"));
-    in.reduction = money(q("IFG_REDUCTION"));
+    in.ruleRate = money(q(cRate));
+    in.reduction = money(q(cReduction));
     in.forcedRate = forcedRate;
     in.rate = itemRate;
     in.stBase = item("IDB_BCST")->asMoney();
-    in.mva = money(q("IFG_TYPEVALUE"));
-    in.stDebitRate = money(q("IFG_REDCOMM"));
-    in.stCreditRate = money(q("IFG_SITENTRY"));
+    in.mva = money(q(cTypeValue));
+    in.stDebitRate = money(q(cStRate));
+    in.stCreditRate = money(q(cEntryRate));
     m_icms = CalcItemIcms(in);
     item("IDB_ALIQICMS")->setAsMoney(m_icms.rate);
     item("IDB_BCICMS")->setAsMoney(m_icms.base);
@@ -308,13 +355,13 @@ Outcome ItemDriveBuyEntry::loadProduct(Money forcedRate)
         item("PDS_ID")->clear();
         item("PDS_IDSUP")->clear();
     }
-    item("IDB_DIFICMSFCPUFDST")->setValue(q("IFG_DIFICMSFCPUFDST"));
-    item("IDB_DIFICMSUFDEST")->setValue(q("IFG_DIFICMSUFDEST"));
-    item("IDB_ICMSINTEREST")->setValue(q("IFG_ICMSINTEREST"));
-    item("IDB_ICMSPARTILHA")->setValue(q("IFG_ICMSPARTILHA"));
-    m_interstate = CalcInterstateShares(item("IDB_VALUETOT")->asMoney(), in.reduction, money(q("IFG_DIFICMSFCPUFDST")),
-                                        money(q("IFG_DIFICMSUFDEST")), money(q("IFG_ICMSINTEREST")),
-                                        money(q("IFG_ICMSPARTILHA")));
+    item("IDB_DIFICMSFCPUFDST")->setValue(q(cFcpRate));
+    item("IDB_DIFICMSUFDEST")->setValue(q(cDestinationRate));
+    item("IDB_ICMSINTEREST")->setValue(q(cInterstateRate));
+    item("IDB_ICMSPARTILHA")->setValue(q(cShare));
+    m_interstate = CalcInterstateShares(item("IDB_VALUETOT")->asMoney(), in.reduction, money(q(cFcpRate)),
+                                        money(q(cDestinationRate)), money(q(cInterstateRate)),
+                                        money(q(cShare)));
     item("IDB_BCUFDEST")->setAsMoney(m_interstate.base);
     item("IDB_FCPUFDEST")->setAsMoney(m_interstate.fcp);
     item("IDB_ICMSUFDEST")->setAsMoney(m_interstate.destination);
@@ -388,11 +435,11 @@ void ItemDriveBuyEntry::SpreadItemCosts(int typeIndex)
                               item("IDB_VALUEUNITIPIENTR")->asMoney()};
     const ItemCosts unit =
         UnitItemCosts(typeIndex, itemCosts, item("IDB_QUANTIDY")->asMoney(), item("IDB_VALUEUNIT")->asMoney());
-    price("PRP_BONIF")->setAsMoney(unit.discount);
-    price("PRP_FRETE")->setAsMoney(unit.freight);
-    price("PRP_DESPACES")->setAsMoney(unit.expenses);
-    price("PRP_ICMSFONT")->setAsMoney(unit.st);
-    price("PRP_IPIENTRADA")->setAsMoney(unit.entryIpi);
+    store(price("PRP_BONIF"), unit.discount);
+    store(price("PRP_FRETE"), unit.freight);
+    store(price("PRP_DESPACES"), unit.expenses);
+    store(price("PRP_ICMSFONT"), unit.st);
+    store(price("PRP_IPIENTRADA"), unit.entryIpi);
 }
 
 Outcome ItemDriveBuyEntry::FormCost()
@@ -421,11 +468,11 @@ Outcome ItemDriveBuyEntry::FormCost()
     if (in.supplierCost <= Money())
         return {};
     m_cost = out;
-    price("PRP_PRICEREP")->setAsMoney(out.replacementCost);
-    price("PRP_CUSTMER")->setAsMoney(out.netCost.rounded(2, Rounding::HalfUp));
-    price("PRP_MARKUP")->setAsMoney(out.markupPrice);
-    price("PRP_PRICEMARGZERO")->setAsMoney(out.zeroMarginPrice);
-    price("PRP_MARGIN")->setAsMoney(MarginSalePrice(out.replacementCost, price("PRP_PERCMARGIN")->asMoney()));
+    store(price("PRP_PRICEREP"), out.replacementCost);
+    store(price("PRP_CUSTMER"), out.netCost.rounded(2, Rounding::HalfUp));
+    store(price("PRP_MARKUP"), out.markupPrice);
+    store(price("PRP_PRICEMARGZERO"), out.zeroMarginPrice);
+    store(price("PRP_MARGIN"), MarginSalePrice(out.replacementCost, price("PRP_PERCMARGIN")->asMoney()));
     updateMarkupReal();
     return {};
 }

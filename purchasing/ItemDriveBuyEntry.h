@@ -26,6 +26,7 @@
 #include "platform/base/Money.h"
 #include "purchasing/ItemTaxes.h"
 
+#include <QHash>
 #include <QString>
 
 class ClientDataSet;
@@ -39,6 +40,12 @@ public:
     ItemDriveBuyEntry(TDmDriveBuy& module, ProductService& products);
 
     TDmDriveBuy& module() const { return m_dm; }
+
+    // The one question the product's fiscal data takes: the product, its genre and
+    // the oldest usable rule of its figure for the states (:UF_HOME, :UF_DEST), the
+    // operation type (:TPT_ID) and the supplier's regime, its newest active price row
+    // and its tax row of the company (:COP_ID).
+    static QString FiscalDataSql(bool simplesSupplier);
 
     // "ICMS Compra", "ICMS Venda" and "Markup Real": shown, never stored.
     Money PurchaseRate() const { return m_purchaseRate; }
@@ -121,8 +128,17 @@ private:
     void updateMarkupReal();
     Outcome costIfAny();
 
+    // The fields the rules name, by the address of the name they are written with.
+    struct FieldCache {
+        QHash<const char*, DataField*> fields;
+        DataField* get(ClientDataSet* rows, const char* name);
+    };
+
     TDmDriveBuy& m_dm;
     ProductService& m_products;
+    mutable FieldCache m_invoiceFields;
+    mutable FieldCache m_itemFields;
+    mutable FieldCache m_priceFields;
     IcmsRates m_rates;
     Money m_purchaseRate;
     Money m_saleRate;

@@ -87,20 +87,23 @@ QString itemSql()
            ProductForSaleColumns(u"PRD") +
            QStringLiteral(
                ", PRD.PRD_IPI, PRD.PRD_PIS, PRD.PRD_COFINS, PRD.PRD_CEST, PRD.PRG_ID, PRD.FGA_ID, PRD.PRD_DESCREFERENCE, "
-               "PRG.PRG_CLASS, PRG.PRG_DESCRIPTION, CFO.CFO_CODE, CFO.CFO_DESCRIPTION, PRP.PRP_INCIDE, PDS.PDS_IDSUP "
+               "PRG.PRG_CLASS, PRG.PRG_DESCRIPTION, CFO.CFO_CODE, CFO.CFO_DESCRIPTION, "
+               "(SELECT FIRST 1 PRP.PRP_INCIDE FROM PRICEPRODUCT PRP WHERE PRP.DVB_ID = IDB.DVB_ID AND PRP.PRD_ID = IDB.PRD_ID "
+               "AND PRP.COP_ID + 0 = DVB.COP_ID AND PRP.PRP_STATUS = 'A' AND PRP.PRP_INCIDE IS NOT NULL) AS PRP_INCIDE, "
+               "PDS.PDS_IDSUP "
                "FROM ITEMDRIVEBUY IDB "
                "INNER JOIN DRIVEBUY DVB ON DVB.DVB_ID = IDB.DVB_ID "
-               "INNER JOIN COMPANY COP ON COP.COP_ID = DVB.COP_ID "
                "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = IDB.PRD_ID "
                "INNER JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
                "LEFT JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IDB.CFO_ID "
                "LEFT JOIN PRODUCTXSUPPLIER PDS ON PDS.PDS_ID = IDB.PDS_ID AND PDS.PRD_ID = IDB.PRD_ID "
-               "LEFT JOIN PRICEPRODUCT PRP ON PRP.DVB_ID = IDB.DVB_ID AND PRP.PRD_ID = IDB.PRD_ID "
-               "AND PRP.COP_ID = DVB.COP_ID AND PRP.PRP_STATUS = 'A' AND PRP.PRP_INCIDE IS NOT NULL "
                "WHERE IDB.DVB_ID = :DVB_ID ORDER BY IDB.IDB_ID");
 }
 
-// A product bought twice in one invoice has one price row, listed once.
+// The price rows come and go with the invoice's items (an item taken off takes its
+// product's row with it). Here and in the items' incidence the company's own index
+// stays unused ("+ 0"): it would bring every price row of the company to find the
+// invoice's few.
 const char* const kPriceSql =
     "SELECT PRP.DVB_ID, PRP.PRP_ID, PRP.PRD_ID, PRP.SUP_ID, PRP.COP_ID, PRP.PRP_BONIF, PRP.PRP_FRETE, PRP.PRP_DESPACES, "
     "PRP.PRP_ICMSFONT, PRP.PRP_IPIENTRADA, PRP.PRP_PRICEREP, PRP.PRP_PRICECUST, PRP.PRP_CUSTMER, PRP.PRP_PRICEMARGZERO, "
@@ -108,10 +111,9 @@ const char* const kPriceSql =
     "PRP.PRP_PERCMARKUP, PRP.PRP_VALIDATE, PRP.SYS_DATE, PRP.PRP_UFDESTINO, PRP.PRP_UFORIGEM, PRP.PRP_STATUS, "
     "PRP.PRP_INCIDE, COP.COP_REGFED, PRD.PRD_PRICESALE "
     "FROM PRICEPRODUCT PRP "
-    "INNER JOIN COMPANY COP ON COP.COP_ID = PRP.COP_ID "
+    "INNER JOIN COMPANY COP ON COP.COP_ID = PRP.COP_ID + 0 "
     "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = PRP.PRD_ID "
-    "WHERE PRP.DVB_ID = :DVB_ID AND EXISTS (SELECT 1 FROM ITEMDRIVEBUY IDB WHERE IDB.DVB_ID = PRP.DVB_ID "
-    "AND IDB.PRD_ID = PRP.PRD_ID) ORDER BY PRP.PRP_ID";
+    "WHERE PRP.DVB_ID = :DVB_ID ORDER BY PRP.PRP_ID";
 
 // Read through PRODUCTXSTOCK_IDX4 (DVB_ID) at every opening and save.
 const char* const kStockSql =
@@ -172,6 +174,10 @@ TDmDriveBuy::TDmDriveBuy(DbConnection& connection, QObject* parent) : QObject(pa
     dspDriveBuy->setObjectName(QStringLiteral("dspDriveBuy"));
     dspDriveBuy->SetDataSet(sqqDriveBuy);
     SkipUnchangedRecords(dspDriveBuy);
+    // Whoever applies the invoice loads it again or closes it afterwards: what the
+    // database filled into the columns an insert left empty is read then, not once
+    // per inserted row.
+    dspDriveBuy->SetReadBack(false);
     cdsDriveBuy = new ClientDataSet(this);
     cdsDriveBuy->setObjectName(QStringLiteral("cdsDriveBuy"));
     cdsDriveBuy->SetProvider(dspDriveBuy);
