@@ -5,7 +5,7 @@
 // shop's own, keep the item rows and their price rows, the referenced documents,
 // delete an outside document, and the status texts. Posting is DriveBuyPosting.
 //
-//     DriveBuyEntry entry(DmDriveBuy(), DmSupplier());
+//     DriveBuyEntry entry(dm, DmSupplier());
 //     entry.NewInvoice(IssuerKind::Third);
 //     dm.cdsDriveBuy->FieldByName("SUP_ID")->setAsInteger(7);
 //     if (const Outcome r = entry.HeaderEntered(HeaderKind::Issuer); !r.ok()) ...   // warn, focus r.field

@@ -6,7 +6,7 @@
 // rebuilt from the current items, one apply of the whole tree, the supplier's XML
 // file moved to XML/IMPORTADO under the data folder, and the invoice loaded again.
 //
-//     DriveBuyPosting posting(DmDriveBuy());
+//     DriveBuyPosting posting(dm);
 //     const Outcome r = posting.Post({.transportWay = 6, .importedXml = path, .dataFolder = WorkDir()});
 //     ShowOutcome(this, r);           // refused: warn and focus r.field; failed: the database's words
 //

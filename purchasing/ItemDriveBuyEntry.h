@@ -8,7 +8,7 @@
 // suggestions), then posts the item row and its price row. Nothing reaches the
 // database here: the rows wait in the invoice's datasets for its save.
 //
-//     ItemDriveBuyEntry entry(DmDriveBuy(), products);   // the item and price rows in insert or edit
+//     ItemDriveBuyEntry entry(dm, products);   // the item and price rows in insert or edit
 //     entry.Show();
 //     items->FieldByName("PRD_ID")->setAsInteger(7);
 //     if (const Outcome r = entry.ProductEntered(); !r.ok()) ...   // the warning for the product field

@@ -4,13 +4,10 @@
 #include "core/lookups/ReadShapes.h"
 #include "core/params/SystemParameters.h"
 #include "core/query/NamedQuery.h"
-#include "core/session/Session.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/dataset/DisplayFormat.h"
 #include "platform/dataset/EditMask.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 
 namespace {
 
@@ -562,10 +559,3 @@ Money AmountOf(const QVariant& value)
     return FieldValue::Convert(value, FieldType::Money, 0, QString()).value<Money>();
 }
 
-TDmDriveBuy& DmDriveBuy()
-{
-    static QPointer<TDmDriveBuy> instance;
-    if (!instance)
-        instance = new TDmDriveBuy(CurrentSession().connection(), QCoreApplication::instance());
-    return *instance;
-}

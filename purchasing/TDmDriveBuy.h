@@ -10,8 +10,8 @@
 //
 // A record whose written fields did not change sends nothing; a record the database
 // refuses stops the apply (all or nothing) and its reason is kept for the caller
-// (LastApplyError). QtCore only; UI thread only; owned by its parent (DmDriveBuy()
-// makes the program's one on the session's connection). Dataset calls throw
+// (LastApplyError). QtCore only; UI thread only; owned by the window or service
+// that made it on its connection. Dataset calls throw
 // DataSetError, statements DbError.
 
 #include "platform/base/Money.h"
@@ -137,9 +137,6 @@ private:
         DataField* markup = nullptr;
     } m_item;
 };
-
-// The program's module on the session's shop connection, made on first use.
-TDmDriveBuy& DmDriveBuy();
 
 // A value read from a NUMERIC (Money) or FLOAT (double) column as Money, as a field's
 // asMoney() gives it; 0 for NULL.

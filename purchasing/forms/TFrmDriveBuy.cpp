@@ -58,9 +58,9 @@ const char* const kGridName = "GRIDSALE";
 
 TFrmDriveBuy::TFrmDriveBuy(QWidget* parent)
     : TFrmPadraoCad1(parent)
-    , m_dm(&DmDriveBuy())
+    , m_dm(std::make_unique<TDmDriveBuy>(CurrentSession().connection()))
     , m_products(std::make_unique<ProductService>(DmProduct()))
-    , m_entry(DmDriveBuy(), DmSupplier())
+    , m_entry(*m_dm, DmSupplier())
 {
     setWindowTitle(QStringLiteral("Faturamento Entrada     -> NF-e"));
     resize(1100, 700);
@@ -108,7 +108,7 @@ TFrmDriveBuy::TFrmDriveBuy(QWidget* parent)
 
 TFrmDriveBuy::~TFrmDriveBuy()
 {
-    // The controls let go of the module's datasets, which outlive the window.
+    // The controls let go of the datasets before the module goes with the window.
     for (DataSource* s : {dsDriveBuy, dsItemDriveBuy, dsInvoiceReturn, dsXml})
         s->setDataSet(nullptr);
 }

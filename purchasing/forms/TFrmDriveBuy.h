@@ -1,7 +1,8 @@
 #pragma once
 // "Faturamento Entrada     -> NF-e": the window on which the purchase invoices of
 // suppliers and other parties are keyed, loaded by their code, edited, posted and
-// deleted, on the program's DmDriveBuy. The header's code fields look their codes up
+// deleted, on an invoice module of its own on the session's connection (it goes
+// with the window). The header's code fields look their codes up
 // on Enter (digits only, F9 searches), a new invoice starts with the issuer kind
 // (TFrmTypeBuy), the item buttons open the item editor (TFrmItemDriveBuy), the
 // referenced documents their dialog (TFrmInvoiceReturnBuy), "Gravar" posts through
@@ -147,7 +148,7 @@ private:
     void runItemEditor();
     void operationLeft();
 
-    TDmDriveBuy* m_dm;
+    std::unique_ptr<TDmDriveBuy> m_dm;
     std::unique_ptr<ProductService> m_products;
     DriveBuyEntry m_entry;
     QHash<QWidget*, HeaderKind> m_codeEdits;

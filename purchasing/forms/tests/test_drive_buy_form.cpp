@@ -50,7 +50,6 @@ protected:
     {
         f.reset();
         // The program's modules go with the test's connection.
-        delete &DmDriveBuy();
         delete &DmSupplier();
         delete &DmProduct();
         SqlConection().close();
