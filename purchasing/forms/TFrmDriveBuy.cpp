@@ -27,6 +27,7 @@
 #include "registrations/ProductService.h"
 #include "registrations/TDmProduct.h"
 #include "registrations/TDmSupplier.h"
+#include "registrations/forms/FieldPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +37,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -113,118 +113,74 @@ TFrmDriveBuy::~TFrmDriveBuy()
         s->setDataSet(nullptr);
 }
 
+DBEdit* TFrmDriveBuy::codeField(FieldPanel& panel, const CodeFieldSpec& spec, int row, int column)
+{
+    DBEdit* e = panel.addEdit(QString::fromLatin1(spec.name), QString::fromUtf8(spec.label), QString::fromLatin1(spec.field),
+                              row, column);
+    m_codeEdits.insert(e, spec.kind);
+    InstallCodeField(e, Guarded(this, e->objectName(), [this, e] { searchCode(e); }));
+    *spec.button = panel.addSearchButton(QString::fromLatin1(spec.buttonName), row, column + 1);
+    ConnectGuarded(*spec.button, &QPushButton::clicked, this, [this, e] { searchCode(e); });
+    return e;
+}
+
 void TFrmDriveBuy::buildHeader()
 {
-    auto* grid = new QGridLayout(pnDados);
-    grid->setColumnStretch(12, 1);
-    const auto place = [this, grid](QWidget* w, QWidget* label, int row, int column, int span = 1) {
-        if (label)
-            grid->addWidget(label, row * 2, column, 1, span);
-        grid->addWidget(w, row * 2 + 1, column, 1, span);
-        return w;
-    };
-    const auto caption = [this](const QString& text) { return new QLabel(text, pnDados); };
-    const auto edit = [this](const char* name, const char* field) {
-        auto* e = new DBEdit(pnDados);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(dsDriveBuy);
-        e->setDataField(QString::fromLatin1(field));
-        return e;
-    };
-    const auto shown = [&edit](const char* name, const char* field) {
-        DBEdit* e = edit(name, field);
-        e->setFieldReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-        return e;
-    };
-    const auto code = [this, &edit](const char* name, const char* field, HeaderKind kind, BitButton** button,
-                                    const char* buttonName) {
-        DBEdit* e = edit(name, field);
-        m_codeEdits.insert(e, kind);
-        InstallCodeField(e, Guarded(this, e->objectName(), [this, e] { searchCode(e); }));
-        *button = new BitButton(QString(), pnDados);
-        (*button)->setObjectName(QString::fromLatin1(buttonName));
-        (*button)->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        (*button)->setFocusPolicy(Qt::NoFocus);
-        ConnectGuarded(*button, &QPushButton::clicked, this, [this, e] { searchCode(e); });
-        return e;
-    };
-    const auto date = [this](const char* name, const char* field) {
-        auto* d = new DBDateEdit(pnDados);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setDataSource(dsDriveBuy);
-        d->setDataField(QString::fromLatin1(field));
-        return d;
+    FieldPanel panel(pnDados, dsDriveBuy);
+    const auto shown = [&panel](const char* name, const char* label, const char* field, int row, int column,
+                                int span = 1) {
+        if (!label)
+            return panel.addDisplayEdit(QString::fromLatin1(name), QString::fromLatin1(field), row, column, span);
+        return ShowOnly(panel.addEdit(QString::fromLatin1(name), QString::fromUtf8(label), QString::fromLatin1(field), row,
+                                      column, span));
     };
 
-    dbeKeyAccess = edit("dbeKeyAccess", "DVB_KEYACCESS");
-    dbeKeyAccess->setCharCase(DBEdit::CharCase::Upper);
+    dbeKeyAccess = panel.addEdit(QStringLiteral("dbeKeyAccess"), QStringLiteral("Chave"), QStringLiteral("DVB_KEYACCESS"), 0, 0,
+                                 6, DBEdit::CharCase::Upper);
     dbeKeyAccess->setCharLimit(44);
-    place(dbeKeyAccess, caption(QStringLiteral("Chave")), 0, 0, 6);
-    dbeNumber = edit("dbeNumber", "DVB_NUMBER");
+    dbeNumber = panel.addEdit(QStringLiteral("dbeNumber"), QStringLiteral("NF-E"), QStringLiteral("DVB_NUMBER"), 0, 6);
     dbeNumber->setCharLimit(9);
     InstallCodeField(dbeNumber);
-    place(dbeNumber, caption(QStringLiteral("NF-E")), 0, 6);
-    dbeSerie = edit("dbeSerie", "DVB_SERIE");
+    dbeSerie = panel.addEdit(QStringLiteral("dbeSerie"), QStringLiteral("Série"), QStringLiteral("DVB_SERIE"), 0, 7);
     dbeSerie->setCharLimit(3);
-    place(dbeSerie, caption(QStringLiteral("Série")), 0, 7);
-    dbeModel = edit("dbeModel", "DVB_MODELNFE");
+    dbeModel = panel.addEdit(QStringLiteral("dbeModel"), QStringLiteral("Modelo"), QStringLiteral("DVB_MODELNFE"), 0, 8);
     dbeModel->setCharLimit(2);
-    place(dbeModel, caption(QStringLiteral("Modelo")), 0, 8);
 
-    lblIssuer = caption(QStringLiteral("Fornecedor"));
+    dbeSupId = codeField(panel, {"dbeSupId", "Fornecedor", "SUP_ID", HeaderKind::Issuer, &btnSupplier, "btnSupplier"}, 1);
+    lblIssuer = panel.labelFor(dbeSupId);
     lblIssuer->setObjectName(QStringLiteral("lblIssuer"));
-    dbeSupId = code("dbeSupId", "SUP_ID", HeaderKind::Issuer, &btnSupplier, "btnSupplier");
-    place(dbeSupId, lblIssuer, 1, 0);
-    place(btnSupplier, nullptr, 1, 1);
-    dbeSupName = shown("dbeSupName", "SUP_NAME");
-    place(dbeSupName, nullptr, 1, 2, 4);
-    dbeSupDoc = shown("dbeSupDoc", "SUP_DOC");
-    place(dbeSupDoc, caption(QStringLiteral("CNPJ / CPF")), 1, 6, 2);
-    dbeSupRegistration = shown("dbeSupRegistration", "SUP_INSESTADUAL");
-    place(dbeSupRegistration, caption(QStringLiteral("Insc. Est")), 1, 8);
-    dbeSupCity = shown("dbeSupCity", "CIT_NAME");
-    place(dbeSupCity, caption(QStringLiteral("Cidade")), 1, 9);
-    dbeSupState = shown("dbeSupState", "CIT_UF");
-    place(dbeSupState, nullptr, 1, 10);
+    dbeSupName = shown("dbeSupName", nullptr, "SUP_NAME", 1, 2, 4);
+    dbeSupDoc = shown("dbeSupDoc", "CNPJ / CPF", "SUP_DOC", 1, 6, 2);
+    dbeSupRegistration = shown("dbeSupRegistration", "Insc. Est", "SUP_INSESTADUAL", 1, 8);
+    dbeSupCity = shown("dbeSupCity", "Cidade", "CIT_NAME", 1, 9);
+    dbeSupState = shown("dbeSupState", nullptr, "CIT_UF", 1, 10);
 
-    dbePaymentId = code("dbePaymentId", "PAY_ID", HeaderKind::Payment, &btnPayment, "btnPayment");
-    place(dbePaymentId, caption(QStringLiteral("F de Pagto")), 2, 0);
-    place(btnPayment, nullptr, 2, 1);
-    dbePaymentDesc = shown("dbePaymentDesc", "PAY_DESCRIPTION");
-    place(dbePaymentDesc, nullptr, 2, 2, 3);
-    dtEmissao = date("dtEmissao", "DVB_DATE");
-    place(dtEmissao, caption(QStringLiteral("Data da Emissão")), 2, 5);
-    dbeBudId = edit("dbeBudId", "BUD_ID");
+    dbePaymentId =
+        codeField(panel, {"dbePaymentId", "F de Pagto", "PAY_ID", HeaderKind::Payment, &btnPayment, "btnPayment"}, 2);
+    dbePaymentDesc = shown("dbePaymentDesc", nullptr, "PAY_DESCRIPTION", 2, 2, 3);
+    dtEmissao = panel.addDateEdit(QStringLiteral("dtEmissao"), QStringLiteral("Data da Emissão"), QStringLiteral("DVB_DATE"), 2, 5);
+    dbeBudId = panel.addEdit(QStringLiteral("dbeBudId"), QStringLiteral("Pedido"), QStringLiteral("BUD_ID"), 2, 6);
     InstallCodeField(dbeBudId);
-    place(dbeBudId, caption(QStringLiteral("Pedido")), 2, 6);
-    dtRecepcao = date("dtRecepcao", "DVB_DATEDELIVERY");
-    place(dtRecepcao, caption(QStringLiteral("Recepção")), 2, 7);
-    dtOneVcto = date("dtOneVcto", "DVB_ONEVENCTO");
+    dtRecepcao = panel.addDateEdit(QStringLiteral("dtRecepcao"), QStringLiteral("Recepção"), QStringLiteral("DVB_DATEDELIVERY"),
+                                   2, 7);
+    dtOneVcto = panel.addDateEdit(QStringLiteral("dtOneVcto"), QStringLiteral("Data do 1º Vencto "),
+                                  QStringLiteral("DVB_ONEVENCTO"), 2, 8);
     dtOneVcto->installEventFilter(this);
-    place(dtOneVcto, caption(QStringLiteral("Data do 1º Vencto ")), 2, 8);
 
-    dbeTypeOperationId = code("dbeTypeOperationId", "TPT_ID", HeaderKind::TypeOperation, &btnTypeOperation, "btnTypeOperation");
+    dbeTypeOperationId = codeField(panel,
+                                   {"dbeTypeOperationId", "Tipo de Operação", "TPT_ID", HeaderKind::TypeOperation,
+                                    &btnTypeOperation, "btnTypeOperation"},
+                                   3);
     dbeTypeOperationId->installEventFilter(this);
-    place(dbeTypeOperationId, caption(QStringLiteral("Tipo de Operação")), 3, 0);
-    place(btnTypeOperation, nullptr, 3, 1);
-    dbeTypeOperDesc = shown("dbeTypeOperDesc", "TPT_DESCNF");
-    place(dbeTypeOperDesc, nullptr, 3, 2, 3);
-    dbeIdCompany = code("dbeIdCompany", "COP_ID", HeaderKind::Company, &btnCompany, "btnCompany");
-    place(dbeIdCompany, caption(QStringLiteral("Empresa")), 3, 5);
-    place(btnCompany, nullptr, 3, 6);
-    dbeCompanyName = shown("dbeCompanyName", "COP_NAME");
-    place(dbeCompanyName, nullptr, 3, 7, 2);
-    dbcPrepaid = new DBCheckBox(QStringLiteral("Frete à pagar"), pnDados);
-    dbcPrepaid->setObjectName(QStringLiteral("dbcPrepaid"));
-    dbcPrepaid->setDataSource(dsDriveBuy);
-    dbcPrepaid->setDataField(QStringLiteral("DVB_PREPAID"));
-    place(dbcPrepaid, nullptr, 3, 9);
-    dbeOccId = code("dbeOccId", "OCC_ID", HeaderKind::CostCenter, &btnCostCenter, "btnCostCenter");
-    place(dbeOccId, caption(QStringLiteral("C. de Custo")), 4, 0);
-    place(btnCostCenter, nullptr, 4, 1);
-    dbeOccDesc = shown("dbeOccDesc", "OCC_DESCRIPTION");
-    place(dbeOccDesc, nullptr, 4, 2, 3);
+    dbeTypeOperDesc = shown("dbeTypeOperDesc", nullptr, "TPT_DESCNF", 3, 2, 3);
+    dbeIdCompany =
+        codeField(panel, {"dbeIdCompany", "Empresa", "COP_ID", HeaderKind::Company, &btnCompany, "btnCompany"}, 3, 5);
+    dbeCompanyName = shown("dbeCompanyName", nullptr, "COP_NAME", 3, 7, 2);
+    dbcPrepaid = panel.addCheckBox(QStringLiteral("dbcPrepaid"), QStringLiteral("Frete à pagar"), QStringLiteral("DVB_PREPAID"),
+                                   QStringLiteral("S"), QStringLiteral("N"), 3, 9);
+    dbeOccId =
+        codeField(panel, {"dbeOccId", "C. de Custo", "OCC_ID", HeaderKind::CostCenter, &btnCostCenter, "btnCostCenter"}, 4);
+    dbeOccDesc = shown("dbeOccDesc", nullptr, "OCC_DESCRIPTION", 4, 2, 3);
 }
 
 void TFrmDriveBuy::buildPages()
@@ -255,15 +211,6 @@ void TFrmDriveBuy::buildPages()
             e->dataLink()->setReadOnly(true);
             e->setFocusPolicy(Qt::NoFocus);
         }
-        return e;
-    };
-    const auto shownEdit = [this](QWidget* parent, const char* name, const char* field) {
-        auto* e = new DBEdit(parent);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(dsDriveBuy);
-        e->setDataField(QString::fromLatin1(field));
-        e->setFieldReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
         return e;
     };
 
@@ -337,39 +284,18 @@ void TFrmDriveBuy::buildPages()
     items->addWidget(pnCalculos);
 
     tsTransport = page("tsTransport", QStringLiteral("Dados de Transporte"));
-    auto* transport = new QGridLayout(tsTransport);
-    const auto transportCode = [this, tsTransportPage = tsTransport](const char* name, const char* field, HeaderKind kind,
-                                                                     BitButton** b, const char* buttonName) {
-        auto* e = new DBEdit(tsTransportPage);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(dsDriveBuy);
-        e->setDataField(QString::fromLatin1(field));
-        m_codeEdits.insert(e, kind);
-        InstallCodeField(e, Guarded(this, e->objectName(), [this, e] { searchCode(e); }));
-        *b = new BitButton(QString(), tsTransportPage);
-        (*b)->setObjectName(QString::fromLatin1(buttonName));
-        (*b)->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        (*b)->setFocusPolicy(Qt::NoFocus);
-        ConnectGuarded(*b, &QPushButton::clicked, this, [this, e] { searchCode(e); });
-        return e;
-    };
-    dbeTprId = transportCode("dbeTprId", "TPR_ID", HeaderKind::Transport, &btnTransport, "btnTransport");
-    transport->addWidget(new QLabel(QStringLiteral("Transportadora"), tsTransport), 0, 0);
-    transport->addWidget(dbeTprId, 1, 0);
-    transport->addWidget(btnTransport, 1, 1);
+    FieldPanel transport(tsTransport, dsDriveBuy);
+    dbeTprId = codeField(transport, {"dbeTprId", "Transportadora", "TPR_ID", HeaderKind::Transport, &btnTransport, "btnTransport"},
+                         0);
     int slot = 2;
     for (const auto& [name, field] : std::initializer_list<std::pair<const char*, const char*>>{
              {"dbeTprName", "TPR_NAME"}, {"dbeTprAddress", "TPR_ADDRESS"}, {"dbeTprNumber", "TPR_NUMBER"},
              {"dbeTprComp", "TPR_COMP"}, {"dbeTprNeighbor", "TPR_NEIGHBOR"}, {"dbeTprCep", "TPR_CEP"},
              {"dbeTprPhone", "TPR_TELEPHONE1"}, {"dbeTprCity", "CITTRANSPORT"}, {"dbeTprState", "CITUFTRANSPORT"}})
-        transport->addWidget(shownEdit(tsTransport, name, field), 1, slot++);
-    dbeVhcId = transportCode("dbeVhcId", "VHC_ID", HeaderKind::Vehicle, &btnVehicle, "btnVehicle");
-    transport->addWidget(new QLabel(QStringLiteral("Veículo"), tsTransport), 2, 0);
-    transport->addWidget(dbeVhcId, 3, 0);
-    transport->addWidget(btnVehicle, 3, 1);
-    transport->addWidget(shownEdit(tsTransport, "dbeVhcDescription", "VHC_DESCRIPTION"), 3, 2, 1, 3);
-    transport->addWidget(shownEdit(tsTransport, "dbeVhcPlaque", "VHC_PLAQUE"), 3, 5);
-    transport->setRowStretch(4, 1);
+        transport.addDisplayEdit(QString::fromLatin1(name), QString::fromLatin1(field), 0, slot++);
+    dbeVhcId = codeField(transport, {"dbeVhcId", "Veículo", "VHC_ID", HeaderKind::Vehicle, &btnVehicle, "btnVehicle"}, 1);
+    transport.addDisplayEdit(QStringLiteral("dbeVhcDescription"), QStringLiteral("VHC_DESCRIPTION"), 1, 2, 3);
+    transport.addDisplayEdit(QStringLiteral("dbeVhcPlaque"), QStringLiteral("VHC_PLAQUE"), 1, 5);
 
     tsObs = page("tsObs", QStringLiteral("Observações"));
     auto* obs = new QVBoxLayout(tsObs);
@@ -400,29 +326,17 @@ void TFrmDriveBuy::buildPages()
     returns->addWidget(dbgReturn, 1);
 
     tsImport = page("tsImport", QStringLiteral("Importação"));
-    auto* import = new QGridLayout(tsImport);
-    const auto importEdit = [this, tsImportPage = tsImport](const char* name, const char* field) {
-        auto* e = new DBEdit(tsImportPage);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(dsDriveBuy);
-        e->setDataField(QString::fromLatin1(field));
-        return e;
-    };
-    dbeProtDi = importEdit("dbeProtDi", "DVB_PROTDI");
-    dbeDesemb = importEdit("dbeDesemb", "DVB_DIDESEMB");
-    dbcDesembUf = new DBComboBox(tsImport);
-    dbcDesembUf->setObjectName(QStringLiteral("dbcDesembUf"));
-    dbcDesembUf->setItems(StateAbbreviations() + QStringList{QStringLiteral("EX")});
-    dbcDesembUf->setDataSource(dsDriveBuy);
-    dbcDesembUf->setDataField(QStringLiteral("DVB_DIDESEMBUF"));
-    dbcTpTransp = new DBComboBox(tsImport);
-    dbcTpTransp->setObjectName(QStringLiteral("dbcTpTransp"));
-    dbcTpTransp->setItems({QStringLiteral("Conta Própria"), QStringLiteral("Conta Ordem"), QStringLiteral("Encomenda")});
+    FieldPanel import(tsImport, dsDriveBuy);
+    dbeProtDi = import.addEdit(QStringLiteral("dbeProtDi"), QStringLiteral("Nro D.I"), QStringLiteral("DVB_PROTDI"), 0, 0);
+    dbeDesemb = import.addEdit(QStringLiteral("dbeDesemb"), QStringLiteral("Desembarque"), QStringLiteral("DVB_DIDESEMB"), 0, 1);
+    dbcDesembUf = import.addComboBox(QStringLiteral("dbcDesembUf"), QStringLiteral("UF"), QStringLiteral("DVB_DIDESEMBUF"),
+                                     StateAbbreviations() + QStringList{QStringLiteral("EX")}, 0, 2);
     ChoiceStorage byPosition;
     byPosition.kind = ChoiceStorage::Position;
-    dbcTpTransp->setStorage(byPosition);
-    dbcTpTransp->setDataSource(dsDriveBuy);
-    dbcTpTransp->setDataField(QStringLiteral("DVB_DITPTRANSP"));
+    dbcTpTransp = import.addComboBox(QStringLiteral("dbcTpTransp"), QStringLiteral("Tipo Intermédio"),
+                                     QStringLiteral("DVB_DITPTRANSP"),
+                                     {QStringLiteral("Conta Própria"), QStringLiteral("Conta Ordem"), QStringLiteral("Encomenda")},
+                                     0, 3, 1, byPosition);
     cbViaTransp = new QComboBox(tsImport);
     cbViaTransp->setObjectName(QStringLiteral("cbViaTransp"));
     cbViaTransp->addItems({QStringLiteral("0 - Maritima"), QStringLiteral("1 - Fluvial"), QStringLiteral("2 - Lacustre"),
@@ -431,16 +345,10 @@ void TFrmDriveBuy::buildPages()
                            QStringLiteral("9 - EntradaSaidaFicta"), QStringLiteral("10 - Courier"),
                            QStringLiteral("11 - Handcarry")});
     cbViaTransp->setCurrentIndex(-1);
-    auto* gross = amount(tsImport, "dbePsoBruto", dsDriveBuy, "DVB_TOTPSOBRUTO", false);
-    auto* net = amount(tsImport, "dbePsoLiquido", dsDriveBuy, "DVB_TOTPSOLIQUIDO", false);
-    int importColumn = 0;
-    for (const auto& [text, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
-             {"Nro D.I", dbeProtDi}, {"Desembarque", dbeDesemb}, {"UF", dbcDesembUf}, {"Tipo Intermédio", dbcTpTransp},
-             {"Transpote", cbViaTransp}, {"Peso Bruto", gross}, {"Peso Liquído", net}}) {
-        import->addWidget(new QLabel(QString::fromUtf8(text), tsImport), 0, importColumn);
-        import->addWidget(w, 1, importColumn++);
-    }
-    import->setRowStretch(2, 1);
+    import.place(cbViaTransp, QStringLiteral("Transpote"), 0, 4);
+    import.addCurrencyEdit(QStringLiteral("dbePsoBruto"), QStringLiteral("Peso Bruto"), QStringLiteral("DVB_TOTPSOBRUTO"), 0, 5);
+    import.addCurrencyEdit(QStringLiteral("dbePsoLiquido"), QStringLiteral("Peso Liquído"), QStringLiteral("DVB_TOTPSOLIQUIDO"),
+                           0, 6);
 
     tsXml = page("tsXml", QStringLiteral("XML"));
     auto* xml = new QVBoxLayout(tsXml);

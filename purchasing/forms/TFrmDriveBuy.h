@@ -26,6 +26,7 @@ class DBEdit;
 class DBGrid;
 class DBMemo;
 class DataSource;
+class FieldPanel;
 class ProductService;
 class QAction;
 class QComboBox;
@@ -143,6 +144,16 @@ private:
     // Enter in a header code field; false when its code was refused (the focus stays).
     bool codeEntered(QWidget* edit);
     void searchCode(QWidget* edit);
+    // A header code field: looked up on Enter, searched by F9 or by its button beside it.
+    struct CodeFieldSpec {
+        const char* name;
+        const char* label; // UTF-8
+        const char* field;
+        HeaderKind kind;
+        BitButton** button;
+        const char* buttonName;
+    };
+    DBEdit* codeField(FieldPanel& panel, const CodeFieldSpec& spec, int row, int column = 0);
     bool showAnswer(const Outcome& outcome);
     QWidget* controlOf(const QString& field) const;
     void runItemEditor();

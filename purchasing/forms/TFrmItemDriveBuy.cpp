@@ -13,6 +13,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/KeyPreview.h"
 #include "purchasing/TDmDriveBuy.h"
+#include "registrations/forms/FieldPanel.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,23 +52,53 @@ TFrmItemDriveBuy::TFrmItemDriveBuy(TDmDriveBuy& module, ProductService& products
     dsPriceProduct->setObjectName(QStringLiteral("dsPriceProduct"));
 
     auto* itemBox = new QGroupBox(QStringLiteral(" Item "), this);
-    auto* grid = new QGridLayout(itemBox);
-    const auto place = [grid, itemBox](QWidget* w, const QString& caption, int row, int column, int span = 1) {
-        if (!caption.isEmpty())
-            grid->addWidget(new QLabel(caption, itemBox), row * 2, column, 1, span);
-        grid->addWidget(w, row * 2 + 1, column, 1, span);
+    FieldPanel item(itemBox, dsItemDriveBuy);
+    const auto edit = [&item](const char* name, const char* label, const char* field, int row, int column, int span = 1) {
+        return item.addEdit(QString::fromLatin1(name), QString::fromUtf8(label), QString::fromLatin1(field), row, column, span);
     };
-    const auto edit = [itemBox](const char* name, DataSource* source, const char* field, bool readOnly = false) {
-        auto* e = new DBEdit(itemBox);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(source);
-        e->setDataField(QString::fromLatin1(field));
-        if (readOnly) {
-            e->setFieldReadOnly(true);
-            e->setFocusPolicy(Qt::NoFocus);
-        }
+    const auto shown = [&item](const char* name, const char* field, int row, int column, int span = 1) {
+        return item.addDisplayEdit(QString::fromLatin1(name), QString::fromLatin1(field), row, column, span);
+    };
+    const auto itemAmount = [&item](const char* name, const char* label, const char* field, int decimals, int row,
+                                    int column, int span = 1) {
+        DBCurrencyEdit* e = item.addCurrencyEdit(QString::fromLatin1(name), QString::fromUtf8(label), QString::fromLatin1(field),
+                                                 row, column, span);
+        e->setDecimals(decimals);
         return e;
     };
+
+    dbePrdBarCode = edit("dbePrdBarCode", "EAN", "PRD_BARCODE", 0, 0, 2);
+    dbeProduct = edit("dbeProduct", "Produto", "PRD_ID", 0, 2);
+    btnProduct = item.addSearchButton(QStringLiteral("btnProduct"), 0, 3);
+    dbeDescProduct = shown("dbeDescProduct", "PRD_DESCRIPTION", 0, 4, 4);
+    dbeReference = edit("dbeReference", "Ref. Fornecedor", "PDS_ID", 1, 0);
+    btnReference = item.addSearchButton(QStringLiteral("btnReference"), 1, 1);
+    dbeReferenceText = shown("dbeReferenceText", "PDS_IDSUP", 1, 2, 2);
+    dbeReferenceText->setFocusPolicy(Qt::StrongFocus);
+    dbeCfop = edit("dbeCfop", "CFOP", "CFO_ID", 1, 4);
+    btnCfop = item.addSearchButton(QStringLiteral("btnCfop"), 1, 5);
+    dbeCfopCode = shown("dbeCfopCode", "CFO_CODE", 1, 6);
+    dbeCfopDescription = shown("dbeCfopDescription", "CFO_DESCRIPTION", 1, 7);
+
+    dbeQuantidy = itemAmount("dbeQuantidy", "Quantidade", "IDB_QUANTIDY", 3, 2, 0);
+    dbcValueUnit = itemAmount("dbcValueUnit", "Custo Fornecedor", "IDB_VALUEUNIT", 2, 2, 1, 2);
+    dbcValueUnit->dataLink()->setReadOnly(true);
+    dbcValueTot = itemAmount("dbcValueTot", "Valor Total", "IDB_VALUETOT", 2, 2, 3, 2);
+    cbTypeValue = new QComboBox(itemBox);
+    cbTypeValue->setObjectName(QStringLiteral("cbTypeValue"));
+    cbTypeValue->addItems({QStringLiteral("Valor"), QStringLiteral("Percentual")});
+    item.place(cbTypeValue, QStringLiteral("Tipo Lançamento"), 2, 5);
+    dbeCst = edit("dbeCst", "CST", "IDB_CST", 2, 6);
+    dbeCst->setCharLimit(3);
+
+    dbcDiscount = itemAmount("dbcDiscount", "Desconto", "IDB_VALUEUNITDISCOUNT", 2, 3, 0);
+    dbcFreight = itemAmount("dbcFreight", "Frete", "IDB_VALUEUNITFRETE", 2, 3, 1);
+    dbcExpenses = itemAmount("dbcExpenses", "Desp. Acessoria", "IDB_VALUEUNITDESPACES", 2, 3, 2);
+    dbcIcmsSt = itemAmount("dbcIcmsSt", "ICMS ST", "IDB_VALUEUNITICMSFONT", 2, 3, 3);
+    dbcBaseSt = itemAmount("dbcBaseSt", "BC ST", "IDB_BCST", 2, 3, 4);
+    dbcIpiEntry = itemAmount("dbcIpiEntry", "IPI Entrada", "IDB_VALUEUNITIPIENTR", 2, 3, 5);
+    dbcIcmsRate = itemAmount("dbcIcmsRate", "Aliquota ICMS", "IDB_ALIQICMS", 2, 3, 6);
+
     const auto amount = [](QWidget* parent, const char* name, DataSource* source, const char* field, int decimals,
                            bool readOnly = false) {
         auto* e = new DBCurrencyEdit(parent);
@@ -80,67 +110,6 @@ TFrmItemDriveBuy::TFrmItemDriveBuy(TDmDriveBuy& module, ProductService& products
             e->dataLink()->setReadOnly(true);
         return e;
     };
-    const auto searchButton = [this, itemBox](const char* name) {
-        auto* b = new BitButton(QString(), itemBox);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
-    };
-
-    dbePrdBarCode = edit("dbePrdBarCode", dsItemDriveBuy, "PRD_BARCODE");
-    place(dbePrdBarCode, QStringLiteral("EAN"), 0, 0, 2);
-    dbeProduct = edit("dbeProduct", dsItemDriveBuy, "PRD_ID");
-    place(dbeProduct, QStringLiteral("Produto"), 0, 2);
-    btnProduct = searchButton("btnProduct");
-    place(btnProduct, QString(), 0, 3);
-    dbeDescProduct = edit("dbeDescProduct", dsItemDriveBuy, "PRD_DESCRIPTION", true);
-    place(dbeDescProduct, QString(), 0, 4, 4);
-    dbeReference = edit("dbeReference", dsItemDriveBuy, "PDS_ID");
-    place(dbeReference, QStringLiteral("Ref. Fornecedor"), 1, 0);
-    btnReference = searchButton("btnReference");
-    place(btnReference, QString(), 1, 1);
-    dbeReferenceText = edit("dbeReferenceText", dsItemDriveBuy, "PDS_IDSUP", true);
-    dbeReferenceText->setFocusPolicy(Qt::StrongFocus);
-    place(dbeReferenceText, QString(), 1, 2, 2);
-    dbeCfop = edit("dbeCfop", dsItemDriveBuy, "CFO_ID");
-    place(dbeCfop, QStringLiteral("CFOP"), 1, 4);
-    btnCfop = searchButton("btnCfop");
-    place(btnCfop, QString(), 1, 5);
-    dbeCfopCode = edit("dbeCfopCode", dsItemDriveBuy, "CFO_CODE", true);
-    place(dbeCfopCode, QString(), 1, 6);
-    dbeCfopDescription = edit("dbeCfopDescription", dsItemDriveBuy, "CFO_DESCRIPTION", true);
-    place(dbeCfopDescription, QString(), 1, 7);
-
-    dbeQuantidy = amount(itemBox, "dbeQuantidy", dsItemDriveBuy, "IDB_QUANTIDY", 3);
-    place(dbeQuantidy, QStringLiteral("Quantidade"), 2, 0);
-    dbcValueUnit = amount(itemBox, "dbcValueUnit", dsItemDriveBuy, "IDB_VALUEUNIT", 2, true);
-    place(dbcValueUnit, QStringLiteral("Custo Fornecedor"), 2, 1, 2);
-    dbcValueTot = amount(itemBox, "dbcValueTot", dsItemDriveBuy, "IDB_VALUETOT", 2);
-    place(dbcValueTot, QStringLiteral("Valor Total"), 2, 3, 2);
-    cbTypeValue = new QComboBox(itemBox);
-    cbTypeValue->setObjectName(QStringLiteral("cbTypeValue"));
-    cbTypeValue->addItems({QStringLiteral("Valor"), QStringLiteral("Percentual")});
-    place(cbTypeValue, QStringLiteral("Tipo Lançamento"), 2, 5);
-    dbeCst = edit("dbeCst", dsItemDriveBuy, "IDB_CST");
-    dbeCst->setCharLimit(3);
-    place(dbeCst, QStringLiteral("CST"), 2, 6);
-
-    dbcDiscount = amount(itemBox, "dbcDiscount", dsItemDriveBuy, "IDB_VALUEUNITDISCOUNT", 2);
-    place(dbcDiscount, QStringLiteral("Desconto"), 3, 0);
-    dbcFreight = amount(itemBox, "dbcFreight", dsItemDriveBuy, "IDB_VALUEUNITFRETE", 2);
-    place(dbcFreight, QStringLiteral("Frete"), 3, 1);
-    dbcExpenses = amount(itemBox, "dbcExpenses", dsItemDriveBuy, "IDB_VALUEUNITDESPACES", 2);
-    place(dbcExpenses, QStringLiteral("Desp. Acessoria"), 3, 2);
-    dbcIcmsSt = amount(itemBox, "dbcIcmsSt", dsItemDriveBuy, "IDB_VALUEUNITICMSFONT", 2);
-    place(dbcIcmsSt, QStringLiteral("ICMS ST"), 3, 3);
-    dbcBaseSt = amount(itemBox, "dbcBaseSt", dsItemDriveBuy, "IDB_BCST", 2);
-    place(dbcBaseSt, QStringLiteral("BC ST"), 3, 4);
-    dbcIpiEntry = amount(itemBox, "dbcIpiEntry", dsItemDriveBuy, "IDB_VALUEUNITIPIENTR", 2);
-    place(dbcIpiEntry, QStringLiteral("IPI Entrada"), 3, 5);
-    dbcIcmsRate = amount(itemBox, "dbcIcmsRate", dsItemDriveBuy, "IDB_ALIQICMS", 2);
-    place(dbcIcmsRate, QStringLiteral("Aliquota ICMS"), 3, 6);
-
     auto* costBox = new QGroupBox(QStringLiteral(" Formação de Custo "), this);
     auto* costs = new QGridLayout(costBox);
     int slot = 0;
@@ -149,7 +118,7 @@ TFrmItemDriveBuy::TFrmItemDriveBuy(TDmDriveBuy& module, ProductService& products
         costs->addWidget(w, (slot / 6) * 2 + 1, slot % 6);
         ++slot;
     };
-    const auto shown = [costBox](const char* name) {
+    const auto figure = [costBox](const char* name) {
         auto* e = new QLineEdit(costBox);
         e->setObjectName(QString::fromLatin1(name));
         e->setReadOnly(true);
@@ -189,11 +158,11 @@ TFrmItemDriveBuy::TFrmItemDriveBuy(TDmDriveBuy& module, ProductService& products
     cost(dbcPis, QStringLiteral("PIS"));
     dbcCofins = amount(costBox, "dbcCofins", dsItemDriveBuy, "IDB_COFINS", 2, true);
     cost(dbcCofins, QStringLiteral("Cofins"));
-    edtIcmsCompra = shown("edtIcmsCompra");
+    edtIcmsCompra = figure("edtIcmsCompra");
     cost(edtIcmsCompra, QStringLiteral("ICMS Compra"));
-    edtIcmsVenda = shown("edtIcmsVenda");
+    edtIcmsVenda = figure("edtIcmsVenda");
     cost(edtIcmsVenda, QStringLiteral("ICMS Venda"));
-    edtMarkupReal = shown("edtMarkupReal");
+    edtMarkupReal = figure("edtMarkupReal");
     cost(edtMarkupReal, QStringLiteral("Markup Real"));
     ceMargMarkup = amount(costBox, "ceMargMarkup", dsPriceProduct, "PRP_PERCMARKUP", 2);
     cost(ceMargMarkup, QStringLiteral("Markup"));
