@@ -9,6 +9,7 @@
 #include "core/shell/ShellServices.h"
 #include "purchasing/forms/PurchasingForms.h"
 #include "registrations/forms/RegistrationForms.h"
+#include "reports/forms/ReportForms.h"
 #include "sales/forms/PreSaleForms.h"
 #include "sales/forms/SalesForms.h"
 
@@ -26,6 +27,7 @@ void RegisterBackOfficeForms()
     RegisterPreSaleForms();
     RegisterSalesForms();
     RegisterPurchasingForms();
+    RegisterReportForms();
 }
 
 TFrmMenu::Services BackOfficeMenuServices()

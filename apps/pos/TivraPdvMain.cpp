@@ -1,5 +1,7 @@
 // The point of sale: TivraPdv <user id> <database list>.
 #include "core/base/Config.h"
+#include "core/base/ProgramStart.h"
+#include "core/forms/QtMessageBoxes.h"
 #include "platform/base/FirebirdEnv.h"
 
 #include <QApplication>
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TivraPdv"));
+    UseQtMessageBoxes();
+    PrepareProgramStart();
     EnsureEmbeddedFirebird();
     // A stop signal stops the engine; the program ends with it.
     QuitApplicationOnEngineSignal();
