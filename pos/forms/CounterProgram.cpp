@@ -64,5 +64,7 @@ int RunCounter(const QStringList& arguments)
     TDmBasicEcf ecf(SqlConection());
     TFrmSplachCash main(ecf);
     main.FormCreate(arguments);
+    // The program ends: its attachment goes with it.
+    SqlConection().close();
     return 0;
 }

@@ -201,6 +201,7 @@ TFrmEmissorFiscal::TFrmEmissorFiscal(TDmBasicEcf& ecf, TFrmSplachCash& idle, QWi
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
+    Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, [this] {
         try {
             Timer1Timer();
