@@ -1,7 +1,6 @@
 #include "sales/OrderCommands.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "sales/TDmOrderSale.h"
 
 namespace {
@@ -38,58 +37,60 @@ bool needsAuthorisation(TDmOrderSale& m)
     return isYes(o("TPT_GERFINAN")) || isYes(o("TPT_GERESTOCK"));
 }
 
-} // namespace
-
-bool CanEditOrder(TDmOrderSale& m, const SupervisorCheck& authorise)
+Outcome refused(const char* message)
 {
-    if (!m.HasOrder()) {
-        MsgWarning(QStringLiteral("Informe um pedido!"));
-        return false;
-    }
-    const auto o = [&m](const char* n) { return m.cdsOrderSale->FieldByName(QString::fromLatin1(n)); };
-    const ReceivableFacts facts = receivables(m);
-    if (isYes(o("TPT_GERFINAN")) && facts.anyPaid) {
-        MsgWarning(QStringLiteral("Pedido já baixado no financeiro!"));
-        return false;
-    }
-    if (isYes(o("TPT_GERECF")) && facts.anyAtCounter) {
-        MsgWarning(QStringLiteral("Venda já enviada para o PAF-ECF"));
-        return false;
-    }
-    if (needsAuthorisation(m) && !(authorise && authorise()))
-        return false;
-    if ((isYes(o("TPT_GERECF")) || o("TPT_TYPEOPERATION")->asInteger() == 8) && isYes(o("ODS_EXPORTED"))) {
-        const bool cancelled = isYes(o("ODS_CANCEL")) && o("ODS_DATEHRCANCEL")->asString() != QLatin1String(" ");
-        MsgWarning(cancelled ? QStringLiteral("Venda cancelada no PAF-ECF") : QStringLiteral("Venda já enviada para o PAF-ECF"));
-        return false;
-    }
-    if (FieldText(o("ODS_STATUS")) != QLatin1String("O") && facts.anyPaid) {
-        MsgWarning(QStringLiteral("Pedido já baixado no Financeiro!"));
-        return false;
-    }
-    return true;
+    return Outcome::Refusal(QString(), QString::fromUtf8(message));
 }
 
-bool DeleteOrder(TDmOrderSale& m, const SupervisorCheck& authorise)
+} // namespace
+
+QString DeleteOrderQuestion()
+{
+    return QStringLiteral("Deseja Excluir este Pedido ?");
+}
+
+QString ResendOrderQuestion()
+{
+    return QStringLiteral("Deseja Reenviar a Pré-Venda para o ECF ?");
+}
+
+Outcome CanEditOrder(TDmOrderSale& m, const SupervisorCheck& authorise)
 {
     if (!m.HasOrder())
-        return false;
+        return refused("Informe um pedido!");
+    const auto o = [&m](const char* n) { return m.cdsOrderSale->FieldByName(QString::fromLatin1(n)); };
+    const ReceivableFacts facts = receivables(m);
+    if (isYes(o("TPT_GERFINAN")) && facts.anyPaid)
+        return refused("Pedido já baixado no financeiro!");
+    if (isYes(o("TPT_GERECF")) && facts.anyAtCounter)
+        return refused("Venda já enviada para o PAF-ECF");
+    if (needsAuthorisation(m) && !(authorise && authorise()))
+        return Outcome::NothingToDo();
+    if ((isYes(o("TPT_GERECF")) || o("TPT_TYPEOPERATION")->asInteger() == 8) && isYes(o("ODS_EXPORTED"))) {
+        const bool cancelled = isYes(o("ODS_CANCEL")) && o("ODS_DATEHRCANCEL")->asString() != QLatin1String(" ");
+        return refused(cancelled ? "Venda cancelada no PAF-ECF" : "Venda já enviada para o PAF-ECF");
+    }
+    if (FieldText(o("ODS_STATUS")) != QLatin1String("O") && facts.anyPaid)
+        return refused("Pedido já baixado no Financeiro!");
+    return Outcome::Success();
+}
+
+Outcome DeleteOrder(TDmOrderSale& m, const SupervisorCheck& authorise, const Confirmations& answers)
+{
+    if (!m.HasOrder())
+        return Outcome::NothingToDo();
     ClientDataSet* order = m.cdsOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     const ReceivableFacts facts = receivables(m);
-    if (isYes(o("TPT_GERFINAN")) && facts.anyPaid) {
-        MsgWarning(QStringLiteral("Pedido já baixado no financeiro!"));
-        return false;
-    }
-    if (isYes(o("TPT_GERECF")) && facts.anyWithSale) {
-        MsgWarning(QStringLiteral("Venda já enviada para o PAF-ECF"));
-        return false;
-    }
+    if (isYes(o("TPT_GERFINAN")) && facts.anyPaid)
+        return refused("Pedido já baixado no financeiro!");
+    if (isYes(o("TPT_GERECF")) && facts.anyWithSale)
+        return refused("Venda já enviada para o PAF-ECF");
     if (needsAuthorisation(m) && !(authorise && authorise()))
-        return false;
-    if (!MsgConfirm(QStringLiteral("Deseja Excluir este Pedido ?")))
-        return false;
-    bool done = false;
+        return Outcome::NothingToDo();
+    if (!answers.yes(DeleteOrderQuestion()))
+        return Outcome::Question(DeleteOrderQuestion());
+    Outcome result;
     try {
         order->Edit();
         o("ODS_STATUS")->setAsString(QStringLiteral("I"));
@@ -108,49 +109,42 @@ bool DeleteOrder(TDmOrderSale& m, const SupervisorCheck& authorise)
             WriteLog(QStringLiteral("Erro ao Inativar Financeiro: ") + QString::fromUtf8(e.what()));
             order->CancelUpdates();
             order->Close();
-            return false;
+            return Outcome::NothingToDo();
         }
         // The credit row goes with the order, in the same apply; the credit sum leaves
         // rows of cancelled orders out.
         inactivate(m.cdsDebitPeople, "ODX_STATUS", "A");
-        if (order->ApplyUpdates(0) == 0) {
-            done = true;
-            MsgWarning(QStringLiteral("Pedido de venda cancelado com sucesso!!"));
-        } else {
-            MsgError(QStringLiteral("Erro ao grava registro"));
-        }
+        result = order->ApplyUpdates(0) == 0 ? Outcome::Notice(QStringLiteral("Pedido de venda cancelado com sucesso!!"))
+                                               : Outcome::Failure(QStringLiteral("Erro ao grava registro"));
     } catch (const std::exception& e) {
-        MsgError(QStringLiteral("Erro ao excluir pedido: ") + QString::fromUtf8(e.what()));
+        result = Outcome::Failure(QStringLiteral("Erro ao excluir pedido: ") + QString::fromUtf8(e.what()));
     }
     order->CancelUpdates();
     order->Close();
-    return done;
+    return result;
 }
 
-bool ResendOrder(TDmOrderSale& m)
+Outcome ResendOrder(TDmOrderSale& m, const Confirmations& answers)
 {
     if (!m.HasOrder() || m.Editing())
-        return false;
+        return Outcome::NothingToDo();
     ClientDataSet* order = m.cdsOrderSale;
     if (!isYes(order->FieldByName(QStringLiteral("ODS_EXPORTED"))))
-        return false;
-    if (!MsgConfirm(QStringLiteral("Deseja Reenviar a Pré-Venda para o ECF ?")))
-        return false;
+        return Outcome::NothingToDo();
+    if (!answers.yes(ResendOrderQuestion()))
+        return Outcome::Question(ResendOrderQuestion());
     // A sale the counter made of this order and did not cancel would be emitted twice.
     const DbResult live = m.Query(QStringLiteral(
                                           "SELECT COUNT(*) FROM POINTSALE WHERE ODS_ID = :ODS_ID "
                                           "AND COALESCE(POS_STATUS, 'A') <> 'I' AND COALESCE(POS_CANCEL, 'N') <> 'S'"), {{QStringLiteral("ODS_ID"), order->FieldByName(QStringLiteral("ODS_ID"))->asInteger()}});
-    if (live.value(0, 0).toInt() > 0) {
-        MsgWarning(QStringLiteral("Venda já enviada para o PAF-ECF"));
-        return false;
-    }
+    if (live.value(0, 0).toInt() > 0)
+        return refused("Venda já enviada para o PAF-ECF");
     order->Edit();
     order->FieldByName(QStringLiteral("ODS_EXPORTED"))->setAsString(QStringLiteral("N"));
     order->Post();
     if (order->ApplyUpdates(0) > 0) {
-        MsgError(QStringLiteral("Erro ao grava registro"));
         order->CancelUpdates();
-        return false;
+        return Outcome::Failure(QStringLiteral("Erro ao grava registro"));
     }
-    return true;
+    return Outcome::Success();
 }

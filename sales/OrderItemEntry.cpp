@@ -1,12 +1,10 @@
 #include "sales/OrderItemEntry.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/lookups/BusinessLookups.h"
 #include "core/lookups/ReadShapes.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
-#include "platform/base/TivraError.h"
 #include "platform/devices/scale/ScaleLabel.h"
 #include "sales/OrderMoney.h"
 #include "sales/TDmOrderSale.h"
@@ -44,7 +42,12 @@ const Money kLargestTotal = Money::fromUnits(Q_INT64_C(999999999999));
 
 OrderItemEntry::OrderItemEntry(TDmOrderSale& module) : m_dm(module) {}
 
-bool OrderItemEntry::LoadItemProduct()
+QString OrderItemEntry::NegativeStockQuestion()
+{
+    return QStringLiteral("Estoque negativo deseja continuar ? ");
+}
+
+Outcome OrderItemEntry::loadItemProduct()
 {
     ClientDataSet* item = m_dm.cdsItemOrderSale;
     ClientDataSet* order = m_dm.cdsOrderSale;
@@ -53,11 +56,9 @@ bool OrderItemEntry::LoadItemProduct()
     const QString code = i("PRD_ID")->asString();
     try {
         if (i("PRD_ID")->isNull())
-            return false;
-        if (o("TPT_ID")->isNull()) {
-            MsgWarning(QStringLiteral("O Tipo da Operação deve ser informado!"));
-            return false;
-        }
+            return Outcome::NothingToDo();
+        if (o("TPT_ID")->isNull())
+            return Outcome::Refusal(QStringLiteral("TPT_ID"), QStringLiteral("O Tipo da Operação deve ser informado!"));
         static const QString sql = detailSql();
         const DbResult r = m_dm.Query(sql, {{QStringLiteral("COP_ID"), o("COP_ID")->asInteger()},
                                        {QStringLiteral("UF_HOME"), FieldText(o("CITUF"))},
@@ -65,7 +66,7 @@ bool OrderItemEntry::LoadItemProduct()
                                        {QStringLiteral("TPT_ID"), o("TPT_ID")->asInteger()},
                                        {QStringLiteral("PRD_ID"), i("PRD_ID")->asInteger()}});
         if (r.isEmpty())
-            return false;
+            return Outcome::Missing();
         i("PRD_DESCRIPTION")->setValue(r.value(0, "PRD_DESCRIPTION"));
         i("IOS_EMBSALE")->setValue(r.value(0, "PRD_EMBSALE"));
         i("PRD_VALUEDISCOUNT")->setValue(r.value(0, "PRD_VALUEDISCOUNT"));
@@ -88,11 +89,11 @@ bool OrderItemEntry::LoadItemProduct()
         }
         i("PRD_PRICESALE")->setAsMoney(table);
 
-        if (!KeepUnitPrice) {
-            KeepUnitPrice = true;
+        if (!m_keepUnitPrice) {
+            m_keepUnitPrice = true;
             const Money unit = m_dm.ItemBasePrice();
             Money base = (!unit.isZero() && unit == table) ? unit : table;
-            if (PracticeLastPrice) {
+            if (m_practiceLastPrice) {
                 const Money last = LastPriceOrderSale(m_dm.Connection(), o("PEO_ID")->asInteger(), i("PRD_ID")->asInteger());
                 if (last > Money())
                     base = last;
@@ -100,33 +101,40 @@ bool OrderItemEntry::LoadItemProduct()
             m_dm.SetItemPrice(base, false);
         }
         m_dm.StoreItemTotal();
-        return true;
+        return Outcome::Success();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Produto[") + code + QStringLiteral("]") + QString::fromUtf8(e.what()));
-        return false;
+        return Outcome::Missing();
     }
 }
 
-OrderItemEntry::Answer OrderItemEntry::ProductEntered()
+Outcome OrderItemEntry::ProductEntered()
 {
-    KeepUnitPrice = false;
-    if (!LoadItemProduct()) {
-        MsgWarning(QStringLiteral("Produto não configurado para essa Figura Fiscal"));
-        return Answer::refused(QStringLiteral("dbeProduct"));
-    }
+    m_keepUnitPrice = false;
+    const Outcome loaded = loadItemProduct();
+    if (loaded.refused())
+        return Outcome::Refusal(QStringLiteral("PRD_ID"), loaded.message);
+    if (!loaded.ok())
+        return Outcome::Refusal(QStringLiteral("PRD_ID"), QStringLiteral("Produto não configurado para essa Figura Fiscal"));
     DataField* qty = m_dm.cdsItemOrderSale->FieldByName(QStringLiteral("IOS_QUANTIDY"));
     if (FieldMoney(qty).isZero())
         qty->setAsMoney(Money::fromInt(1));
-    return {true, QStringLiteral("dbeQuantidy")};
+    return Outcome::Success();
 }
 
-OrderItemEntry::Answer OrderItemEntry::BarcodeEntered()
+Outcome OrderItemEntry::ReloadProduct()
+{
+    m_keepUnitPrice = true;
+    return loadItemProduct();
+}
+
+Outcome OrderItemEntry::BarcodeEntered()
 {
     ClientDataSet* item = m_dm.cdsItemOrderSale;
     try {
         const QString barcode = FieldText(item->FieldByName(QStringLiteral("PRD_BARCODE")));
         if (barcode.isEmpty())
-            return {};
+            return Outcome::NothingToDo();
         const int product = GetProductByBarcode(m_dm.Connection(), barcode);
         if (product > 0) {
             item->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(product);
@@ -135,14 +143,14 @@ OrderItemEntry::Answer OrderItemEntry::BarcodeEntered()
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro barcode KeyPress[") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
     }
-    return {};
+    return Outcome::NothingToDo();
 }
 
-OrderItemEntry::Answer OrderItemEntry::BarcodeLeft(const QString& text, const QString& layout)
+Outcome OrderItemEntry::BarcodeLeft(const QString& text, const QString& layout)
 {
     ClientDataSet* item = m_dm.cdsItemOrderSale;
     DataField* barcodeField = item->FieldByName(QStringLiteral("PRD_BARCODE"));
-    Answer answer;
+    Outcome answer = Outcome::NothingToDo();
     try {
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty())
@@ -195,78 +203,71 @@ QString OrderItemEntry::SupplierReferenceOf(const QString& barcode)
     return r.isEmpty() ? QString() : r.value(0, 1).toString();
 }
 
-OrderItemEntry::Answer OrderItemEntry::ReferenceEntered(const QString& barcode)
+Outcome OrderItemEntry::ReferenceEntered(const QString& barcode)
 {
     if (barcode.trimmed().isEmpty())
-        return {};
+        return Outcome::NothingToDo();
     const DbResult r = m_dm.Query(QString::fromLatin1(kReferenceSql), {{QStringLiteral("CODE"), barcode.trimmed()}});
     if (r.isEmpty() || r.value(0, 0).toInt() <= 0)
-        return {};
+        return Outcome::NothingToDo();
     m_dm.cdsItemOrderSale->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(r.value(0, 0).toInt());
     return ProductEntered();
 }
 
-OrderItemEntry::Answer OrderItemEntry::SaveItem(bool checkStock)
+Outcome OrderItemEntry::SaveItem(bool checkStock, const Confirmations& answers)
 {
     ClientDataSet* item = m_dm.cdsItemOrderSale;
     ClientDataSet* order = m_dm.cdsOrderSale;
     const auto i = [item](const char* n) { return item->FieldByName(QString::fromLatin1(n)); };
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    const QString product = QStringLiteral("PRD_ID");
+    const QString quantityField = QStringLiteral("IOS_QUANTIDY");
 
-    if (FieldMoney(i("IOS_VALUEDISCOUNT")) > FieldMoney(i("PRD_VALUEDISCOUNT"))) {
-        MsgWarning(QStringLiteral("Desconto maior que o desconto permitido!"));
-        return Answer::refused(QStringLiteral("dbcValueDiscount"));
-    }
+    if (FieldMoney(i("IOS_VALUEDISCOUNT")) > FieldMoney(i("PRD_VALUEDISCOUNT")))
+        return Outcome::Refusal(QStringLiteral("IOS_VALUEDISCOUNT"), QStringLiteral("Desconto maior que o desconto permitido!"));
     const Money quantity = FieldMoney(i("IOS_QUANTIDY"));
     if (checkStock && FieldText(i("PRD_CONTROLSTOCK")) == QLatin1String("S") && !i("PRD_ID")->isNull()) {
         const Money stock = GetProductStock(m_dm.Connection(), i("PRD_ID")->asInteger());
-        if (quantity > stock + ShownItemQuantity) {
+        if (quantity > stock + m_shownQuantity) {
             const int company = o("COP_ID")->asInteger();
             if (m_dm.Parameter(QStringLiteral("NOTCHECKSTOCK"), company) != QLatin1String("1")) {
-                if (FieldText(o("TPT_GERESTOCK")) == QLatin1String("S")) {
-                    MsgWarning(QStringLiteral("Quantidade do Produto maior que o existente no Estoque !"));
-                    return Answer::refused(QStringLiteral("dbeQuantidy"));
-                }
-            } else if (!MsgConfirm(QStringLiteral("Estoque negativo deseja continuar ? "))) {
-                return Answer::refused(QStringLiteral("dbeQuantidy"));
+                if (FieldText(o("TPT_GERESTOCK")) == QLatin1String("S"))
+                    return Outcome::Refusal(quantityField,
+                                            QStringLiteral("Quantidade do Produto maior que o existente no Estoque !"));
+            } else if (!answers.yes(NegativeStockQuestion())) {
+                return Outcome::Question(NegativeStockQuestion(), quantityField);
             }
         }
     }
-    if (i("PRD_ID")->isNull() || i("PRD_ID")->asInteger() == 0) {
-        MsgWarning(QStringLiteral("O campo produto deve ser preenchido!"));
-        return Answer::refused(QStringLiteral("dbeProduct"));
-    }
-    KeepUnitPrice = true;
-    if (!LoadItemProduct()) {
-        MsgWarning(QStringLiteral("O campo produto é inválido"));
-        return Answer::refused(QStringLiteral("dbeProduct"));
-    }
-    if (quantity <= Money()) {
-        MsgWarning(QStringLiteral("O campo quantidade deve ser preenchido!"));
-        return Answer::refused(QStringLiteral("dbeQuantidy"));
-    }
+    if (i("PRD_ID")->isNull() || i("PRD_ID")->asInteger() == 0)
+        return Outcome::Refusal(product, QStringLiteral("O campo produto deve ser preenchido!"));
+    m_keepUnitPrice = true;
+    const Outcome loaded = loadItemProduct();
+    if (loaded.refused())
+        return Outcome::Refusal(product, loaded.message);
+    if (!loaded.ok())
+        return Outcome::Refusal(product, QStringLiteral("O campo produto é inválido"));
+    if (quantity <= Money())
+        return Outcome::Refusal(quantityField, QStringLiteral("O campo quantidade deve ser preenchido!"));
     // A price whose total the item's NUMERIC(10,2) cannot hold would be refused by
     // the database at the order's save, after every other check had passed.
     const Money base = m_dm.ItemBasePrice();
     const Money pct = FieldMoney(i("IOS_VALUEACRESCIMO"));
     const Money unit = SurchargedUnitPrice(base, pct);
-    if (i("IOS_VALUEUNIT")->isNull() || base < Money() ||
-        quantity.mul(unit).abs() > kLargestTotal) {
-        MsgWarning(QStringLiteral("O campo valor unitário deve ser preenchido!"));
-        return Answer::refused(QStringLiteral("dbcValueUnit"));
-    }
+    if (i("IOS_VALUEUNIT")->isNull() || base < Money() || quantity.mul(unit).abs() > kLargestTotal)
+        return Outcome::Refusal(QStringLiteral("IOS_VALUEUNIT"), QStringLiteral("O campo valor unitário deve ser preenchido!"));
     if (item->State() == DataSetState::Insert) {
         bool ok = false;
         const int key = NextSequence(m_dm.Connection(), QStringLiteral("IOS_ID"), &ok);
         if (!ok || key <= 0)
-            throw TivraError(QStringLiteral("Erro ao gerar a chave IOS_ID do item"));
+            return Outcome::Failure(QStringLiteral("Erro ao gerar a chave IOS_ID do item"));
         i("IOS_ID")->setAsInteger(key);
     }
-    i("IOS_LASTPRICE")->setAsString(PracticeLastPrice ? QStringLiteral("S") : QStringLiteral("N"));
+    i("IOS_LASTPRICE")->setAsString(m_practiceLastPrice ? QStringLiteral("S") : QStringLiteral("N"));
     if (i("IOS_VALUEDISCOUNT")->isNull())
         i("IOS_VALUEDISCOUNT")->setAsMoney(Money());
     m_dm.SetItemPrice(base, true);
     m_dm.StoreItemTotal();
     item->Post();
-    return {};
+    return Outcome::Success();
 }

@@ -1,12 +1,13 @@
 #include "sales/OrderKeyFields.h"
 
-#include "core/base/MessageBox.h"
 #include "core/lookups/BusinessLookups.h"
 #include "core/lookups/ReadShapes.h"
 #include "sales/OrderMoney.h"
 #include "sales/TDmOrderSale.h"
 
 namespace {
+
+enum class KeyLookup { Found, NotFound };
 
 QString companySql()
 {
@@ -94,7 +95,9 @@ KeyLookup loadPayment(TDmOrderSale& m, const Record& f)
 
 } // namespace
 
-KeyLookup LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment)
+namespace {
+
+KeyLookup loadKey(TDmOrderSale& m, OrderKey kind, bool keepPayment)
 {
     const Record f{m.cdsOrderSale};
     const auto id = [&f](const char* name) { return QVariantMap{{QStringLiteral("ID"), f(name)->asInteger()}}; };
@@ -131,11 +134,6 @@ KeyLookup LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment)
     case OrderKey::Customer: {
         if (f("PEO_ID")->isNull())
             return KeyLookup::NotFound;
-        if (m.Parameter(QStringLiteral("WARNTITLEPAY"), f("COP_ID")->asInteger()) == QLatin1String("1") &&
-            FieldText(f("TPT_GERFINAN")) == QLatin1String("S") &&
-            CountOverdueTitles(m.Connection(), f("PEO_ID")->asInteger()) >= 1 &&
-            !MsgConfirm(QStringLiteral("Cliente com Duplicata(s) atrasada(s) no Financeiro, Deseja continuar ?")))
-            return KeyLookup::Refused;
         static const QString sql = peopleSql();
         const DbResult r = lookup(m, sql, id("PEO_ID"));
         f.copy(r, CustomerForDocumentFields());
@@ -170,6 +168,47 @@ KeyLookup LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment)
     }
     }
     return KeyLookup::NotFound;
+}
+
+QString keyColumn(OrderKey kind)
+{
+    switch (kind) {
+    case OrderKey::Company:
+        return QStringLiteral("COP_ID");
+    case OrderKey::TypeOperation:
+        return QStringLiteral("TPT_ID");
+    case OrderKey::Payment:
+        return QStringLiteral("PAY_ID");
+    case OrderKey::Customer:
+        return QStringLiteral("PEO_ID");
+    case OrderKey::Salesman:
+        return QStringLiteral("SLM_ID");
+    case OrderKey::Exchange:
+        return QStringLiteral("ODB_ID");
+    }
+    return QString();
+}
+
+} // namespace
+
+QString OverdueTitlesQuestion()
+{
+    return QStringLiteral("Cliente com Duplicata(s) atrasada(s) no Financeiro, Deseja continuar ?");
+}
+
+Outcome LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment, const Confirmations& answers)
+{
+    const QString column = keyColumn(kind);
+    if (kind == OrderKey::Customer) {
+        ClientDataSet* order = m.cdsOrderSale;
+        const auto f = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+        if (!f("PEO_ID")->isNull() && !answers.yes(OverdueTitlesQuestion()) &&
+            m.Parameter(QStringLiteral("WARNTITLEPAY"), f("COP_ID")->asInteger()) == QLatin1String("1") &&
+            FieldText(f("TPT_GERFINAN")) == QLatin1String("S") &&
+            CountOverdueTitles(m.Connection(), f("PEO_ID")->asInteger()) >= 1)
+            return Outcome::Question(OverdueTitlesQuestion(), column);
+    }
+    return loadKey(m, kind, keepPayment) == KeyLookup::Found ? Outcome::Success() : Outcome::Missing(QString(), column);
 }
 
 bool PaymentHasEcfCode(TDmOrderSale& m)

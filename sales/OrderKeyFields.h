@@ -6,6 +6,10 @@
 // save runs them again to check the header. Keys are bound, never spliced. QtCore
 // only; UI thread only; dataset calls throw DataSetError, statements DbError.
 
+#include "core/base/Outcome.h"
+
+#include <QString>
+
 class TDmOrderSale;
 
 enum class OrderKey {
@@ -17,16 +21,17 @@ enum class OrderKey {
     Exchange = 8,
 };
 
-enum class KeyLookup {
-    Found,
-    NotFound,
-    // The clerk answered No to the overdue-title question: the entry is dropped.
-    Refused,
-};
+// Asked before a customer with overdue titles is taken, when the shop warns of them
+// (WARNTITLEPAY 1) and the operation generates finance.
+QString OverdueTitlesQuestion();
 
-// Looks up the key `kind` of the current order. `keepPayment` keeps the payment of
-// an operation type that generates finance (the save's reload).
-KeyLookup LoadOrderKeyField(TDmOrderSale& module, OrderKey kind, bool keepPayment = false);
+// Looks up the key `kind` of the current order: Done when found, NotFound (its
+// field the key's column: COP_ID, TPT_ID, PAY_ID, PEO_ID, SLM_ID, ODB_ID) when the
+// key is empty or unknown, or the overdue-titles question on PEO_ID unless
+// `answers` holds it (a no drops the customer). `keepPayment` keeps the payment of an
+// operation type that generates finance (the save's reload).
+Outcome LoadOrderKeyField(TDmOrderSale& module, OrderKey kind, bool keepPayment = false,
+                          const Confirmations& answers = {});
 
 // The payment's point-of-sale code (PAY_ECF) is set: kind 8 orders need one.
 bool PaymentHasEcfCode(TDmOrderSale& module);

@@ -1,7 +1,6 @@
 #include "sales/OrderPosting.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/lookups/BusinessLookups.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
@@ -57,14 +56,12 @@ void OrderFormState::beginEdit(const TDmOrderSale& module)
                         : Money();
 }
 
-class OrderPosting::Refused final : public TivraError
-{
-public:
-    Refused(const QString& message, QString focus) : TivraError(message), focus(std::move(focus)) {}
-    QString focus;
-};
-
 OrderPosting::OrderPosting(TDmOrderSale& module) : m_dm(module) {}
+
+QString OrderPosting::ExchangeAboveSaleQuestion()
+{
+    return QStringLiteral("O Valor da Venda é menor que o valor da troca, deseja continuar ?");
+}
 
 void OrderPosting::drawKeys(const OrderFormState& state, bool consumesCredit)
 {
@@ -110,7 +107,7 @@ int OrderPosting::takeKey(const QString& name)
     return (*found)++;
 }
 
-void OrderPosting::spreadDiscount(const PostingInput& input)
+Outcome OrderPosting::spreadDiscount(const PostingInput& input)
 {
     ClientDataSet* order = m_dm.cdsOrderSale;
     ClientDataSet* items = m_dm.cdsItemOrderSale;
@@ -124,11 +121,12 @@ void OrderPosting::spreadDiscount(const PostingInput& input)
             continue;
         const Money limit = FieldMoney(i("PRD_VALUEDISCOUNT"));
         if (percent > limit)
-            throw Refused(QStringLiteral("[ Desconto maior que o permitido: ") + amountText(limit) +
-                              QStringLiteral(" - Descto Praticado: ") + amountText(percent) + QStringLiteral(" ]\n[ Codigo: ") +
-                              i("PRD_ID")->asString() + QStringLiteral(" - EAN:") + i("PRD_BARCODE")->asString() +
-                              QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() + QStringLiteral(" ]"),
-                          QStringLiteral("reVlrDscto"));
+            return Outcome::Refusal(kDiscountField, QStringLiteral("[ Desconto maior que o permitido: ") + amountText(limit) +
+                                                        QStringLiteral(" - Descto Praticado: ") + amountText(percent) +
+                                                        QStringLiteral(" ]\n[ Codigo: ") + i("PRD_ID")->asString() +
+                                                        QStringLiteral(" - EAN:") + i("PRD_BARCODE")->asString() +
+                                                        QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() +
+                                                        QStringLiteral(" ]"));
         items->Edit();
         i("IOS_VALUEDISCOUNT")->setAsMoney(percent);
         i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("P"));
@@ -138,7 +136,10 @@ void OrderPosting::spreadDiscount(const PostingInput& input)
     ClientDataSet::Bookmark last = 0;
     for (items->First(); !items->Eof(); items->Next()) {
         items->Edit();
-        if (!entry.SaveItem(false).ok && items->State() != DataSetState::Browse)
+        const Outcome saved = entry.SaveItem(false);
+        if (saved.failed())
+            return saved;
+        if (!saved.ok() && items->State() != DataSetState::Browse)
             items->Post();
         if (i("IOS_ID")->asInteger() != kPlaceholderItem)
             last = items->GetBookmark();
@@ -163,58 +164,63 @@ void OrderPosting::spreadDiscount(const PostingInput& input)
         items->Post();
     }
     order->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))->setAsMoney(m_dm.ItemsSummary().discountTotal);
+    return Outcome::Success();
 }
 
-void OrderPosting::checkHeader(QString& observation)
+Outcome OrderPosting::checkHeader(QString& observation, const Confirmations& answers)
 {
     ClientDataSet* order = m_dm.cdsOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    const auto refused = [](const char* field, const char* message) {
+        return Outcome::Refusal(QString::fromLatin1(field), QString::fromUtf8(message));
+    };
     if (o("TPT_TYPEOPERATION")->asInteger() == 7) {
         if (observation.trimmed().isEmpty())
             observation = QStringLiteral(" ORÇAMENTO VÁLIDO POR 15 DIAS ");
     } else if (o("PEO_NAME")->asString() == QLatin1String("CONSUMIDOR FINAL") && o("PAY_INTBILLET")->asInteger() > 0) {
-        throw Refused(QStringLiteral("Venda a prazo, informe um cliente válido!"), QStringLiteral("dbePeop"));
+        return refused("PEO_ID", "Venda a prazo, informe um cliente válido!");
     }
     if (o("COP_ID")->isNull())
-        throw Refused(QStringLiteral("O Campo Empresa deve ser preenchido!"), QStringLiteral("dbeIdCompany"));
-    if (LoadOrderKeyField(m_dm, OrderKey::Company) != KeyLookup::Found)
-        throw Refused(QStringLiteral("O campo Empresa é inválido!"), QStringLiteral("dbeIdCompany"));
+        return refused("COP_ID", "O Campo Empresa deve ser preenchido!");
+    if (!LoadOrderKeyField(m_dm, OrderKey::Company).ok())
+        return refused("COP_ID", "O campo Empresa é inválido!");
     if (o("TPT_ID")->isNull())
-        throw Refused(QStringLiteral("O Campo Tipo de Operação deve ser preenchido!"), QStringLiteral("dbeTypeOperationId"));
-    if (LoadOrderKeyField(m_dm, OrderKey::TypeOperation, true) != KeyLookup::Found)
-        throw Refused(QStringLiteral("O Campo Tipo de Operação é invalido!"), QStringLiteral("dbeTypeOperationId"));
+        return refused("TPT_ID", "O Campo Tipo de Operação deve ser preenchido!");
+    if (!LoadOrderKeyField(m_dm, OrderKey::TypeOperation, true).ok())
+        return refused("TPT_ID", "O Campo Tipo de Operação é invalido!");
     if (o("PEO_ID")->isNull())
-        throw Refused(QStringLiteral("O Campo cliente deve ser preenchido!"), QStringLiteral("dbePeop"));
-    const KeyLookup customer = LoadOrderKeyField(m_dm, OrderKey::Customer);
-    if (customer == KeyLookup::Refused)
-        throw Refused(QString(), QStringLiteral("dbePeop"));
-    if (customer == KeyLookup::NotFound)
-        throw Refused(QStringLiteral("O campo Cliente é inválido"), QStringLiteral("dbePeop"));
+        return refused("PEO_ID", "O Campo cliente deve ser preenchido!");
+    const Outcome customer = LoadOrderKeyField(m_dm, OrderKey::Customer, false, answers);
+    if (customer.asks())
+        return customer;
+    if (!customer.ok())
+        return refused("PEO_ID", "O campo Cliente é inválido");
     if (o("ODS_DATEDELIVERY")->isNull())
-        throw Refused(QStringLiteral("O Campo Data da Saída deve ser preenchida!"), QStringLiteral("DtEntrega"));
+        return refused("ODS_DATEDELIVERY", "O Campo Data da Saída deve ser preenchida!");
     if (o("PAY_ID")->isNull())
-        throw Refused(QStringLiteral("O Campo Forma de Pagto deve ser preenchida!"), QStringLiteral("dbePaymentId"));
-    if (o("ODS_ONEVENCTO")->isNull() && LoadOrderKeyField(m_dm, OrderKey::Payment) != KeyLookup::Found)
-        throw Refused(QStringLiteral("O Campo Forma de Pagto é invalido!"), QStringLiteral("dbePaymentId"));
+        return refused("PAY_ID", "O Campo Forma de Pagto deve ser preenchida!");
+    if (o("ODS_ONEVENCTO")->isNull() && !LoadOrderKeyField(m_dm, OrderKey::Payment).ok())
+        return refused("PAY_ID", "O Campo Forma de Pagto é invalido!");
     if (o("TPT_TYPEOPERATION")->asInteger() == 8 && !PaymentHasEcfCode(m_dm))
-        throw Refused(QStringLiteral("Forma de Pagamento inexistente no Emissor Fiscal!"), QStringLiteral("dbePaymentId"));
+        return refused("PAY_ID", "Forma de Pagamento inexistente no Emissor Fiscal!");
     if (o("ODS_ONEVENCTO")->isNull())
-        throw Refused(QStringLiteral("O Campo Data do 1º Vencto deve ser preenchido!"), QStringLiteral("dtOneVcto"));
+        return refused("ODS_ONEVENCTO", "O Campo Data do 1º Vencto deve ser preenchido!");
     if (o("SLM_ID")->isNull())
-        throw Refused(QStringLiteral("O Campo Vendedor deve ser preenchida!"), QStringLiteral("dbeIdSalesMan"));
-    if (LoadOrderKeyField(m_dm, OrderKey::Salesman) != KeyLookup::Found)
-        throw Refused(QStringLiteral("O campo vendedor é inválido"), QStringLiteral("dbeIdSalesMan"));
+        return refused("SLM_ID", "O Campo Vendedor deve ser preenchida!");
+    if (!LoadOrderKeyField(m_dm, OrderKey::Salesman).ok())
+        return refused("SLM_ID", "O campo vendedor é inválido");
+    return Outcome::Success();
 }
 
-void OrderPosting::checkStock()
+Outcome OrderPosting::checkStock()
 {
     ClientDataSet* order = m_dm.cdsOrderSale;
     ClientDataSet* items = m_dm.cdsItemOrderSale;
     if (!isYes(order->FieldByName(QStringLiteral("TPT_GERESTOCK"))))
-        return;
+        return Outcome::Success();
     if (m_dm.Parameter(QStringLiteral("NOTCHECKSTOCK"), order->FieldByName(QStringLiteral("COP_ID"))->asInteger()) ==
         QLatin1String("1"))
-        return;
+        return Outcome::Success();
     const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
     // The stock of every product of the order in one question, its products bound
     // one parameter each.
@@ -228,7 +234,7 @@ void OrderPosting::checkStock()
         params.insert(name, i("PRD_ID")->asInteger());
     }
     if (marks.isEmpty())
-        return;
+        return Outcome::Success();
     QHash<int, Money> stock;
     const DbResult r = m_dm.Query(QStringLiteral("SELECT PRD_ID, SUM(PRS_QTDE) FROM PRODUCTXSTOCK WHERE PRS_STATUS = 'A' "
                                                  "AND PRD_ID IN (%1) GROUP BY PRD_ID")
@@ -250,27 +256,27 @@ void OrderPosting::checkStock()
         const int product = i("PRD_ID")->asInteger();
         const Money available = stock.value(product) + stored.value({i("IOS_ID")->asInteger(), product});
         if (FieldMoney(i("IOS_QUANTIDY")) > available)
-            throw Refused(QStringLiteral("Quantidade do Produto [ ") + i("PRD_DESCRIPTION")->asString() +
-                              QStringLiteral(" ] é maior que o existente no Estoque !"),
-                          QStringLiteral("dbgItemPedido"));
+            return Outcome::Refusal(kItemsField, QStringLiteral("Quantidade do Produto [ ") + i("PRD_DESCRIPTION")->asString() +
+                                                     QStringLiteral(" ] é maior que o existente no Estoque !"));
     }
+    return Outcome::Success();
 }
 
-void OrderPosting::checkCredit(const OrderFormState& state, bool& consumesCredit)
+Outcome OrderPosting::checkCredit(const OrderFormState& state, bool& consumesCredit)
 {
     ClientDataSet* order = m_dm.cdsOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     consumesCredit = false;
     if (m_dm.Parameter(QStringLiteral("PRESALE"), o("COP_ID")->asInteger()) != QLatin1String("1"))
-        return;
+        return Outcome::Success();
     const DbResult type =
         m_dm.Query(QString::fromLatin1(kTypeOperationSql), {{QStringLiteral("ID"), o("TPT_ID")->asInteger()}});
     if (type.isEmpty())
-        return;
+        return Outcome::Success();
     consumesCredit = type.value(0, "TPT_GERFINAN").toString().trimmed() == QLatin1String("N") &&
                      type.value(0, "TPT_GERESTOCK").toString().trimmed() == QLatin1String("S");
     if (!consumesCredit)
-        return;
+        return Outcome::Success();
     // This order's own credit row is left out of the sum and its stored total given
     // back instead, when the order is the one that was opened for editing.
     const Money credit = VariantMoney(m_dm.Query(QString::fromLatin1(kCreditSql), {{QStringLiteral("PEO_ID"), o("PEO_ID")->asInteger()},
@@ -284,50 +290,49 @@ void OrderPosting::checkCredit(const OrderFormState& state, bool& consumesCredit
         available += VariantMoney(stored);
     }
     if (available <= Money())
-        throw Refused(message, QString());
+        return Outcome::Refusal(QString(), message);
     const Money needed = m_dm.ItemsSummary().productsTotal + FieldMoney(o("ODS_VALUEDESP"));
     if (needed > available)
-        throw Refused(message, QString());
+        return Outcome::Refusal(QString(), message);
+    return Outcome::Success();
 }
 
-Money OrderPosting::exchangeExtra()
+Money OrderPosting::exchangeExtra() const
 {
     ClientDataSet* order = m_dm.cdsOrderSale;
     const Money exchange = FieldMoney(order->FieldByName(QStringLiteral("ODB_VALUETOTGERAL")));
     const Money products = m_dm.ItemsSummary().productsTotal;
     if (order->FieldByName(QStringLiteral("ODB_ID"))->isNull() || exchange <= Money() || exchange <= products)
         return Money();
-    if (!MsgConfirm(QStringLiteral("O Valor da Venda é menor que o valor da troca, deseja continuar ?")))
-        throw Refused(QString(), QStringLiteral("dbeDvbId"));
     return exchange - products;
 }
 
-void OrderPosting::writeReceivables(const OrderFormState& state)
+Outcome OrderPosting::writeReceivables(const OrderFormState& state)
 {
     ClientDataSet* order = m_dm.cdsOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     m_dm.ClearReceivables();
     if (!isYes(o("TPT_GERFINAN")))
-        return;
+        return Outcome::Success();
     const Money total = FieldMoney(o("ODS_VALUETOTGERAL"));
     const int company = o("COP_ID")->asInteger();
     if (isYes(o("PAY_CHECKLIMIT")) &&
         m_dm.Parameter(QStringLiteral("CHECKLIMITPEOPLE"), company) == QLatin1String("0")) {
         const Money available = FieldMoney(o("LIMITE")) - GetCustomerBalance(m_dm.Connection(), o("PEO_ID")->asInteger());
         if (total > available + state.previousTotal)
-            throw Refused(QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"), QString());
+            return Outcome::Refusal(QString(), QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"));
     }
     QString creditDebit;
     const std::optional<InstalmentTerms> payment = m_dm.PaymentTerms(o("PAY_ID")->asInteger(), &creditDebit);
     if (!payment)
-        throw Refused(QStringLiteral("O Campo Forma de Pagto é invalido!"), QStringLiteral("dbePaymentId"));
+        return Outcome::Refusal(QStringLiteral("PAY_ID"), QStringLiteral("O Campo Forma de Pagto é invalido!"));
     o("PAY_CREDITDEBIT")->setAsString(creditDebit);
     InstalmentTerms terms = *payment;
     terms.count = o("PAY_QTDEPARCEL")->asInteger();
     const QList<Instalment> parts = SplitInstalments(total, o("ODS_ONEVENCTO")->asDate(), terms);
-    if (parts.isEmpty())
-        return;
-    m_dm.AppendReceivables(parts, takeKey(QStringLiteral("ACR_ID")), o("PAY_ID")->asInteger(), state.userId);
+    if (!parts.isEmpty())
+        m_dm.AppendReceivables(parts, takeKey(QStringLiteral("ACR_ID")), o("PAY_ID")->asInteger(), state.userId);
+    return Outcome::Success();
 }
 
 void OrderPosting::writeStock()
@@ -365,9 +370,9 @@ void OrderPosting::writeCreditRow(bool consumesCredit)
     }
 }
 
-PostingResult OrderPosting::Post(const PostingInput& input, const OrderFormState& state)
+OutcomeWith<PostedOrder> OrderPosting::Post(const PostingInput& input, const OrderFormState& state,
+                                            const Confirmations& answers)
 {
-    PostingResult result;
     ClientDataSet* order = m_dm.cdsOrderSale;
     ClientDataSet* items = m_dm.cdsItemOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
@@ -375,23 +380,32 @@ PostingResult OrderPosting::Post(const PostingInput& input, const OrderFormState
         m_dm.ClearParameterCache();
         std::optional<TDmOrderSale::LookupScope> lookups(std::in_place, m_dm);
         if (input.discountValue > Money())
-            spreadDiscount(input);
+            if (Outcome spread = spreadDiscount(input); !spread.ok())
+                return spread;
         QString observation = input.observation;
-        checkHeader(observation);
+        if (Outcome header = checkHeader(observation, answers); !header.ok())
+            return header;
         o("ODS_OBS")->setValue(observation.toUtf8());
-        checkStock();
+        if (Outcome stock = checkStock(); !stock.ok())
+            return stock;
         if (isYes(o("TPT_GERFINAN"))) {
             const QDate due = o("ODS_ONEVENCTO")->asDate();
             if (m_dm.CashDayClosed(due))
-                throw Refused(QStringLiteral("Caixa do dia [ ") + DisplayFormat::DateText(due) + QStringLiteral(" ] já fechado!"),
-                              QStringLiteral("dtOneVcto"));
+                return Outcome::Refusal(QStringLiteral("ODS_ONEVENCTO"), QStringLiteral("Caixa do dia [ ") +
+                                                                            DisplayFormat::DateText(due) +
+                                                                            QStringLiteral(" ] já fechado!"));
         }
         if (items->IsEmpty())
-            throw Refused(QStringLiteral("Pedido sem Items de Venda!"), QString());
+            return Outcome::Refusal(QString(), QStringLiteral("Pedido sem Items de Venda!"));
 
         bool consumesCredit = false;
         try {
-            checkCredit(state, consumesCredit);
+            if (Outcome credit = checkCredit(state, consumesCredit); !credit.ok())
+                return credit;
+            // The exchange question before the keys are drawn: a no leaves them.
+            const Money extra = exchangeExtra();
+            if (extra > Money() && !answers.yes(ExchangeAboveSaleQuestion()))
+                return Outcome::Question(ExchangeAboveSaleQuestion(), QStringLiteral("ODB_ID"));
             // Every key of the save in one draw, before anything is written; a draw
             // that fails ends the save here.
             drawKeys(state, consumesCredit);
@@ -400,40 +414,35 @@ PostingResult OrderPosting::Post(const PostingInput& input, const OrderFormState
             o("ODS_EXPORTED")->setAsString(QStringLiteral("N"));
             const OrderItemsSummary summary = m_dm.ItemsSummary();
             o("ODS_QUANTIDY")->setAsMoney(summary.quantity);
-            const Money extra = exchangeExtra();
             o("ODS_VALUETOTUNIT")->setAsMoney(summary.productsTotal);
             if (o("ODS_NUMBER")->isNull() || o("ODS_NUMBER")->asInteger() == 0)
                 o("ODS_NUMBER")->setValue(o("ODS_ID")->value());
             o("ODS_VALUETOTGERAL")->setAsMoney(summary.productsTotal + extra + FieldMoney(o("ODS_VALUEDESP")) -
                                                FieldMoney(o("ODS_VALUEDISCOUNT")));
-            writeReceivables(state);
+            if (Outcome receivables = writeReceivables(state); !receivables.ok())
+                return receivables;
             writeStock();
             writeCreditRow(consumesCredit);
             o("ODS_OBS")->setValue(observation.toUtf8());
             order->Post();
             lookups.reset();
             if (order->ApplyUpdates(0) > 0) {
-                MsgError(QStringLiteral("Erro ao grava registro"));
                 order->Edit();
-                return result;
+                return Outcome::Failure(QStringLiteral("Erro ao grava registro"));
             }
-        } catch (const Refused&) {
-            throw;
         } catch (const std::exception& e) {
             const TivraError* t = dynamic_cast<const TivraError*>(&e);
-            MsgError(t ? t->message() : QString::fromUtf8(e.what()));
             if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
                 order->Edit();
-            return result;
+            return Outcome::Failure(t ? t->message() : QString::fromUtf8(e.what()));
         }
-        result.saved = true;
-        result.generatesFinance = isYes(o("TPT_GERFINAN"));
-    } catch (const Refused& r) {
-        if (!r.message().isEmpty())
-            MsgWarning(r.message());
-        result.focus = r.focus;
+        return {Outcome::Success(), PostedOrder{isYes(o("TPT_GERFINAN"))}};
     } catch (const std::exception& e) {
+        // What nobody foresaw (the spread, the header or stock checks failing): the
+        // day log keeps it, and the window says the order was not saved.
         WriteLog(QStringLiteral("Erro ao Executar btnPostClick: ") + QString::fromUtf8(e.what()));
+        const TivraError* t = dynamic_cast<const TivraError*>(&e);
+        return Outcome::Failure(QStringLiteral("Erro ao executar a operação: ") +
+                                (t ? t->message() : QString::fromUtf8(e.what())));
     }
-    return result;
 }

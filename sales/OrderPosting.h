@@ -3,12 +3,16 @@
 // header, stock, the cash day, merchandise credit and the credit limit, computes the
 // totals, rebuilds the receivables and stock debits from the items, and writes the
 // whole order tree, the customer's credit row included, in one apply (one
-// transaction). A refusal is a warning box with the system's text and leaves the
-// order in edit with nothing written; an apply the database refuses shows "Erro ao
-// grava registro". Every key is drawn before the apply and a failed draw aborts the
+// transaction). It answers an Outcome: a refusal carries the system's text and the
+// field whose control takes the focus (a column of the order, kDiscountField or
+// kItemsField) and leaves the order in edit with nothing written; an apply the
+// database refuses is the failure "Erro ao grava registro". Two questions may come
+// first (the customer's overdue titles, an exchange voucher above the sale), answered
+// by calling again. Every key is drawn before the apply and a failed draw aborts the
 // save. QtCore only; UI thread only; works on a TDmOrderSale whose order is in edit
-// or insert. Never throws: failures end as boxes or day-log lines as the save says.
+// or insert. Never throws: what fails unforeseen is a failure with its day-log line.
 
+#include "core/base/Outcome.h"
 #include "platform/base/Money.h"
 
 #include <QHash>
@@ -39,9 +43,13 @@ struct PostingInput {
     QString observation;   // the page " Observações "
 };
 
-struct PostingResult {
-    bool saved = false;
-    QString focus;             // the control a refusal sends the focus to
+// The fields of a refusal that are no column of the order: the typed discount and
+// the item list.
+inline const QString kDiscountField = QStringLiteral("discountValue");
+inline const QString kItemsField = QStringLiteral("items");
+
+// What a saved order tells the form.
+struct PostedOrder {
     bool generatesFinance = false;
 };
 
@@ -50,21 +58,20 @@ class OrderPosting final
 public:
     explicit OrderPosting(TDmOrderSale& module);
 
-    PostingResult Post(const PostingInput& input, const OrderFormState& state);
+    // Asked when an exchange voucher is worth more than the products.
+    static QString ExchangeAboveSaleQuestion();
+
+    OutcomeWith<PostedOrder> Post(const PostingInput& input, const OrderFormState& state,
+                                  const Confirmations& answers = {});
 
 private:
-    struct Refusal {
-        QString message;
-        QString focus;
-    };
-    class Refused;
-
-    void spreadDiscount(const PostingInput& input);
-    void checkHeader(QString& observation);
-    void checkStock();
-    void checkCredit(const OrderFormState& state, bool& consumesCredit);
-    Money exchangeExtra();
-    void writeReceivables(const OrderFormState& state);
+    Outcome spreadDiscount(const PostingInput& input);
+    Outcome checkHeader(QString& observation, const Confirmations& answers);
+    Outcome checkStock();
+    Outcome checkCredit(const OrderFormState& state, bool& consumesCredit);
+    // The sale's value above its products when an exchange voucher is worth more.
+    Money exchangeExtra() const;
+    Outcome writeReceivables(const OrderFormState& state);
     void writeStock();
     void writeCreditRow(bool consumesCredit);
     // Draws every key the save needs in one draw (see keysNeeded).

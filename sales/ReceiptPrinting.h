@@ -4,8 +4,10 @@
 // PRINTPORT: the printer is set up and activated, the text printed with its tags
 // translated, and the maker's own paper-cut bytes sent after it; the cash drawer
 // opens when asked. Nothing is sent to a printer that could not be activated.
-// UI thread; never throws (ActivatePosPrinter shows its own error box; a failure
-// while printing is logged).
+// UI thread; never throws (a printer that cannot be activated is the failure the
+// caller shows; a failure while printing is logged).
+
+#include "core/base/Outcome.h"
 
 // The maker's cut is PaperCutBytes of the cut table (platform/devices/PaperCutTable.h).
 #include "platform/devices/PaperCutTable.h"
@@ -18,6 +20,6 @@ struct ReceiptPrintOptions {
     bool openDrawer = false; // "<abre_gaveta>1</abre_gaveta>" after the text
 };
 
-// False when the printer could not be activated or printing failed (nothing more
-// is sent then).
-bool PrintReceiptLines(const QStringList& lines, const ReceiptPrintOptions& options = {});
+// Done when printed; the activation's failure; Nothing when there was nothing to
+// print or printing failed (logged; nothing more is sent then).
+Outcome PrintReceiptLines(const QStringList& lines, const ReceiptPrintOptions& options = {});

@@ -6,8 +6,6 @@
 #include "platform/dataset/DataSetError.h"
 #include "sales/OrderMoney.h"
 
-TDmOrderSale* DmOrderSale = nullptr;
-
 namespace {
 
 // The order with its customer, payment, operation type and company.
@@ -232,11 +230,7 @@ TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent) : QObject(
     declareItemFields();
 }
 
-TDmOrderSale::~TDmOrderSale()
-{
-    if (DmOrderSale == this)
-        DmOrderSale = nullptr;
-}
+TDmOrderSale::~TDmOrderSale() = default;
 
 void TDmOrderSale::declareOrderFields()
 {

@@ -5,9 +5,9 @@
 // aggregates, the payment list, the exchange vouchers, the print and duplicate sets,
 // and the statements the order's rules run. Orders, quotes, service orders,
 // point-of-sale orders and pre-sales all live here; the forms and routines of sales
-// read and write through it. QtCore only; UI thread only; owned by its parent (the
-// global DmOrderSale is made by the order and pre-sale forms when missing). Dataset
-// calls throw DataSetError, statements DbError.
+// read and write through it. QtCore only; UI thread only; owned by the window or
+// service that made it on its connection. Dataset calls throw DataSetError,
+// statements DbError.
 
 #include "platform/base/Money.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -196,9 +196,6 @@ private:
     } m_itemCalcFields;
     bool m_settingPrice = false;
 };
-
-// The running program's module; null when neither order form made it.
-extern TDmOrderSale* DmOrderSale;
 
 // Money of a value read from a NUMERIC (Money) or FLOAT (double) column; 0 for NULL.
 Money VariantMoney(const QVariant& value);

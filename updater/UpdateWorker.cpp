@@ -1,7 +1,5 @@
 #include "updater/UpdateWorker.h"
 
-#include <QThread>
-
 UpdateWorker::UpdateWorker(const UpdaterSwitches& switches, const UpdaterConfig& config, const QString& tempFolder,
                            UpdaterLog& log)
     : m_run(switches, config, tempFolder, log, *this)
@@ -17,10 +15,10 @@ bool UpdateWorker::start()
 {
     if (m_thread)
         return false;
-    m_thread = QThread::create([this] {
+    m_thread.reset(QThread::create([this] {
         m_run.DoUpdate();
         emit finished();
-    });
+    }));
     m_thread->start();
     return true;
 }
@@ -35,8 +33,7 @@ void UpdateWorker::wait()
     if (!m_thread)
         return;
     m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_thread.reset();
 }
 
 void UpdateWorker::progressText(const QString& text)

@@ -10,8 +10,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QThread>
 
-class QThread;
+#include <memory>
 
 class UpdateWorker final : public QObject, public UpdateView
 {
@@ -51,5 +52,5 @@ signals:
 
 private:
     UpdateRun m_run;
-    QThread* m_thread = nullptr;
+    std::unique_ptr<QThread> m_thread;
 };

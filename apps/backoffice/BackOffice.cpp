@@ -8,6 +8,7 @@
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
 #include "registrations/forms/RegistrationForms.h"
+#include "reports/forms/ReportForms.h"
 #include "sales/forms/PreSaleForms.h"
 #include "sales/forms/SalesForms.h"
 
@@ -24,6 +25,7 @@ void RegisterBackOfficeForms()
     RegisterRegistrationForms();
     RegisterPreSaleForms();
     RegisterSalesForms();
+    RegisterReportForms();
 }
 
 TFrmMenu::Services BackOfficeMenuServices()

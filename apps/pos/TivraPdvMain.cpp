@@ -1,6 +1,8 @@
-// The point of sale: TivraPdv <user id> <database list>. The Qt message boxes, the
-// embedded Firebird root, then the counter's own start-up and working period, run
-// from inside the application's loop so that the engine's stop signal ends it.
+// The point of sale: TivraPdv <user id> <database list>. The Qt message boxes, what
+// every program does at its start, the embedded Firebird root, then the counter's own
+// start-up and working period, run from inside the application's loop so that the
+// engine's stop signal ends it.
+#include "core/base/ProgramStart.h"
 #include "core/forms/QtMessageBoxes.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/ProgramLocale.h"
@@ -17,6 +19,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("TivraPdv"));
     UseQtMessageBoxes();
     ApplyProgramLocale();
+    PrepareProgramStart();
     EnsureEmbeddedFirebird();
     // A stop signal stops the engine; the program ends with it.
     QuitApplicationOnEngineSignal();

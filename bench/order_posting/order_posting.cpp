@@ -181,7 +181,7 @@ qint64 postThroughRoutine(const QString& path, int orders)
             items->Post();
         }
         phase.start();
-        const bool saved = posting.Post(PostingInput{}, form).saved;
+        const bool saved = posting.Post(PostingInput{}, form).ok();
         g_postMs += phase.elapsed();
         if (!saved) {
             std::fprintf(stderr, "order %d was not saved\n", o);

@@ -137,19 +137,22 @@ public:
         QElapsedTimer t;
         for (int n = 0; n < scans; ++n, ++m_scan) {
             if (m_scan % kItems == 0) {
-                if (m_counter.Keying())
-                    m_counter.CancelPreSale();
-                Check(m_counter.NewPreSale().ok, "cannot start a pre-sale");
+                if (m_counter.Keying()) {
+                    Confirmations yes;
+                    yes.add(m_counter.CancelPreSale().message);
+                    m_counter.CancelPreSale(yes);
+                }
+                Check(m_counter.NewPreSale().ok(), "cannot start a pre-sale");
             }
             const QString code = barcodeOf(scannedProduct(m_scan, products));
             t.start();
-            const PreSaleItemStep step = m_counter.EnterCode(code);
+            const OutcomeWith<PreSaleEntry> step = m_counter.EnterCode(code);
             // What the screen shows of it: the item's grid row and the totals.
-            const PreSaleGridRow row = m_counter.GridRow(m_counter.PostedRow);
-            const PreSaleTotals totals = m_counter.Totals;
+            const PreSaleGridRow row = m_counter.GridRow(m_counter.PostedRow());
+            const PreSaleTotals totals = m_counter.Totals();
             elapsed += t.nsecsElapsed();
             Check(row.item > 0 && totals.products > Money(), "the item is not shown");
-            Check(step.posted, "a scan was not posted");
+            Check(step.value.posted, "a scan was not posted");
         }
         return elapsed;
     }
@@ -201,25 +204,25 @@ public:
         qint64 elapsed = 0;
         QElapsedTimer t;
         for (int s = 0; s < sales; ++s, ++m_done) {
-            Check(m_counter.NewPreSale().ok, "cannot start a pre-sale");
+            Check(m_counter.NewPreSale().ok(), "cannot start a pre-sale");
             for (int k = 0; k < kItems; ++k)
-                Check(m_counter.EnterCode(barcodeOf(scannedProduct(m_done * kItems + k, products))).posted,
+                Check(m_counter.EnterCode(barcodeOf(scannedProduct(m_done * kItems + k, products))).value.posted,
                       "an item was not keyed");
             t.start();
             PreSalePosting posting(m_counter);
-            const PreSalePosting::Preparation p = posting.Prepare();
-            Check(p.needsPayment, "the pre-sale asks no payment");
+            const OutcomeWith<PreSaleCheckout> p = posting.Prepare();
+            Check(p.value.needsPayment, "the pre-sale asks no payment");
             PreSalePayment dialog(m_sale);
-            dialog.SaleTotal = p.saleTotal;
+            dialog.SaleTotal = p.value.saleTotal;
             dialog.Show();
-            const Money half = p.saleTotal.div(2).rounded(2);
+            const Money half = p.value.saleTotal.div(2).rounded(2);
             dialog.PaymentCode = QStringLiteral("1");
             dialog.Received = half;
             dialog.Post();
             dialog.PaymentCode = QStringLiteral("2");
-            dialog.Received = p.saleTotal - half;
-            Check(dialog.Post().close, "the payments do not close the dialog");
-            Check(posting.Complete(&dialog).saved, "the pre-sale was not saved");
+            dialog.Received = p.value.saleTotal - half;
+            Check(dialog.Post().value, "the payments do not close the dialog");
+            Check(posting.Complete(&dialog).ok(), "the pre-sale was not saved");
             elapsed += t.nsecsElapsed();
         }
         return elapsed;

@@ -54,9 +54,49 @@ int memoryChild(const QString& path)
 {
     const long before = peakKb();
     int rows = 0;
-    readSheet(path, &rows);
+    try {
+        readSheet(path, &rows);
+    } catch (const SheetError& e) {
+        rows = -1;   // refused: the peak is what reading took until then
+    }
     std::printf("%ld %ld %d\n", before, peakKb(), rows);
     return 0;
+}
+
+// The peak memory of a child reading `path`: its high-water mark before it opened
+// the file and after, and the rows it read (-1 when it refused the file).
+struct ChildMemory
+{
+    long beforeKb = 0;
+    long peakKb = 0;
+    int rows = 0;
+};
+
+ChildMemory measureChild(const QString& path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), path});
+    child.waitForFinished(600000);
+    const QList<QByteArray> mem = child.readAllStandardOutput().trimmed().split(' ');
+    return {mem.value(0).toLong(), mem.value(1).toLong(), mem.value(2).toInt()};
+}
+
+// A workbook of one cell whose shared-string part is `partBytes` of one-letter
+// strings: a few hundred kilobytes zipped, within the part's size limit, and the
+// most strings per byte a part can hold.
+QString writeManyStrings(const QString& path, qint64 partBytes)
+{
+    const QByteArray item = "<si><t>a</t></si>";
+    QByteArray strings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    const qint64 count = (partBytes - strings.size() - 6) / item.size();
+    strings.reserve(partBytes);
+    for (qint64 i = 0; i < count; ++i)
+        strings += item;
+    strings += "</sst>";
+    XlsxShape shape;
+    shape.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    shape.sharedStrings = strings;
+    return WriteZipParts(path, XlsxParts(shape));
 }
 
 } // namespace
@@ -105,14 +145,27 @@ int main(int argc, char** argv)
     std::printf("  openpyxl, read-only     %9.1f ms  (%d rows)\n", theirs, theirRows);
     std::printf("  ratio openpyxl / ours   %9.2f     (aim: at least 5)\n", theirs / ours);
 
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), path});
-    child.waitForFinished(600000);
-    const QList<QByteArray> mem = child.readAllStandardOutput().trimmed().split(' ');
-    const long before = mem.value(0).toLong();
-    const long peak = mem.value(1).toLong();
+    const ChildMemory sheet = measureChild(path);
     std::printf("peak memory of a process reading the sheet: %.1f MB (%.1f MB before it opened the file)\n",
-                peak / 1024.0, before / 1024.0);
-    std::printf("  aim: under 100 MB; the reading added %.1f MB\n", (peak - before) / 1024.0);
+                sheet.peakKb / 1024.0, sheet.beforeKb / 1024.0);
+    std::printf("  aim: under 100 MB; the reading added %.1f MB\n", (sheet.peakKb - sheet.beforeKb) / 1024.0);
+
+    // The shared strings are kept in memory: their bound must hold for the strings
+    // a part makes, not only for the part's bytes.
+    const SheetLimits limits;
+    const QString many = dir.filePath(QStringLiteral("textos.xlsx"));
+    const QString manyError = writeManyStrings(many, limits.sharedStringPartBytes - 1024);
+    if (!manyError.isEmpty()) {
+        std::fprintf(stderr, "writing the strings workbook: %s\n", qPrintable(manyError));
+        return 1;
+    }
+    const ChildMemory strings = measureChild(many);
+    const double added = (strings.peakKb - strings.beforeKb) / 1024.0;
+    const double bound = limits.sharedStringBytes / 1048576.0;
+    std::printf("a %.0f KB workbook whose shared-string part holds %.0f MB of one-letter strings: %s\n",
+                QFileInfo(many).size() / 1024.0, (limits.sharedStringPartBytes - 1024) / 1048576.0,
+                strings.rows < 0 ? "refused" : "read");
+    std::printf("  the reading added %.1f MB; ratio to the %.0f MB bound on kept strings %.2f (aim: at most 1.5)\n",
+                added, bound, added / bound);
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/conexao/NfeServiceSettings.h"
 #include "core/conexao/SecretProtection.h"
 #include "core/query/NamedQuery.h"
@@ -304,10 +303,10 @@ bool TDmConexao::LoadMdfeConfig(const QString& companyId, const QString& uf)
     }
 }
 
-bool TDmConexao::CheckMfeSettings(const QString& kind) const
+Outcome TDmConexao::CheckMfeSettings(const QString& kind) const
 {
     if (kind != QLatin1String("MFe"))
-        return true;
+        return Outcome::Success();
     static const struct {
         const char* field;
         const char* message;
@@ -319,11 +318,8 @@ bool TDmConexao::CheckMfeSettings(const QString& kind) const
         {"TNF_MFEID", "[MFe] - Modelo de Emissão não existente!"},
         {"CET_NUMBER", "[MFe] - Certificado Digital não existente!"},
     };
-    for (const auto& c : checks) {
-        if (text(c.field).isEmpty()) {
-            MsgWarning(QString::fromUtf8(c.message));
-            return false;
-        }
-    }
-    return true;
+    for (const auto& c : checks)
+        if (text(c.field).isEmpty())
+            return Outcome::Refusal(QString::fromLatin1(c.field), QString::fromUtf8(c.message));
+    return Outcome::Success();
 }

@@ -8,6 +8,7 @@
 // Set-up failures are logged and answered false; secrets are unprotected into the
 // settings in memory and never logged.
 
+#include "core/base/Outcome.h"
 #include "core/conexao/EcfSettings.h"
 #include "core/conexao/MailSettings.h"
 #include "core/conexao/MdfeSettings.h"
@@ -62,9 +63,9 @@ public:
     // Sets `nfe` up for the company; an empty UF takes the company's.
     bool LoadNfeConfig(const QString& companyId, NfeSettings& nfe, const QString& uf);
     bool LoadMdfeConfig(const QString& companyId, const QString& uf);
-    // For "MFe", every MF-e setting of the company row is present (else a warning
-    // names the first missing one); true for any other kind.
-    bool CheckMfeSettings(const QString& kind) const;
+    // For "MFe", every MF-e setting of the company row is present (else refused,
+    // naming the first missing one, its column the field); Done for any other kind.
+    Outcome CheckMfeSettings(const QString& kind) const;
 
 private:
     QString text(const char* field) const;

@@ -112,6 +112,14 @@ bool ShowOutcome(QWidget* form, const Outcome& outcome, const FieldControls& con
 Outcome RunConfirmed(QWidget* form, const std::function<Outcome(const Confirmations& answers)>& run,
                      const FieldControls& controls)
 {
+    const Outcome r = AnswerQuestions(form, run, controls);
+    ShowOutcome(form, r, controls);
+    return r;
+}
+
+Outcome AnswerQuestions(QWidget* form, const std::function<Outcome(const Confirmations& answers)>& run,
+                        const FieldControls& controls)
+{
     Confirmations answers;
     Outcome r = run(answers);
     // A question answered yes is not asked again: a module that asks it once more
@@ -128,6 +136,5 @@ Outcome RunConfirmed(QWidget* form, const std::function<Outcome(const Confirmati
     }
     if (r.kind == Outcome::Confirm)
         r = Outcome::Failure(QStringLiteral("Erro ao executar a operação: a pergunta se repetiu."), r.message, r.field);
-    ShowOutcome(form, r, controls);
     return r;
 }

@@ -36,3 +36,7 @@ bool ShowOutcome(QWidget* form, const Outcome& outcome, const FieldControls& con
 // with one question takes `answers.any()` as its confirmation.
 Outcome RunConfirmed(QWidget* form, const std::function<Outcome(const Confirmations& answers)>& run,
                      const FieldControls& controls = {});
+// As RunConfirmed, the final outcome returned without being shown, for a form that
+// shows it its own way.
+Outcome AnswerQuestions(QWidget* form, const std::function<Outcome(const Confirmations& answers)>& run,
+                        const FieldControls& controls = {});

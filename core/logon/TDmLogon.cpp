@@ -1,7 +1,6 @@
 #include "core/logon/TDmLogon.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/logon/LogonThrottle.h"
 #include "core/logon/UpdateCheck.h"
 #include "core/logon/ZafirantaLibrary.h"
@@ -39,20 +38,21 @@ int versionNumber(const QString& text, const char* what)
     return n;
 }
 
+OutcomeWith<LogonOutcome> staying(const QString& warning)
+{
+    return {Outcome::Refusal(QString(), warning), LogonOutcome::Stay};
+}
+
 } // namespace
 
 TDmLogon::TDmLogon(Services services, ZafirantaLibrary* library)
     : m_services(std::move(services))
-    , m_library(library)
+    , m_ownLibrary(library ? nullptr : std::make_unique<ZafirantaLibrary>())
+    , m_library(library ? library : m_ownLibrary.get())
 {
-    if (!m_library)
-        m_library = m_ownLibrary = new ZafirantaLibrary();
 }
 
-TDmLogon::~TDmLogon()
-{
-    delete m_ownLibrary;
-}
+TDmLogon::~TDmLogon() = default;
 
 QStringList TDmLogon::DatabaseEntries(const QString& databaseList)
 {
@@ -61,93 +61,95 @@ QStringList TDmLogon::DatabaseEntries(const QString& databaseList)
     return databaseList.split(QLatin1Char(';'));
 }
 
-LogonOutcome TDmLogon::Logon(const std::optional<QString>& database, const QString& login, const QString& password)
+OutcomeWith<LogonOutcome> TDmLogon::Logon(const std::optional<QString>& database, const QString& login,
+                                          const QString& password)
 {
-    if (!database) {
-        MsgWarning(QStringLiteral("Selecione o Data Base para Conectar!"));
-        return LogonOutcome::Stay;
-    }
-    if (database->size() > kMaxDatabaseEntryLength) {
-        MsgWarning(QStringLiteral("A entrada Database do Zafiranta.ini tem %1 caracteres, mais do que um caminho de banco "
-                                  "de dados pode ter. Corrija o arquivo e entre novamente.")
-                       .arg(database->size()));
-        return LogonOutcome::Stay;
-    }
+    const OutcomeWith<LogonOutcome> stay{Outcome::NothingToDo(), LogonOutcome::Stay};
+    if (!database)
+        return staying(QStringLiteral("Selecione o Data Base para Conectar!"));
+    if (database->size() > kMaxDatabaseEntryLength)
+        return staying(QStringLiteral("A entrada Database do Zafiranta.ini tem %1 caracteres, mais do que um caminho de banco "
+                                      "de dados pode ter. Corrija o arquivo e entre novamente.")
+                           .arg(database->size()));
     if (!ConnectDataBase(*database))
-        return LogonOutcome::Stay;
+        return stay;
     if (CheckSoftwareUpdate())
-        return LogonOutcome::EndProgram;
+        return {Outcome::Success(), LogonOutcome::EndProgram};
     SeedSystemParameters(SqlConection());
     try {
-        if (CheckDataBaseVersion(database))
-            return LogonOutcome::Stay;
+        const OutcomeWith<bool> version = CheckDataBaseVersion(database);
+        if (version.value)
+            return {version, LogonOutcome::Stay};
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao verificar a versão do Data Base[") + *database + QStringLiteral("] ")
                  + QString::fromUtf8(e.what()));
-        return LogonOutcome::EndProgram;
+        return {Outcome::Success(), LogonOutcome::EndProgram};
     }
     // An upgrade that stopped half-way closed the connection for the library's sake.
     if (!SqlConection().isOpen() && !ConnectDataBase(*database))
-        return LogonOutcome::Stay;
-    if (m_services.reopenCompanies) {
-        try {
-            m_services.reopenCompanies();
-        } catch (...) {
-        }
-    }
+        return stay;
+    reopenCompanies();
     m_database = *database;
     if (NeedsFirstAdministrator(SqlConection()))
         return createFirstAdministrator();
     return checkUser(login, password);
 }
 
-LogonOutcome TDmLogon::checkUser(const QString& login, const QString& password)
+OutcomeWith<LogonOutcome> TDmLogon::checkUser(const QString& login, const QString& password)
 {
     const QString trimmed = login.trimmed();
-    if (trimmed.isEmpty()) {
-        MsgError(QStringLiteral("Login ou senha inválido"));
-        return LogonOutcome::ClearFields;
-    }
+    if (trimmed.isEmpty())
+        return {Outcome::Failure(QStringLiteral("Login ou senha inválido")), LogonOutcome::ClearFields};
     const QString key = LogonThrottleKey(trimmed);
-    if (const int minutes = Throttle().lockedMinutes(key)) {
-        MsgWarning(LockedLogonText(minutes));
-        return LogonOutcome::Stay;
-    }
+    if (const int minutes = Throttle().lockedMinutes(key))
+        return staying(LockedLogonText(minutes));
     const UserPasswordMatch user = CheckUserPassword(SqlConection(), {trimmed, false}, password);
     if (!user.found) {
         Throttle().failed(key, QStringLiteral("Log-on de ") + trimmed.toUpper());
-        MsgWarning(QStringLiteral("Usuário ou senha inválido!"));
-        return LogonOutcome::Stay;
+        return staying(QStringLiteral("Usuário ou senha inválido!"));
     }
     Throttle().succeeded(key);
-    if (user.userType == kUserTypeOperator) {
-        MsgWarning(QStringLiteral("Usuário cadastrado como Operador de PDV!"));
-        return LogonOutcome::Stay;
-    }
+    if (user.userType == kUserTypeOperator)
+        return staying(QStringLiteral("Usuário cadastrado como Operador de PDV!"));
     m_user = user;
     m_loggedOn = true;
     SessionCompany company;
     if (m_services.shopCompany)
         company = m_services.shopCompany();
     CurrentSession().logOn(m_database, {user.userId, user.login, user.name, user.userType}, company);
-    return LogonOutcome::LoggedOn;
+    return {Outcome::Success(), LogonOutcome::LoggedOn};
 }
 
-LogonOutcome TDmLogon::createFirstAdministrator()
+OutcomeWith<LogonOutcome> TDmLogon::createFirstAdministrator()
 {
+    const OutcomeWith<LogonOutcome> stay{Outcome::NothingToDo(), LogonOutcome::Stay};
     if (!m_services.askFirstAdministrator)
-        return LogonOutcome::Stay;
+        return stay;
+    QString refusal;
     for (;;) {
         QString login;
         QString password;
-        if (!m_services.askFirstAdministrator(login, password))
-            return LogonOutcome::Stay;
-        QString error;
-        if (CreateFirstAdministrator(SqlConection(), login, password, &error))
+        if (!m_services.askFirstAdministrator(login, password, refusal))
+            return stay;
+        if (CreateFirstAdministrator(SqlConection(), login, password, &refusal))
             return checkUser(login.trimmed().toUpper(), password);
-        MsgWarning(error);
         if (!NeedsFirstAdministrator(SqlConection()))
-            return LogonOutcome::Stay;
+            return staying(refusal);
+    }
+}
+
+void TDmLogon::reopenCompanies()
+{
+    if (!m_services.reopenCompanies)
+        return;
+    // The company rows are read again at the next press; the day log keeps why they
+    // could not be now.
+    try {
+        m_services.reopenCompanies();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao reabrir as empresas: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        WriteLog(QStringLiteral("Erro ao reabrir as empresas"));
     }
 }
 
@@ -155,8 +157,7 @@ bool TDmLogon::CheckSoftwareUpdate()
 {
     UpdateCheckServices s;
     s.shopDocument = [this] {
-        if (m_services.reopenCompanies)
-            m_services.reopenCompanies();
+        reopenCompanies();
         return m_services.shopCompany ? m_services.shopCompany().document : QString();
     };
     s.startProgram = m_services.startProgram;
@@ -164,17 +165,18 @@ bool TDmLogon::CheckSoftwareUpdate()
     return ::CheckSoftwareUpdate(s);
 }
 
-bool TDmLogon::CheckDataBaseVersion(const std::optional<QString>& database)
+OutcomeWith<bool> TDmLogon::CheckDataBaseVersion(const std::optional<QString>& database)
 {
+    const OutcomeWith<bool> current{Outcome::Success(), false};
     if (!m_library->exists())
-        return false;
+        return current;
     QString loadError;
     QString missing;
     if (!m_library->load(&loadError, &missing)) {
         if (!missing.isEmpty())
             throw TivraError(QStringLiteral("biblioteca sem a exportação ") + missing);
         WriteLog(QStringLiteral("Erro ao carregar ") + m_library->path() + QStringLiteral(" ") + loadError);
-        return false;
+        return current;
     }
     DbConnection& db = SqlConection();
     QString stored;
@@ -184,20 +186,20 @@ bool TDmLogon::CheckDataBaseVersion(const std::optional<QString>& database)
         throw TivraError(e.message());
     }
     if (versionNumber(stored, "versão gravada") >= versionNumber(m_library->VersionDll(), "versão da biblioteca"))
-        return false;
+        return current;
     // Another machine is upgrading this database: the user comes back when it is done
     // rather than wait behind it, or log on to a schema half upgraded.
-    if (database && SchemaUpgradeLock::HeldElsewhere(ConnectionParamsFor(*database))) {
-        MsgWarning(QStringLiteral("O banco de dados está sendo atualizado por outro programa. Aguarde o término e entre "
-                                  "novamente."));
-        return true;
-    }
+    if (database && SchemaUpgradeLock::HeldElsewhere(ConnectionParamsFor(*database)))
+        return {Outcome::Refusal(QString(), QStringLiteral("O banco de dados está sendo atualizado por outro programa. "
+                                                           "Aguarde o término e entre novamente.")),
+                true};
 
-    MsgWarning(QStringLiteral("A Atualização deve ser realizada somente no servidor, \re reiniciará todo serviço de banco de dados!!"));
+    const QString notice =
+        QStringLiteral("A Atualização deve ser realizada somente no servidor, \re reiniciará todo serviço de banco de dados!!");
     if (tableExists(db, QStringLiteral("SOFTWAREVERSION")))
         OpenQuery(db, QStringLiteral("DELETE FROM SOFTWAREVERSION"));
     if (!database)
-        return false;
+        return {Outcome::Notice(notice), false};
     // The library works on attachments of its own; ours would only stand in the way
     // of the shutdown and of the procedures it drops.
     db.close();
@@ -206,12 +208,12 @@ bool TDmLogon::CheckDataBaseVersion(const std::optional<QString>& database)
         ServiceStart(kServiceMachine, kServiceName, *database);
     }
     if (m_services.showSplash)
-        m_services.showSplash();
+        m_services.showSplash(notice);
     const bool upgraded = m_library->DropProcedure(*database) != -1 && m_library->UpdateDataBaseZafiranta(*database) != -1
         && m_library->CreatedProcedure(*database) != -1 && m_library->UpdateVersion(*database) != -1;
     if (m_services.hideSplash)
         m_services.hideSplash();
-    return upgraded;
+    return {Outcome::Success(), upgraded};
 }
 
 QString StoredSchemaVersion(DbConnection& db)

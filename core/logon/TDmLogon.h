@@ -3,12 +3,13 @@
 // update database which version the shop must run (and hand over to the updater),
 // seed the system parameters, upgrade the schema through the schema library when it
 // is newer than the database, and check the user. The dialog gathers the input and
-// shows the outcome; the messages of the walk are shown from here through the core's
-// message boxes. What belongs to other windows and modules (the company dataset, the
-// splash, starting programs, the first administrator's dialog) comes in as Services.
-// Works on the process-wide SqlConection(); a successful log-on fills the session
-// (CurrentSession()). UI thread only; never throws.
+// shows the outcome, whose message is what the user is told. What belongs to other
+// windows and modules (the company dataset, the splash, starting programs, the first
+// administrator's dialog) comes in as Services. Works on the process-wide
+// SqlConection(); a successful log-on fills the session (CurrentSession()). UI
+// thread only; never throws.
 
+#include "core/base/Outcome.h"
 #include "core/logon/UserPasswords.h"
 #include "core/session/Session.h"
 
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ZafirantaLibrary;
@@ -35,19 +37,22 @@ class TDmLogon final
 {
 public:
     struct Services {
-        // Closes and reopens the company dataset; errors are its own to swallow.
+        // Closes and reopens the company dataset. A failure is logged and the walk
+        // goes on (the rows are read again at the next press).
         std::function<void()> reopenCompanies;
         // The shop's company: COP_ID and COP_DOC of the first active company, read
         // afresh.
         std::function<SessionCompany()> shopCompany;
         // Starts ProgramFile(name) with the arguments; false when it did not start.
         std::function<bool(const QString& name, const QStringList& args)> startProgram;
-        // Around the schema upgrade (the splash and the wait cursor).
-        std::function<void()> showSplash;
+        // Around the schema upgrade: `notice` told to the user before it starts, then
+        // the splash and the wait cursor.
+        std::function<void(const QString& notice)> showSplash;
         std::function<void()> hideSplash;
-        // Asks for the first administrator's login and password (typed twice);
+        // Asks for the first administrator's login and password (typed twice), after
+        // telling why the previous try was refused (`refusal`, empty the first time);
         // false when the user gave up.
-        std::function<bool(QString& login, QString& password)> askFirstAdministrator;
+        std::function<bool(QString& login, QString& password, const QString& refusal)> askFirstAdministrator;
         // The running program's version; empty uses GetExeVersion().
         QString runningVersion;
     };
@@ -63,29 +68,31 @@ public:
     static QStringList DatabaseEntries(const QString& databaseList);
 
     // One press of "Entrar". `database` is the selected entry (nullopt: none). Each
-    // press reconnects and runs every step again.
-    LogonOutcome Logon(const std::optional<QString>& database, const QString& login, const QString& password);
+    // press reconnects and runs every step again. What the dialog does next, with
+    // what the user is told: a refusal (warning) or a failure (error) with its text.
+    OutcomeWith<LogonOutcome> Logon(const std::optional<QString>& database, const QString& login, const QString& password);
 
     // True when the updater was started and the program must end.
     bool CheckSoftwareUpdate();
-    // True when the dialog must stay open for a second press: a schema upgrade ran
-    // through all four library steps, or another program's upgrade of the database is
-    // at work (a warning says so). Throws
-    // TivraError for what must end the program (a stored version that is not a
-    // number, a query that fails, a library without its exports).
-    bool CheckDataBaseVersion(const std::optional<QString>& database);
+    // Done with true when the dialog must stay open for a second press: a schema
+    // upgrade ran through all four library steps, or (refused, saying so) another
+    // program's upgrade of the database is at work. Throws TivraError for what must end
+    // the program (a stored version that is not a number, a query that fails, a
+    // library without its exports).
+    OutcomeWith<bool> CheckDataBaseVersion(const std::optional<QString>& database);
 
     bool LoggedOn() const { return m_loggedOn; }
     const UserPasswordMatch& User() const { return m_user; }
     const QString& Database() const { return m_database; }
 
 private:
-    LogonOutcome checkUser(const QString& login, const QString& password);
-    LogonOutcome createFirstAdministrator();
+    OutcomeWith<LogonOutcome> checkUser(const QString& login, const QString& password);
+    OutcomeWith<LogonOutcome> createFirstAdministrator();
+    void reopenCompanies();
 
     Services m_services;
+    std::unique_ptr<ZafirantaLibrary> m_ownLibrary; // the program folder's, when none was given
     ZafirantaLibrary* m_library;
-    ZafirantaLibrary* m_ownLibrary = nullptr;
     bool m_loggedOn = false;
     UserPasswordMatch m_user;
     QString m_database;

@@ -2,7 +2,9 @@
 
 #include "core/base/Config.h"
 #include "core/conexao/TDmConexao.h"
+#include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
+#include "core/forms/OutcomeView.h"
 #include "core/logonforms/LogonEdits.h"
 #include "core/logonforms/LogonPictures.h"
 #include "core/logonforms/TFrmFirstAdministrator.h"
@@ -114,12 +116,8 @@ TDmLogon::Services TFrmLogin::DefaultServices()
     s.reopenCompanies = [] {
         if (!DmConexao)
             return;
-        try {
-            DmConexao->cdsCompany->Close();
-            DmConexao->cdsCompany->Open();
-        } catch (const std::exception&) {
-            // The company rows are read again at the next press.
-        }
+        DmConexao->cdsCompany->Close();
+        DmConexao->cdsCompany->Open();
     };
     s.shopCompany = []() -> SessionCompany {
         if (!DmConexao || !DmConexao->cdsCompany->Active() || DmConexao->cdsCompany->IsEmpty())
@@ -135,7 +133,9 @@ TDmLogon::Services TFrmLogin::DefaultServices()
     };
     s.startProgram = [](const QString& name, const QStringList& args) { return StartProgram(name, args); };
     auto splash = std::make_shared<QPointer<TFrmSplashDataBase>>();
-    s.showSplash = [this, splash] {
+    s.showSplash = [this, splash](const QString& notice) {
+        if (!notice.isEmpty())
+            MsgWarning(notice);
         *splash = new TFrmSplashDataBase(parentWidget() ? parentWidget()->window() : this);
         (*splash)->showAndPaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -144,7 +144,9 @@ TDmLogon::Services TFrmLogin::DefaultServices()
         QApplication::restoreOverrideCursor();
         delete splash->data();
     };
-    s.askFirstAdministrator = [this](QString& login, QString& password) {
+    s.askFirstAdministrator = [this](QString& login, QString& password, const QString& refusal) {
+        if (!refusal.isEmpty())
+            MsgWarning(refusal);
         TFrmFirstAdministrator dialog(this);
         if (dialog.exec() != QDialog::Accepted)
             return false;
@@ -189,7 +191,9 @@ void TFrmLogin::btnLogonClick()
     std::optional<QString> database;
     if (cbDataBase->currentIndex() >= 0)
         database = SelectedDatabase();
-    switch (m_logon->Logon(database, EdtLogin->text(), EdtSenha->text())) {
+    const OutcomeWith<LogonOutcome> r = m_logon->Logon(database, EdtLogin->text(), EdtSenha->text());
+    ShowOutcome(this, r);
+    switch (r.value) {
     case LogonOutcome::LoggedOn:
         m_closing = true;
         accept();

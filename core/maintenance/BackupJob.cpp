@@ -2,7 +2,6 @@
 
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/maintenance/ProgramEndNotice.h"
 #include "core/system/FileHelpers.h"
@@ -44,7 +43,7 @@ public:
     BackupOutcome go()
     {
         if (r.fileToBackup.trimmed() == QLatin1String("-")) {
-            MsgWarning(QStringLiteral("Diretorio de backup não configurado nas parametrizações!"));
+            v.tell(Outcome::Refusal(QString(), QStringLiteral("Diretorio de backup não configurado nas parametrizações!")));
             return BackupOutcome::NotConfigured;
         }
         v.setBusy(true);
@@ -64,7 +63,8 @@ public:
         ftpPort = portOk && port > 0 ? port : 0;
         base = BackupBaseName(r.fileToBackup, r.now);
 
-        MsgWarning(QStringLiteral("O Backup deve ser realizado somente no servidor, \re reiniciará todo serviço de banco de dados!!"));
+        v.tell(Outcome::Notice(
+            QStringLiteral("O Backup deve ser realizado somente no servidor, \re reiniciará todo serviço de banco de dados!!")));
 
         // Taking the database down and back ends every other attachment on a server;
         // an embedded file needs nothing of the kind (the Classic engine shares it).
@@ -109,11 +109,11 @@ public:
         v.setDestination(WritePosIniValue(QStringLiteral("SETTING"), destination, QStringLiteral("PATHBACKUP")));
         v.setBusy(false);
         if (result) {
-            MsgWarning(QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice);
+            v.tell(Outcome::Notice(QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice));
             QFile::remove(base + QStringLiteral(".zip"));
             QFile::remove(base + QStringLiteral(".fbk"));
         } else {
-            MsgError(kFailedText + kProgramEndsNotice);
+            v.tell(Outcome::Failure(kFailedText + kProgramEndsNotice));
         }
         v.showBackupPage();
         v.endProgram();
@@ -207,7 +207,7 @@ private:
         } catch (const NetError& e) {
             v.setBusy(false);
             WriteLog(QStringLiteral("Erro ao enviar Backup por FTP: ") + e.message());
-            MsgError(e.message());
+            v.tell(Outcome::Failure(e.message()));
             return std::nullopt;
         }
         ClearFolderFiles(BackupFolder());
@@ -229,7 +229,7 @@ private:
         v.addLine(QStringLiteral("Erro no Backup: ") + backupError);
         WriteLog(QStringLiteral("Erro ao realizar Backup de [") + r.database + QStringLiteral("] ") + backupError);
         recreate();
-        MsgError(kFailedText);
+        v.tell(Outcome::Failure(kFailedText));
         v.showBackupPage();
         return BackupOutcome::BackupFailed;
     }

@@ -2,12 +2,13 @@
 // One press of "Backup": the database backed up through the services manager with
 // its output as progress, the stored procedures dropped before and rebuilt after
 // through the schema library, the backup zipped and copied to a folder or uploaded
-// by FTP, and the outcome shown. The form supplies the inputs and a BackupView; the
-// boxes go through the core's message boxes. UI thread; never throws.
+// by FTP, and the outcome shown. The form supplies the inputs and a BackupView, which
+// shows what the run tells the user as it goes (tell). UI thread; never throws.
 //
 // The files of a run stay in the backup folder until their copy or upload has gone
 // through; a backup the server did not finish is reported as failed.
 
+#include "core/base/Outcome.h"
 #include "core/maintenance/BackupSettings.h"
 
 #include <QDateTime>
@@ -30,6 +31,9 @@ public:
     virtual void setBackupEnabled(bool enabled) = 0;
     // Lets the window paint and take input between lines and blocks.
     virtual void keepResponsive() = 0;
+    // Shows what the run says now (the notice before it, its end, a failure), before
+    // it goes on.
+    virtual void tell(const Outcome& said) = 0;
     virtual void endProgram() = 0;
 };
 

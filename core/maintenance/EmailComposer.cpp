@@ -5,6 +5,7 @@
 #include "platform/net/NetError.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -121,9 +122,22 @@ QStringList SplitRecipients(const QString& text)
     return out;
 }
 
-SmtpSettings SmtpSettingsFrom(const MailSettings& mail)
+QString ReadMailAuthorities()
+{
+    const QString path = IniConfigPath();
+    IniFile ini(path);
+    if (!ini.exists() || !ini.load())
+        return {};
+    const QString file = ini.readString(QStringLiteral("EMAIL"), QStringLiteral("CERTIFICADOSCA")).trimmed();
+    if (file.isEmpty() || QDir::isAbsolutePath(file))
+        return file;
+    return QFileInfo(path).absolutePath() + QLatin1Char('/') + file;
+}
+
+SmtpSettings SmtpSettingsFrom(const MailSettings& mail, const QString& caFile)
 {
     SmtpSettings s;
+    s.caFile = caFile;
     s.host = mail.host.trimmed();
     s.port = mail.port.trimmed().toInt();
     s.user = mail.user.trimmed();

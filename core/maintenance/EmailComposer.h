@@ -52,8 +52,15 @@ QStringList EmailFooterLines(const EmailAddresses& addresses);
 // address goes on a line of its own), blanks trimmed, empty entries dropped.
 QStringList SplitRecipients(const QString& text);
 
-// The mail component's settings as the SMTP client takes them.
-SmtpSettings SmtpSettingsFrom(const MailSettings& mail);
+// The authorities a mail server's certificate may chain to besides the system's
+// (a shop's own server with a certificate of its own making): Zafiranta.ini
+// [EMAIL] CERTIFICADOSCA, a PEM file, absolute or relative to the ini's folder.
+// Empty when not set. Mail logs in over TLS only, so such a server needs it.
+QString ReadMailAuthorities();
+
+// The mail component's settings as the SMTP client takes them, trusting `caFile`
+// besides the system's authorities.
+SmtpSettings SmtpSettingsFrom(const MailSettings& mail, const QString& caFile = {});
 
 // One message per address, in order, each with every attachment once; the `copies`
 // (the "C/Cópia" addresses) ride on the first message as its copy recipients, so each

@@ -102,10 +102,7 @@ TFrmExecuteScript::TFrmExecuteScript(QWidget* parent) : TFrmPadrao(parent)
     ConnectGuarded(btnActiveProcedure, &QPushButton::clicked, this, &TFrmExecuteScript::btnActiveProcedureClick);
 }
 
-TFrmExecuteScript::~TFrmExecuteScript()
-{
-    delete m_ownLibrary;
-}
+TFrmExecuteScript::~TFrmExecuteScript() = default;
 
 bool TFrmExecuteScript::permitted()
 {
@@ -218,8 +215,8 @@ void TFrmExecuteScript::btnActiveProcedureClick()
     ZafirantaLibrary* library = Library;
     if (!library) {
         if (!m_ownLibrary)
-            m_ownLibrary = new ZafirantaLibrary();
-        library = m_ownLibrary;
+            m_ownLibrary = std::make_unique<ZafirantaLibrary>();
+        library = m_ownLibrary.get();
     }
     ProcedureRefresh result;
     {

@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class ClientDataSet;
 class DBGrid;
 class DataSource;
@@ -63,7 +65,7 @@ public slots:
 private:
     bool permitted();
 
-    ZafirantaLibrary* m_ownLibrary = nullptr;
+    std::unique_ptr<ZafirantaLibrary> m_ownLibrary; // the program folder's, made when first needed
 };
 
 extern QPointer<TFrmExecuteScript> FrmExecuteScript;

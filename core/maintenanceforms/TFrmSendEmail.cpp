@@ -166,7 +166,7 @@ void TFrmSendEmail::btnSendEmailClick()
     const MailSettings& mail = DmConexao->AcbrSend;
     // The copy addresses were shown and ignored; they get one copy each.
     const QStringList copies = SplitRecipients(reCopia->toPlainText());
-    const QString error = SendEmails(SmtpSettingsFrom(mail), mail, recipients, copies, edtSubject->text(),
+    const QString error = SendEmails(SmtpSettingsFrom(mail, ReadMailAuthorities()), mail, recipients, copies, edtSubject->text(),
                                      body.join(QStringLiteral("\r\n")), files);
     if (error.isEmpty())
         MsgWarning(QStringLiteral("e-mail enviado com sucesso!"));

@@ -3,6 +3,7 @@
 #include "core/base/Config.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/forms/FormGuard.h"
+#include "core/forms/OutcomeView.h"
 #include "core/maintenanceforms/ProgramEnd.h"
 #include "core/params/SystemParameters.h"
 #include "core/session/Session.h"
@@ -221,6 +222,11 @@ void TfrmBackup::setBackupEnabled(bool enabled)
 void TfrmBackup::keepResponsive()
 {
     QCoreApplication::processEvents();
+}
+
+void TfrmBackup::tell(const Outcome& said)
+{
+    ShowOutcome(this, said);
 }
 
 void TfrmBackup::endProgram()

@@ -61,6 +61,7 @@ private:
     void setProgress(qint64 position, qint64 maximum) override;
     void setBackupEnabled(bool enabled) override;
     void keepResponsive() override;
+    void tell(const Outcome& said) override;
     void endProgram() override;
 
     ZafirantaLibrary m_library;

@@ -1,7 +1,6 @@
 #include "core/system/PosPrinterSetup.h"
 
 #include "core/base/Config.h"
-#include "core/base/MessageBox.h"
 #include "platform/devices/PosPrinter.h"
 #include "platform/devices/PosPrinterError.h"
 
@@ -23,7 +22,7 @@ int PrinterMakerCode()
     return PosModelText;
 }
 
-bool ActivatePosPrinter(PosPrinter& printer, int model, int bufferLines, const QString& port)
+Outcome ActivatePosPrinter(PosPrinter& printer, int model, int bufferLines, const QString& port)
 {
     const QString caption = QStringLiteral("Erro ao Ativar POS, Verifique a Impressora Não Fiscal!");
     try {
@@ -49,11 +48,10 @@ bool ActivatePosPrinter(PosPrinter& printer, int model, int bufferLines, const Q
         s.logo.factorX = 4;
         s.logo.factorY = 4;
         printer.activate();
-        return true;
+        return Outcome::Success();
     } catch (const PosPrinterError& e) {
-        MsgError(caption + e.message());
+        return Outcome::Failure(caption + e.message());
     } catch (const std::exception& e) {
-        MsgError(caption + QString::fromLocal8Bit(e.what()));
+        return Outcome::Failure(caption + QString::fromLocal8Bit(e.what()));
     }
-    return false;
 }

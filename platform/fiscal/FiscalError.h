@@ -11,7 +11,7 @@ enum class FiscalErrorKind {
     CertificateFileMissing,   // the .pfx file does not exist or cannot be read
     CertificateNotPkcs12,     // the file is not a PKCS#12 archive
     CertificateWrongPassword, // the archive's password does not open it
-    CertificateExpired,       // today is past the certificate's validity
+    CertificateExpired,       // today is past the certificate's validity (one's own, or a signer's)
     CertificateNotYetValid,   // the certificate's validity has not started
     CertificateWithoutCnpj,   // no CNPJ in the alternative name nor in the subject
     CertificateNotFound,      // no certificate with the serial number asked for
@@ -19,6 +19,7 @@ enum class FiscalErrorKind {
     CertificateWrongPin,      // the device refused the PIN
     SignatureFailed,          // the document could not be signed
     SignatureInvalid,         // a signature does not verify, or signs the wrong element
+    CertificateUntrusted,     // a signer's certificate does not chain to a trusted authority
     XmlMalformed,             // the text is not well-formed XML
     DocumentInvalid,          // a value the layout cannot carry (a field is named)
     SchemaInvalid,            // the document breaks the official schema

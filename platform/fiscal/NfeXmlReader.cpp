@@ -1,5 +1,6 @@
 #include "platform/fiscal/NfeXmlReader.h"
 
+#include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/LibXmlSupport.h"
 #include "platform/fiscal/NfeTaxLayout.h"
@@ -224,13 +225,52 @@ NfeDocument::Transport ReadTransport(const XmlIn& t)
     return out;
 }
 
-NfeDocument ReadNfe(const XmlIn& nfe)
+int CountElements(xmlNode* from, const char* localName)
 {
+    int n = 0;
+    for (xmlNode* e = from; e; e = e->next) {
+        if (e->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(e->name, reinterpret_cast<const xmlChar*>(localName)))
+            ++n;
+        n += CountElements(e->children, localName);
+    }
+    return n;
+}
+
+[[noreturn]] void Refuse(const QString& why)
+{
+    throw FiscalError(FiscalErrorKind::DocumentInvalid, why);
+}
+
+// The infNFe the signature covers: the document's only one, the NFe's own child,
+// and, when the NFe is signed, the element its one reference names. Anything else
+// would let the values read be other than those the signature vouches for.
+XmlIn SignedInfNfe(const XmlIn& nfe, xmlNode* root)
+{
+    if (CountElements(root, "NFe") > 1)
+        Refuse(QStringLiteral("O XML contém mais de uma NF-e"));
+    if (CountElements(root, "infNFe") > 1)
+        Refuse(QStringLiteral("O XML contém mais de um infNFe"));
     const XmlIn inf = nfe.child("infNFe");
     if (inf.isNull())
-        throw FiscalError(FiscalErrorKind::DocumentInvalid, QStringLiteral("O XML não contém uma NF-e (infNFe)"));
+        Refuse(QStringLiteral("O XML não contém uma NF-e (infNFe)"));
+    if (const XmlIn signature = nfe.child("Signature"); !signature.isNull()) {
+        const std::vector<XmlIn> references = signature.child("SignedInfo").children("Reference");
+        const QString expected = QLatin1Char('#') + inf.attribute("Id");
+        if (references.size() != 1 || references.front().attribute("URI") != expected)
+            Refuse(QStringLiteral("A assinatura da NF-e não cobre o infNFe %1").arg(inf.attribute("Id")));
+    }
+    return inf;
+}
+
+NfeDocument ReadNfe(const XmlIn& nfe, xmlNode* root)
+{
+    const XmlIn inf = SignedInfNfe(nfe, root);
     NfeDocument d;
     d.id = inf.attribute("Id");
+    // A key whose check digit does not add up is no document's key.
+    AccessKey::parse(d.id);
     d.ide = ReadIde(inf.child("ide"));
     const XmlIn e = inf.child("emit");
     d.emitente.CNPJ = e.text("CNPJ");
@@ -300,11 +340,11 @@ NfeDocument NfeXmlReader::read(const QByteArray& xml)
     fiscal_detail::XmlDocPtr doc = fiscal_detail::ParseXml(xml);
     const XmlIn root(xmlDocGetRootElement(doc.get()));
     if (root.name() == QLatin1String("NFe"))
-        return ReadNfe(root);
+        return ReadNfe(root, root.node());
     if (root.name() != QLatin1String("nfeProc"))
         throw FiscalError(FiscalErrorKind::DocumentInvalid,
                           QStringLiteral("O XML não é uma NF-e (elemento %1)").arg(root.name()));
-    NfeDocument d = ReadNfe(root.child("NFe"));
+    NfeDocument d = ReadNfe(root.child("NFe"), root.node());
     const XmlIn p = root.child("protNFe").child("infProt");
     d.protocol.tpAmb = p.text("tpAmb");
     d.protocol.verAplic = p.text("verAplic");

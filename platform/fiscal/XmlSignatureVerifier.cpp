@@ -4,6 +4,10 @@
 #include "platform/fiscal/LibXmlSupport.h"
 #include "platform/fiscal/OpenSslSupport.h"
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509_vfy.h>
+
 #include <xmlsec/keyinfo.h>
 #include <xmlsec/keys.h>
 #include <xmlsec/keysmngr.h>
@@ -102,6 +106,91 @@ KeysManager& KeysManagerFor(const QList<QByteArray>& trusted)
     return *slot;
 }
 
+// The certificates of the signature's KeyInfo, the signer's first.
+std::vector<X509Ptr> KeyInfoCertificates(xmlNode* sig)
+{
+    std::vector<X509Ptr> out;
+    xmlNode* keyInfo = xmlSecFindChild(sig, X("KeyInfo"), xmlSecDSigNs);
+    xmlNode* data = keyInfo ? xmlSecFindChild(keyInfo, X("X509Data"), xmlSecDSigNs) : nullptr;
+    for (xmlNode* n = data ? data->children : nullptr; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE || !xmlStrEqual(n->name, X("X509Certificate")))
+            continue;
+        if (X509Ptr cert = FromDer(QByteArray::fromBase64(NodeText(n).toLatin1())))
+            out.push_back(std::move(cert));
+    }
+    return out;
+}
+
+QString ChainFault(int error, int depth)
+{
+    switch (error) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return QStringLiteral("a autoridade emissora não está entre as confiáveis");
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return QStringLiteral("certificado autoassinado");
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+        return QStringLiteral("a assinatura da autoridade no certificado não confere");
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QStringLiteral("o certificado da autoridade (nível %1 da cadeia) venceu").arg(depth);
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QStringLiteral("o certificado da autoridade (nível %1 da cadeia) ainda não vale").arg(depth);
+    default:
+        return QString::fromUtf8(X509_verify_cert_error_string(error));
+    }
+}
+
+// With trusted authorities, the signer's certificate must chain to one of them and
+// be within its validity today; when it does not, the cause is named (an expired
+// certificate is not a signature that differs).
+void CheckSignerChain(xmlNode* sig, const QList<QByteArray>& trusted)
+{
+    std::vector<X509Ptr> certs = KeyInfoCertificates(sig);
+    if (certs.empty())
+        return;   // the verification says the signer's certificate is missing
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
+    for (const QByteArray& pem : trusted) {
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
+        while (X509* ca = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+            X509_STORE_add_cert(store.get(), ca);
+            X509_free(ca);
+        }
+    }
+    ERR_clear_error();
+    // The stack borrows the certificates `certs` owns.
+    struct StackFree {
+        void operator()(STACK_OF(X509)* s) const { sk_X509_free(s); }
+    };
+    std::unique_ptr<STACK_OF(X509), StackFree> others(sk_X509_new_null());
+    for (size_t i = 1; i < certs.size(); ++i)
+        sk_X509_push(others.get(), certs[i].get());
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), X509_STORE_CTX_free);
+    if (!store || !ctx || X509_STORE_CTX_init(ctx.get(), store.get(), certs.front().get(), others.get()) != 1)
+        Invalid(QStringLiteral("cadeia de certificação não pôde ser conferida"));
+    const bool ok = X509_verify_cert(ctx.get()) == 1;
+    const int error = X509_STORE_CTX_get_error(ctx.get());
+    const int depth = X509_STORE_CTX_get_error_depth(ctx.get());
+    ERR_clear_error();
+    if (ok)
+        return;
+    const CertificateInfo signer = DescribeCertificate(certs.front().get());
+    const QString date = QStringLiteral("dd/MM/yyyy");
+    if (depth == 0 && error == X509_V_ERR_CERT_HAS_EXPIRED)
+        throw FiscalError(FiscalErrorKind::CertificateExpired,
+                          QStringLiteral("Assinatura digital inválida: o certificado do signatário %1 venceu em %2")
+                              .arg(signer.subjectName, signer.validUntil.toLocalTime().toString(date)));
+    if (depth == 0 && error == X509_V_ERR_CERT_NOT_YET_VALID)
+        throw FiscalError(FiscalErrorKind::CertificateNotYetValid,
+                          QStringLiteral("Assinatura digital inválida: o certificado do signatário %1 só vale a partir de %2")
+                              .arg(signer.subjectName, signer.validFrom.toLocalTime().toString(date)));
+    throw FiscalError(FiscalErrorKind::CertificateUntrusted,
+                      QStringLiteral("Assinatura digital inválida: o certificado do signatário %1, emitido por %2, não "
+                                     "pertence a uma cadeia de certificação confiável (%3)")
+                          .arg(signer.subjectName, signer.issuerName, ChainFault(error, depth)));
+}
+
 SignatureCheck VerifyOne(xmlDoc* doc, xmlNode* sig, const QList<QByteArray>& trusted)
 {
     // Structure first: one reference, to an Id'd sibling of the signature.
@@ -124,6 +213,9 @@ SignatureCheck VerifyOne(xmlDoc* doc, xmlNode* sig, const QList<QByteArray>& tru
     xmlNode* target = idAttr->parent;
     if (target->parent != sig->parent)
         Invalid(QStringLiteral("a assinatura não está ao lado do elemento %1").arg(LocalName(target)));
+
+    if (!trusted.isEmpty())
+        CheckSignerChain(sig, trusted);
 
     KeysManager& km = KeysManagerFor(trusted);
     std::lock_guard<std::mutex> turn(km.use);

@@ -3,8 +3,11 @@
 // authority's signed answers: every Signature must verify with the certificate in
 // its KeyInfo, reference by Id one element that is its sibling (so no signed part
 // can be moved around it) and use only the algorithms of the layout. With trusted
-// authorities given, the signer's certificate must also chain to one of them.
-// Stateless after construction; throws FiscalError (SignatureInvalid, XmlMalformed).
+// authorities given, the signer's certificate must also chain to one of them and
+// be valid today, and a failure there names its cause. Stateless after
+// construction; throws FiscalError (SignatureInvalid, XmlMalformed; for the
+// signer's certificate CertificateUntrusted, CertificateExpired,
+// CertificateNotYetValid).
 
 #include "platform/fiscal/CertificateInfo.h"
 

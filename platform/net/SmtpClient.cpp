@@ -87,8 +87,12 @@ void SmtpClient::sendOnce(const QByteArray& text, const QString& from, const QSt
                                .toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    if (m_settings.startTls && !m_settings.ssl)
-        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    // Without TLS from the first byte the connection is upgraded with STARTTLS
+    // whenever the server offers it; it is required when asked for and whenever a
+    // log-in would follow, so that no user and password cross the wire in clear.
+    const bool logIn = !m_settings.user.isEmpty();
+    if (!m_settings.ssl)
+        curl_easy_setopt(c, CURLOPT_USE_SSL, long(m_settings.startTls || logIn ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     const QByteArray ca = m_settings.caFile.toLocal8Bit();
     if (!ca.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
@@ -118,6 +122,11 @@ void SmtpClient::sendOnce(const QByteArray& text, const QString& from, const QSt
 
     const int code = m_curl->perform();
     curl_slist_free_all(recipients);
+    if (code == CURLE_USE_SSL_FAILED)
+        throw NetError(QStringLiteral("O servidor de e-mail %1 não oferece conexão segura (SSL ou STARTTLS), por isso o "
+                                      "usuário e a senha não foram enviados. Ative SSL ou TLS na configuração de e-mail, "
+                                      "na porta que o servidor usa para conexões seguras (465 ou 587).")
+                           .arg(m_settings.host.trimmed()));
     if (code != CURLE_OK)
         throw NetError(m_curl->errorText(code, m_settings.password), isTransient(CURLcode(code)));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Sends e-mail to an SMTP server through libcurl: log-in when a user is set, TLS
 // either from the first byte (`ssl`, usually port 465) or negotiated with STARTTLS
-// (`startTls`, usually 587), the server's certificate checked against the system's
-// authorities or `caFile`. Each send delivers one message to its recipient and its
+// (`startTls`, usually 587; also used unasked whenever the server offers it), the
+// server's certificate checked against the system's authorities or `caFile`. A
+// log-in never goes over a connection without TLS: with a server that offers none
+// the send fails saying so, before the user and password are sent. Each send delivers one message to its recipient and its
 // copy recipients and is
 // tried up to `attempts` times while the failure is one worth retrying. Blocks the
 // calling thread (bounded by the time-outs); throws NetError, whose text never
@@ -20,7 +22,7 @@ struct SmtpSettings {
     QString user;          // empty: no log-in
     QString password;
     bool ssl = false;      // implicit TLS
-    bool startTls = false; // STARTTLS, required once asked for
+    bool startTls = false; // STARTTLS, required (else used when offered)
     QString caFile;        // extra authority to trust (a self-signed server)
     int attempts = 3;
     int connectTimeoutSeconds = 30;

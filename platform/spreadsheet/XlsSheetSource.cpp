@@ -3,6 +3,7 @@
 #include "platform/spreadsheet/CompoundFile.h"
 #include "platform/spreadsheet/SheetError.h"
 #include "platform/spreadsheet/SheetValues.h"
+#include "platform/spreadsheet/XlsWorkbookCheck.h"
 
 #include <QDate>
 #include <QFile>
@@ -36,6 +37,7 @@ QString freexlText(int code)
 
 XlsSheetSource::XlsSheetSource(const QString& path, const SheetLimits& limits) : m_path(path)
 {
+    const int listedSheets = checkWorkbook(limits);
     const QByteArray name = QFile::encodeName(path);
     const int rc = freexl_open(name.constData(), &m_handle);
     if (rc != FREEXL_OK) {
@@ -66,6 +68,10 @@ XlsSheetSource::XlsSheetSource(const QString& path, const SheetLimits& limits) :
         || freexl_worksheet_dimensions(m_handle, &m_rows, &columns) != FREEXL_OK) {
         freexl_close(m_handle);
         m_handle = nullptr;
+        // FreeXL passes over what it cannot read; sheets the workbook lists and it
+        // did not find are damage, not an empty workbook.
+        if (listedSheets > 0)
+            throw SheetError(Kind::Corrupt, path, QStringLiteral("as planilhas da pasta de trabalho não puderam ser lidas"));
         throw SheetError(Kind::EmptySheet, path, QStringLiteral("a pasta de trabalho não tem planilhas"));
     }
     sheetName = QString::fromUtf8(sheet);
@@ -77,6 +83,31 @@ XlsSheetSource::XlsSheetSource(const QString& path, const SheetLimits& limits) :
     }
     declaredRows = int(m_rows);
     declaredColumns = int(m_columns);
+}
+
+int XlsSheetSource::checkWorkbook(const SheetLimits& limits) const
+{
+    // Excel 97 and later name the stream "Workbook", Excel 5 and 95 "Book".
+    const CompoundStream stream =
+        ReadCompoundStream(m_path, {QStringLiteral("Workbook"), QStringLiteral("Book")}, limits.sheetBytes);
+    switch (stream.status) {
+    case CompoundStream::Status::Missing:
+        // A compound file without a workbook: an .xlsx saved with a password, a
+        // Word document, an old template.
+        throw SheetError(HasEncryptedPackage(m_path) ? Kind::Encrypted : Kind::NotSpreadsheet, m_path);
+    case CompoundStream::Status::Damaged:
+        throw SheetError(Kind::Corrupt, m_path, stream.fault);
+    case CompoundStream::Status::TooLarge:
+        throw SheetError(Kind::TooLarge, m_path, QStringLiteral("o fluxo %1 passa do limite de leitura").arg(stream.name));
+    case CompoundStream::Status::Read:
+        break;
+    }
+    const XlsWorkbookCheck check = CheckXlsWorkbook(stream.data);
+    if (check.verdict == XlsWorkbookCheck::Verdict::Encrypted)
+        throw SheetError(Kind::Encrypted, m_path);
+    if (check.verdict == XlsWorkbookCheck::Verdict::Corrupt)
+        throw SheetError(Kind::Corrupt, m_path, check.fault);
+    return check.sheets;
 }
 
 XlsSheetSource::~XlsSheetSource()

@@ -1,7 +1,9 @@
 #pragma once
-// The .xls reader, over FreeXL: the first worksheet of a BIFF workbook. FreeXL
-// holds the whole workbook once it is open (the format caps a sheet at 65,536 rows
-// by 256 columns); rows are built from it one at a time. A workbook saved with a
+// The .xls reader, over FreeXL: the first worksheet of a BIFF workbook. The
+// workbook's container and records are checked first (CheckXlsWorkbook), since
+// FreeXL reads a damaged file as a shorter one. FreeXL holds the whole workbook
+// once it is open (the format caps a sheet at 65,536 rows by 256 columns); rows
+// are built from it one at a time. A workbook saved with a
 // password, or an .xlsx encrypted into a compound file, is refused as such. FreeXL
 // hands Boolean cells over as the numbers 1 and 0, so they read as numbers here.
 // Owns the FreeXL handle; throws SheetError.
@@ -19,6 +21,9 @@ public:
     double progress() const override;
 
 private:
+    // The number of sheets the workbook lists; throws SheetError.
+    int checkWorkbook(const SheetLimits& limits) const;
+
     QString m_path;
     const void* m_handle = nullptr;
     bool m_date1904 = false;

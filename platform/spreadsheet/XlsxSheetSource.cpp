@@ -184,6 +184,7 @@ XlsxSheetSource::XlsxSheetSource(const QString& path, const SheetLimits& limits)
         fail(code == ZIP_ER_OPEN ? Kind::NotFound : Kind::Corrupt, text);
     }
     m_zip.reset(z);
+    verifyChecksums();
 
     QString workbook;
     for (const Relationship& r : readRelationships(QString())) {
@@ -252,6 +253,31 @@ std::unique_ptr<ZipEntryDevice> XlsxSheetSource::openPart(const QString& name, q
         fail(Kind::Corrupt, QStringLiteral("%1: %2").arg(name, zipFault(device->zipError(), device->errorString())));
     }
     return device;
+}
+
+void XlsxSheetSource::verifyChecksums() const
+{
+    // libzip compares a part's checksum once the part has been read to its end, but
+    // the rows go out (and the import commits them) long before the sheet's end, and
+    // the XML reader stops at the last element: so every part is read through once
+    // before anything else.
+    const zip_int64_t entries = zip_get_num_entries(m_zip.get(), 0);
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(m_zip.get(), zip_uint64_t(i), 0));
+        ZipEntryDevice device(m_zip.get(), i, m_limits.sheetBytes);
+        if (device.isOpen()) {
+            while (device.read(buffer.data(), buffer.size()) > 0) {
+            }
+        }
+        if (!device.isOpen() && (device.zipError() == ZIP_ER_NOPASSWD || device.zipError() == ZIP_ER_WRONGPASSWD
+                                 || device.zipError() == ZIP_ER_ENCRNOTSUPP))
+            fail(Kind::Encrypted);
+        if (device.failure() == ZipEntryDevice::Failure::TooLarge)
+            fail(Kind::TooLarge, QStringLiteral("a parte %1 passa do limite de leitura").arg(name));
+        if (device.failure() == ZipEntryDevice::Failure::Damaged)
+            fail(Kind::Corrupt, QStringLiteral("%1: %2").arg(name, zipFault(device.zipError(), device.errorString())));
+    }
 }
 
 void XlsxSheetSource::check(const SheetXmlScanner& xml, const ZipEntryDevice& device, const QString& part) const
@@ -328,16 +354,25 @@ void XlsxSheetSource::readStyles(const QString& part)
 
 void XlsxSheetSource::readSharedStrings(const QString& part)
 {
-    const auto device = openPart(part, m_limits.sharedStringBytes, false);
+    const auto device = openPart(part, m_limits.sharedStringPartBytes, false);
     if (!device)
         return;
+    qint64 kept = 0;
     SheetXmlScanner xml(device.get(), m_limits.tokenBytes);
     while (xml.readNextStartElementAnywhere()) {
         if (xml.nameIs("sst")) {
             // A hint only; a damaged count must not make us reserve gigabytes.
             m_strings.reserve(size_t(std::clamp(toInt(xml.attribute("uniqueCount")), 0, 1 << 20)));
         } else if (xml.nameIs("si")) {
-            m_strings.push_back(readRichText(xml).trimmed());
+            QString text = readRichText(xml).trimmed();
+            // A string's heap block (header and characters) beside its handle in
+            // the table, which is counted by the table's capacity.
+            if (!text.isEmpty())
+                kept += 32 + 2 * qint64(text.capacity());
+            m_strings.push_back(std::move(text));
+            if (kept + qint64(m_strings.capacity() * sizeof(QString)) > m_limits.sharedStringBytes)
+                fail(Kind::TooLarge, QStringLiteral("os textos compartilhados passam de %1 MB na memória")
+                                         .arg(m_limits.sharedStringBytes >> 20));
         }
     }
     check(xml, *device, part);

@@ -1,6 +1,6 @@
 #pragma once
-// The .xlsx reader: resolves the first worksheet through the package's
-// relationships, keeps the shared strings and the cell styles' number formats, and
+// The .xlsx reader: checks every part's checksum first, resolves the first
+// worksheet through the package's relationships, keeps the shared strings and the cell styles' number formats, and
 // streams the worksheet part through SheetXmlScanner, one row per call. Names are
 // matched by local name, so transitional and strict files, with or without
 // prefixes, read alike. Owns the archive; throws SheetError.
@@ -40,6 +40,8 @@ private:
     };
 
     [[noreturn]] void fail(SheetError::Kind kind, const QString& detail = {}) const;
+    // Reads every part to its end once, so that libzip compares its checksum.
+    void verifyChecksums() const;
     std::unique_ptr<ZipEntryDevice> openPart(const QString& name, qint64 byteLimit, bool required) const;
     // Raises the failure of a part's device or XML, if any.
     void check(const SheetXmlScanner& xml, const ZipEntryDevice& device, const QString& part) const;

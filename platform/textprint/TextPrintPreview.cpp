@@ -13,15 +13,15 @@
 TextPrintPreview::TextPrintPreview(TextDocument doc, QWidget* parent)
     : QDialog(parent)
     , m_doc(std::move(doc))
-    , m_printer(new QPrinter(QPrinter::HighResolution))
+    , m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("TextPrintPreview"));
     setWindowTitle(QStringLiteral("Visualização"));
     m_printer->setPageOrientation(m_doc.orientation() == TextDocument::Orientation::Landscape ? QPageLayout::Landscape
                                                                                               : QPageLayout::Portrait);
     m_printer->setDocName(m_doc.title());
-    m_view = new QPrintPreviewWidget(m_printer, this);
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { PaintTextDocument(m_doc, *printer); });
+    m_view = std::make_unique<QPrintPreviewWidget>(m_printer.get(), this);
+    connect(m_view.get(), &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { PaintTextDocument(m_doc, *printer); });
 
     auto* print = new QPushButton(QStringLiteral("&Imprimir"), this);
     print->setObjectName(QStringLiteral("btnPrint"));
@@ -33,8 +33,8 @@ TextPrintPreview::TextPrintPreview(TextDocument doc, QWidget* parent)
     close->setObjectName(QStringLiteral("btnClose"));
     connect(print, &QPushButton::clicked, this, &TextPrintPreview::printDocument);
     connect(pdf, &QPushButton::clicked, this, &TextPrintPreview::savePdf);
-    connect(zoomIn, &QPushButton::clicked, m_view, [this] { m_view->zoomIn(); });
-    connect(zoomOut, &QPushButton::clicked, m_view, [this] { m_view->zoomOut(); });
+    connect(zoomIn, &QPushButton::clicked, m_view.get(), [this] { m_view->zoomIn(); });
+    connect(zoomOut, &QPushButton::clicked, m_view.get(), [this] { m_view->zoomOut(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
@@ -46,14 +46,11 @@ TextPrintPreview::TextPrintPreview(TextDocument doc, QWidget* parent)
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_view.get(), 1);
     resize(900, 700);
 }
 
-TextPrintPreview::~TextPrintPreview()
-{
-    delete m_printer;
-}
+TextPrintPreview::~TextPrintPreview() = default;
 
 void TextPrintPreview::printDocument()
 {

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QPrinter;
 class QPrintPreviewWidget;
 
@@ -29,8 +31,9 @@ public slots:
 
 private:
     TextDocument m_doc;
-    QPrinter* m_printer;
-    QPrintPreviewWidget* m_view;
+    // The view paints through the printer: it is declared after it, so it goes first.
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrintPreviewWidget> m_view;
 };
 
 // Shows the preview of `doc` modally over `parent`.

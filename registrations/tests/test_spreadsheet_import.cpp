@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -230,6 +231,64 @@ TEST_P(ImportFormats, NcmRowsKeepTheirEightDigitsAndRates)
     EXPECT_EQ(count(QStringLiteral("TRIBUTEXPRODUCT")), 5);
     EXPECT_TRUE(logLines().contains(t("Erro ao Importar Tabela IBPT Numero do NCM fora do Padão [2201]")))
         << logLines().join('\n').toStdString();
+}
+
+// The import commits as it reads, so a damaged file must be refused before its
+// first row: an .xls whose record for one description was damaged (the reader
+// would pass over that cell, and the row with it), an .xlsx whose stored sheet had
+// a rate changed after it was zipped (its checksum no longer matches).
+TEST_F(ImportFixture, DamagedNcmSheetsAreRefusedBeforeTheirFirstRow)
+{
+    const int before = count(QStringLiteral("TRIBUTEXPRODUCT"));
+    SheetTable rows{titles(ImportLayout::Ncm)};
+    QByteArray sheetXml = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>NCM</t></is></c>"
+                          "<c r=\"B1\" t=\"inlineStr\"><is><t>DESCRICAO</t></is></c></row>";
+    for (int i = 1; i <= 300; ++i) {
+        QVariantList row(14);
+        row[0] = QStringLiteral("%1").arg(22010000 + i);
+        row[1] = QStringLiteral("NCM NUMERO %1").arg(i);
+        row[13] = 4.5;
+        rows << row;
+        sheetXml += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c>"
+                                   "<c r=\"B%1\" t=\"inlineStr\"><is><t>NCM NUMERO %3</t></is></c>"
+                                   "<c r=\"N%1\"><v>4.5</v></c></row>")
+                        .arg(i + 1)
+                        .arg(22010000 + i)
+                        .arg(i)
+                        .toUtf8();
+    }
+    auto rewrite = [](const QString& path, const QByteArray& from, const QByteArray& to) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf(from);
+        if (at < 0)
+            return false;
+        bytes.replace(at, from.size(), to);
+        f.seek(0);
+        return f.write(bytes) == bytes.size();
+    };
+
+    const QString xls = sheet(QStringLiteral("ncm-danificada"), rows, ImportSheetFormat::Xls);
+    // The shared-string cell of row 151, column B, made a record of an unknown type.
+    ASSERT_TRUE(rewrite(xls, QByteArray("\xFD\x00\x0A\x00\x96\x00\x01\x00", 8), QByteArray("\xFE\x00\x0A\x00\x96\x00\x01\x00", 8)));
+    XlsxShape shape;
+    shape.sheetData = sheetXml;
+    const QString xlsx = dir.filePath(QStringLiteral("ncm-alterada.xlsx"));
+    ASSERT_EQ(WriteZipParts(xlsx, XlsxParts(shape), true), QString());
+    ASSERT_TRUE(rewrite(xlsx, "<c r=\"N151\"><v>4.5</v>", "<c r=\"N151\"><v>9.5</v>"));
+
+    for (const QString& path : {xls, xlsx}) {
+        SCOPED_TRACE(path.toStdString());
+        const ImportReport r = run(ImportLayout::Ncm, path);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("O arquivo \"%1\" está corrompido").arg(QFileInfo(path).fileName())))
+            << r.error.toStdString();
+        EXPECT_EQ(r.rowsRead, 0);
+        EXPECT_FALSE(r.allImported());
+        EXPECT_EQ(r.Summary().split('\n').first(), r.error);
+        EXPECT_EQ(count(QStringLiteral("TRIBUTEXPRODUCT")), before);
+    }
 }
 
 TEST_P(ImportFormats, SupplierRowsTakeTheirColumnsAndFailWithTheirOwnText)

@@ -1,7 +1,6 @@
 #include "sales/exchange/TradeVoucher.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/helpers/TextLayout.h"
 #include "core/lookups/ReadShapes.h"
 #include "core/lookups/ReservedRows.h"
@@ -13,6 +12,8 @@
 #include "sales/OrderReceipt.h"
 #include "sales/ReceiptPrinting.h"
 #include "sales/TDmOrderSale.h"
+
+#include <optional>
 
 namespace {
 
@@ -44,8 +45,9 @@ FieldDef def(const char* name, FieldType type, int size = 0)
 } // namespace
 
 TradeVoucher::TradeVoucher(TDmOrderSale& sale, TDmOrderBuy& buy, int userId)
-    : cdsProductTrade(new ClientDataSet), m_sale(sale), m_buy(buy), m_userId(userId)
+    : m_list(std::make_unique<ClientDataSet>()), m_sale(sale), m_buy(buy), m_userId(userId)
 {
+    ClientDataSet* cdsProductTrade = m_list.get();
     cdsProductTrade->setObjectName(QStringLiteral("cdsProductTrade"));
     cdsProductTrade->CreateDataSet({def("PRD_ID", FieldType::Integer), def("PRD_BARCODE", FieldType::String, 15),
                                     def("PRD_DESCRIPTION", FieldType::String, 50),
@@ -54,10 +56,7 @@ TradeVoucher::TradeVoucher(TDmOrderSale& sale, TDmOrderBuy& buy, int userId)
     cdsProductTrade->FieldByName(QStringLiteral("IOS_VALUETOT"))->setDisplayFormat(QStringLiteral(",0.00"));
 }
 
-TradeVoucher::~TradeVoucher()
-{
-    delete cdsProductTrade;
-}
+TradeVoucher::~TradeVoucher() = default;
 
 void TradeVoucher::Open()
 {
@@ -68,10 +67,10 @@ void TradeVoucher::Open()
 
 bool TradeVoucher::CompanyEntered(int companyId)
 {
-    CompanyId = companyId;
-    CompanyName = Description(m_sale.Connection(), QStringLiteral("COMPANY"), QStringLiteral("COP_NAME"),
-                              QStringLiteral("COP_ID"), companyId > 0 ? QVariant(companyId) : QVariant());
-    return !CompanyName.isEmpty();
+    m_companyId = companyId;
+    m_companyName = Description(m_sale.Connection(), QStringLiteral("COMPANY"), QStringLiteral("COP_NAME"),
+                                QStringLiteral("COP_ID"), companyId > 0 ? QVariant(companyId) : QVariant());
+    return !m_companyName.isEmpty();
 }
 
 int TradeVoucher::SearchProducts(const QString& ean, const QString& code)
@@ -111,7 +110,7 @@ int TradeVoucher::SearchProducts(const QString& ean, const QString& code)
 void TradeVoucher::AddTradeProduct(int productId, const QString& barcode, const QString& description, Money salePrice,
                                    Money promotionPrice)
 {
-    ClientDataSet* list = cdsProductTrade;
+    ClientDataSet* list = m_list.get();
     const auto f = [list](const char* n) { return list->FieldByName(QString::fromLatin1(n)); };
     if (list->Locate(QStringLiteral("PRD_ID"), productId)) {
         list->Edit();
@@ -133,21 +132,22 @@ void TradeVoucher::AddTradeProduct(int productId, const QString& barcode, const 
     list->Post();
 }
 
-bool TradeVoucher::RemoveCurrentLine()
+Outcome TradeVoucher::RemoveCurrentLine(const Confirmations& answers)
 {
-    ClientDataSet* list = cdsProductTrade;
+    ClientDataSet* list = m_list.get();
     if (list->IsEmpty())
-        return false;
-    if (!MsgConfirm(QStringLiteral("Deseja apagar o produto [") + list->FieldByName(QStringLiteral("PRD_DESCRIPTION"))->asString() +
-                    QStringLiteral("]")))
-        return false;
+        return Outcome::NothingToDo();
+    const QString question = QStringLiteral("Deseja apagar o produto [") +
+                             list->FieldByName(QStringLiteral("PRD_DESCRIPTION"))->asString() + QStringLiteral("]");
+    if (!answers.yes(question))
+        return Outcome::Question(question);
     list->Delete();
-    return true;
+    return Outcome::Success();
 }
 
 void TradeVoucher::ChangeCurrentLine(Money quantity, Money unitValue)
 {
-    ClientDataSet* list = cdsProductTrade;
+    ClientDataSet* list = m_list.get();
     if (list->IsEmpty())
         return;
     list->Edit();
@@ -158,29 +158,26 @@ void TradeVoucher::ChangeCurrentLine(Money quantity, Money unitValue)
     list->Post();
 }
 
-TradeVoucher::Outcome TradeVoucher::Generate()
+Outcome TradeVoucher::Generate()
 {
-    ClientDataSet* list = cdsProductTrade;
-    if (list->IsEmpty()) {
-        MsgWarning(QStringLiteral("Valor de trca deve ser maior que zero!"));
-        return Outcome::NotMade;
-    }
-    if (CompanyId <= 0 || CompanyName.isEmpty())
-        return Outcome::NotMade;
+    ClientDataSet* list = m_list.get();
+    m_madeForPreSale = false;
+    if (list->IsEmpty())
+        return Outcome::Refusal(QString(), QStringLiteral("Valor de trca deve ser maior que zero!"));
+    if (m_companyId <= 0 || m_companyName.isEmpty())
+        return Outcome::NothingToDo();
     DbConnection& db = m_sale.Connection();
     ClientDataSet* order = m_buy.cdsOrderBuy;
     try {
         const DbResult type = m_sale.Query(QStringLiteral("SELECT FIRST 1 TPT_ID, TPT_GERFINAN, TPT_GERESTOCK FROM TYPEOPERATION "
                                                           "WHERE TPT_FINALITY = '6' ORDER BY TPT_ID"),
                                            {});
-        if (type.isEmpty()) {
-            MsgWarning(QStringLiteral("Tipo de Operação não configurado para Troca de Mercadoria!"));
-            return Outcome::NotMade;
-        }
+        if (type.isEmpty())
+            return Outcome::Refusal(QString(), QStringLiteral("Tipo de Operação não configurado para Troca de Mercadoria!"));
         const bool moveStock = type.value(0, "TPT_GERESTOCK").toString().trimmed() == QLatin1String("S");
         const DbResult company = m_sale.Query(QStringLiteral("SELECT COP.CIT_ID, CIT.CIT_UF, COP.COP_REGFED FROM COMPANY COP "
                                                              "INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID WHERE COP.COP_ID = :ID"),
-                                              {{QStringLiteral("ID"), CompanyId}});
+                                              {{QStringLiteral("ID"), m_companyId}});
         const int payment = EnsureAdjustPayment(db, QString());
         const int supplier = EnsureAdjustSupplier(db, company.isEmpty() ? 0 : company.value(0, 0).toInt());
         const QVariant supplierState = db.queryValue(QStringLiteral("SELECT CIT.CIT_UF FROM SUPPLIER SUP INNER JOIN CITY CIT "
@@ -211,7 +208,7 @@ TradeVoucher::Outcome TradeVoucher::Generate()
         o("PAY_ID")->setAsInteger(payment);
         o("SUP_ID")->setAsInteger(supplier);
         o("UFSUPPLIER")->setValue(supplierState);
-        o("COP_ID")->setAsInteger(CompanyId);
+        o("COP_ID")->setAsInteger(m_companyId);
         o("CITUF")->setValue(company.isEmpty() ? QVariant() : company.value(0, 1));
         o("COP_REGFED")->setValue(company.isEmpty() ? QVariant() : company.value(0, 2));
         o("ODB_STATUS")->setAsString(QStringLiteral("O"));
@@ -258,10 +255,9 @@ TradeVoucher::Outcome TradeVoucher::Generate()
             prices->FieldByName(QStringLiteral("PRD_MRGLUCRO"))->setValue(figure.value(0, 1));
             prices->FieldByName(QStringLiteral("PRP_PERCMARKUP"))->setValue(figure.value(0, 2));
             if (!m_buy.FillPriceRow(price++)) {
-                MsgError(QStringLiteral("Erro ao gerar Preço de Venda, Preço não calculado!"));
                 order->CancelUpdates();
                 order->Close();
-                return Outcome::NotMade;
+                return Outcome::Failure(QStringLiteral("Erro ao gerar Preço de Venda, Preço não calculado!"));
             }
             if (moveStock) {
                 stocks->Append();
@@ -272,7 +268,7 @@ TradeVoucher::Outcome TradeVoucher::Generate()
                 s("PRS_STATUS")->setAsString(QStringLiteral("A"));
                 s("PRS_DC")->setAsString(QStringLiteral("C"));
                 s("SYS_DATE")->setAsDate(today);
-                s("COP_ID")->setAsInteger(CompanyId);
+                s("COP_ID")->setAsInteger(m_companyId);
                 stocks->Post();
             }
             quantities += quantity;
@@ -284,19 +280,20 @@ TradeVoucher::Outcome TradeVoucher::Generate()
         o("ODB_VALUETOTGERAL")->setAsMoney(totals);
         order->Post();
         if (order->ApplyUpdates(0) > 0) {
-            MsgError(QStringLiteral("Erro ao grava registro"));
             order->CancelUpdates();
             order->Close();
-            return Outcome::NotMade;
+            return Outcome::Failure(QStringLiteral("Erro ao grava registro"));
         }
         const Money value = FieldMoney(o("ODB_VALUETOTGERAL"));
-        if (ExchangeId == 99999) {
-            ExchangeId = id;
-            ExchangeValue = value;
-            return Outcome::ForPreSale;
+        const bool forPreSale = m_exchangeId == kForPreSale;
+        m_exchangeId = id;
+        m_exchangeValue = value;
+        if (forPreSale) {
+            m_madeForPreSale = true;
+            return Outcome::Success();
         }
-        MsgInformation(QStringLiteral("Troca / Vale Presente Nro [") + o("ODB_NUMBER")->asString() +
-                       QStringLiteral("] gerado com sucesso!"));
+        const Outcome announced = Outcome::Success(QStringLiteral("Troca / Vale Presente Nro [") + o("ODB_NUMBER")->asString() +
+                                                   QStringLiteral("] gerado com sucesso!"));
         // The goods are on a voucher now: the list goes, so a second press cannot make
         // a second voucher of the same goods.
         while (!list->IsEmpty()) {
@@ -304,13 +301,12 @@ TradeVoucher::Outcome TradeVoucher::Generate()
             list->Delete();
         }
         SearchVouchers(QString::number(id));
-        return Outcome::Announced;
+        return announced;
     } catch (const std::exception& e) {
         const TivraError* t = dynamic_cast<const TivraError*>(&e);
-        MsgError(QStringLiteral("Erro ao grava registro: ") + (t ? t->message() : QString::fromUtf8(e.what())));
         if (order->Active())
             order->CancelUpdates();
-        return Outcome::NotMade;
+        return Outcome::Failure(QStringLiteral("Erro ao grava registro: ") + (t ? t->message() : QString::fromUtf8(e.what())));
     }
 }
 
@@ -342,12 +338,14 @@ void TradeVoucher::ToggleMark()
     vouchers->Post();
 }
 
-int TradeVoucher::PrintMarked()
+OutcomeWith<int> TradeVoucher::PrintMarked()
 {
     ClientDataSet* vouchers = m_sale.cdsPrintTrade;
     if (!vouchers->Active())
-        return 0;
+        return {Outcome::Success(), 0};
     int printed = 0;
+    // What the printer said the first time a receipt would not print.
+    std::optional<Outcome> unprinted;
     try {
         ReceiptOrder nobody;
         nobody.customerName = QStringLiteral("CONSUMIDOR FINAL");
@@ -363,8 +361,9 @@ int TradeVoucher::PrintMarked()
                   << AlignPrintText(AlignCentre, kReceiptColumns, QStringLiteral("PRAZO DE VALIDADE [ 07 ] DIAS "));
             // A voucher names no customer: the footer has no signature block.
             PrintReceiptFooter(lines, nobody, {});
-            if (!PrintReceiptLines(lines)) {
-                MsgWarning(QStringLiteral("Impressora não configurada!"));
+            if (const Outcome r = PrintReceiptLines(lines); !r.ok()) {
+                if (!unprinted)
+                    unprinted = r;
                 continue;
             }
             ++printed;
@@ -373,5 +372,12 @@ int TradeVoucher::PrintMarked()
         WriteLog(QStringLiteral("Erro a imprimir[ ") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
     }
     vouchers->SetIndexFieldNames(QString());
-    return printed;
+    if (unprinted) {
+        QStringList said;
+        if (!unprinted->message.isEmpty())
+            said << unprinted->text();
+        said << QStringLiteral("Impressora não configurada!");
+        return {Outcome::Refusal(QString(), said.join(QLatin1Char('\n'))), printed};
+    }
+    return {Outcome::Success(), printed};
 }

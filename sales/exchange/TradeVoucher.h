@@ -6,9 +6,10 @@
 // price rows and stock credits in one apply, and the open vouchers found, marked and
 // printed one receipt each. A voucher made while a pre-sale is keyed goes straight
 // to it; one made alone is announced and offered for printing. Borrows both data
-// modules; QtCore only; UI thread only. Refusals are warning boxes; statements are
-// bound; nothing throws out of a step.
+// modules and owns its product list; QtCore only; UI thread only. Steps answer an
+// Outcome; statements are bound; nothing throws out of a step.
 
+#include "core/base/Outcome.h"
 #include "platform/base/Money.h"
 #include "platform/dataset/ClientDataSet.h"
 
@@ -31,13 +32,15 @@ public:
 
     // The product list: PRD_ID, PRD_BARCODE, PRD_DESCRIPTION, IOS_QUANTIDY and
     // IOS_VALUEUNIT as texts, IOS_VALUETOT.
-    ClientDataSet* cdsProductTrade;
+    ClientDataSet* ProductList() const { return m_list.get(); }
 
-    // 99999 when a pre-sale is being keyed; the new voucher's key afterwards.
-    int ExchangeId = 0;
-    Money ExchangeValue;
-    int CompanyId = 0;
-    QString CompanyName;
+    // The voucher made next goes to the pre-sale being keyed.
+    void ForPreSale() { m_exchangeId = kForPreSale; }
+    // The voucher made (0 before), and what it is worth.
+    int ExchangeId() const { return m_exchangeId == kForPreSale ? 0 : m_exchangeId; }
+    Money ExchangeValue() const { return m_exchangeValue; }
+    int CompanyId() const { return m_companyId; }
+    QString CompanyName() const { return m_companyName; }
 
     // On opening: the company of the parameter COMPANY, looked up.
     void Open();
@@ -52,29 +55,39 @@ public:
     // Valued at its promotion price when it has one, else its sale price.
     void AddTradeProduct(int productId, const QString& barcode, const QString& description, Money salePrice,
                          Money promotionPrice);
-    // Del on the current line, after "Deseja apagar o produto [...]".
-    bool RemoveCurrentLine();
+    // Del on the current line, after "Deseja apagar o produto [...]". Nothing when
+    // the list is empty.
+    Outcome RemoveCurrentLine(const Confirmations& answers = {});
     // The quantity and value dialog's OK on the current line.
     void ChangeCurrentLine(Money quantity, Money unitValue);
 
-    enum class Outcome {
-        NotMade,      // refused or failed; the list stays
-        ForPreSale,   // made for the pre-sale being keyed: ExchangeId and ExchangeValue are set
-        Announced,    // made alone: announced, the list emptied, the voucher searched
-    };
-    // "Gerar Troca".
+    // "Gerar Troca". Done when made: for the pre-sale being keyed (ExchangeId and
+    // ExchangeValue set), or alone, announced in its message ("Troca / Vale Presente
+    // Nro [...] gerado com sucesso!") with the list emptied and the voucher searched.
+    // Refused or failed otherwise, the list kept; Nothing without a company.
     Outcome Generate();
+    bool MadeForPreSale() const { return m_madeForPreSale; }
 
     // "Pesquisar" on the print page: the open vouchers (that one only when a number
     // is typed) into the module's cdsPrintTrade.
     void SearchVouchers(const QString& number);
     // Double click or Space on a voucher row.
     void ToggleMark();
-    // "&Imprimir": one receipt per marked voucher; the number printed.
-    int PrintMarked();
+    // "&Imprimir": one receipt per marked voucher; Done with the number printed, or
+    // refused with what the printer said and "Impressora não configurada!" when a
+    // receipt could not be printed (the others are).
+    OutcomeWith<int> PrintMarked();
 
 private:
+    static constexpr int kForPreSale = 99999;
+
+    std::unique_ptr<ClientDataSet> m_list;
     TDmOrderSale& m_sale;
     TDmOrderBuy& m_buy;
     int m_userId;
+    int m_exchangeId = 0;
+    Money m_exchangeValue;
+    int m_companyId = 0;
+    QString m_companyName;
+    bool m_madeForPreSale = false;
 };

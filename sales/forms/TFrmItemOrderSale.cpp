@@ -3,6 +3,7 @@
 #include "core/base/MessageBox.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/forms/FormGuard.h"
+#include "core/forms/OutcomeView.h"
 #include "core/search/SearchKinds.h"
 #include "core/searchforms/TFrmSearch.h"
 #include "platform/base/TivraError.h"
@@ -151,7 +152,7 @@ TFrmItemOrderSale::TFrmItemOrderSale(TDmOrderSale& module, QWidget* parent)
     ConnectGuarded(btnPost, &QPushButton::clicked, this, &TFrmItemOrderSale::btnPostClick);
     ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TFrmItemOrderSale::btnCancelClick);
     ConnectGuarded(btnSair, &QPushButton::clicked, this, [this] { reject(); });
-    ConnectGuarded(cbPraticPrice, &QCheckBox::toggled, this, [this](bool on) { m_entry.PracticeLastPrice = on; });
+    ConnectGuarded(cbPraticPrice, &QCheckBox::toggled, this, [this](bool on) { m_entry.SetPracticeLastPrice(on); });
     connect(dbcValueUnit, &QLineEdit::textEdited, this, [this] { m_priceTyped = true; });
     dbePrdBarCode->installEventFilter(this);
     edtCodRef->installEventFilter(this);
@@ -182,27 +183,69 @@ void TFrmItemOrderSale::FormShow()
 {
     ClientDataSet* item = m_dm.cdsItemOrderSale;
     const int company = m_dm.cdsOrderSale->FieldByName(QStringLiteral("COP_ID"))->asInteger();
-    m_entry.ShownItemQuantity = FieldMoney(item->FieldByName(QStringLiteral("IOS_QUANTIDY")));
+    m_entry.SetShownQuantity(FieldMoney(item->FieldByName(QStringLiteral("IOS_QUANTIDY"))));
     const QString lastPrice = FieldText(item->FieldByName(QStringLiteral("IOS_LASTPRICE")));
     cbPraticPrice->setChecked(lastPrice.isEmpty() ? m_dm.Parameter(QStringLiteral("REPLICATELASTPRICE"), company) == QLatin1String("1")
                                                   : lastPrice == QLatin1String("S"));
-    m_entry.PracticeLastPrice = cbPraticPrice->isChecked();
+    m_entry.SetPracticeLastPrice(cbPraticPrice->isChecked());
     const bool priceEditable = m_dm.Parameter(QStringLiteral("UPDATEPRICE"), company) == QLatin1String("1");
     dbcValueUnit->setEnabled(priceEditable);
     dbePrdBarCode->setFocus(Qt::OtherFocusReason);
 }
 
-void TFrmItemOrderSale::focusControl(const QString& name)
+void TFrmItemOrderSale::focusControl(QWidget* w)
 {
-    if (name.isEmpty())
+    if (!w)
         return;
-    if (auto* w = findChild<QWidget*>(name)) {
-        if (!w->isEnabled())
-            w->setEnabled(true);
-        w->setFocus(Qt::OtherFocusReason);
-        if (auto* line = qobject_cast<QLineEdit*>(w))
-            line->selectAll();
-    }
+    if (!w->isEnabled())
+        w->setEnabled(true);
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        line->selectAll();
+}
+
+namespace {
+
+// A refusal names a control the clerk must be able to correct: a price that cannot
+// be typed in this shop is made typeable for it.
+QWidget* enabledControl(QWidget* dialog, const QString& field)
+{
+    QWidget* w = FindFieldControl(dialog, field);
+    if (w && !w->isEnabled())
+        w->setEnabled(true);
+    return w;
+}
+
+} // namespace
+
+void TFrmItemOrderSale::selectFocusedText(const Outcome& outcome)
+{
+    // The control a refusal focused holds what the clerk types again.
+    if (outcome.ok() || outcome.field.isEmpty())
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(focusWidget()))
+        line->selectAll();
+}
+
+void TFrmItemOrderSale::showOutcome(const Outcome& outcome)
+{
+    ShowOutcome(this, outcome, [this](const QString& field) { return enabledControl(this, field); });
+    selectFocusedText(outcome);
+}
+
+Outcome TFrmItemOrderSale::runShown(const std::function<Outcome(const Confirmations&)>& step)
+{
+    const Outcome r = RunConfirmed(this, step, [this](const QString& field) { return enabledControl(this, field); });
+    selectFocusedText(r);
+    return r;
+}
+
+void TFrmItemOrderSale::productEntered(const Outcome& outcome)
+{
+    if (outcome.ok())
+        focusControl(dbeQuantidy);
+    else
+        showOutcome(outcome);
 }
 
 void TFrmItemOrderSale::btnProductClick()
@@ -217,8 +260,7 @@ void TFrmItemOrderSale::btnProductClick()
 
 void TFrmItemOrderSale::dbeProductEnter()
 {
-    const OrderItemEntry::Answer a = m_entry.ProductEntered();
-    focusControl(a.focus);
+    productEntered(m_entry.ProductEntered());
 }
 
 void TFrmItemOrderSale::dbePrdBarCodeExit()
@@ -228,9 +270,9 @@ void TFrmItemOrderSale::dbePrdBarCodeExit()
                 DmConexao->cdsCompany->FindField(QStringLiteral("CBL_PREFIXBAL"))
             ? DmConexao->cdsCompany->FieldByName(QStringLiteral("CBL_PREFIXBAL"))->asString()
             : QString();
-    const OrderItemEntry::Answer a = m_entry.BarcodeLeft(dbePrdBarCode->text(), layout);
-    if (!a.ok)
-        focusControl(a.focus);
+    const Outcome r = m_entry.BarcodeLeft(dbePrdBarCode->text(), layout);
+    if (!r.ok())
+        showOutcome(r);
 }
 
 void TFrmItemOrderSale::btnReferenciaClick()
@@ -248,8 +290,9 @@ void TFrmItemOrderSale::btnReferenciaClick()
 void TFrmItemOrderSale::edtCodRefEnter()
 {
     edtRefForn->setText(m_entry.SupplierReferenceOf(edtCodRef->text()));
-    const OrderItemEntry::Answer a = m_entry.ReferenceEntered(edtCodRef->text());
-    focusControl(a.focus);
+    const Outcome r = m_entry.ReferenceEntered(edtCodRef->text());
+    if (r.kind != Outcome::Nothing)
+        productEntered(r);
 }
 
 void TFrmItemOrderSale::btnPostClick()
@@ -258,12 +301,8 @@ void TFrmItemOrderSale::btnPostClick()
         // A unit price the clerk typed is the item's price before its surcharge.
         if (m_priceTyped)
             m_dm.SetItemPrice(FieldMoney(m_dm.cdsItemOrderSale->FieldByName(QStringLiteral("IOS_VALUEUNIT"))), false);
-        const OrderItemEntry::Answer a = m_entry.SaveItem();
-        if (a.ok) {
+        if (runShown([this](const Confirmations& answers) { return m_entry.SaveItem(true, answers); }).ok())
             accept();
-            return;
-        }
-        focusControl(a.focus);
     } catch (const std::exception& e) {
         MsgError(errorText(e));
     }

@@ -11,6 +11,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class BitButton;
 class DBCurrencyEdit;
 class DBEdit;
@@ -66,7 +68,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void focusControl(const QString& name);
+    // Focuses `w`, enabled for the clerk to correct it, its text selected.
+    void focusControl(QWidget* w);
+    // Shows an outcome of the entry, its field's control made ready for typing.
+    void showOutcome(const Outcome& outcome);
+    Outcome runShown(const std::function<Outcome(const Confirmations&)>& step);
+    void selectFocusedText(const Outcome& outcome);
+    // A product was entered: the quantity comes next; a refusal is shown.
+    void productEntered(const Outcome& outcome);
     void dropItem();
 
     TDmOrderSale& m_dm;

@@ -3,6 +3,7 @@
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
+#include "core/forms/OutcomeView.h"
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "core/search/SearchKinds.h"
 #include "core/searchforms/TFrmSearch.h"
@@ -19,6 +20,7 @@
 #include "sales/OrderCommands.h"
 #include "sales/OrderKeyFields.h"
 #include "sales/OrderMoney.h"
+#include "sales/OrderPosting.h"
 #include "sales/TDmOrderSale.h"
 #include "sales/forms/TFrmItemOrderSale.h"
 #include "sales/forms/TFrmPayBackOrderSale.h"
@@ -34,6 +36,8 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -58,9 +62,7 @@ TFrmOrderSale::TFrmOrderSale(QWidget* parent) : TFrmPadraoCad1(parent)
 {
     setWindowTitle(QStringLiteral("Pedido de Venda / Orçamento"));
     resize(980, 640);
-    if (!DmOrderSale)
-        DmOrderSale = new TDmOrderSale(CurrentSession().connection());
-    m_dm = DmOrderSale;
+    m_dm = std::make_unique<TDmOrderSale>(CurrentSession().connection());
     m_state.userId = CurrentSession().user().id;
     dsOrderSale = new DataSource(this, m_dm->cdsOrderSale);
     dsOrderSale->setObjectName(QStringLiteral("dsOrderSale"));
@@ -86,8 +88,6 @@ TFrmOrderSale::~TFrmOrderSale()
     // The controls let go of the datasets before the module goes with the window.
     dsOrderSale->setDataSet(nullptr);
     dsItemOrderSale->setDataSet(nullptr);
-    if (DmOrderSale == m_dm)
-        delete DmOrderSale;
 }
 
 void TFrmOrderSale::buildHeader()
@@ -236,6 +236,7 @@ void TFrmOrderSale::buildPages()
 
     dbgItemPedido = new DBGrid(tsItems);
     dbgItemPedido->setObjectName(QStringLiteral("dbgItemPedido"));
+    dbgItemPedido->setProperty("field", kItemsField);
     dbgItemPedido->setDataSource(dsItemOrderSale);
     dbgItemPedido->setSortOnTitleClick(false);
     dbgItemPedido->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -292,6 +293,7 @@ void TFrmOrderSale::buildPages()
     totals->addWidget(rgTypeDescto, 0, column, 2, 1);
     reVlrDscto = new QLineEdit(pnCalculos);
     reVlrDscto->setObjectName(QStringLiteral("reVlrDscto"));
+    reVlrDscto->setProperty("field", kDiscountField);
     reVlrDscto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     reVlrDscto->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), reVlrDscto));
     totals->addWidget(reVlrDscto, 1, column + 1);
@@ -408,12 +410,12 @@ void TFrmOrderSale::clearCompanyNames()
         m_dm->cdsOrderSale->FieldByName(QString::fromLatin1(n))->clear();
 }
 
-bool TFrmOrderSale::lookUp(OrderKey kind, const QString& refusal, QWidget* edit)
+bool TFrmOrderSale::lookUp(OrderKey kind, const QString& refusal)
 {
-    if (LoadOrderKeyField(*m_dm, kind) == KeyLookup::Found)
+    const Outcome found = LoadOrderKeyField(*m_dm, kind);
+    if (found.ok())
         return true;
-    MsgWarning(refusal);
-    edit->setFocus(Qt::OtherFocusReason);
+    ShowOutcome(this, Outcome::Refusal(found.field, refusal));
     return false;
 }
 
@@ -424,42 +426,43 @@ bool TFrmOrderSale::keyEntered(QWidget* edit)
     ClientDataSet* order = m_dm->cdsOrderSale;
     switch (m_keyEdits.value(edit)) {
     case OrderKey::Company:
-        if (!lookUp(OrderKey::Company, QStringLiteral("O campo Empresa é inválido"), edit))
+        if (!lookUp(OrderKey::Company, QStringLiteral("O campo Empresa é inválido")))
             return false;
         FocusControl(dbeTypeOperationId);
         return true;
     case OrderKey::TypeOperation:
-        if (!lookUp(OrderKey::TypeOperation, QStringLiteral("O campo Tipo de Operação é inválido"), edit))
+        if (!lookUp(OrderKey::TypeOperation, QStringLiteral("O campo Tipo de Operação é inválido")))
             return false;
         FocusControl(dbePeop);
         return true;
     case OrderKey::Customer: {
-        const KeyLookup found = LoadOrderKeyField(*m_dm, OrderKey::Customer);
-        if (found == KeyLookup::Refused) {
+        const Outcome found = RunConfirmed(this, [this](const Confirmations& answers) {
+            Outcome r = LoadOrderKeyField(*m_dm, OrderKey::Customer, false, answers);
+            if (r.kind == Outcome::NotFound && m_dm->Editing())
+                r.message = QStringLiteral("O campo cliente é inválido");
+            return r;
+        });
+        // A no to the overdue titles drops the order being keyed.
+        if (found.kind == Outcome::Nothing) {
             btnCancelClick();
             return false;
         }
-        if (found == KeyLookup::NotFound) {
-            if (m_dm->Editing())
-                MsgWarning(QStringLiteral("O campo cliente é inválido"));
-            edit->setFocus(Qt::OtherFocusReason);
+        if (!found.ok())
             return false;
-        }
         FocusControl(dbePeopName);
         return true;
     }
     case OrderKey::Payment:
-        if (!lookUp(OrderKey::Payment, QStringLiteral("O campo forma de pagamento é inválido"), edit))
+        if (!lookUp(OrderKey::Payment, QStringLiteral("O campo forma de pagamento é inválido")))
             return false;
         if (order->FieldByName(QStringLiteral("TPT_TYPEOPERATION"))->asInteger() == 8 && !PaymentHasEcfCode(*m_dm)) {
-            MsgWarning(QStringLiteral("Forma de Pagamento inexistente no Emissor Fiscal!"));
-            edit->setFocus(Qt::OtherFocusReason);
+            ShowOutcome(this, Outcome::Refusal(QStringLiteral("PAY_ID"), QStringLiteral("Forma de Pagamento inexistente no Emissor Fiscal!")));
             return false;
         }
         FocusControl(dtOneVcto);
         return true;
     case OrderKey::Salesman:
-        if (!lookUp(OrderKey::Salesman, QStringLiteral("O Campo Vendedor é Inválido"), edit))
+        if (!lookUp(OrderKey::Salesman, QStringLiteral("O Campo Vendedor é Inválido")))
             return false;
         if (btnInserirItem->isEnabled()) {
             pgcDados->setCurrentIndex(0);
@@ -467,7 +470,7 @@ bool TFrmOrderSale::keyEntered(QWidget* edit)
         }
         return true;
     case OrderKey::Exchange:
-        if (!lookUp(OrderKey::Exchange, QStringLiteral("O campo compra é inválido"), edit))
+        if (!lookUp(OrderKey::Exchange, QStringLiteral("O campo compra é inválido")))
             return false;
         FocusControl(dbePeop);
         return true;
@@ -637,7 +640,7 @@ void TFrmOrderSale::btnEditClick()
         const DataField* obs = m_dm->cdsOrderSale->FieldByName(QStringLiteral("ODS_OBS"));
         reObs->setPlainText(obs->isNull() ? QString() : QString::fromUtf8(obs->asBytes()));
     }
-    if (!CanEditOrder(*m_dm, [this] { return supervisorAllows(); })) {
+    if (!ShowOutcome(this, CanEditOrder(*m_dm, [this] { return supervisorAllows(); }))) {
         applyState();
         return;
     }
@@ -664,28 +667,25 @@ void TFrmOrderSale::btnPostClick()
     input.discountValue = ParseAmount(reVlrDscto->text()).value_or(Money());
     input.discountFixed = rbFixo->isChecked();
     input.observation = reObs->toPlainText();
-    PostingResult result;
-    {
+    PostedOrder posted;
+    const Outcome result = RunConfirmed(this, [&](const Confirmations& answers) {
         WaitCursor wait;
         dbgItemPedido->setEnabled(false);
         OrderPosting posting(*m_dm);
-        result = posting.Post(input, m_state);
+        const OutcomeWith<PostedOrder> r = posting.Post(input, m_state, answers);
         dbgItemPedido->setEnabled(true);
-    }
+        applyState();
+        posted = r.value;
+        return static_cast<const Outcome&>(r);
+    });
     applyState();
-    if (!result.saved) {
-        if (QWidget* w = result.focus.isEmpty() ? nullptr : findChild<QWidget*>(result.focus)) {
-            if (pgcDados->isAncestorOf(w))
-                pgcDados->setCurrentWidget(tsItems);
-            w->setFocus(Qt::OtherFocusReason);
-        }
+    if (!result.ok())
         return;
-    }
     edtCodigo->setText(m_dm->cdsOrderSale->FieldByName(QStringLiteral("ODS_ID"))->asString());
     dbeNumber->setFieldReadOnly(true);
     pgcDados->setCurrentIndex(0);
     resetDiscount();
-    afterSave(result.generatesFinance);
+    afterSave(posted.generatesFinance);
 }
 
 void TFrmOrderSale::afterSave(bool generatesFinance)
@@ -722,7 +722,14 @@ void TFrmOrderSale::btnDeleteClick()
         btnSearch->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (DeleteOrder(*m_dm, [this] { return supervisorAllows(); })) {
+    // The supervisor is asked once, however many times the command runs for its question.
+    std::optional<bool> allowed;
+    const SupervisorCheck authorise = [this, &allowed] {
+        if (!allowed)
+            allowed = supervisorAllows();
+        return *allowed;
+    };
+    if (RunConfirmed(this, [this, &authorise](const Confirmations& answers) { return DeleteOrder(*m_dm, authorise, answers); }).ok()) {
         dbeNumber->setFieldReadOnly(true);
         memTicket->clear();
         pgcDados->setCurrentIndex(0);
@@ -762,8 +769,8 @@ void TFrmOrderSale::btnAlterarClick()
     // The order carries a surcharge: the item's product columns are read again, its
     // price kept.
     if (FieldMoney(m_dm->cdsOrderSale->FieldByName(QStringLiteral("ODS_VALUEACRESCIMO"))) > Money()) {
-        dialog.entry().KeepUnitPrice = true;
-        dialog.entry().LoadItemProduct();
+        if (const Outcome reloaded = dialog.entry().ReloadProduct(); reloaded.refused())
+            ShowOutcome(this, reloaded);
     }
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -801,6 +808,6 @@ void TFrmOrderSale::dbgItemPedidoTitleClick(int column)
 
 void TFrmOrderSale::acReenviarEcfExecute()
 {
-    ResendOrder(*m_dm);
+    RunConfirmed(this, [this](const Confirmations& answers) { return ResendOrder(*m_dm, answers); });
     applyState();
 }

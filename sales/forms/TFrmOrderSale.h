@@ -1,7 +1,7 @@
 #pragma once
 // "Pedido de Venda / Orçamento": the back office's window for sales orders, quotes,
-// orders handed to the point of sale and service orders, on the order module
-// DmOrderSale (made here when missing, freed when the window goes). The header's key
+// orders handed to the point of sale and service orders, on an order module of its
+// own on the session's connection (it goes with the window). The header's key
 // edits look their codes up on Enter (digits only, F9 searches), the item buttons
 // open the item dialog, "Gravar" (F8) posts through OrderPosting, "Alterar" and
 // "Excluir" go through the order commands with the supervisor's consent where they
@@ -15,6 +15,8 @@
 #include "sales/OrderPosting.h"
 
 #include <QHash>
+
+#include <memory>
 
 class DBCheckBox;
 class DBCurrencyEdit;
@@ -129,7 +131,7 @@ private:
     // Enter in a key edit; false when its code was refused (the focus stays).
     bool keyEntered(QWidget* edit);
     void searchKey(QWidget* edit);
-    bool lookUp(OrderKey kind, const QString& refusal, QWidget* edit);
+    bool lookUp(OrderKey kind, const QString& refusal);
     bool dueDateLeft();
     int orderCompany();
     void clearCompanyNames();
@@ -145,7 +147,7 @@ private:
     void printA4();
     void mailQuote(const OrderReportTexts& texts);
 
-    TDmOrderSale* m_dm;
+    std::unique_ptr<TDmOrderSale> m_dm;
     OrderFormState m_state;
     QHash<QWidget*, OrderKey> m_keyEdits;
 };

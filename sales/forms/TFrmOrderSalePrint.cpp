@@ -7,6 +7,7 @@
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/conexao/TDmConexao.h"
+#include "core/forms/OutcomeView.h"
 #include "core/maintenance/EmailComposer.h"
 #include "core/maintenanceforms/TFrmSendEmail.h"
 #include "core/system/FileHelpers.h"
@@ -100,7 +101,7 @@ void TFrmOrderSale::printReceipt()
     if (lines.isEmpty())
         return;
     memTicket->setPlainText(lines.join(QLatin1Char('\n')));
-    PrintOrderReceipt(lines);
+    ShowOutcome(this, PrintOrderReceipt(lines));
 }
 
 void TFrmOrderSale::printA4()

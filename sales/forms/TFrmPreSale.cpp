@@ -2,6 +2,7 @@
 
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
+#include "core/forms/OutcomeView.h"
 #include "platform/ui/ProgramLocale.h"
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "core/search/SearchKinds.h"
@@ -36,6 +37,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -91,6 +94,7 @@ TFrmPreSale::TFrmPreSale(QWidget* parent)
     btnPromotion = addButton(QStringLiteral("btnPromotion"), QStringLiteral("Cupom Promocional"));
     btnFinalize = addButton(QStringLiteral("btnFinalize"), QStringLiteral("Finalizar Comanda"));
     InstallCodeField(edtCodigo, [this] { btnSearchClick(); });
+    edtCodigo->setProperty("field", kPreSaleNumberField);
     pnComand = new QLabel(pnConsulta);
     pnComand->setObjectName(QStringLiteral("pnComand"));
     pnConsulta->layout()->addWidget(pnComand);
@@ -151,13 +155,16 @@ TFrmPreSale::TFrmPreSale(QWidget* parent)
     rbCodigo->setFocusPolicy(Qt::NoFocus);
     dbeCodigoProduto = new QLineEdit(pnItem);
     dbeCodigoProduto->setObjectName(QStringLiteral("dbeCodigoProduto"));
+    dbeCodigoProduto->setProperty("field", kPreSaleCodeField);
     dbeDescription = fieldEdit(pnItem, "dbeDescription", m_item, "PRD_DESCRIPTION", true);
     dbeQuantidy = new QLineEdit(pnItem);
     dbeQuantidy->setObjectName(QStringLiteral("dbeQuantidy"));
+    dbeQuantidy->setProperty("field", QStringLiteral("IOS_QUANTIDY"));
     dbeQuantidy->setMaxLength(5);
     dbeQuantidy->setAlignment(Qt::AlignRight);
     dbcValueUnit = new QLineEdit(pnItem);
     dbcValueUnit->setObjectName(QStringLiteral("dbcValueUnit"));
+    dbcValueUnit->setProperty("field", QStringLiteral("IOS_VALUEUNIT"));
     dbcValueUnit->setAlignment(Qt::AlignRight);
     dbeTotItem = box(pnItem, "dbeTotItem");
     dbeTotItem->setFocusPolicy(Qt::NoFocus);
@@ -202,6 +209,7 @@ TFrmPreSale::TFrmPreSale(QWidget* parent)
                             {QStringLiteral("OSP_VALUEBUY"), QStringLiteral("Valor"), 80}});
     dbgProdutos = new QTableWidget(0, 6, pnDados);
     dbgProdutos->setObjectName(QStringLiteral("dbgProdutos"));
+    dbgProdutos->setProperty("field", kPreSaleItemsField);
     dbgProdutos->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Código"), QStringLiteral("Descrição"),
                                             QStringLiteral("Qtde"), QStringLiteral("Vlr Unit."), QStringLiteral("Vlr Total")});
     const int widths[] = {47, 83, 195, 55, 81, 71};
@@ -243,7 +251,7 @@ TFrmPreSale::TFrmPreSale(QWidget* parent)
     data->addWidget(new QLabel(QStringLiteral("Total"), pnDados));
     data->addWidget(edtTotalVenda);
 
-    ConnectGuarded(rbEAN, &QRadioButton::toggled, this, [this](bool on) { m_counter->CodeByEan = on; });
+    ConnectGuarded(rbEAN, &QRadioButton::toggled, this, [this](bool on) { m_counter->SetCodeByEan(on); });
     ConnectGuarded(dbeCodigoProduto, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (t != t.toUpper())
             dbeCodigoProduto->setText(t.toUpper());
@@ -291,7 +299,8 @@ void TFrmPreSale::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
         case Qt::Key_T: exchange(); key = 0; return;
         case Qt::Key_E: exportPreSale(); key = 0; return;
         case Qt::Key_R:
-            if (m_counter->PrintVisible && ResendOrder(*m_sale))
+            if (m_counter->Screen().printVisible &&
+                RunConfirmed(this, [this](const Confirmations& answers) { return ResendOrder(*m_sale, answers); }).ok())
                 refresh();
             key = 0;
             return;
@@ -317,7 +326,7 @@ void TFrmPreSale::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
     case Qt::Key_F7: key = 0; deleteItem(); return;
     case Qt::Key_F8: key = 0; if (btnPost->isEnabled()) btnPostClick(); return;
     case Qt::Key_F9:
-        if (focus == dbeQuantidy && m_counter->IsWeighedItem) {
+        if (focus == dbeQuantidy && m_counter->Screen().weighedItem) {
             key = 0;
             startWeighing();
         }
@@ -353,9 +362,7 @@ void TFrmPreSale::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
         for (const auto& k : keys) {
             if (focus == k.edit && !static_cast<QLineEdit*>(k.edit)->text().trimmed().isEmpty()) {
                 key = 0;
-                const PreSaleStep step = m_counter->KeyEntered(k.kind);
-                refresh();
-                focusNamed(step.focus);
+                keyEntered(k.kind);
                 return;
             }
         }
@@ -366,39 +373,44 @@ void TFrmPreSale::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 void TFrmPreSale::btnInsertClick()
 {
     const bool wasKeying = m_counter->Keying();
-    const PreSaleStep step = m_counter->NewPreSale();
-    if (step.ok && !wasKeying) {
+    const Outcome step =
+        AnswerQuestions(this, [this](const Confirmations& answers) { return m_counter->NewPreSale(answers); });
+    if (step.ok() && !wasKeying) {
         edtCodigo->clear();
         btnPrint->hide();
     }
-    refresh();
-    focusNamed(step.focus);
+    showStep(step);
 }
 
 void TFrmPreSale::btnCancelClick()
 {
     if (m_weighing && m_weighing->isRunning())
         return;
-    const PreSaleStep step = m_counter->CancelPreSale();
-    if (step.ok) {
+    const Outcome step =
+        AnswerQuestions(this, [this](const Confirmations& answers) { return m_counter->CancelPreSale(answers); });
+    if (step.ok()) {
         edtCodigo->clear();
         btnPrint->hide();
     }
-    refresh();
-    focusNamed(step.focus.isEmpty() ? QStringLiteral("edtCodigo") : step.focus);
+    showStep(step, kPreSaleNumberField);
 }
 
 void TFrmPreSale::btnDeleteClick()
 {
-    const PreSaleStep step = DeletePreSale(*m_counter, [this] {
-        return AskSupervisorPassword(this, m_sale->Connection(), CurrentSession().user().login, true);
-    });
-    if (step.ok) {
+    // The supervisor is asked once, however many times the deletion runs for its question.
+    std::optional<bool> allowed;
+    const SupervisorCheck authorise = [this, &allowed] {
+        if (!allowed)
+            allowed = AskSupervisorPassword(this, m_sale->Connection(), CurrentSession().user().login, true);
+        return *allowed;
+    };
+    const Outcome step = AnswerQuestions(
+        this, [this, &authorise](const Confirmations& answers) { return DeletePreSale(*m_counter, authorise, answers); });
+    if (step.ok()) {
         edtCodigo->clear();
         btnPrint->hide();
     }
-    refresh();
-    focusNamed(step.focus.isEmpty() ? QStringLiteral("edtCodigo") : step.focus);
+    showStep(step, kPreSaleNumberField);
 }
 
 void TFrmPreSale::btnPostClick()
@@ -412,37 +424,41 @@ void TFrmPreSale::btnPostClick()
         if (q && m_sale->cdsItemOrderSale->State() != DataSetState::Browse)
             m_sale->cdsItemOrderSale->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(*q);
     }
-    const PreSalePosting::Preparation p = posting.Prepare(pending);
-    refresh();
-    if (!p.proceed) {
-        focusNamed(p.focus);
+    const OutcomeWith<PreSaleCheckout> p = posting.Prepare(pending);
+    if (!p.ok()) {
+        showStep(p);
         return;
     }
-    PreSalePosting::Result result;
-    if (p.needsPayment) {
+    refresh();
+    OutcomeWith<int> result;
+    if (p.value.needsPayment) {
         PreSalePayment payment(*m_sale);
-        payment.SaleTotal = p.saleTotal;
+        payment.SaleTotal = p.value.saleTotal;
         payment.CustomerName = m_sale->cdsOrderSale->FieldByName(QStringLiteral("PEO_NAME"))->asString();
         TFrmPreSalePayment dialog(payment, *m_sale, this);
-        if (p.discountLocked)
+        if (p.value.discountLocked)
             dialog.lockDiscount();
         if (dialog.exec() != QDialog::Accepted) {
-            posting.PaymentCancelled();
-            refresh();
-            focusNamed(QStringLiteral("dbeCodigoProduto"));
+            // Item entry opens again and the code takes the keying, whatever it said.
+            Outcome reopened = posting.PaymentCancelled();
+            reopened.field.clear();
+            showStep(reopened, kPreSaleCodeField);
             return;
         }
         result = posting.Complete(&payment);
     } else {
         result = posting.Complete(nullptr);
     }
-    if (result.saved) {
-        edtCodigo->setText(QString::number(result.orderId));
+    Outcome printed;
+    if (result.ok()) {
+        edtCodigo->setText(QString::number(result.value));
         btnPrint->show();
-        PrintAfterPosting(*m_counter, {});
+        printed = AnswerQuestions(
+            this, [this](const Confirmations& answers) { return PrintAfterPosting(*m_counter, {}, answers); });
     }
-    refresh();
-    focusNamed(result.focus);
+    showStep(result);
+    if (printed.failed())
+        ShowOutcome(this, printed);
 }
 
 void TFrmPreSale::btnSearchClick()
@@ -452,8 +468,7 @@ void TFrmPreSale::btnSearchClick()
     const QVariantMap row = RunSearchDialog(this, QStringLiteral("Consulta Pedido de Venda"), int(TSearchKind::skPreSale));
     if (row.isEmpty())
         return;
-    m_counter->PreSaleCompanyId = row.value(QStringLiteral("Empresa")).toInt();
-    m_counter->IsReprint = QStringLiteral("S");
+    m_counter->PickPreSale(row.value(QStringLiteral("Empresa")).toInt());
     edtCodigo->setText(row.value(QStringLiteral("Codigo")).toString());
     loadTyped();
 }
@@ -481,9 +496,24 @@ void TFrmPreSale::keyField(int kind)
     if (row.isEmpty())
         return;
     edit->field()->setAsInteger(row.value(QStringLiteral("Codigo")).toInt());
-    const PreSaleStep step = m_counter->KeyEntered(key);
-    refresh();
-    focusNamed(step.ok ? step.focus : edit->objectName());
+    keyEntered(key, edit);
+}
+
+void TFrmPreSale::keyEntered(PreSaleKey kind, QWidget* searched)
+{
+    const Outcome step =
+        AnswerQuestions(this, [this, kind](const Confirmations& answers) { return m_counter->KeyEntered(kind, answers); });
+    // A no to the customer's overdue titles offers to drop the pre-sale; kept, the
+    // customer stays to be corrected.
+    if (step.kind == Outcome::Nothing && kind == PreSaleKey::Customer) {
+        btnCancelClick();
+        if (m_counter->Keying())
+            showStep(Outcome::Refusal(QStringLiteral("PEO_ID"), QStringLiteral("O campo cliente é inválido")));
+        return;
+    }
+    showStep(step);
+    if (!step.ok() && searched)
+        FocusControl(searched);
 }
 
 void TFrmPreSale::loadTyped()
@@ -503,15 +533,15 @@ void TFrmPreSale::loadTyped()
 void TFrmPreSale::codeEntered()
 {
     const QString code = dbeCodigoProduto->text().trimmed();
-    if (code.isEmpty() || !m_counter->ItemPanelEnabled)
+    if (code.isEmpty() || !m_counter->Screen().itemPanelEnabled)
         return;
-    const PreSaleItemStep step = m_counter->EnterCode(code);
-    if (step.needsWeighing) {
+    const OutcomeWith<PreSaleEntry> step = m_counter->EnterCode(code);
+    if (step.value.needsWeighing) {
         refreshItem();
         startWeighing();
         return;
     }
-    afterItemStep(step.posted, step.focus);
+    afterItemStep(step);
 }
 
 void TFrmPreSale::quantityEntered()
@@ -531,17 +561,22 @@ void TFrmPreSale::quantityEntered()
         dbcValueUnit->setFocus(Qt::OtherFocusReason);
         return;
     }
-    afterItemStep(m_counter->PriceLeft(), QStringLiteral("dbeCodigoProduto"));
+    // The code comes next, whatever the price's post said.
+    const Outcome posted = m_counter->PriceLeft();
+    OutcomeWith<PreSaleEntry> step{posted, PreSaleEntry{true, false, posted.ok()}};
+    if (posted.ok())
+        step.field = kPreSaleCodeField;
+    afterItemStep(step);
+    focusField(kPreSaleCodeField);
 }
 
-void TFrmPreSale::afterItemStep(bool posted, const QString& focus)
+void TFrmPreSale::afterItemStep(const OutcomeWith<PreSaleEntry>& step)
 {
-    if (posted) {
+    if (step.value.posted) {
         dbeCodigoProduto->clear();
         appendPostedRow();
     }
-    refresh();
-    focusNamed(focus);
+    showStep(step);
 }
 
 void TFrmPreSale::startWeighing()
@@ -572,8 +607,7 @@ void TFrmPreSale::weighingFinished()
     const ScaleWeighResult result = m_weighing->result();
     pnScale->hide();
     pnItem->setEnabled(true);
-    const PreSaleItemStep step = m_counter->WeighingDone(result);
-    afterItemStep(step.posted, step.focus);
+    afterItemStep(m_counter->WeighingDone(result));
 }
 
 void TFrmPreSale::deleteItem()
@@ -582,16 +616,12 @@ void TFrmPreSale::deleteItem()
         return;
     const int row = dbgProdutos->currentRow();
     QTableWidgetItem* cell = row >= 0 ? dbgProdutos->item(row, 0) : nullptr;
-    if (!cell || cell->text().isEmpty() || focusWidget() != dbgProdutos) {
-        MsgWarning(QStringLiteral("Selecione o Item a ser Cancelado!"));
-        dbgProdutos->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    const PreSaleStep step = m_counter->DeleteItem(cell->text().toInt());
-    if (step.ok)
+    const int item = cell && !cell->text().isEmpty() && focusWidget() == dbgProdutos ? cell->text().toInt() : 0;
+    const Outcome step = AnswerQuestions(
+        this, [this, item](const Confirmations& answers) { return m_counter->DeleteItem(item, answers); });
+    if (step.ok())
         fillGrid();
-    refresh();
-    focusNamed(step.focus);
+    showStep(step);
 }
 
 void TFrmPreSale::exchange()
@@ -599,15 +629,12 @@ void TFrmPreSale::exchange()
     TradeVoucher trade(*m_sale, *m_buy, CurrentSession().user().id);
     const bool keying = m_counter->Keying();
     if (keying)
-        trade.ExchangeId = kPreSalePlaceholder;
+        trade.ForPreSale();
     TFrmTradeOf form(trade, this);
     if (form.exec() == QDialog::Accepted && keying && m_counter->Keying()) {
-        ClientDataSet* order = m_sale->cdsOrderSale;
-        order->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(trade.ExchangeId);
-        order->FieldByName(QStringLiteral("ODB_VALUETOTGERAL"))->setAsMoney(trade.ExchangeValue);
-        m_counter->VoucherMadeHere = trade.ExchangeId;
+        m_counter->VoucherMade(trade.ExchangeId(), trade.ExchangeValue());
         refresh();
-        focusNamed(QStringLiteral("dbeCodigoProduto"));
+        focusField(kPreSaleCodeField);
     }
     if (m_sale->cdsPrintTrade->Active())
         m_sale->cdsPrintTrade->Close();
@@ -615,11 +642,13 @@ void TFrmPreSale::exchange()
 
 void TFrmPreSale::reprint()
 {
-    if (!m_counter->PrintVisible || m_counter->Keying())
+    if (!m_counter->Screen().printVisible || m_counter->Keying())
         return;
-    ReprintPreSale(*m_counter, edtCodigo->text().trimmed().toInt(), {});
+    const Outcome printed = ReprintPreSale(*m_counter, edtCodigo->text().trimmed().toInt(), {});
     fillGrid();
     refresh();
+    if (printed.failed())
+        ShowOutcome(this, printed);
 }
 
 void TFrmPreSale::exportPreSale()
@@ -631,32 +660,40 @@ void TFrmPreSale::exportPreSale()
 
 void TFrmPreSale::promotion()
 {
-    if (m_counter->Keying() || !CanPrintPromotionCoupons(*m_counter))
+    if (m_counter->Keying() || !ShowOutcome(this, CanPrintPromotionCoupons(*m_counter)))
         return;
     TFrmPromotion dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    PrintPromotionCoupons(*m_counter, dialog.participant(), dialog.telephone());
+    const Outcome printed = PrintPromotionCoupons(*m_counter, dialog.participant(), dialog.telephone());
     refresh();
+    ShowOutcome(this, printed);
 }
 
 void TFrmPreSale::finalizeCommand()
 {
-    if (m_counter->Keying() || !CanCloseCommand(*m_counter))
+    if (m_counter->Keying() ||
+        !RunConfirmed(this, [this](const Confirmations& answers) { return CanCloseCommand(*m_counter, answers); }).ok())
         return;
     PreSalePayment payment(*m_sale);
     payment.SaleTotal = m_counter->Totalize().total;
     payment.CustomerName = m_sale->cdsOrderSale->FieldByName(QStringLiteral("PEO_NAME"))->asString();
     TFrmPreSalePayment dialog(payment, *m_sale, this);
     dialog.setCommandClosing();
-    if (dialog.exec() == QDialog::Accepted && CloseCommand(*m_counter, payment))
+    if (dialog.exec() != QDialog::Accepted) {
+        refresh();
+        return;
+    }
+    const Outcome closed = CloseCommand(*m_counter, payment);
+    if (closed.ok())
         fillGrid();
     refresh();
+    ShowOutcome(this, closed);
 }
 
 void TFrmPreSale::appendPostedRow()
 {
-    const PreSaleGridRow r = m_counter->GridRow(m_counter->PostedRow);
+    const PreSaleGridRow r = m_counter->GridRow(m_counter->PostedRow());
     if (r.item == 0)
         return;
     int row = -1;
@@ -699,7 +736,7 @@ void TFrmPreSale::refreshItem()
 
 void TFrmPreSale::showTotals()
 {
-    const PreSaleTotals t = m_counter->Totals;
+    const PreSaleTotals t = m_counter->Totals();
     const bool any = m_sale->cdsOrderSale->Active() && (m_counter->Keying() || !m_sale->cdsOrderSale->IsEmpty());
     edtTotalDescto->setText(any ? number(t.discount) : QString());
     edtTotlProduto->setText(any ? number(t.products) : QString());
@@ -713,20 +750,21 @@ void TFrmPreSale::showTotals()
 
 void TFrmPreSale::refresh()
 {
-    if (!m_counter->Caption.isEmpty())
-        setWindowTitle(m_counter->Caption);
+    const PreSaleScreen& screen = m_counter->Screen();
+    if (!screen.caption.isEmpty())
+        setWindowTitle(screen.caption);
     auto* status = findChild<PanelStatusBar*>(QStringLiteral("stbPreSale"));
     for (int i = 0; i < 3; ++i)
-        status->setPanelText(i, m_counter->Status[i]);
-    pnComand->setText(m_counter->CommandText);
-    if (!m_counter->Keying() && !m_counter->PrintVisible)
+        status->setPanelText(i, screen.status[size_t(i)]);
+    pnComand->setText(screen.commandText);
+    if (!m_counter->Keying() && !screen.printVisible)
         dbgProdutos->setRowCount(0);
-    pnItem->setEnabled(m_counter->ItemPanelEnabled && !(m_weighing && m_weighing->isRunning()));
-    rbEAN->setChecked(m_counter->CodeByEan);
-    rbCodigo->setChecked(!m_counter->CodeByEan);
-    dbeQuantidy->setEnabled(m_counter->QuantityEnabled);
-    dbcValueUnit->setEnabled(m_counter->PriceEditable);
-    btnPrint->setVisible(m_counter->PrintVisible && !m_counter->Keying());
+    pnItem->setEnabled(screen.itemPanelEnabled && !(m_weighing && m_weighing->isRunning()));
+    rbEAN->setChecked(screen.codeByEan);
+    rbCodigo->setChecked(!screen.codeByEan);
+    dbeQuantidy->setEnabled(screen.quantityEnabled);
+    dbcValueUnit->setEnabled(screen.priceEditable);
+    btnPrint->setVisible(screen.printVisible && !m_counter->Keying());
     refreshItem();
     m_counter->Totalize();
     showTotals();
@@ -740,16 +778,28 @@ void TFrmPreSale::syncButtons()
     btnPost->setEnabled(keying);
     btnCancel->setEnabled(keying);
     btnSearch->setEnabled(!keying);
-    btnDelete->setEnabled(!keying && m_counter->PrintVisible);
-    btnPromotion->setEnabled(!keying && m_counter->PrintVisible);
-    btnFinalize->setEnabled(!keying && m_counter->PrintVisible);
+    const bool loaded = !keying && m_counter->Screen().printVisible;
+    btnDelete->setEnabled(loaded);
+    btnPromotion->setEnabled(loaded);
+    btnFinalize->setEnabled(loaded);
     pnDados->setEnabled(true);
 }
 
-void TFrmPreSale::focusNamed(const QString& name)
+void TFrmPreSale::focusField(const QString& field)
 {
-    if (name.isEmpty())
+    FocusControl(FindFieldControl(this, field));
+}
+
+void TFrmPreSale::showStep(const Outcome& step, const QString& otherwise)
+{
+    refresh();
+    // A Done names where keying goes on; anything else is shown, its field focused.
+    if (step.ok()) {
+        ShowOutcome(this, step);
+        focusField(step.field.isEmpty() ? otherwise : step.field);
         return;
-    if (auto* w = findChild<QWidget*>(name))
-        FocusControl(w);
+    }
+    ShowOutcome(this, step);
+    if (step.field.isEmpty())
+        focusField(otherwise);
 }

@@ -11,6 +11,7 @@
 // the form guard.
 
 #include "core/forms/TFrmPadraoCad1.h"
+#include "sales/presale/PreSaleCounter.h"
 
 #include <memory>
 
@@ -94,7 +95,8 @@ public slots:
 private:
     void codeEntered();
     void quantityEntered();
-    void afterItemStep(bool posted, const QString& focus);
+    void afterItemStep(const OutcomeWith<PreSaleEntry>& step);
+    void keyEntered(PreSaleKey kind, QWidget* searched = nullptr);
     void startWeighing();
     void weighingFinished();
     void keyField(int kind);
@@ -112,7 +114,11 @@ private:
     void fillGrid();
     void showTotals();
     void syncButtons();
-    void focusNamed(const QString& name);
+    // The control of `field`, when it can take the focus.
+    void focusField(const QString& field);
+    // Shows a step of the counter: the screen refreshed, a Done's field (or
+    // `otherwise`) focused, anything else shown with its field focused.
+    void showStep(const Outcome& step, const QString& otherwise = QString());
 
     std::unique_ptr<TDmOrderSale> m_sale;
     std::unique_ptr<TDmOrderBuy> m_buy;

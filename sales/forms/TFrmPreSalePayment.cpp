@@ -1,6 +1,7 @@
 #include "sales/forms/TFrmPreSalePayment.h"
 
 #include "core/forms/FormGuard.h"
+#include "core/forms/OutcomeView.h"
 #include "platform/ui/ProgramLocale.h"
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBGrid.h"
@@ -50,6 +51,7 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
 
     dbgPayment = new DBGrid(this);
     dbgPayment->setObjectName(QStringLiteral("dbgPayment"));
+    dbgPayment->setProperty("field", kPaymentsField);
     dbgPayment->setDataSource(m_methods);
     dbgPayment->setColumns({{QStringLiteral("PAY_ID"), QStringLiteral("Código"), 60},
                             {QStringLiteral("PAY_DESCRIPTION"), QStringLiteral("Descrição"), 220},
@@ -60,10 +62,12 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
     InstallCodeField(edtCodPayment);
     reTotal = amountBox(this, "reTotal", true);
     reVlrDscto = amountBox(this, "reVlrDscto", false);
+    reVlrDscto->setProperty("field", QStringLiteral("Discount"));
     rgTypeDescto = new DBRadioGroup(QStringLiteral(" Desconto "), this);
     rgTypeDescto->setObjectName(QStringLiteral("rgTypeDescto"));
     rgTypeDescto->setItems({QStringLiteral("Fixo"), QStringLiteral("Percentual")}, 2);
     reVlrRecebido = amountBox(this, "reVlrRecebido", false);
+    reVlrRecebido->setProperty("field", QStringLiteral("Received"));
     lblSaldoDevedor = new QLabel(QStringLiteral("Saldo Devedor"), this);
     lblSaldoDevedor->setObjectName(QStringLiteral("lblSaldoDevedor"));
     rcSaldoDev = amountBox(this, "rcSaldoDev", true);
@@ -219,12 +223,13 @@ void TFrmPreSalePayment::showEvent(QShowEvent* event)
 
 void TFrmPreSalePayment::show_()
 {
-    m_payment.Show();
+    const Outcome shown = m_payment.Show();
     if (!m_payment.DiscountLocked)
         rgTypeDescto->button(m_payment.PercentDiscount ? 1 : 0)->setChecked(true);
     showValues();
     showPaymentKind();
     edtCodPayment->setFocus(Qt::OtherFocusReason);
+    ShowOutcome(this, shown);
 }
 
 void TFrmPreSalePayment::readInputs()
@@ -248,8 +253,9 @@ void TFrmPreSalePayment::showValues()
 void TFrmPreSalePayment::discountLeft()
 {
     readInputs();
-    m_payment.Recompute();
+    const Outcome r = m_payment.Recompute();
     showValues();
+    ShowOutcome(this, r);
 }
 
 void TFrmPreSalePayment::setPercent(bool percent)
@@ -258,8 +264,9 @@ void TFrmPreSalePayment::setPercent(bool percent)
         return;
     readInputs();
     rgTypeDescto->button(percent ? 1 : 0)->setChecked(true);
-    m_payment.SetPercentDiscount(percent);
+    const Outcome r = m_payment.SetPercentDiscount(percent);
     showValues();
+    ShowOutcome(this, r);
 }
 
 void TFrmPreSalePayment::codeEntered()
@@ -285,21 +292,16 @@ void TFrmPreSalePayment::receivedEntered()
 void TFrmPreSalePayment::post()
 {
     readInputs();
-    const PreSalePayment::Answer answer = m_payment.Post();
-    if (answer.close) {
+    const OutcomeWith<bool> r = m_payment.Post();
+    if (r.ok() && r.value) {
         accept();
         return;
     }
     showValues();
-    focusNamed(answer.focus);
-}
-
-void TFrmPreSalePayment::focusNamed(const QString& name)
-{
-    if (name.isEmpty())
-        return;
-    if (auto* w = findChild<QWidget*>(name); w && w->isEnabled())
-        w->setFocus(Qt::OtherFocusReason);
+    if (r.ok())
+        FocusField(this, r.field);
+    else
+        ShowOutcome(this, r);
 }
 
 bool TFrmPreSalePayment::eventFilter(QObject* watched, QEvent* event)

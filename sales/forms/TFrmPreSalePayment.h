@@ -60,7 +60,6 @@ private:
     void codeEntered();
     void receivedEntered();
     void post();
-    void focusNamed(const QString& name);
     void showPaymentKind();
     bool partial() const;
 

@@ -1,6 +1,7 @@
 #include "sales/forms/TFrmTradeOf.h"
 
 #include "core/forms/FormGuard.h"
+#include "core/forms/OutcomeView.h"
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSource.h"
@@ -43,7 +44,7 @@ TFrmTradeOf::TFrmTradeOf(TradeVoucher& trade, QWidget* parent)
     setObjectName(QStringLiteral("FrmTradeOf"));
     setWindowTitle(QStringLiteral("Troca de Mercadoria"));
     setModal(true);
-    m_products = new DataSource(this, trade.cdsProductTrade);
+    m_products = new DataSource(this, trade.ProductList());
     m_vouchers = new DataSource(this, trade.sale().cdsPrintTrade);
 
     pgTroca = new QTabWidget(this);
@@ -154,7 +155,7 @@ TFrmTradeOf::TFrmTradeOf(TradeVoucher& trade, QWidget* parent)
     ConnectGuarded(btnPesquisar, &QPushButton::clicked, this, &TFrmTradeOf::searchProducts);
     ConnectGuarded(btnGerarTroca, &QPushButton::clicked, this, &TFrmTradeOf::generate);
     ConnectGuarded(btnPesquisarTroca, &QPushButton::clicked, this, &TFrmTradeOf::searchVouchers);
-    ConnectGuarded(btnImprimir, &QPushButton::clicked, this, [this] { m_trade.PrintMarked(); });
+    ConnectGuarded(btnImprimir, &QPushButton::clicked, this, [this] { ShowOutcome(this, m_trade.PrintMarked()); });
     ConnectGuarded(dbgTroca, &QAbstractItemView::doubleClicked, this, &TFrmTradeOf::changeLine);
     ConnectGuarded(dbgPrintTrade, &QAbstractItemView::doubleClicked, this, [this] { m_trade.ToggleMark(); });
     ConnectGuarded(btnSair, &QPushButton::clicked, this, [this] { reject(); });
@@ -170,8 +171,8 @@ void TFrmTradeOf::showEvent(QShowEvent* event)
     RunGuarded(this, QStringLiteral("FormShow"), [this] {
         pgTroca->setCurrentIndex(0);
         m_trade.Open();
-        edtEmpId->setText(m_trade.CompanyId > 0 ? QString::number(m_trade.CompanyId) : QString());
-        edtDescEmp->setText(m_trade.CompanyName);
+        edtEmpId->setText(m_trade.CompanyId() > 0 ? QString::number(m_trade.CompanyId()) : QString());
+        edtDescEmp->setText(m_trade.CompanyName());
         edtEan->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -180,7 +181,7 @@ void TFrmTradeOf::companyEntered()
 {
     const QString typed = edtEmpId->text().trimmed();
     m_trade.CompanyEntered(typed.toInt());
-    edtDescEmp->setText(typed.isEmpty() ? QString() : m_trade.CompanyName);
+    edtDescEmp->setText(typed.isEmpty() ? QString() : m_trade.CompanyName());
     edtEan->setFocus(Qt::OtherFocusReason);
 }
 
@@ -198,26 +199,23 @@ void TFrmTradeOf::searchProducts()
 
 void TFrmTradeOf::generate()
 {
-    if (edtEmpId->text().trimmed().isEmpty() && !m_trade.cdsProductTrade->IsEmpty())
+    if (edtEmpId->text().trimmed().isEmpty() && !m_trade.ProductList()->IsEmpty())
         return;
     m_trade.CompanyEntered(edtEmpId->text().trimmed().toInt());
-    switch (m_trade.Generate()) {
-    case TradeVoucher::Outcome::ForPreSale:
+    if (!ShowOutcome(this, m_trade.Generate()))
+        return;
+    if (m_trade.MadeForPreSale()) {
         accept();
-        break;
-    case TradeVoucher::Outcome::Announced:
-        pgTroca->setCurrentIndex(1);
-        if (ClientDataSet* made = m_trade.sale().cdsPrintTrade; made->Active() && !made->IsEmpty())
-            edtNroTroca->setText(made->FieldByName(QStringLiteral("ODB_ID"))->asString());
-        break;
-    case TradeVoucher::Outcome::NotMade:
-        break;
+        return;
     }
+    pgTroca->setCurrentIndex(1);
+    if (ClientDataSet* made = m_trade.sale().cdsPrintTrade; made->Active() && !made->IsEmpty())
+        edtNroTroca->setText(made->FieldByName(QStringLiteral("ODB_ID"))->asString());
 }
 
 void TFrmTradeOf::changeLine()
 {
-    ClientDataSet* list = m_trade.cdsProductTrade;
+    ClientDataSet* list = m_trade.ProductList();
     if (!list->Active() || list->IsEmpty())
         return;
     const auto text = [list](const char* n) { return list->FieldByName(QString::fromLatin1(n))->asString(); };
@@ -237,7 +235,9 @@ bool TFrmTradeOf::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == dbgTroca && key == Qt::Key_Delete) {
-            RunGuarded(this, QStringLiteral("dbgTrocaKeyDown"), [this] { m_trade.RemoveCurrentLine(); });
+            RunGuarded(this, QStringLiteral("dbgTrocaKeyDown"), [this] {
+                RunConfirmed(this, [this](const Confirmations& answers) { return m_trade.RemoveCurrentLine(answers); });
+            });
             return true;
         }
         if (watched == dbgPrintTrade && key == Qt::Key_Space) {

@@ -1,7 +1,6 @@
 #include "sales/presale/PreSaleCommands.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/lookups/BusinessLookups.h"
 #include "platform/dataset/DisplayFormat.h"
 #include "purchasing/TDmOrderBuy.h"
@@ -31,9 +30,19 @@ QString closedDay(const QDate& day)
     return QStringLiteral("Caixa do dia [ ") + DisplayFormat::DateText(day) + QStringLiteral(" ] já fechado!");
 }
 
+Outcome refused(const QString& message)
+{
+    return Outcome::Refusal(QString(), message);
+}
+
 } // namespace
 
-PreSaleStep DeletePreSale(PreSaleCounter& counter, const SupervisorCheck& authorise)
+QString DeletePreSaleQuestion()
+{
+    return QStringLiteral("Deseja Excluir esta Pré Venda ?");
+}
+
+Outcome DeletePreSale(PreSaleCounter& counter, const SupervisorCheck& authorise, const Confirmations& answers)
 {
     TDmOrderSale& dm = counter.Sale();
     ClientDataSet* order = dm.cdsOrderSale;
@@ -41,47 +50,42 @@ PreSaleStep DeletePreSale(PreSaleCounter& counter, const SupervisorCheck& author
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     const auto a = [receivables](const char* n) { return receivables->FieldByName(QString::fromLatin1(n)); };
     if (counter.Keying())
-        return PreSaleStep::refused();
+        return Outcome::NothingToDo();
     if (!dm.HasOrder())
-        return PreSaleStep::refused(QStringLiteral("btnSearch"));
+        return Outcome::Missing(QString(), kPreSaleNumberField);
     try {
         if (isYes(o("TPT_GERFINAN"))) {
             const bool card = dm.cdsOrderSalexPayment->RecordCount() > 0 &&
                               isYes(dm.cdsOrderSalexPayment->FieldByName(QStringLiteral("PAY_CREDITDEBIT")));
             if (!card) {
                 const QDate paid = receivables->IsEmpty() ? QDate() : a("ACR_DATEPAYMENT")->asDate();
-                if (paid.isValid() && dm.CashDayClosed(paid)) {
-                    MsgWarning(closedDay(paid));
-                    return PreSaleStep::refused();
-                }
+                if (paid.isValid() && dm.CashDayClosed(paid))
+                    return refused(closedDay(paid));
                 bool settled = false;
                 for (receivables->First(); !receivables->Eof(); receivables->Next())
                     settled = settled || !a("ACR_DATEPAYMENT")->isNull();
                 receivables->First();
-                if (settled) {
-                    MsgWarning(QStringLiteral("Pré Venda já baixado no financeiro!"));
-                    return PreSaleStep::refused();
-                }
+                if (settled)
+                    return refused(QStringLiteral("Pré Venda já baixado no financeiro!"));
             } else if (dm.CashDayClosed(o("ODS_DATE")->asDate())) {
-                MsgWarning(closedDay(o("ODS_DATE")->asDate()));
-                return PreSaleStep::refused();
+                return refused(closedDay(o("ODS_DATE")->asDate()));
             }
         }
-        if ((isYes(o("TPT_GERECF")) && !receivables->IsEmpty() && !a("POS_ID")->isNull()) || isYes(o("ODS_EXPORTED"))) {
-            MsgWarning(QStringLiteral("Venda já enviada para o PAF-ECF"));
-            return PreSaleStep::refused();
-        }
+        if ((isYes(o("TPT_GERECF")) && !receivables->IsEmpty() && !a("POS_ID")->isNull()) || isYes(o("ODS_EXPORTED")))
+            return refused(QStringLiteral("Venda já enviada para o PAF-ECF"));
         const bool needsSupervisor = isYes(o("TPT_GERFINAN")) || isYes(o("TPT_GERESTOCK"));
         if (needsSupervisor && VerifyLogon(dm.Connection(), counter.User().login) != 1 && !(authorise && authorise()))
-            return PreSaleStep::refused();
-        if (!MsgConfirm(QStringLiteral("Deseja Excluir esta Pré Venda ?")))
-            return PreSaleStep::refused();
+            return Outcome::NothingToDo();
+        if (!answers.yes(DeletePreSaleQuestion()))
+            return Outcome::Question(DeletePreSaleQuestion());
 
+        // What the clerk is told besides the cancellation, in order.
+        QStringList notes;
         const int voucher = o("ODB_ID")->asInteger();
         const int company = o("COP_ID")->asInteger();
         bool voidVoucher = voucher > 0;
         if (voidVoucher && !ExchangeVoucherExists(dm.Connection(), voucher, company)) {
-            MsgWarning(QStringLiteral("Vale troca Nro [ %1 ] não encontrado; a pré venda é cancelada sem ele.").arg(voucher));
+            notes << QStringLiteral("Vale troca Nro [ %1 ] não encontrado; a pré venda é cancelada sem ele.").arg(voucher);
             voidVoucher = false;
         }
         order->Edit();
@@ -95,7 +99,7 @@ PreSaleStep DeletePreSale(PreSaleCounter& counter, const SupervisorCheck& author
             order->CancelUpdates();
             counter.ClearScreen();
             counter.EndKeying();
-            return PreSaleStep::refused();
+            return Outcome::NothingToDo();
         }
         // The credit row goes with the pre-sale; the credit sum leaves rows of
         // cancelled sales out.
@@ -111,33 +115,31 @@ PreSaleStep DeletePreSale(PreSaleCounter& counter, const SupervisorCheck& author
             refused = order->ApplyUpdates(0);
         }
         if (refused > 0) {
-            MsgError(QStringLiteral("Erro ao grava registro"));
             order->CancelUpdates();
             counter.ClearScreen();
             counter.EndKeying();
-            return PreSaleStep::refused();
+            return Outcome::Failure(QStringLiteral("Erro ao grava registro"));
         }
         if (counter.Parameter(QStringLiteral("PRINTPRESALE")) != QLatin1String("1")) {
             try {
-                PrintPreSaleReceipt(dm, QStringLiteral("D"), 0, QString());
+                if (const Outcome printed = PrintPreSaleReceipt(dm, QStringLiteral("D"), 0, QString()); printed.failed())
+                    notes << printed.text();
             } catch (const std::exception& e) {
                 WriteLog(QStringLiteral("Erro ao imprimir exclusão Pré Venda [") + QString::fromUtf8(e.what()) +
                          QStringLiteral("]"));
             }
         }
         order->Close();
-        MsgInformation(QStringLiteral("Pré venda cancelada com sucesso!!"));
-        counter.ClearScreen();
-        counter.EndKeying();
-        counter.PrintVisible = false;
-        return {true, QStringLiteral("edtCodigo")};
+        counter.PreSaleGone();
+        Outcome done = Outcome::Success((notes << QStringLiteral("Pré venda cancelada com sucesso!!")).join(QLatin1Char('\n')));
+        done.field = kPreSaleNumberField;
+        return done;
     } catch (const std::exception& e) {
         const TivraError* t = dynamic_cast<const TivraError*>(&e);
-        MsgError(QStringLiteral("Erro ao excluir pré venda: ") + (t ? t->message() : QString::fromUtf8(e.what())));
         if (order->Active())
             order->CancelUpdates();
         counter.ClearScreen();
         counter.EndKeying();
-        return PreSaleStep::refused();
+        return Outcome::Failure(QStringLiteral("Erro ao excluir pré venda: ") + (t ? t->message() : QString::fromUtf8(e.what())));
     }
 }

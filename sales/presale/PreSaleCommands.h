@@ -11,5 +11,10 @@
 #include "sales/OrderCommands.h"
 #include "sales/presale/PreSaleCounter.h"
 
-// True when the pre-sale was cancelled ("Pré venda cancelada com sucesso!!" shown).
-PreSaleStep DeletePreSale(PreSaleCounter& counter, const SupervisorCheck& authorise);
+// Asked once the checks and the supervisor passed.
+QString DeletePreSaleQuestion();
+
+// Done, informing "Pré venda cancelada com sucesso!!" (after what the voucher and
+// the receipt printer had to say), when the pre-sale was cancelled; a refusal with
+// the check's text; Nothing when nothing is loaded or the supervisor refused.
+Outcome DeletePreSale(PreSaleCounter& counter, const SupervisorCheck& authorise, const Confirmations& answers = {});

@@ -1,7 +1,6 @@
 #include "sales/presale/PreSaleCounter.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/lookups/ReadShapes.h"
 #include "platform/dataset/DisplayFormat.h"
 #include "purchasing/TDmOrderBuy.h"
@@ -62,7 +61,6 @@ struct PreSaleCounter::Defaults {
 PreSaleCounter::PreSaleCounter(TDmOrderSale& sale, TDmOrderBuy& buy, const PreSaleUser& user)
     : m_sale(sale), m_buy(buy), m_user(user), m_defaults(std::make_unique<Defaults>())
 {
-    Caption = QStringLiteral("Pre - Venda");
 }
 
 PreSaleCounter::~PreSaleCounter() = default;
@@ -70,6 +68,29 @@ PreSaleCounter::~PreSaleCounter() = default;
 bool PreSaleCounter::Keying() const
 {
     return m_sale.Editing();
+}
+
+void PreSaleCounter::PickPreSale(int companyId)
+{
+    m_preSaleCompanyId = companyId;
+    m_isReprint = QStringLiteral("S");
+}
+
+void PreSaleCounter::VoucherMade(int exchangeId, Money value)
+{
+    if (!Keying())
+        return;
+    ClientDataSet* order = m_sale.cdsOrderSale;
+    order->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(exchangeId);
+    order->FieldByName(QStringLiteral("ODB_VALUETOTGERAL"))->setAsMoney(value);
+    m_voucherMadeHere = exchangeId;
+}
+
+void PreSaleCounter::PreSaleGone()
+{
+    ClearScreen();
+    EndKeying();
+    m_screen.printVisible = false;
 }
 
 QString PreSaleCounter::Parameter(const QString& code)
@@ -129,13 +150,13 @@ bool PreSaleCounter::fillFromCache(PreSaleKey kind)
     return true;
 }
 
-bool PreSaleCounter::LoadKeyField(PreSaleKey kind)
+Outcome PreSaleCounter::LoadKeyField(PreSaleKey kind, const Confirmations& answers)
 {
     ClientDataSet* order = m_sale.cdsOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     switch (kind) {
     case PreSaleKey::Company:
-        return LoadOrderKeyField(m_sale, OrderKey::Company) == KeyLookup::Found;
+        return LoadOrderKeyField(m_sale, OrderKey::Company);
     case PreSaleKey::TypeOperation: {
         const DbResult r = o("TPT_ID")->isNull()
                                ? DbResult()
@@ -145,118 +166,115 @@ bool PreSaleCounter::LoadKeyField(PreSaleKey kind)
         if (r.isEmpty()) {
             for (const char* n : {"TPT_DESCNF", "ODS_OBS", "TPT_GERSINTEG", "TPT_GERBOOKFISC", "TPT_GERCONT", "TPT_GERFINAN"})
                 o(n)->clear();
-            return false;
+            return Outcome::Missing(QString(), QStringLiteral("TPT_ID"));
         }
         o("TPT_DESCNF")->setValue(r.value(0, "TPT_DESCRIPTION"));
         o("ODS_OBS")->setValue(r.value(0, "TPT_OBS"));
         for (const char* n : {"TPT_GERSINTEG", "TPT_GERBOOKFISC", "TPT_GERCONT", "TPT_GERFINAN", "TPT_GERESTOCK",
                               "TPT_GERECF", "TPT_TYPEOPERATION", "TPT_PRINTMAT"})
             o(n)->setValue(r.value(0, QString::fromLatin1(n)));
-        return true;
+        return Outcome::Success();
     }
-    case PreSaleKey::Customer: {
+    case PreSaleKey::Customer:
         // The pre-sale takes the customer's salesman, whoever was there before.
         o("SLM_ID")->clear();
         o("SLM_NAME")->clear();
         o("PAY_ID")->clear();
-        const KeyLookup found = LoadOrderKeyField(m_sale, OrderKey::Customer);
-        if (found == KeyLookup::Refused) {
-            CancelPreSale();
-            return false;
-        }
-        return found == KeyLookup::Found;
-    }
+        return LoadOrderKeyField(m_sale, OrderKey::Customer, false, answers);
     case PreSaleKey::Salesman:
-        return LoadOrderKeyField(m_sale, OrderKey::Salesman) == KeyLookup::Found;
+        return LoadOrderKeyField(m_sale, OrderKey::Salesman);
     case PreSaleKey::Voucher:
-        return LoadOrderKeyField(m_sale, OrderKey::Exchange) == KeyLookup::Found;
+        return LoadOrderKeyField(m_sale, OrderKey::Exchange);
     }
-    return false;
+    return Outcome::Missing();
 }
 
-PreSaleStep PreSaleCounter::KeyEntered(PreSaleKey kind)
+Outcome PreSaleCounter::KeyEntered(PreSaleKey kind, const Confirmations& answers)
 {
     ClientDataSet* order = m_sale.cdsOrderSale;
     if (!order->Active() || !(Keying() || !order->IsEmpty()))
-        return {};
+        return Outcome::Success();
+    const auto next = [](const QString& field) {
+        Outcome r = Outcome::Success();
+        r.field = field;
+        return r;
+    };
     switch (kind) {
     case PreSaleKey::Company:
         forget(kind);
-        if (LoadKeyField(kind))
-            return {true, QStringLiteral("dbeIdSalesMan")};
-        MsgWarning(QStringLiteral("O campo Empresa é inválido"));
-        return PreSaleStep::refused(QStringLiteral("dbeIdCompany"));
-    case PreSaleKey::Customer:
+        if (LoadKeyField(kind).ok())
+            return next(QStringLiteral("SLM_ID"));
+        return Outcome::Refusal(QStringLiteral("COP_ID"), QStringLiteral("O campo Empresa é inválido"));
+    case PreSaleKey::Customer: {
         forget(kind);
         forget(PreSaleKey::Salesman);
-        if (LoadKeyField(kind)) {
+        const Outcome found = LoadKeyField(kind, answers);
+        if (found.asks())
+            return found;
+        if (found.ok()) {
             LoadKeyField(PreSaleKey::Salesman);
-            return {true, QStringLiteral("dbeIdSalesMan")};
+            return next(QStringLiteral("SLM_ID"));
         }
-        if (Keying())
-            MsgWarning(QStringLiteral("O campo cliente é inválido"));
-        return PreSaleStep::refused(QStringLiteral("dbePeop"));
+        return Keying() ? Outcome::Refusal(QStringLiteral("PEO_ID"), QStringLiteral("O campo cliente é inválido"))
+                        : Outcome::Missing(QString(), QStringLiteral("PEO_ID"));
+    }
     case PreSaleKey::Salesman:
         forget(kind);
-        if (LoadKeyField(kind))
-            return {true, QStringLiteral("dbeCodigoProduto")};
-        MsgWarning(QStringLiteral("O campo Vendedor é inválido"));
-        return PreSaleStep::refused(QStringLiteral("dbeIdSalesMan"));
+        if (LoadKeyField(kind).ok())
+            return next(kPreSaleCodeField);
+        return Outcome::Refusal(QStringLiteral("SLM_ID"), QStringLiteral("O campo Vendedor é inválido"));
     case PreSaleKey::Voucher:
-        if (LoadKeyField(kind))
-            return {true, QStringLiteral("dbeCodigoProduto")};
-        MsgWarning(QStringLiteral("O campo compra é inválido"));
-        return PreSaleStep::refused(QStringLiteral("dbeDvbId"));
+        if (LoadKeyField(kind).ok())
+            return next(kPreSaleCodeField);
+        return Outcome::Refusal(QStringLiteral("ODB_ID"), QStringLiteral("O campo compra é inválido"));
     case PreSaleKey::TypeOperation:
         break;
     }
-    return {};
+    return Outcome::Success();
 }
 
-PreSaleStep PreSaleCounter::NewPreSale()
+Outcome PreSaleCounter::NewPreSale(const Confirmations& answers)
 {
     try {
         if (!Keying())
-            return startPreSale();
-        if (ItemPanelEnabled)
-            return {};
+            return startPreSale(answers);
+        if (m_screen.itemPanelEnabled)
+            return Outcome::Success();
         ClientDataSet* order = m_sale.cdsOrderSale;
-        if (order->FieldByName(QStringLiteral("SLM_ID"))->isNull()) {
-            MsgWarning(QStringLiteral("O Vendedor deve ser Preenchido!!!"));
-            return PreSaleStep::refused(QStringLiteral("dbeIdSalesMan"));
-        }
-        if (!ItemEntryEnabled)
-            return {};
+        if (order->FieldByName(QStringLiteral("SLM_ID"))->isNull())
+            return Outcome::Refusal(QStringLiteral("SLM_ID"), QStringLiteral("O Vendedor deve ser Preenchido!!!"));
+        if (!m_itemEntryEnabled)
+            return Outcome::Success();
         InsertItem();
         if (Parameter(QStringLiteral("UPDATEPRICE")) == QLatin1String("1"))
             EnableQuantity();
-        Status[0] = QStringLiteral("Item Habilitado");
-        return {true, QStringLiteral("dbeCodigoProduto")};
+        m_screen.status[0] = QStringLiteral("Item Habilitado");
+        Outcome r = Outcome::Success();
+        r.field = kPreSaleCodeField;
+        return r;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao Executar btnInsertClick: ") + QString::fromUtf8(e.what()));
-        return PreSaleStep::refused();
+        return Outcome::NothingToDo();
     }
 }
 
-PreSaleStep PreSaleCounter::startPreSale()
+Outcome PreSaleCounter::startPreSale(const Confirmations& answers)
 {
-    Caption = QStringLiteral("Pré Venda");
-    QuantityEnabled = false;
-    PriceEditable = false;
+    m_screen.caption = QStringLiteral("Pré Venda");
+    m_screen.quantityEnabled = false;
+    m_screen.priceEditable = false;
     const QString company = Parameter(QStringLiteral("COMPANY"));
     const QString typeOperation = Parameter(QStringLiteral("TYPEOPERATION"));
-    if (typeOperation == QLatin1String("0")) {
-        MsgWarning(QStringLiteral("Pré Venda não Habilitado, Parâmetro do Tipo de Operação configurado!"));
-        return PreSaleStep::refused();
-    }
+    if (typeOperation == QLatin1String("0"))
+        return Outcome::Refusal(QString(), QStringLiteral("Pré Venda não Habilitado, Parâmetro do Tipo de Operação configurado!"));
     const QString customer = Parameter(QStringLiteral("PEOPLEPRESALE"));
     // The day and the hour are the server's, read for every pre-sale: a screen left
     // open past midnight must not key into yesterday.
     const QDate today = m_sale.ServerDate();
 
     m_sale.OpenOrder(0, 0);
-    IsReprint.clear();
-    PrintVisible = false;
+    m_isReprint.clear();
+    m_screen.printVisible = false;
     ClientDataSet* order = m_sale.cdsOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     order->Append();
@@ -272,81 +290,93 @@ PreSaleStep PreSaleCounter::startPreSale()
 
     // A default that cannot be found is reported and keying goes on; the save
     // refuses a pre-sale still lacking it.
+    QStringList warnings;
     QString focus;
-    const auto fail = [&focus](const QString& message, const QString& control) {
-        MsgWarning(message);
+    const auto fail = [&](const QString& message, const QString& field) {
+        warnings << message;
         if (focus.isEmpty())
-            focus = control;
+            focus = field;
+    };
+    // What was said so far comes first when the step ends refused.
+    const auto refused = [&warnings](const QString& field, const QString& message) {
+        return Outcome::Refusal(field, (warnings + QStringList{message}).join(QLatin1Char('\n')));
+    };
+    const auto dropped = [order] {
+        order->Cancel();
+        order->CancelUpdates();
     };
     if (!fillFromCache(PreSaleKey::Company)) {
-        if (LoadKeyField(PreSaleKey::Company))
+        if (LoadKeyField(PreSaleKey::Company).ok())
             remember(PreSaleKey::Company);
         else
-            fail(QStringLiteral("O campo Empresa é inválido"), QStringLiteral("dbeIdCompany"));
+            fail(QStringLiteral("O campo Empresa é inválido"), QStringLiteral("COP_ID"));
     }
     o("TPT_ID")->setValue(typeOperation.isEmpty() ? QVariant() : QVariant(typeOperation.toInt()));
     if (!fillFromCache(PreSaleKey::TypeOperation)) {
-        if (!LoadKeyField(PreSaleKey::TypeOperation)) {
-            order->Cancel();
-            order->CancelUpdates();
-            MsgWarning(QStringLiteral("Tipo de Operação não Habilitado Pré Venda !"));
-            return PreSaleStep::refused();
+        if (!LoadKeyField(PreSaleKey::TypeOperation).ok()) {
+            dropped();
+            return refused(QString(), QStringLiteral("Tipo de Operação não Habilitado Pré Venda !"));
         }
         remember(PreSaleKey::TypeOperation);
     }
     o("PEO_ID")->setValue(customer.isEmpty() ? QVariant() : QVariant(customer.toInt()));
     if (!fillFromCache(PreSaleKey::Customer)) {
-        if (LoadKeyField(PreSaleKey::Customer)) {
-            remember(PreSaleKey::Customer);
-        } else {
-            if (!Keying())
-                return PreSaleStep::refused(QStringLiteral("edtCodigo"));
-            fail(QStringLiteral("O campo cliente é inválido"), QStringLiteral("dbePeop"));
+        const Outcome found = LoadKeyField(PreSaleKey::Customer, answers);
+        if (found.asks()) {
+            // Asked before anything is kept: the answer starts the pre-sale afresh.
+            dropped();
+            return found;
         }
+        if (found.ok())
+            remember(PreSaleKey::Customer);
+        else
+            fail(QStringLiteral("O campo cliente é inválido"), QStringLiteral("PEO_ID"));
     }
     o("ODS_OPEN")->setAsString(m_sale.ServerTime());
     if (!o("SLM_ID")->isNull() && !fillFromCache(PreSaleKey::Salesman)) {
-        if (LoadKeyField(PreSaleKey::Salesman))
+        if (LoadKeyField(PreSaleKey::Salesman).ok())
             remember(PreSaleKey::Salesman);
         else
-            fail(QStringLiteral("O campo Vendedor é inválido"), QStringLiteral("dbeIdSalesMan"));
+            fail(QStringLiteral("O campo Vendedor é inválido"), QStringLiteral("SLM_ID"));
     }
     ClearScreen();
-    SaleDiscount = Money();
-    Status[1] = QStringLiteral("F3 - Adiciona Produto / F4 - Habilita Quantidade / F7 - Cancela Item");
+    m_saleDiscount = Money();
+    m_screen.status[1] = QStringLiteral("F3 - Adiciona Produto / F4 - Habilita Quantidade / F7 - Cancela Item");
 
     // The cash day is asked at every new pre-sale: another terminal may have closed
     // it since the last one.
     if (FieldText(o("TPT_GERFINAN")) == QLatin1String("S") && m_sale.CashDayClosed(today)) {
-        MsgInformation(QStringLiteral("Caixa do dia [ ") + DisplayFormat::DateText(today) + QStringLiteral(" ] já fechado!"));
-        order->Cancel();
-        order->CancelUpdates();
+        dropped();
         EndKeying();
-        return PreSaleStep::refused(QStringLiteral("edtCodigo"));
+        return refused(kPreSaleNumberField,
+                       QStringLiteral("Caixa do dia [ ") + DisplayFormat::DateText(today) + QStringLiteral(" ] já fechado!"));
     }
     o("ODS_PREPAID")->setAsString(QStringLiteral("N"));
     o("ODS_VALUEDESP")->setAsMoney(Money());
     if (Parameter(QStringLiteral("UPDATEPRICE")) == QLatin1String("1"))
         EnableQuantity();
-    ItemEntryEnabled = true;
-    CodeByEan = true;
+    m_itemEntryEnabled = true;
+    m_screen.codeByEan = true;
     reserveItemKeys();
     InsertItem();
-    Status[0] = QStringLiteral("Item Habilitado");
+    m_screen.status[0] = QStringLiteral("Item Habilitado");
+    Outcome r = warnings.isEmpty() ? Outcome::Success() : Outcome::Notice(warnings.join(QLatin1Char('\n')));
     if (!focus.isEmpty())
-        return {true, focus};
-    if (o("SLM_ID")->isNull() && o("SLM_NAME")->asString().isEmpty())
-        return {true, QStringLiteral("dbeIdSalesMan")};
-    return {true, QStringLiteral("dbeCodigoProduto")};
+        r.field = focus;
+    else if (o("SLM_ID")->isNull() && o("SLM_NAME")->asString().isEmpty())
+        r.field = QStringLiteral("SLM_ID");
+    else
+        r.field = kPreSaleCodeField;
+    return r;
 }
 
 void PreSaleCounter::EnableQuantity()
 {
-    if (!ItemPanelEnabled && Keying())
-        ItemPanelEnabled = true;
-    QuantityEnabled = true;
-    PriceEditable = true;
-    Caption = QStringLiteral("Pré Venda -> Quantidade Habilitado!!!");
+    if (!m_screen.itemPanelEnabled && Keying())
+        m_screen.itemPanelEnabled = true;
+    m_screen.quantityEnabled = true;
+    m_screen.priceEditable = true;
+    m_screen.caption = QStringLiteral("Pré Venda -> Quantidade Habilitado!!!");
 }
 
 void PreSaleCounter::InsertItem()
@@ -365,8 +395,8 @@ void PreSaleCounter::InsertItem()
             i("IOS_LASTPRICE")->setAsString(QStringLiteral("N"));
             i("IOS_OFFER")->setAsString(QStringLiteral("N"));
         }
-        ItemEntryEnabled = true;
-        ItemPanelEnabled = true;
+        m_itemEntryEnabled = true;
+        m_screen.itemPanelEnabled = true;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao Executar InsertItem: ") + QString::fromUtf8(e.what()));
     }
@@ -374,20 +404,20 @@ void PreSaleCounter::InsertItem()
 
 bool PreSaleCounter::LoadPreSale(int number)
 {
-    PrintVisible = false;
+    m_screen.printVisible = false;
     if (Keying())
         return false;
     try {
-        SaleDiscount = Money();
+        m_saleDiscount = Money();
         ClientDataSet* order = m_sale.cdsOrderSale;
         order->SetFiltered(false);
         m_sale.cdsItemOrderSale->SetIndexFieldNames(QString());
-        if (PreSaleCompanyId == 0)
-            PreSaleCompanyId = Parameter(QStringLiteral("COMPANY")).toInt();
-        m_sale.OpenOrder(number, PreSaleCompanyId);
+        if (m_preSaleCompanyId == 0)
+            m_preSaleCompanyId = Parameter(QStringLiteral("COMPANY")).toInt();
+        m_sale.OpenOrder(number, m_preSaleCompanyId);
         if (order->IsEmpty())
             return false;
-        PrintVisible = true;
+        m_screen.printVisible = true;
         ClearScreen();
         GridRows();
         return true;
@@ -399,14 +429,14 @@ bool PreSaleCounter::LoadPreSale(int number)
 
 void PreSaleCounter::ShowSavedPreSale()
 {
-    PrintVisible = false;
+    m_screen.printVisible = false;
     if (Keying() || !m_sale.HasOrder())
         return;
     try {
-        SaleDiscount = Money();
+        m_saleDiscount = Money();
         m_sale.cdsOrderSale->SetFiltered(false);
         m_sale.cdsItemOrderSale->SetIndexFieldNames(QString());
-        PrintVisible = true;
+        m_screen.printVisible = true;
         ClearScreen();
         GridRows();
     } catch (const std::exception& e) {
@@ -416,18 +446,18 @@ void PreSaleCounter::ShowSavedPreSale()
 
 void PreSaleCounter::ClearScreen()
 {
-    CommandText.clear();
-    Status[1].clear();
-    CodeByEan = true;
+    m_screen.commandText.clear();
+    m_screen.status[1].clear();
+    m_screen.codeByEan = true;
 }
 
 PreSaleTotals PreSaleCounter::Totalize()
 {
-    PreSaleTotals& t = Totals;
+    PreSaleTotals& t = m_totals;
     t = PreSaleTotals();
     ClientDataSet* items = m_sale.cdsItemOrderSale;
     ClientDataSet* order = m_sale.cdsOrderSale;
-    HasOfferItems = false;
+    m_hasOfferItems = false;
     Money gross;
     if (items->Active()) {
         // Read row by row without moving the cursor: the item being keyed stays as it is.
@@ -442,20 +472,20 @@ PreSaleTotals PreSaleCounter::Totalize()
                 continue;
             gross += VariantMoney(items->ValueRefAt(row, total));
             t.quantity += VariantMoney(items->ValueRefAt(row, qty));
-            if (!HasOfferItems)
-                HasOfferItems = QStringView(items->ValueRefAt(row, offer).toString()).trimmed() == u"S";
+            if (!m_hasOfferItems)
+                m_hasOfferItems = QStringView(items->ValueRefAt(row, offer).toString()).trimmed() == u"S";
         }
     }
     if (!order->Active() || (order->IsEmpty() && !Keying()))
         return t;
     const Money headerDiscount = FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT")));
-    if (SaleDiscount.isZero() && !HasOfferItems)
-        SaleDiscount = headerDiscount;
-    t.discount = HasOfferItems ? headerDiscount : SaleDiscount;
+    if (m_saleDiscount.isZero() && !m_hasOfferItems)
+        m_saleDiscount = headerDiscount;
+    t.discount = m_hasOfferItems ? headerDiscount : m_saleDiscount;
     t.products = gross;
     if (headerDiscount <= gross) {
         const Money stored = FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL")));
-        t.total = stored.isZero() ? gross - SaleDiscount : stored;
+        t.total = stored.isZero() ? gross - m_saleDiscount : stored;
     }
     return t;
 }
@@ -493,7 +523,7 @@ QList<PreSaleGridRow> PreSaleCounter::GridRows()
     try {
         const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
         if (!o("ODS_NUMBER")->isNull())
-            CommandText = QStringLiteral("%1 [ Data: %2 Hora:%3 ]")
+            m_screen.commandText = QStringLiteral("%1 [ Data: %2 Hora:%3 ]")
                               .arg(o("ODS_NUMBER")->asInteger(), 10, 10, QLatin1Char('0'))
                               .arg(DisplayFormat::DateText(o("ODS_DATE")->asDate()), o("ODS_OPEN")->asString());
         if (items->State() == DataSetState::Browse &&
@@ -514,60 +544,64 @@ QList<PreSaleGridRow> PreSaleCounter::GridRows()
 
 void PreSaleCounter::setLoadedStatus()
 {
-    Status[0] = QStringLiteral("Reenviar a Pré Venda ECF - CTR+R");
-    Status[1] = QStringLiteral("Reimprimir Pré Venda - CTR+P");
-    Status[2] = QStringLiteral("Exportar Pré Venda - CTR+E");
+    m_screen.status = {QStringLiteral("Reenviar a Pré Venda ECF - CTR+R"), QStringLiteral("Reimprimir Pré Venda - CTR+P"),
+                       QStringLiteral("Exportar Pré Venda - CTR+E")};
 }
 
-PreSaleStep PreSaleCounter::DeleteItem(int itemId)
+Outcome PreSaleCounter::DeleteItem(int itemId, const Confirmations& answers)
 {
     if (!Keying())
-        return PreSaleStep::refused();
-    if (itemId <= 0) {
-        MsgWarning(QStringLiteral("Selecione o Item a ser Cancelado!"));
-        return PreSaleStep::refused(QStringLiteral("dbgProdutos"));
-    }
+        return Outcome::NothingToDo();
+    if (itemId <= 0)
+        return Outcome::Refusal(kPreSaleItemsField, QStringLiteral("Selecione o Item a ser Cancelado!"));
     ClientDataSet* items = m_sale.cdsItemOrderSale;
+    Outcome none = Outcome::NothingToDo();
+    none.field = kPreSaleItemsField;
     try {
         if (items->State() == DataSetState::Insert || items->State() == DataSetState::Edit)
             items->Cancel();
-        ItemPanelEnabled = false;
+        m_screen.itemPanelEnabled = false;
         if (!items->Locate(QStringLiteral("IOS_ID"), itemId))
-            return PreSaleStep::refused(QStringLiteral("dbgProdutos"));
+            return none;
         const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
         const QString barcode = i("PRD_BARCODE")->asString().trimmed();
         const QString code = barcode.isEmpty() ? i("PRD_ID")->asString() : barcode;
-        if (!MsgConfirm(QStringLiteral("Deseja Excluir o Item [") + QString::number(itemId) + QStringLiteral(" - ") + code +
-                        QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() + QStringLiteral("]")))
-            return PreSaleStep::refused(QStringLiteral("dbgProdutos"));
+        const QString question = QStringLiteral("Deseja Excluir o Item [") + QString::number(itemId) + QStringLiteral(" - ") +
+                                 code + QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() + QStringLiteral("]");
+        if (!answers.yes(question))
+            return Outcome::Question(question, kPreSaleItemsField);
         items->Delete();
         GridRows();
-        Status[0] = QStringLiteral("Cancel. Item Habilitado");
-        return {true, QStringLiteral("dbgProdutos")};
+        m_screen.status[0] = QStringLiteral("Cancel. Item Habilitado");
+        Outcome r = Outcome::Success();
+        r.field = kPreSaleItemsField;
+        return r;
     } catch (const std::exception& e) {
-        MsgError(QStringLiteral("Erro ao excluir item [") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
-        return PreSaleStep::refused(QStringLiteral("dbgProdutos"));
+        return Outcome::Failure(QStringLiteral("Erro ao excluir item [") + QString::fromUtf8(e.what()) + QStringLiteral("]"),
+                                QString(), kPreSaleItemsField);
     }
 }
 
-PreSaleStep PreSaleCounter::CancelPreSale()
+Outcome PreSaleCounter::CancelPreSale(const Confirmations& answers)
 {
     if (!Keying())
-        return PreSaleStep::refused();
-    if (!MsgConfirm(QStringLiteral("Deseja Cancelar a Pré Venda ?")))
-        return PreSaleStep::refused();
+        return Outcome::NothingToDo();
+    const QString question = QStringLiteral("Deseja Cancelar a Pré Venda ?");
+    if (!answers.yes(question))
+        return Outcome::Question(question);
     ClientDataSet* order = m_sale.cdsOrderSale;
+    QString notice;
     try {
         // Only a voucher made while this pre-sale was keyed goes with it: one the
         // customer brought stays his.
         const int voucher = order->FieldByName(QStringLiteral("ODB_ID"))->asInteger();
         const int company = order->FieldByName(QStringLiteral("COP_ID"))->asInteger();
-        if (VoucherMadeHere > 0 && voucher == VoucherMadeHere) {
+        if (m_voucherMadeHere > 0 && voucher == m_voucherMadeHere) {
             DbTransaction tx = m_sale.Connection().begin();
             const bool found = m_buy.VoidExchangeVoucher(tx, voucher, company);
             tx.commit();
             if (!found)
-                MsgWarning(QStringLiteral("Vale troca Nro [ %1 ] não encontrado; a pré venda é cancelada sem ele.").arg(voucher));
+                notice = QStringLiteral("Vale troca Nro [ %1 ] não encontrado; a pré venda é cancelada sem ele.").arg(voucher);
         }
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao Cancelar Venda: ") + QString::fromUtf8(e.what()));
@@ -580,20 +614,22 @@ PreSaleStep PreSaleCounter::CancelPreSale()
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao Cancelar Venda: ") + QString::fromUtf8(e.what()));
     }
-    Caption = QStringLiteral("Pré Venda");
+    m_screen.caption = QStringLiteral("Pré Venda");
     ClearScreen();
     EndKeying();
-    PrintVisible = false;
-    return {true, QStringLiteral("edtCodigo")};
+    m_screen.printVisible = false;
+    Outcome r = notice.isEmpty() ? Outcome::Success() : Outcome::Notice(notice);
+    r.field = kPreSaleNumberField;
+    return r;
 }
 
 void PreSaleCounter::EndKeying()
 {
-    ItemEntryEnabled = false;
-    ItemPanelEnabled = false;
-    QuantityEnabled = false;
-    PriceEditable = false;
-    IsWeighedItem = false;
-    VoucherMadeHere = 0;
-    SaleDiscount = Money();
+    m_itemEntryEnabled = false;
+    m_screen.itemPanelEnabled = false;
+    m_screen.quantityEnabled = false;
+    m_screen.priceEditable = false;
+    m_screen.weighedItem = false;
+    m_voucherMadeHere = 0;
+    m_saleDiscount = Money();
 }

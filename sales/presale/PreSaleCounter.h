@@ -4,12 +4,15 @@
 // scale label or serial scale, their posting with the stock check, the totals and
 // the grid's rows, loading a saved pre-sale, deleting an item (F7) and dropping the
 // pre-sale being keyed (F5). It works on the sales-order module's order tree; the
-// form shows what it holds (captions, status texts, totals, rows) and sends the
-// focus where an answer names. Refusals are warning boxes with the system's texts;
-// dates and times come from the server. Owns the screen's scale; borrows both data
-// modules, which must outlive it. QtCore only; UI thread only. Dataset and statement
-// failures inside a step are caught and logged as each step says.
+// form shows what Screen() holds (caption, status texts, enabled parts), the totals
+// and rows, and each step's Outcome: a refusal or a question with the field it
+// concerns, a Done naming the field keying goes on with (a column of the header or
+// the item, or one of the kPreSale...Field names). Dates and times come from the
+// server. Owns the screen's scale; borrows both data modules, which must outlive it.
+// QtCore only; UI thread only. Dataset and statement failures inside a step are
+// caught and logged as each step says.
 
+#include "core/base/Outcome.h"
 #include "platform/base/Money.h"
 #include "platform/devices/scale/SerialScale.h"
 
@@ -18,6 +21,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,22 +56,33 @@ struct PreSaleTotals {
     Money total;
 };
 
-// The outcome of a step: done, or where the focus goes after a refusal. `focus`
-// names a control of the screen ("dbeIdSalesMan", "dbeCodigoProduto", ...).
-struct PreSaleStep {
-    bool ok = true;
-    QString focus;
-    static PreSaleStep refused(const QString& control = QString()) { return {false, control}; }
+// The fields an outcome names besides the columns of the header (COP_ID, PEO_ID,
+// SLM_ID, ODB_ID) and of the item (IOS_QUANTIDY, IOS_VALUEUNIT): the product code
+// being keyed, the item list and the number of the pre-sale to load.
+inline const QString kPreSaleCodeField = QStringLiteral("code");
+inline const QString kPreSaleItemsField = QStringLiteral("items");
+inline const QString kPreSaleNumberField = QStringLiteral("number");
+
+// What the screen shows and enables, as the last step left it.
+struct PreSaleScreen {
+    QString caption = QStringLiteral("Pre - Venda");
+    std::array<QString, 3> status; // the status bar's panels
+    QString commandText;           // pnComand: the loaded pre-sale's number, date and time
+    bool printVisible = false;     // "Reimprimir" shown: a saved pre-sale is loaded
+    bool itemPanelEnabled = false; // a placeholder item waits for a code
+    bool quantityEnabled = false;  // F4, or the parameter UPDATEPRICE
+    bool priceEditable = false;    // the unit price may be typed
+    bool codeByEan = true;         // rbEAN checked; false: rbCodigo
+    bool weighedItem = false;      // F9 in the quantity reads the scale
 };
 
 // What keying a code led to.
-struct PreSaleItemStep {
+struct PreSaleEntry {
     bool found = false;
     // A weighed product waits for the scale: run the reads on Scale() and hand the
     // result to WeighingDone().
     bool needsWeighing = false;
     bool posted = false;
-    QString focus;
 };
 
 enum class PreSaleKey { Company, TypeOperation, Customer, Salesman, Voucher };
@@ -85,36 +100,58 @@ public:
     const PreSaleUser& User() const { return m_user; }
 
     // --- the screen's state ---
+    const PreSaleScreen& Screen() const { return m_screen; }
     bool Keying() const;          // a pre-sale is being keyed (header in insert or edit)
-    bool ItemEntryEnabled = false;
-    bool ItemPanelEnabled = false; // a placeholder item waits for a code
-    bool QuantityEnabled = false;  // F4, or the parameter UPDATEPRICE
-    bool PriceEditable = false;    // the unit price may be typed
-    bool CodeByEan = true;         // rbEAN checked; false: rbCodigo
-    bool IsWeighedItem = false;
-    bool HasOfferItems = false;
-    Money SaleDiscount;
-    Money ScaleWeight;
-    int PreSaleCompanyId = 0;      // company of the pre-sale picked in the search
-    QString IsReprint;             // "S" suppresses the cash drawer
+    bool ItemEntryEnabled() const { return m_itemEntryEnabled; }
+    bool HasOfferItems() const { return m_hasOfferItems; }
+    // The sale's discount as the totals show it.
+    Money SaleDiscount() const { return m_saleDiscount; }
+    void SetSaleDiscount(Money discount) { m_saleDiscount = discount; }
+    void SetOfferItems(bool any) { m_hasOfferItems = any; }
+    Money ScaleWeight() const { return m_scaleWeight; }
+    // Company of the pre-sale picked in the search, or of the one saved last.
+    int PreSaleCompanyId() const { return m_preSaleCompanyId; }
+    // "S" suppresses the cash drawer.
+    QString IsReprint() const { return m_isReprint; }
+    // A print is a reprint (drawer shut) or the first print after the save.
+    void SetReprint(bool reprint) { m_isReprint = reprint ? QStringLiteral("S") : QStringLiteral("N"); }
     // The voucher made with Ctrl+T while this pre-sale was keyed (0: none); only it
     // is voided when the keying is abandoned.
-    int VoucherMadeHere = 0;
-    QString Caption;
-    QString Status[3];
-    QString CommandText;           // pnComand: the loaded pre-sale's number, date and time
-    bool PrintVisible = false;     // "Reimprimir" shown: a saved pre-sale is loaded
+    int VoucherMadeHere() const { return m_voucherMadeHere; }
+
+    // --- what the clerk chose on the screen ---
+    // rbEAN (true) or rbCodigo.
+    void SetCodeByEan(bool byEan) { m_screen.codeByEan = byEan; }
+    // The search picked a saved pre-sale of `companyId`: it loads for that company
+    // and prints again without the drawer.
+    void PickPreSale(int companyId);
+    // Ctrl+T made voucher `exchangeId` worth `value` for the pre-sale being keyed.
+    void VoucherMade(int exchangeId, Money value);
+    // The save stored the pre-sale of `companyId`: later loads and prints are of it.
+    void SavedFor(int companyId) { m_preSaleCompanyId = companyId; }
+    // The item panel closes (the save and the payment take over).
+    void CloseItemPanel() { m_screen.itemPanelEnabled = false; }
+    // The first status panel; the printing's messages on the second.
+    void SetStatus(int panel, const QString& text) { m_screen.status[size_t(panel)] = text; }
+    // A stored pre-sale was deleted: nothing is loaded any more.
+    void PreSaleGone();
 
     // --- the pre-sale ---
     // F3: a new pre-sale with the default company, operation, customer and salesman,
-    // or, while one is keyed, item entry opened again.
-    PreSaleStep NewPreSale();
+    // or, while one is keyed, item entry opened again. A default that cannot be
+    // found does not stop the keying: the Done outcome then warns of it (its field
+    // the first such key). The default customer's overdue titles ask
+    // OverdueTitlesQuestion(); a no leaves no pre-sale open.
+    Outcome NewPreSale(const Confirmations& answers = {});
     // F4.
     void EnableQuantity();
-    // Enter in a key field of the header, whose value the record already holds.
-    PreSaleStep KeyEntered(PreSaleKey kind);
-    // The lookups behind the key fields; true when found.
-    bool LoadKeyField(PreSaleKey kind);
+    // Enter in a key field of the header, whose value the record already holds. A
+    // customer with overdue titles asks; a no answers Nothing on PEO_ID, and the
+    // screen offers to drop the pre-sale (CancelPreSale).
+    Outcome KeyEntered(PreSaleKey kind, const Confirmations& answers = {});
+    // The lookups behind the key fields: Done when found, NotFound, or the customer's
+    // question.
+    Outcome LoadKeyField(PreSaleKey kind, const Confirmations& answers = {});
     // Enter in the pre-sale number: loads it for PreSaleCompanyId (or the parameter
     // COMPANY); false, focus on the number, when there is none.
     bool LoadPreSale(int number);
@@ -122,36 +159,38 @@ public:
     // stored (the save read back what the database gave), so nothing is read again.
     void ShowSavedPreSale();
     // F5: asks, voids a voucher made during this keying and drops everything.
-    PreSaleStep CancelPreSale();
+    Outcome CancelPreSale(const Confirmations& answers = {});
     // Called by the posting and the deletion once the pre-sale is stored or gone.
     void EndKeying();
 
     // --- items ---
     void InsertItem();
     // Leaving the code field with `text`.
-    PreSaleItemStep EnterCode(const QString& text);
+    OutcomeWith<PreSaleEntry> EnterCode(const QString& text);
     // The scale reads came back (also F9 in the quantity): the weight becomes the
-    // quantity; `continueEntry` goes on with the item as the code's entry does.
-    PreSaleItemStep WeighingDone(const ScaleWeighResult& result, bool continueEntry = true);
-    // Leaving the unit price with a product shown: posts the placeholder item.
-    bool PriceLeft();
+    // quantity; `continueEntry` goes on with the item as the code's entry does. No
+    // weight is a refusal on IOS_QUANTIDY that says why.
+    OutcomeWith<PreSaleEntry> WeighingDone(const ScaleWeighResult& result, bool continueEntry = true);
+    // Leaving the unit price with a product shown: posts the placeholder item (Done);
+    // Nothing when there is none to post.
+    Outcome PriceLeft();
     // Posts the current item; `repost` is the command closing's pass (no new
     // placeholder afterwards).
-    PreSaleStep PostItem(bool repost = false);
-    // F7 on the grid row holding item `itemId`.
-    PreSaleStep DeleteItem(int itemId);
+    Outcome PostItem(bool repost = false);
+    // F7 on the grid row holding item `itemId`, after asking "Deseja Excluir o Item [...]".
+    Outcome DeleteItem(int itemId, const Confirmations& answers = {});
     // The scale of the pre-sale's company's terminal row, activated; false when the
     // row names no scale or it cannot be opened (logged).
     bool ActivateScale(int companyId);
     SerialScale& Scale() { return m_scale; }
 
     // --- what the screen shows ---
-    // The totals, computed again (also kept in Totals).
+    // The totals, computed again (also kept in Totals()).
     PreSaleTotals Totalize();
-    PreSaleTotals Totals;
+    const PreSaleTotals& Totals() const { return m_totals; }
     // The grid row of the item posted last (its place among the visible rows), so
     // a scan adds one row instead of rebuilding the grid; -1 when none.
-    int PostedRow = -1;
+    int PostedRow() const { return m_postedRow; }
     PreSaleGridRow GridRow(int row);
     // The grid's rows, the number panel and the status texts of a loaded pre-sale
     // (a leftover placeholder item is removed first).
@@ -166,12 +205,12 @@ public:
 
 private:
     struct Defaults;
-    PreSaleStep startPreSale();
+    Outcome startPreSale(const Confirmations& answers);
     bool fillFromCache(PreSaleKey kind);
     void remember(PreSaleKey kind);
     void forget(PreSaleKey kind);
     bool findProduct(const QString& text, std::optional<Money>& labelTotal);
-    PreSaleItemStep continueEntry();
+    OutcomeWith<PreSaleEntry> continueEntry();
     int nextItemKey();
     // Draws the next block of item keys when none is left (quietly: a failure is met
     // again, and reported, when an item needs its key).
@@ -187,6 +226,16 @@ private:
     PreSaleUser m_user;
     std::unique_ptr<Defaults> m_defaults;
     SerialScale m_scale;
+    PreSaleScreen m_screen;
+    PreSaleTotals m_totals;
+    int m_postedRow = -1;
+    bool m_itemEntryEnabled = false;
+    bool m_hasOfferItems = false;
+    Money m_saleDiscount;
+    Money m_scaleWeight;
+    int m_preSaleCompanyId = 0;
+    QString m_isReprint;
+    int m_voucherMadeHere = 0;
     // Item keys are drawn in blocks, the first when the pre-sale starts: a scan must
     // not wait on a key draw.
     int m_nextItemKey = 0;

@@ -1,7 +1,6 @@
 #include "sales/presale/PreSaleCoupons.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/sql/Sequences.h"
 #include "platform/dataset/EditMask.h"
 #include "sales/OrderReceipt.h"
@@ -20,27 +19,24 @@ QString padded(const QString& text)
 
 bool savedPreSaleLoaded(PreSaleCounter& counter)
 {
-    return counter.Sale().HasOrder() && !counter.Keying() && !counter.ItemEntryEnabled;
+    return counter.Sale().HasOrder() && !counter.Keying() && !counter.ItemEntryEnabled();
 }
 
 } // namespace
 
-bool CanPrintPromotionCoupons(PreSaleCounter& counter)
+Outcome CanPrintPromotionCoupons(PreSaleCounter& counter)
 {
     if (!savedPreSaleLoaded(counter))
-        return false;
+        return Outcome::NothingToDo();
     ClientDataSet* order = counter.Sale().cdsOrderSale;
-    if (FieldText(order->FieldByName(QStringLiteral("ODS_PROMOTION"))) == QLatin1String("S")) {
-        MsgWarning(QStringLiteral("Cupom promocional já impresso!"));
-        return false;
-    }
+    if (FieldText(order->FieldByName(QStringLiteral("ODS_PROMOTION"))) == QLatin1String("S"))
+        return Outcome::Refusal(QString(), QStringLiteral("Cupom promocional já impresso!"));
     const QString amount = counter.Parameter(QStringLiteral("PROMOTION"));
-    if (!PromotionCouponCount(Money(), amount)) {
-        MsgWarning(QStringLiteral("Cupom promocional desligado: o parâmetro PROMOTION [ %1 ] não é um valor maior que zero!")
-                       .arg(amount));
-        return false;
-    }
-    return true;
+    if (!PromotionCouponCount(Money(), amount))
+        return Outcome::Refusal(
+            QString(),
+            QStringLiteral("Cupom promocional desligado: o parâmetro PROMOTION [ %1 ] não é um valor maior que zero!").arg(amount));
+    return Outcome::Success();
 }
 
 QStringList PromotionCouponLines(PreSaleCounter& counter, const QString& participant, const QString& telephone)
@@ -57,7 +53,7 @@ QStringList PromotionCouponLines(PreSaleCounter& counter, const QString& partici
     return lines;
 }
 
-int PrintPromotionCoupons(PreSaleCounter& counter, const QString& participant, const QString& telephone)
+OutcomeWith<int> PrintPromotionCoupons(PreSaleCounter& counter, const QString& participant, const QString& telephone)
 {
     TDmOrderSale& dm = counter.Sale();
     ClientDataSet* order = dm.cdsOrderSale;
@@ -66,35 +62,40 @@ int PrintPromotionCoupons(PreSaleCounter& counter, const QString& participant, c
         const std::optional<int> count = PromotionCouponCount(FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL"))),
                                                               counter.Parameter(QStringLiteral("PROMOTION")));
         if (!count)
-            return 0;
+            return {Outcome::Success(), 0};
         const QStringList lines = PromotionCouponLines(counter, participant, telephone);
         for (int n = 0; n < *count; ++n) {
-            if (!PrintReceiptLines(lines))
-                return printed;
+            if (const Outcome r = PrintReceiptLines(lines); !r.ok())
+                return {r, printed};
             ++printed;
         }
         order->Edit();
         order->FieldByName(QStringLiteral("ODS_PROMOTION"))->setAsString(QStringLiteral("S"));
         order->Post();
         if (order->ApplyUpdates(0) > 0) {
-            MsgError(QStringLiteral("Erro ao grava registro"));
             order->CancelUpdates();
+            return {Outcome::Failure(QStringLiteral("Erro ao grava registro")), printed};
         }
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao imprimir cupom promocional[ ") + QString::fromUtf8(e.what()) + QStringLiteral(" ]"));
     }
-    return printed;
+    return {Outcome::Success(), printed};
 }
 
-bool CanCloseCommand(PreSaleCounter& counter)
+QString CloseCommandQuestion()
+{
+    return QStringLiteral("Deseja Finalizar a Comanda ?");
+}
+
+Outcome CanCloseCommand(PreSaleCounter& counter, const Confirmations& answers)
 {
     ClientDataSet* order = counter.Sale().cdsOrderSale;
     if (!savedPreSaleLoaded(counter) || FieldText(order->FieldByName(QStringLiteral("ODS_STATUS"))) != QLatin1String("O"))
-        return false;
-    return MsgConfirm(QStringLiteral("Deseja Finalizar a Comanda ?"));
+        return Outcome::NothingToDo();
+    return answers.yes(CloseCommandQuestion()) ? Outcome::Success() : Outcome::Question(CloseCommandQuestion());
 }
 
-bool CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment)
+Outcome CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment)
 {
     TDmOrderSale& dm = counter.Sale();
     ClientDataSet* order = dm.cdsOrderSale;
@@ -115,17 +116,17 @@ bool CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment)
                 items->Edit();
                 i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("F"));
                 i("IOS_VALUEDISCOUNT")->setAsMoney(FieldMoney(i("IOS_VALUEDISCOUNT")) + shares.value(n++));
-                if (!counter.PostItem(true).ok)
-                    return false;
+                if (const Outcome posted = counter.PostItem(true); !posted.ok())
+                    return posted;
             }
-            counter.SaleDiscount = discount;
+            counter.SetSaleDiscount(discount);
             order->Edit();
             const auto o = [order](const char* f) { return order->FieldByName(QString::fromLatin1(f)); };
             o("ODS_VALUEDISCOUNT")->setAsMoney(FieldMoney(o("ODS_VALUEDISCOUNT")) + discount);
             const Money total = FieldMoney(o("ODS_VALUETOTGERAL")) - discount;
             o("ODS_VALUETOTGERAL")->setAsMoney(total > Money() ? total : Money());
         } else {
-            counter.SaleDiscount = Money();
+            counter.SetSaleDiscount(Money());
         }
         if (order->State() == DataSetState::Browse)
             order->Edit();
@@ -133,9 +134,8 @@ bool CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment)
             bool ok = false;
             const int first = NextSequenceBlock(dm.Connection(), QStringLiteral("OSP_ID"), newPayments, &ok);
             if (!ok || first <= 0) {
-                MsgError(QStringLiteral("Erro ao gerar a chave OSP_ID do pagamento"));
                 order->CancelUpdates();
-                return false;
+                return Outcome::Failure(QStringLiteral("Erro ao gerar a chave OSP_ID do pagamento"));
             }
             dm.KeyNewPaymentRows(first);
         }
@@ -144,15 +144,14 @@ bool CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment)
         order->FieldByName(QStringLiteral("ODS_TIMEPRINT"))->setAsString(now);
         order->Post();
         if (order->ApplyUpdates(0) > 0) {
-            MsgError(QStringLiteral("Erro ao grava registro"));
             order->CancelUpdates();
-            return false;
+            return Outcome::Failure(QStringLiteral("Erro ao grava registro"));
         }
-        return true;
+        return Outcome::Success();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao finalizar comanda[ ") + QString::fromUtf8(e.what()) + QStringLiteral(" ]"));
         if (order->Active())
             order->CancelUpdates();
-        return false;
+        return Outcome::NothingToDo();
     }
 }

@@ -3,7 +3,6 @@
 #include "sales/presale/PreSaleCounter.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/lookups/BusinessLookups.h"
 #include "core/lookups/ReadShapes.h"
 #include "core/sql/Sequences.h"
@@ -78,10 +77,10 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
 {
     ClientDataSet* items = m_sale.cdsItemOrderSale;
     const auto i = [this](const char* n) { return itemField(n); };
-    ScaleWeight = Money();
-    IsWeighedItem = false;
+    m_scaleWeight = Money();
+    m_screen.weighedItem = false;
     labelTotal.reset();
-    if (ItemEntryEnabled && items->State() == DataSetState::Browse)
+    if (m_itemEntryEnabled && items->State() == DataSetState::Browse)
         items->Edit();
     const QString code = typed.trimmed();
     const auto byBarcode = [this](const QString& barcode) {
@@ -95,7 +94,7 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
         return r;
     };
     DbResult r;
-    if (CodeByEan) {
+    if (m_screen.codeByEan) {
         r = byBarcode(code);
         const bool weighed = !r.isEmpty() && text(r, "PRD_PESADO") == QLatin1String("S");
         // An exact bar code of a product sold by the unit never goes through the label
@@ -130,122 +129,112 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
     i("IOS_EMBSALE")->setValue(r.value(0, "PRD_EMBSALE"));
     m_stockProduct = r.value(0, "PRD_ID").toInt();
     m_stock = VariantMoney(r.value(0, "STOCK"));
-    IsWeighedItem = text(r, "PRD_PESADO") == QLatin1String("S") && text(r, "PRD_EMBSALE") == QLatin1String("KLG");
+    m_screen.weighedItem = text(r, "PRD_PESADO") == QLatin1String("S") && text(r, "PRD_EMBSALE") == QLatin1String("KLG");
     return true;
 }
 
-PreSaleItemStep PreSaleCounter::EnterCode(const QString& typed)
+OutcomeWith<PreSaleEntry> PreSaleCounter::EnterCode(const QString& typed)
 {
-    PreSaleItemStep step;
     ClientDataSet* order = m_sale.cdsOrderSale;
     ClientDataSet* items = m_sale.cdsItemOrderSale;
     const auto i = [this](const char* n) { return itemField(n); };
+    const auto onCode = [](const QString& message) { return Outcome::Refusal(kPreSaleCodeField, message); };
     try {
         if (typed.trimmed().isEmpty()) {
             if (items->State() == DataSetState::Insert || items->State() == DataSetState::Edit)
                 for (const char* n : {"PRD_DESCRIPTION", "IOS_QUANTIDY", "IOS_VALUEUNIT", "IOS_VALUEDISCOUNT"})
                     i(n)->clear();
-            step.focus = QStringLiteral("dbeCodigoProduto");
-            return step;
+            Outcome r = Outcome::Success();
+            r.field = kPreSaleCodeField;
+            return r;
         }
-        if (order->FieldByName(QStringLiteral("SLM_NAME"))->asString().isEmpty()) {
-            MsgWarning(QStringLiteral("Informe o Vendedor antes de Iniciar a Venda!"));
-            step.focus = QStringLiteral("dbeIdSalesMan");
-            return step;
-        }
-        if (!ItemEntryEnabled)
-            return step;
+        if (order->FieldByName(QStringLiteral("SLM_NAME"))->asString().isEmpty())
+            return Outcome::Refusal(QStringLiteral("SLM_ID"), QStringLiteral("Informe o Vendedor antes de Iniciar a Venda!"));
+        if (!m_itemEntryEnabled)
+            return Outcome::NothingToDo();
         try {
-            if (!CodeByEan && typed.trimmed().size() > 10) {
-                MsgWarning(QStringLiteral("Produto Invalido!"));
-                step.focus = QStringLiteral("dbeCodigoProduto");
-                return step;
-            }
+            if (!m_screen.codeByEan && typed.trimmed().size() > 10)
+                return onCode(QStringLiteral("Produto Invalido!"));
             if (items->State() == DataSetState::Browse)
                 InsertItem();
             if (i("IOS_ID")->isNull())
                 i("IOS_ID")->setAsInteger(kPreSalePlaceholder);
             std::optional<Money> labelTotal;
-            if (!findProduct(typed, labelTotal)) {
-                MsgWarning(QStringLiteral("Produto não encontrado !"));
-                step.focus = QStringLiteral("dbeCodigoProduto");
-                return step;
-            }
-            step.found = true;
-            PriceEditable = Parameter(QStringLiteral("UPDATEPRICE")) == QLatin1String("1") || QuantityEnabled;
+            if (!findProduct(typed, labelTotal))
+                return onCode(QStringLiteral("Produto não encontrado !"));
+            m_screen.priceEditable = Parameter(QStringLiteral("UPDATEPRICE")) == QLatin1String("1") || m_screen.quantityEnabled;
             const Money unit = FieldMoney(i("IOS_VALUEUNIT"));
             if (labelTotal) {
                 // The label's price decides the quantity, whatever weight it carries.
                 i("IOS_QUANTIDY")->setAsMoney(labelTotal->div(unit, Rounding::HalfEven));
-            } else if (IsWeighedItem) {
+            } else if (m_screen.weighedItem) {
                 if (ActivateScale(order->FieldByName(QStringLiteral("COP_ID"))->asInteger())) {
                     // The item waits for its weight with the total it has so far.
                     m_sale.StoreItemTotal();
-                    step.needsWeighing = true;
-                    return step;
+                    return {Outcome::Success(), PreSaleEntry{true, true, false}};
                 }
             } else {
                 i("IOS_QUANTIDY")->setAsMoney(Money::fromInt(1));
             }
-            const PreSaleItemStep next = continueEntry();
-            step.posted = next.posted;
-            step.focus = next.focus;
+            return continueEntry();
         } catch (const TivraError& e) {
-            MsgError(e.message());
+            return {Outcome::Failure(e.message()), PreSaleEntry{true, false, false}};
         } catch (const std::exception& e) {
-            MsgError(QString::fromUtf8(e.what()));
+            return {Outcome::Failure(QString::fromUtf8(e.what())), PreSaleEntry{true, false, false}};
         }
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro barcode KeyExit[") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
     }
-    return step;
+    return Outcome::NothingToDo();
 }
 
-PreSaleItemStep PreSaleCounter::continueEntry()
+OutcomeWith<PreSaleEntry> PreSaleCounter::continueEntry()
 {
-    PreSaleItemStep step;
-    step.found = true;
     ClientDataSet* items = m_sale.cdsItemOrderSale;
-    if (FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT"))) > Money()) {
-        if (QuantityEnabled) {
-            // The clerk types the quantity: the item shows its total meanwhile (a post
-            // stores it again).
-            m_sale.StoreItemTotal();
-            step.focus = QStringLiteral("dbeQuantidy");
-        } else {
-            const PreSaleStep posted = PostItem();
-            step.posted = posted.ok;
-            step.focus = posted.focus;
-        }
-        Status[0] = QStringLiteral("Item Habilitado");
+    if (FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT"))) <= Money())
+        return {Outcome::Refusal(kPreSaleCodeField, QStringLiteral("Produto sem preço de venda!")), PreSaleEntry{true}};
+    OutcomeWith<PreSaleEntry> entry{Outcome::Success(), PreSaleEntry{true}};
+    if (m_screen.quantityEnabled) {
+        // The clerk types the quantity: the item shows its total meanwhile (a post
+        // stores it again).
+        m_sale.StoreItemTotal();
+        entry.field = QStringLiteral("IOS_QUANTIDY");
     } else {
-        MsgWarning(QStringLiteral("Produto sem preço de venda!"));
-        step.focus = QStringLiteral("dbeCodigoProduto");
+        const Outcome posted = PostItem();
+        static_cast<Outcome&>(entry) = posted;
+        entry.value.posted = posted.ok();
     }
-    return step;
+    m_screen.status[0] = QStringLiteral("Item Habilitado");
+    return entry;
 }
 
-PreSaleItemStep PreSaleCounter::WeighingDone(const ScaleWeighResult& result, bool goOn)
+OutcomeWith<PreSaleEntry> PreSaleCounter::WeighingDone(const ScaleWeighResult& result, bool goOn)
 {
     ClientDataSet* items = m_sale.cdsItemOrderSale;
+    const QString quantity = QStringLiteral("IOS_QUANTIDY");
     if (result.weight && *result.weight > Money()) {
-        ScaleWeight = *result.weight;
+        m_scaleWeight = *result.weight;
         if (items->State() == DataSetState::Browse)
             items->Edit();
-        items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(ScaleWeight);
+        items->FieldByName(quantity)->setAsMoney(m_scaleWeight);
         if (goOn)
             return continueEntry();
-        return {true, false, false, QStringLiteral("dbeQuantidy")};
+        OutcomeWith<PreSaleEntry> entry{Outcome::Success(), PreSaleEntry{true}};
+        entry.field = quantity;
+        return entry;
     }
     // No weight: the clerk is told why and types the quantity or reads again (F9).
-    if (!result.cancelled) {
-        const QString why = !result.error.isEmpty() ? result.error : ScaleReadingText(result.last);
-        MsgWarning(QStringLiteral("Peso não lido: ") + why +
-                   QStringLiteral(". Informe a quantidade ou tecle F9 para ler a balança novamente."));
+    m_screen.quantityEnabled = true;
+    m_screen.priceEditable = true;
+    if (result.cancelled) {
+        OutcomeWith<PreSaleEntry> entry{Outcome::Success(), PreSaleEntry{true}};
+        entry.field = quantity;
+        return entry;
     }
-    QuantityEnabled = true;
-    PriceEditable = true;
-    return {true, false, false, QStringLiteral("dbeQuantidy")};
+    const QString why = !result.error.isEmpty() ? result.error : ScaleReadingText(result.last);
+    return {Outcome::Refusal(quantity, QStringLiteral("Peso não lido: ") + why +
+                                           QStringLiteral(". Informe a quantidade ou tecle F9 para ler a balança novamente.")),
+            PreSaleEntry{true}};
 }
 
 bool PreSaleCounter::ActivateScale(int companyId)
@@ -269,56 +258,53 @@ bool PreSaleCounter::ActivateScale(int companyId)
     }
 }
 
-bool PreSaleCounter::PriceLeft()
+Outcome PreSaleCounter::PriceLeft()
 {
     ClientDataSet* items = m_sale.cdsItemOrderSale;
     const auto i = [this](const char* n) { return itemField(n); };
     try {
         if (items->State() == DataSetState::Browse || i("PRD_DESCRIPTION")->asString().isEmpty())
-            return false;
+            return Outcome::NothingToDo();
         if (FieldMoney(i("IOS_QUANTIDY")) > Money() && FieldMoney(i("IOS_VALUEUNIT")) > Money() &&
             i("IOS_ID")->asInteger() == kPreSalePlaceholder)
-            return PostItem().ok;
+            return PostItem();
     } catch (const std::exception& e) {
-        MsgError(QStringLiteral("Erro ao carregar dados [") + QString::fromUtf8(e.what()) +
-                 QStringLiteral(" ] Entre em contato com o suporte !"));
+        return Outcome::Failure(QStringLiteral("Erro ao carregar dados [") + QString::fromUtf8(e.what()) +
+                                QStringLiteral(" ] Entre em contato com o suporte !"));
     }
-    return false;
+    return Outcome::NothingToDo();
 }
 
-PreSaleStep PreSaleCounter::PostItem(bool repost)
+Outcome PreSaleCounter::PostItem(bool repost)
 {
     ClientDataSet* order = m_sale.cdsOrderSale;
     ClientDataSet* items = m_sale.cdsItemOrderSale;
     const auto i = [this](const char* n) { return itemField(n); };
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    Outcome failed = Outcome::NothingToDo();
+    failed.field = kPreSaleCodeField;
     try {
-        if (i("PRD_ID")->isNull()) {
-            MsgWarning(QStringLiteral("Produto não adicionado !"));
-            return PreSaleStep::refused(QStringLiteral("dbeCodigoProduto"));
-        }
+        if (i("PRD_ID")->isNull())
+            return Outcome::Refusal(kPreSaleCodeField, QStringLiteral("Produto não adicionado !"));
         if (FieldMoney(i("IOS_QUANTIDY")) <= Money()) {
-            MsgWarning(QStringLiteral("A quantidade do produto deve ser informado!"));
-            if (IsWeighedItem) {
-                QuantityEnabled = true;
-                PriceEditable = true;
+            if (m_screen.weighedItem) {
+                m_screen.quantityEnabled = true;
+                m_screen.priceEditable = true;
             }
-            return PreSaleStep::refused(QStringLiteral("dbeQuantidy"));
+            return Outcome::Refusal(QStringLiteral("IOS_QUANTIDY"), QStringLiteral("A quantidade do produto deve ser informado!"));
         }
-        if (FieldMoney(i("IOS_VALUEUNIT")).isZero()) {
-            MsgWarning(QStringLiteral("O Valor Unitário do produto deve ser informado!"));
-            return PreSaleStep::refused(QStringLiteral("dbcValueUnit"));
-        }
+        if (FieldMoney(i("IOS_VALUEUNIT")).isZero())
+            return Outcome::Refusal(QStringLiteral("IOS_VALUEUNIT"),
+                                    QStringLiteral("O Valor Unitário do produto deve ser informado!"));
         // A re-post (the command closing) is of an item whose stock is already debited.
         if (!repost && FieldText(o("TPT_GERESTOCK")) == QLatin1String("S") &&
             FieldText(i("PRD_CONTROLSTOCK")) == QLatin1String("S")) {
             const int product = i("PRD_ID")->asInteger();
             const Money stock = product == m_stockProduct ? m_stock : GetProductStock(m_sale.Connection(), product);
-            if (FieldMoney(i("IOS_QUANTIDY")) > stock && Parameter(QStringLiteral("NOTCHECKSTOCK")) != QLatin1String("1")) {
-                MsgWarning(QStringLiteral("Quantidade do Produto [ ") + i("PRD_DESCRIPTION")->asString() +
-                           QStringLiteral(" ] é maior que o existente no Estoque !"));
-                return PreSaleStep::refused(QStringLiteral("dbeCodigoProduto"));
-            }
+            if (FieldMoney(i("IOS_QUANTIDY")) > stock && Parameter(QStringLiteral("NOTCHECKSTOCK")) != QLatin1String("1"))
+                return Outcome::Refusal(kPreSaleCodeField, QStringLiteral("Quantidade do Produto [ ") +
+                                                               i("PRD_DESCRIPTION")->asString() +
+                                                               QStringLiteral(" ] é maior que o existente no Estoque !"));
         }
         const bool placeholder = i("IOS_ID")->isNull() || i("IOS_ID")->asInteger() == kPreSalePlaceholder;
         if (placeholder) {
@@ -326,8 +312,8 @@ PreSaleStep PreSaleCounter::PostItem(bool repost)
                 items->Edit();
             i("IOS_ID")->setAsInteger(nextItemKey());
             if (Parameter(QStringLiteral("UPDATEPRICE")) == QLatin1String("1")) {
-                QuantityEnabled = true;
-                PriceEditable = true;
+                m_screen.quantityEnabled = true;
+                m_screen.priceEditable = true;
             }
         } else if (items->State() == DataSetState::Browse) {
             items->Edit();
@@ -335,21 +321,23 @@ PreSaleStep PreSaleCounter::PostItem(bool repost)
         // The quantity stays as keyed or weighed: it is never worked back from a total.
         m_sale.StoreItemTotal();
         items->Post();
-        PostedRow = items->ActiveRow();
-        IsWeighedItem = false;
+        m_postedRow = items->ActiveRow();
+        m_screen.weighedItem = false;
         setLoadedStatus();
         if (placeholder && !repost)
             InsertItem();
         else
-            ItemPanelEnabled = false;
-        CodeByEan = true;
+            m_screen.itemPanelEnabled = false;
+        m_screen.codeByEan = true;
         Totalize();
-        return {true, QStringLiteral("dbeCodigoProduto")};
+        Outcome r = Outcome::Success();
+        r.field = kPreSaleCodeField;
+        return r;
     } catch (const TivraError& e) {
         WriteLog(QStringLiteral("Erro ao validar PostItem[") + e.message() + QStringLiteral("]"));
-        MsgError(e.message());
+        return Outcome::Failure(e.message(), QString(), kPreSaleCodeField);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao validar PostItem[") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
     }
-    return PreSaleStep::refused(QStringLiteral("dbeCodigoProduto"));
+    return failed;
 }

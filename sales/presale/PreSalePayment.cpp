@@ -1,7 +1,6 @@
 #include "sales/presale/PreSalePayment.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/helpers/Pricing.h"
 #include "platform/base/TivraError.h"
 #include "platform/dataset/DisplayFormat.h"
@@ -20,14 +19,14 @@ QString amountText(Money v)
 
 PreSalePayment::PreSalePayment(TDmOrderSale& module) : m_dm(module) {}
 
-void PreSalePayment::Show()
+Outcome PreSalePayment::Show()
 {
     m_dm.cdsPayment->Close();
     m_dm.cdsPayment->Open();
     Total = SaleTotal;
     Received = SaleTotal;
     Discount = DiscountPercent;
-    Recompute();
+    return Recompute();
 }
 
 Money PreSalePayment::DiscountAmount() const
@@ -35,28 +34,27 @@ Money PreSalePayment::DiscountAmount() const
     return DiscountValue(PercentDiscount ? u"P" : u"F", Discount, SaleTotal);
 }
 
-void PreSalePayment::Recompute()
+Outcome PreSalePayment::Recompute()
 {
     if (Discount <= Money()) {
         Total = SaleTotal;
-        return;
+        return Outcome::Success();
     }
     const Money amount = DiscountAmount();
-    if (amount >= Total) {
-        MsgWarning(QStringLiteral("Valor do Desconto não pode ser maior que o Valor Total!"));
-        return;
-    }
+    if (amount >= Total)
+        return Outcome::Refusal(QString(), QStringLiteral("Valor do Desconto não pode ser maior que o Valor Total!"));
     Total = SaleTotal - amount;
+    return Outcome::Success();
 }
 
-void PreSalePayment::SetPercentDiscount(bool percent)
+Outcome PreSalePayment::SetPercentDiscount(bool percent)
 {
     PercentDiscount = percent;
     Received = Money();
-    if (Discount > Money()) {
-        Discount = percent ? DiscountPercent : FixedDiscount;
-        Recompute();
-    }
+    if (Discount <= Money())
+        return Outcome::Success();
+    Discount = percent ? DiscountPercent : FixedDiscount;
+    return Recompute();
 }
 
 Money PreSalePayment::RemainingValue() const
@@ -79,27 +77,20 @@ bool PreSalePayment::givesChange(int paymentId)
     return terms && !terms->card && terms->daysBetween == 0;
 }
 
-PreSalePayment::Answer PreSalePayment::Post()
+OutcomeWith<bool> PreSalePayment::Post()
 {
-    Answer answer;
     ClientDataSet* methods = m_dm.cdsPayment;
     ClientDataSet* rows = m_dm.cdsOrderSalexPayment;
     ClientDataSet* items = m_dm.cdsItemOrderSale;
+    const QString received = QStringLiteral("Received");
     try {
-        if (!PaymentCode.trimmed().isEmpty() && !LocatePayment(PaymentCode)) {
-            MsgWarning(QStringLiteral("Forma de Pagamento não localizado!"));
-            return answer;
-        }
+        if (!PaymentCode.trimmed().isEmpty() && !LocatePayment(PaymentCode))
+            return Outcome::Refusal(QString(), QStringLiteral("Forma de Pagamento não localizado!"));
         if (CustomerName == QLatin1String("CONSUMIDOR FINAL") && !methods->IsEmpty() &&
-            methods->FieldByName(QStringLiteral("PAY_INTBILLET"))->asInteger() > 0) {
-            MsgWarning(QStringLiteral("Venda a prazo, informe um cliente válido!"));
-            return answer;
-        }
-        if (Received <= Money()) {
-            MsgWarning(QStringLiteral("Informe o Valor Recebido!"));
-            answer.focus = QStringLiteral("reVlrRecebido");
-            return answer;
-        }
+            methods->FieldByName(QStringLiteral("PAY_INTBILLET"))->asInteger() > 0)
+            return Outcome::Refusal(QString(), QStringLiteral("Venda a prazo, informe um cliente válido!"));
+        if (Received <= Money())
+            return Outcome::Refusal(received, QStringLiteral("Informe o Valor Recebido!"));
         if (items->State() == DataSetState::Edit || items->State() == DataSetState::Insert)
             items->Cancel();
         const Money practised = PercentDiscount ? Discount : PreSaleDiscountPercent(true, Discount, SaleTotal);
@@ -108,33 +99,28 @@ PreSalePayment::Answer PreSalePayment::Post()
             if (i("IOS_ID")->asInteger() == kPreSalePlaceholder)
                 continue;
             const Money largest = FieldMoney(i("PRD_VALUEDISCOUNT"));
-            if (Discount > Money() && largest < practised) {
-                MsgWarning(QStringLiteral("[ Desconto maior que o permitido: ") + amountText(largest) +
-                           QStringLiteral(" - Descto Praticado: ") + amountText(practised) + QStringLiteral(" ]\r[ Codigo: ") +
-                           i("PRD_ID")->asString() + QStringLiteral(" - EAN:") + i("PRD_BARCODE")->asString() +
-                           QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() + QStringLiteral(" ]"));
-                answer.focus = QStringLiteral("reVlrDscto");
-                return answer;
-            }
+            if (Discount > Money() && largest < practised)
+                return Outcome::Refusal(QStringLiteral("Discount"),
+                                        QStringLiteral("[ Desconto maior que o permitido: ") + amountText(largest) +
+                                            QStringLiteral(" - Descto Praticado: ") + amountText(practised) +
+                                            QStringLiteral(" ]\r[ Codigo: ") + i("PRD_ID")->asString() +
+                                            QStringLiteral(" - EAN:") + i("PRD_BARCODE")->asString() + QStringLiteral(" - ") +
+                                            i("PRD_DESCRIPTION")->asString() + QStringLiteral(" ]"));
         }
         const Money owed = SaleTotal - DiscountAmount();
         Total = owed;
         if (PaymentCode.trimmed().isEmpty() && !methods->IsEmpty())
             PaymentCode = methods->FieldByName(QStringLiteral("PAY_ID"))->asString();
-        if (!LocatePayment(PaymentCode)) {
-            MsgWarning(QStringLiteral("Forma de Pagamento não localizado!"));
-            return answer;
-        }
+        if (!LocatePayment(PaymentCode))
+            return Outcome::Refusal(QString(), QStringLiteral("Forma de Pagamento não localizado!"));
         const int method = methods->FieldByName(QStringLiteral("PAY_ID"))->asInteger();
         const Money paidBefore = m_dm.TotalPayments();
         const bool overpays = paidBefore + Received > owed;
-        if (overpays && !givesChange(method)) {
-            MsgWarning(QStringLiteral("O valor recebido [ R$") + amountText(Received) +
-                       QStringLiteral(" ] é maior que o saldo devedor [ R$") + amountText(owed - paidBefore) +
-                       QStringLiteral(" ]: troco somente em forma de pagamento à vista."));
-            answer.focus = QStringLiteral("reVlrRecebido");
-            return answer;
-        }
+        if (overpays && !givesChange(method))
+            return Outcome::Refusal(received, QStringLiteral("O valor recebido [ R$") + amountText(Received) +
+                                                  QStringLiteral(" ] é maior que o saldo devedor [ R$") +
+                                                  amountText(owed - paidBefore) +
+                                                  QStringLiteral(" ]: troco somente em forma de pagamento à vista."));
         const auto r = [rows](const char* n) { return rows->FieldByName(QString::fromLatin1(n)); };
         if (rows->Locate(QStringLiteral("PAY_ID"), method)) {
             rows->Edit();
@@ -161,14 +147,15 @@ PreSalePayment::Answer PreSalePayment::Post()
             Received = Money();
             BalanceShown = true;
             Balance = owed - paid;
-            answer.focus = QStringLiteral("dbgPayment");
-            return answer;
+            OutcomeWith<bool> more{Outcome::Success(), false};
+            more.field = kPaymentsField;
+            return more;
         }
-        answer.close = true;
+        return {Outcome::Success(), true};
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao finalizar Pagamento[") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
     }
-    return answer;
+    return Outcome::NothingToDo();
 }
 
 void PreSalePayment::DeletePayments()

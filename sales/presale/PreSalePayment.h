@@ -5,15 +5,20 @@
 // more payments whose rows it writes into the module's cdsOrderSalexPayment until
 // they cover the total after the discount. A payment of 0 or less is refused, and
 // only a method settled at once and not by card gives change. Borrows the module;
-// QtCore only; UI thread only. Refusals are warning boxes; failures of a step are
-// logged and leave the dialog open.
+// QtCore only; UI thread only. Refusals are outcomes naming the field concerned
+// ("Received", "Discount" or kPaymentsField); failures of a step are logged and
+// leave the dialog open.
 
+#include "core/base/Outcome.h"
 #include "platform/base/Money.h"
 
 #include <QDate>
 #include <QString>
 
 class TDmOrderSale;
+
+// The payment rows the dialog lists.
+inline const QString kPaymentsField = QStringLiteral("payments");
 
 class PreSalePayment final
 {
@@ -38,12 +43,13 @@ public:
     // The method the change is given in, once the payments passed the total.
     int ChangePaymentId = 0;
 
-    // On show: the methods reopened, total and received at SaleTotal, the discount.
-    void Show();
-    // Leaving the discount.
-    void Recompute();
-    // Ctrl+F / Ctrl+P.
-    void SetPercentDiscount(bool percent);
+    // On show: the methods reopened, total and received at SaleTotal, the discount
+    // (refused as Recompute refuses it).
+    Outcome Show();
+    // Leaving the discount: refused (the total kept) when it is not below the total.
+    Outcome Recompute();
+    // Ctrl+F / Ctrl+P, the discount recomputed.
+    Outcome SetPercentDiscount(bool percent);
     // Entering the discount clears the received value.
     void DiscountEntered() { Received = Money(); }
     // The discount amount the entered discount stands for.
@@ -54,12 +60,10 @@ public:
     // no method has that code.
     bool LocatePayment(const QString& code);
 
-    struct Answer {
-        bool close = false;   // every payment is in: the dialog closes with OK
-        QString focus;        // otherwise the control to focus
-    };
-    // "Gravar": records the received value in the chosen method.
-    Answer Post();
+    // "Gravar": records the received value in the chosen method. Done with true when
+    // every payment is in (the dialog closes with OK), with false on kPaymentsField
+    // while a balance is left; refused otherwise; Nothing when a failure was logged.
+    OutcomeWith<bool> Post();
     // Esc: every payment row of the pre-sale is deleted.
     void DeletePayments();
 

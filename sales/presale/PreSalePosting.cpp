@@ -1,7 +1,6 @@
 #include "sales/presale/PreSalePosting.h"
 
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/sql/Sequences.h"
 #include "platform/base/TivraError.h"
 #include "platform/dataset/DisplayFormat.h"
@@ -21,106 +20,79 @@ bool isYes(const DataField* f)
     return FieldText(f) == QLatin1String("S");
 }
 
-// A refusal of the save: its message (none when the clerk was already told) and
-// where the focus goes.
-class Refused final : public TivraError
-{
-public:
-    Refused(const QString& message, QString control) : TivraError(message), focus(std::move(control)) {}
-    QString focus;
-};
-
 } // namespace
 
 PreSalePosting::PreSalePosting(PreSaleCounter& counter) : m_counter(counter) {}
 
-PreSalePosting::Preparation PreSalePosting::Prepare(bool pendingQuantity)
+OutcomeWith<PreSaleCheckout> PreSalePosting::Prepare(bool pendingQuantity)
 {
-    Preparation p;
+    PreSaleCheckout p;
     TDmOrderSale& dm = m_counter.Sale();
     ClientDataSet* order = dm.cdsOrderSale;
     ClientDataSet* items = dm.cdsItemOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    const auto refused = [](const char* field, const QString& message) {
+        return Outcome::Refusal(QString::fromLatin1(field), message);
+    };
     try {
         if (!m_counter.Keying())
-            return p;
+            return Outcome::NothingToDo();
         const bool keyingItem = items->State() == DataSetState::Insert || items->State() == DataSetState::Edit;
         // A product typed with its quantity is posted rather than lost.
         if (keyingItem && pendingQuantity && !i("PRD_ID")->isNull()) {
-            if (FieldMoney(i("IOS_QUANTIDY")) <= Money()) {
-                MsgWarning(QStringLiteral("A Quantidade deve ser preenchido!"));
-                p.focus = QStringLiteral("dbeQuantidy");
-                return p;
-            }
-            if (!m_counter.PostItem(true).ok)
-                return p;
+            if (FieldMoney(i("IOS_QUANTIDY")) <= Money())
+                return refused("IOS_QUANTIDY", QStringLiteral("A Quantidade deve ser preenchido!"));
+            if (const Outcome posted = m_counter.PostItem(true); !posted.ok())
+                return posted;
         }
         if (items->State() == DataSetState::Insert || items->State() == DataSetState::Edit)
             items->Cancel();
-        m_counter.ItemPanelEnabled = false;
+        m_counter.CloseItemPanel();
         m_counter.GridRows();
         PreSaleTotals totals = m_counter.Totalize();
-        if (items->IsEmpty()) {
-            MsgWarning(QStringLiteral("Para finalizar a venda, e necessário que tenha pelo menos um item!"));
-            return p;
-        }
-        if (o("PEO_ID")->isNull()) {
-            MsgWarning(QStringLiteral("O Cliente deve ser preenchido!"));
-            p.focus = QStringLiteral("dbePeop");
-            return p;
-        }
-        if (o("SLM_ID")->isNull()) {
-            MsgWarning(QStringLiteral("O Vendedor deve ser preenchido!"));
-            p.focus = QStringLiteral("dbeIdSalesMan");
-            return p;
-        }
+        if (items->IsEmpty())
+            return refused("", QStringLiteral("Para finalizar a venda, e necessário que tenha pelo menos um item!"));
+        if (o("PEO_ID")->isNull())
+            return refused("PEO_ID", QStringLiteral("O Cliente deve ser preenchido!"));
+        if (o("SLM_ID")->isNull())
+            return refused("SLM_ID", QStringLiteral("O Vendedor deve ser preenchido!"));
         const Money exchange = FieldMoney(o("ODB_VALUETOTGERAL"));
-        if (totals.total <= Money() && exchange <= Money()) {
-            MsgWarning(QStringLiteral("Venda sem Produto(s)"));
-            return p;
-        }
+        if (totals.total <= Money() && exchange <= Money())
+            return refused("", QStringLiteral("Venda sem Produto(s)"));
         // The cash day is asked again at the save: it may have closed while keying.
-        if (isYes(o("TPT_GERFINAN")) && dm.CashDayClosed(o("ODS_DATE")->asDate())) {
-            MsgWarning(QStringLiteral("Caixa do dia [ ") + DisplayFormat::DateText(o("ODS_DATE")->asDate()) +
-                       QStringLiteral(" ] já fechado!"));
-            return p;
-        }
+        if (isYes(o("TPT_GERFINAN")) && dm.CashDayClosed(o("ODS_DATE")->asDate()))
+            return refused("", QStringLiteral("Caixa do dia [ ") + DisplayFormat::DateText(o("ODS_DATE")->asDate()) +
+                                   QStringLiteral(" ] já fechado!"));
         const Money credit = !o("ODB_ID")->isNull() && exchange > Money() ? exchange : Money();
         o("ODS_VALUEDISCOUNT")->setAsMoney(credit);
-        m_counter.SaleDiscount = credit;
+        m_counter.SetSaleDiscount(credit);
         o("ODS_VALUETOTUNIT")->setAsMoney(totals.products);
         if (totals.total < credit)
             o("ODS_VALUETOTGERAL")->setAsMoney(Money());
         if (credit.isZero())
             applyPromotionPrices();
         totals = m_counter.Totalize();
-        p.proceed = true;
         if (totals.total > Money()) {
-            if (o("COP_ID")->isNull() || o("COP_NAME")->asString().isEmpty()) {
-                MsgWarning(QStringLiteral("A Empresa deve ser preenchida!"));
-                p.proceed = false;
-                p.focus = QStringLiteral("dbeIdCompany");
-                return p;
-            }
-            if (o("SLM_ID")->isNull() || o("SLM_NAME")->asString().isEmpty()) {
-                MsgWarning(QStringLiteral("O Vendedor deve ser preenchido!"));
-                p.proceed = false;
-                p.focus = QStringLiteral("dbeIdSalesMan");
-                return p;
-            }
+            if (o("COP_ID")->isNull() || o("COP_NAME")->asString().isEmpty())
+                return refused("COP_ID", QStringLiteral("A Empresa deve ser preenchida!"));
+            if (o("SLM_ID")->isNull() || o("SLM_NAME")->asString().isEmpty())
+                return refused("SLM_ID", QStringLiteral("O Vendedor deve ser preenchido!"));
             p.needsPayment = true;
             // The dialog is paid in cents, as "Total" shows it: a weighed or labelled item
             // leaves fractions of a cent that typed payments could never cover.
             p.saleTotal = totals.total.rounded(2);
-            p.discountLocked = m_counter.HasOfferItems;
-            m_counter.Status[0].clear();
+            p.discountLocked = m_counter.HasOfferItems();
+            m_counter.SetStatus(0, QString());
         }
+        return {Outcome::Success(), p};
     } catch (const std::exception& e) {
+        // What nobody foresaw: the day log keeps it, and the screen says F8 stopped.
         WriteLog(QStringLiteral("Erro ao Executar btnPostClick: ") + QString::fromUtf8(e.what()));
-        p.proceed = false;
+        const TivraError* t = dynamic_cast<const TivraError*>(&e);
+        return Outcome::Failure(QStringLiteral("Erro ao executar a operação: ") +
+                                (t ? t->message() : QString::fromUtf8(e.what())));
     }
-    return p;
 }
 
 void PreSalePosting::applyPromotionPrices()
@@ -149,7 +121,7 @@ void PreSalePosting::applyPromotionPrices()
     QHash<int, QPair<Money, Money>> promotion; // product -> (price, least quantity)
     for (int row = 0; row < r.rowCount(); ++row)
         promotion.insert(r.value(row, 0).toInt(), {VariantMoney(r.value(row, 1)), VariantMoney(r.value(row, 2))});
-    m_counter.HasOfferItems = false;
+    m_counter.SetOfferItems(false);
     Money before;
     Money after;
     for (items->First(); !items->Eof(); items->Next()) {
@@ -168,18 +140,18 @@ void PreSalePosting::applyPromotionPrices()
         dm.StoreItemTotal();
         items->Post();
         after += quantity.mul(found->first);
-        m_counter.HasOfferItems = true;
+        m_counter.SetOfferItems(true);
     }
-    if (m_counter.HasOfferItems)
+    if (m_counter.HasOfferItems())
         order->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))->setAsMoney(before - after);
 }
 
-void PreSalePosting::PaymentCancelled()
+Outcome PreSalePosting::PaymentCancelled()
 {
     TDmOrderSale& dm = m_counter.Sale();
     PreSalePayment(dm).DeletePayments();
-    m_counter.ItemPanelEnabled = false;
-    m_counter.NewPreSale();
+    m_counter.CloseItemPanel();
+    return m_counter.NewPreSale();
 }
 
 void PreSalePosting::spreadDiscount(Money discount, Money percent)
@@ -210,9 +182,8 @@ Money PreSalePosting::paymentsValue()
     return m_counter.Sale().TotalPayments();
 }
 
-PreSalePosting::Result PreSalePosting::Complete(const PreSalePayment* payment)
+OutcomeWith<int> PreSalePosting::Complete(const PreSalePayment* payment)
 {
-    Result result;
     TDmOrderSale& dm = m_counter.Sale();
     ClientDataSet* order = dm.cdsOrderSale;
     ClientDataSet* items = dm.cdsItemOrderSale;
@@ -225,7 +196,7 @@ PreSalePosting::Result PreSalePosting::Complete(const PreSalePayment* payment)
             discount = payment->SaleTotal - payment->Total;
             if (payment->Discount > Money() && discount > Money()) {
                 discount = discount.rounded(2, Rounding::HalfEven);
-                m_counter.SaleDiscount = discount;
+                m_counter.SetSaleDiscount(discount);
                 const Money percent = PreSaleDiscountPercent(!payment->PercentDiscount,
                                                              payment->PercentDiscount ? payment->Discount : discount,
                                                              payment->SaleTotal);
@@ -237,9 +208,8 @@ PreSalePosting::Result PreSalePosting::Complete(const PreSalePayment* payment)
         if (items->Locate(QStringLiteral("IOS_ID"), kPreSalePlaceholder))
             items->Delete();
         if (items->IsEmpty()) {
-            MsgWarning(QStringLiteral("Venda sem Produto(s)"));
             m_counter.InsertItem();
-            return result;
+            return Outcome::Refusal(QString(), QStringLiteral("Venda sem Produto(s)"));
         }
         const PreSaleTotals totals = m_counter.Totalize();
 
@@ -258,8 +228,8 @@ PreSalePosting::Result PreSalePosting::Complete(const PreSalePayment* payment)
         const Money exchange = FieldMoney(o("ODB_VALUETOTGERAL"));
         if (m_spread) {
             if (exchange < totals.products)
-                o("ODS_VALUEDISCOUNT")->setAsMoney(exchange + m_counter.SaleDiscount);
-        } else if (!m_counter.HasOfferItems) {
+                o("ODS_VALUEDISCOUNT")->setAsMoney(exchange + m_counter.SaleDiscount());
+        } else if (!m_counter.HasOfferItems()) {
             o("ODS_VALUEDISCOUNT")->setAsMoney(totals.discount);
         }
         const Money net = FieldMoney(o("ODS_VALUETOTUNIT")) - FieldMoney(o("ODS_VALUEDISCOUNT"));
@@ -283,8 +253,11 @@ PreSalePosting::Result PreSalePosting::Complete(const PreSalePayment* payment)
                 const int method = payments->FieldByName(QStringLiteral("PAY_ID"))->asInteger();
                 QString card;
                 const std::optional<InstalmentTerms> terms = dm.PaymentTerms(method, &card);
-                if (!terms)
-                    throw Refused(QStringLiteral("Forma de Pagamento não localizado!"), QString());
+                if (!terms) {
+                    if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
+                        order->Edit();
+                    return Outcome::Refusal(QString(), QStringLiteral("Forma de Pagamento não localizado!"));
+                }
                 o("PAY_CREDITDEBIT")->setAsString(card);
                 PreSalePaymentRow r{FieldMoney(payments->FieldByName(QStringLiteral("OSP_VALUEBUY"))),
                                     row == changeRow ? change : Money(), *terms};
@@ -350,30 +323,22 @@ PreSalePosting::Result PreSalePosting::Complete(const PreSalePayment* payment)
             refused = order->ApplyUpdates(0);
         } catch (const ExchangeVoucherRefused& e) {
             order->Edit();
-            throw Refused(e.message(), QStringLiteral("dbeDvbId"));
+            return Outcome::Refusal(QStringLiteral("ODB_ID"), e.message());
         }
         if (refused > 0) {
-            MsgError(QStringLiteral("Erro ao grava registro"));
             order->Edit();
-            return result;
+            return Outcome::Failure(QStringLiteral("Erro ao grava registro"));
         }
-        result.saved = true;
-        result.orderId = orderId;
         m_counter.EndKeying();
-        m_counter.PreSaleCompanyId = o("COP_ID")->asInteger();
+        m_counter.SavedFor(o("COP_ID")->asInteger());
         m_counter.ShowSavedPreSale();
-        result.focus = QStringLiteral("edtCodigo");
-    } catch (const Refused& r) {
-        if (!r.message().isEmpty())
-            MsgWarning(r.message());
-        result.focus = r.focus;
-        if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
-            order->Edit();
+        OutcomeWith<int> saved{Outcome::Success(), orderId};
+        saved.field = kPreSaleNumberField;
+        return saved;
     } catch (const std::exception& e) {
         const TivraError* t = dynamic_cast<const TivraError*>(&e);
-        MsgError(QStringLiteral("Erro ao grava registro: ") + (t ? t->message() : QString::fromUtf8(e.what())));
         if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
             order->Edit();
+        return Outcome::Failure(QStringLiteral("Erro ao grava registro: ") + (t ? t->message() : QString::fromUtf8(e.what())));
     }
-    return result;
 }

@@ -5,10 +5,12 @@
 // takes the dialog's outcome, spreads its discount over the items (ABNT NBR 5891,
 // the last item taking the difference), and writes the header, items, payment
 // rows, receivables (the change taken once) and stock debits in one apply, inside
-// which the voucher is checked again and the cash day is asked afresh. A refusal is
-// a warning box and leaves the pre-sale as keyed; nothing is stored by halves.
-// Borrows the counter; QtCore only; UI thread only; never throws.
+// which the voucher is checked again and the cash day is asked afresh. Both answer
+// an Outcome: a refusal carries its text and field and leaves the pre-sale as keyed;
+// nothing is stored by halves. Borrows the counter; QtCore only; UI thread only;
+// never throws: what fails unforeseen is a failure with its day-log line.
 
+#include "core/base/Outcome.h"
 #include "platform/base/Money.h"
 
 #include <QString>
@@ -16,32 +18,30 @@
 class PreSaleCounter;
 class PreSalePayment;
 
+// What Prepare found: whether the payment dialog is shown, and for how much.
+struct PreSaleCheckout {
+    bool needsPayment = false;   // the dialog is shown; else straight to Complete()
+    Money saleTotal;             // its SaleTotal
+    bool discountLocked = false; // items on offer: no discount in the dialog
+};
+
 class PreSalePosting final
 {
 public:
     explicit PreSalePosting(PreSaleCounter& counter);
 
-    struct Preparation {
-        bool proceed = false;      // go on: to the dialog, or straight to Complete()
-        bool needsPayment = false; // the dialog is shown
-        Money saleTotal;           // its SaleTotal
-        bool discountLocked = false; // items on offer: no discount in the dialog
-        QString focus;
-    };
+    // Done: go on, to the dialog or to Complete(). Nothing when no pre-sale is keyed.
     // `pendingQuantity`: a product code is typed and the quantity may be typed too,
     // so the item is posted first.
-    Preparation Prepare(bool pendingQuantity = false);
+    OutcomeWith<PreSaleCheckout> Prepare(bool pendingQuantity = false);
 
-    // The dialog was cancelled: its rows go, and item entry opens again.
-    void PaymentCancelled();
+    // The dialog was cancelled: its rows go, and item entry opens again (the
+    // outcome of that).
+    Outcome PaymentCancelled();
 
-    struct Result {
-        bool saved = false;
-        int orderId = 0;
-        QString focus;
-    };
-    // With the dialog's outcome (null when none was needed).
-    Result Complete(const PreSalePayment* payment);
+    // With the dialog's outcome (null when none was needed). Done with the stored
+    // pre-sale's key.
+    OutcomeWith<int> Complete(const PreSalePayment* payment);
 
 private:
     void applyPromotionPrices();

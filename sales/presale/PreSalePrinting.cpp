@@ -2,7 +2,6 @@
 
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "sales/ReceiptPrinting.h"
 #include "sales/TDmOrderSale.h"
 #include "sales/presale/PreSaleCounter.h"
@@ -38,9 +37,9 @@ void preparePrintSet(ClientDataSet* print)
 
 } // namespace
 
-bool PrintPreSaleReceipt(TDmOrderSale& dm, const QString& kind, int exchangeId, const QString& reprint)
+Outcome PrintPreSaleReceipt(TDmOrderSale& dm, const QString& kind, int exchangeId, const QString& reprint)
 {
-    bool printed = false;
+    Outcome printed = Outcome::NothingToDo();
     try {
         QStringList lines;
         dm.PrintReceiptItems(lines, kind, exchangeId);
@@ -123,16 +122,17 @@ void FillPreSalePrintSet(PreSaleCounter& counter)
     items->SetIndexFieldNames(QString());
 }
 
-void ReprintPreSale(PreSaleCounter& counter, int number, const PreSaleA4Printer& printA4)
+Outcome ReprintPreSale(PreSaleCounter& counter, int number, const PreSaleA4Printer& printA4)
 {
     TDmOrderSale& dm = counter.Sale();
     ClientDataSet* order = dm.cdsOrderSale;
+    Outcome printed = Outcome::NothingToDo();
     try {
-        if (counter.PreSaleCompanyId == 0)
-            counter.PreSaleCompanyId = counter.Parameter(QStringLiteral("COMPANY")).toInt();
-        dm.OpenOrder(number, counter.PreSaleCompanyId);
+        if (counter.PreSaleCompanyId() == 0)
+            counter.SavedFor(counter.Parameter(QStringLiteral("COMPANY")).toInt());
+        dm.OpenOrder(number, counter.PreSaleCompanyId());
         if (order->IsEmpty())
-            return;
+            return printed;
         if (counter.Parameter(QStringLiteral("COMPANYORDERSALE")) != QLatin1String("0")) {
             order->Edit();
             for (const char* n : {"COP_NAME", "COP_ADDRESS", "COP_TELEPHONE1", "COP_COMPLETION", "COP_NUMBER",
@@ -141,7 +141,8 @@ void ReprintPreSale(PreSaleCounter& counter, int number, const PreSaleA4Printer&
             order->Post();
         }
         if (FieldText(order->FieldByName(QStringLiteral("TPT_PRINTMAT"))) != QLatin1String("S")) {
-            PrintPreSaleReceipt(dm, QString(), order->FieldByName(QStringLiteral("ODB_ID"))->asInteger(), counter.IsReprint);
+            printed = PrintPreSaleReceipt(dm, QString(), order->FieldByName(QStringLiteral("ODB_ID"))->asInteger(),
+                                          counter.IsReprint());
         } else {
             FillPreSalePrintSet(counter);
             if (printA4)
@@ -153,23 +154,40 @@ void ReprintPreSale(PreSaleCounter& counter, int number, const PreSaleA4Printer&
     // The blanked company block was for the paper only.
     if (order->Active() && order->ChangeCount() > 0)
         order->CancelUpdates();
+    return printed;
 }
 
-void PrintAfterPosting(PreSaleCounter& counter, const PreSaleA4Printer& printA4)
+QString PrintAfterPostingQuestion()
+{
+    return QStringLiteral("Deseja imrimir a Pré Venda ?");
+}
+
+Outcome PrintAfterPosting(PreSaleCounter& counter, const PreSaleA4Printer& printA4, const Confirmations& answers)
 {
     TDmOrderSale& dm = counter.Sale();
-    counter.Status[1] = QStringLiteral("Aguarde Imprimindo...");
+    const auto done = [&counter] {
+        counter.Totalize();
+        counter.SetStatus(1, QStringLiteral("Reimprimir Pré Venda - CTR+P"));
+    };
+    Outcome printed = Outcome::NothingToDo();
     try {
-        if (!Config().PRINTPORT.trimmed().isEmpty() &&
-            counter.Parameter(QStringLiteral("PRINTPRESALE")) != QLatin1String("1") &&
-            MsgConfirm(QStringLiteral("Deseja imrimir a Pré Venda ?"))) {
-            counter.IsReprint = QStringLiteral("N");
-            ReprintPreSale(counter, dm.cdsOrderSale->FieldByName(QStringLiteral("ODS_ID"))->asInteger(), printA4);
-            counter.IsReprint = QStringLiteral("S");
+        if (Config().PRINTPORT.trimmed().isEmpty() ||
+            counter.Parameter(QStringLiteral("PRINTPRESALE")) == QLatin1String("1")) {
+            done();
+            return printed;
         }
+        if (!answers.yes(PrintAfterPostingQuestion())) {
+            // The screen shows what a no leaves it with while it asks.
+            done();
+            return Outcome::Question(PrintAfterPostingQuestion());
+        }
+        counter.SetStatus(1, QStringLiteral("Aguarde Imprimindo..."));
+        counter.SetReprint(false);
+        printed = ReprintPreSale(counter, dm.cdsOrderSale->FieldByName(QStringLiteral("ODS_ID"))->asInteger(), printA4);
+        counter.SetReprint(true);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao imprimir Pré Venda [") + QString::fromUtf8(e.what()) + QStringLiteral("]"));
     }
-    counter.Totalize();
-    counter.Status[1] = QStringLiteral("Reimprimir Pré Venda - CTR+P");
+    done();
+    return printed;
 }

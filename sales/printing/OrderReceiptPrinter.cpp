@@ -6,13 +6,13 @@
 #include "core/system/PosPrinterSetup.h"
 #include "platform/devices/PosPrinter.h"
 
-bool PrintOrderReceipt(const QStringList& lines)
+Outcome PrintOrderReceipt(const QStringList& lines)
 {
     PosPrinter printer;
-    if (!ActivatePosPrinter(printer, PrinterMakerCode(), 0, Config().PRINTPORT.trimmed()))
-        return false;
+    if (const Outcome active = ActivatePosPrinter(printer, PrinterMakerCode(), 0, Config().PRINTPORT.trimmed()); !active.ok())
+        return active;
     printer.print(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     printer.cutWith(PaperCutBytes(Config().PRINTER, false));
     printer.deactivate();
-    return true;
+    return Outcome::Success();
 }

@@ -3,12 +3,14 @@
 // the settings PRINTER (its maker) and PRINTPORT is activated, the lines are printed
 // once with their tags translated, and the maker's paper cut (PaperCutBytes, without TANCA) follows. The
 // printer is let go afterwards in every case. UI thread; a printer that cannot be
-// activated shows the activation's error box and gets nothing; a failure while
+// activated gets nothing (the activation's failure comes back); a failure while
 // printing throws PosPrinterError.
+
+#include "core/base/Outcome.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// False when the printer could not be activated (nothing was sent).
-bool PrintOrderReceipt(const QStringList& lines);
+// Done, or the activation's failure (nothing was sent).
+Outcome PrintOrderReceipt(const QStringList& lines);

@@ -142,6 +142,9 @@ void SalesFixture::SetUp()
 
 void SalesFixture::TearDown()
 {
+    if (boxes) {
+        EXPECT_TRUE(boxes->isEmpty()) << "a box was shown: " << boxes->texts().join(QLatin1Char('|')).toStdString();
+    }
     if (HasFailure())
         for (const QString& line : dayLog.lines())
             std::cerr << "day log: " << line.toStdString() << "\n";
@@ -185,20 +188,28 @@ void SalesFixture::newOrder(int typeOperation, int customer, int payment)
     f("COP_ID")->setAsInteger(kCompany);
     f("ODS_PREPAID")->setAsString(QStringLiteral("N"));
     f("ODS_VALUEDESP")->setAsMoney(Money());
-    ASSERT_EQ(LoadOrderKeyField(*dm, OrderKey::Company), KeyLookup::Found);
+    ASSERT_TRUE(done(LoadOrderKeyField(*dm, OrderKey::Company)));
     f("TPT_ID")->setAsInteger(typeOperation);
-    ASSERT_EQ(LoadOrderKeyField(*dm, OrderKey::TypeOperation), KeyLookup::Found);
+    ASSERT_TRUE(done(LoadOrderKeyField(*dm, OrderKey::TypeOperation)));
     f("PEO_ID")->setAsInteger(customer);
-    ASSERT_EQ(LoadOrderKeyField(*dm, OrderKey::Customer), KeyLookup::Found);
+    ASSERT_TRUE(done(LoadOrderKeyField(*dm, OrderKey::Customer)));
     f("PAY_ID")->setAsInteger(payment);
-    ASSERT_EQ(LoadOrderKeyField(*dm, OrderKey::Payment), KeyLookup::Found);
+    ASSERT_TRUE(done(LoadOrderKeyField(*dm, OrderKey::Payment)));
     f("SLM_ID")->setAsInteger(kSalesman);
-    ASSERT_EQ(LoadOrderKeyField(*dm, OrderKey::Salesman), KeyLookup::Found);
+    ASSERT_TRUE(done(LoadOrderKeyField(*dm, OrderKey::Salesman)));
     form.editTypeOperationId = 0;
     form.previousTotal = Money();
 }
 
-bool SalesFixture::addItem(int product, const char* quantity, const char* discount, const char* surcharge)
+::testing::AssertionResult SalesFixture::done(const Outcome& outcome)
+{
+    if (outcome.ok())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "outcome " << int(outcome.kind) << " on [" << outcome.field.toStdString()
+                                         << "]: " << outcome.text().toStdString();
+}
+
+Outcome SalesFixture::addItem(int product, const char* quantity, const char* discount, const char* surcharge)
 {
     ClientDataSet* items = dm->cdsItemOrderSale;
     items->Append();
@@ -206,33 +217,34 @@ bool SalesFixture::addItem(int product, const char* quantity, const char* discou
         items->FieldByName(QString::fromLatin1(n))->setAsMoney(Money());
     OrderItemEntry entry(*dm);
     items->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(product);
-    if (!entry.ProductEntered().ok) {
+    if (const Outcome entered = entry.ProductEntered(); !entered.ok()) {
         items->Cancel();
-        return false;
+        return entered;
     }
     items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money(quantity));
     if (money(discount) != Money())
         items->FieldByName(QStringLiteral("IOS_VALUEDISCOUNT"))->setAsMoney(money(discount));
     items->FieldByName(QStringLiteral("IOS_VALUEACRESCIMO"))->setAsMoney(money(surcharge));
-    if (!entry.SaveItem().ok) {
+    if (const Outcome saved = entry.SaveItem(); !saved.ok()) {
         items->Cancel();
-        return false;
+        return saved;
     }
     const OrderItemsSummary s = dm->ItemsSummary();
     ClientDataSet* o = dm->cdsOrderSale;
     o->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))->setAsMoney(s.discountTotal);
     o->FieldByName(QStringLiteral("ODS_VALUEACRESCIMO"))->setAsMoney(s.surchargeTotal);
-    return true;
+    return Outcome::Success();
 }
 
-PostingResult SalesFixture::post(const char* discount, bool fixed, const QString& observation)
+OutcomeWith<PostedOrder> SalesFixture::post(const char* discount, bool fixed, const QString& observation,
+                                            const Confirmations& answers)
 {
     OrderPosting posting(*dm);
     PostingInput in;
     in.discountValue = money(discount);
     in.discountFixed = fixed;
     in.observation = observation;
-    return posting.Post(in, form);
+    return posting.Post(in, form, answers);
 }
 
 void SalesFixture::reload(int id)

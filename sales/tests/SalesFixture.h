@@ -2,7 +2,8 @@
 // A shop database with the master rows the order tests need (company, customers,
 // payments, products with their fiscal figure, operation types of every order kind,
 // stock and system parameters), copied for each test, and helpers that enter an
-// order the way the order form does.
+// order the way the order form does. The order modules answer with outcomes; a box
+// shown while a test runs fails it.
 
 #include "core/base/MessageRecorder.h"
 #include "core/base/testsupport/FixedClockDayLog.h"
@@ -64,9 +65,13 @@ protected:
 
     // "Novo" and the header keys as Enter in each edit looks them up.
     void newOrder(int typeOperation, int customer = kAna, int payment = kCash);
-    // "Incluir" and the item dialog's "Gravar"; false when the save refused.
-    bool addItem(int product, const char* quantity, const char* discount = "0", const char* surcharge = "0");
-    PostingResult post(const char* discount = "0", bool fixed = false, const QString& observation = QString());
+    // "Incluir" and the item dialog's "Gravar": the product's or the save's refusal,
+    // or Done.
+    Outcome addItem(int product, const char* quantity, const char* discount = "0", const char* surcharge = "0");
+    OutcomeWith<PostedOrder> post(const char* discount = "0", bool fixed = false, const QString& observation = QString(),
+                                  const Confirmations& answers = {});
+    // Passes for a Done outcome, else fails with its kind and text.
+    static ::testing::AssertionResult done(const Outcome& outcome);
     // Reopens the saved order by its key.
     void reload(int orderId);
     int orderId() const;

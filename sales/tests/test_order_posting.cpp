@@ -3,6 +3,7 @@
 
 #include "sales/tests/SalesFixture.h"
 
+#include "core/base/testsupport/AnsweredRun.h"
 #include "core/lookups/ReadShapes.h"
 #include "core/sql/Sequences.h"
 #include "platform/testsupport/QtTestPrinters.h"
@@ -24,10 +25,9 @@ class OrderPostingTest : public SalesFixture {};
 TEST_F(OrderPostingTest, savesTheWholeTree)
 {
     newOrder(kOrderType, kAna, kBillet2);
-    ASSERT_TRUE(addItem(kRice, "2"));
-    ASSERT_TRUE(addItem(kBeans, "3", "1.50"));
-    const PostingResult r = post();
-    ASSERT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(done(addItem(kRice, "2")));
+    ASSERT_TRUE(done(addItem(kBeans, "3", "1.50")));
+    ASSERT_TRUE(done(post()));
     const int id = orderId();
     ASSERT_NE(id, 99999);
     ASSERT_GT(id, 0);
@@ -82,8 +82,8 @@ TEST_P(ReceivablesTest, followThePayment)
 {
     const PaymentCase& c = GetParam();
     newOrder(kServiceType, kAna, c.payment);
-    ASSERT_TRUE(addItem(kService, "1"));
-    ASSERT_TRUE(post().saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(done(addItem(kService, "1")));
+    ASSERT_TRUE(done(post()));
     const DbResult acr = db.query(QStringLiteral("SELECT ACR_VALUE, ACR_VALUEDISCOUNT, ACR_DATEPAYMENT, ACR_VALUEDOWNLOADED, "
                                                  "ACR_DATEREDUCTION, ACR_STATUS FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID ORDER BY ACR_ID"),
                                   byOrder(orderId()));
@@ -113,16 +113,16 @@ INSTANTIATE_TEST_SUITE_P(Payments, ReceivablesTest,
 TEST_F(OrderPostingTest, resavingRebuildsReceivablesAndStock)
 {
     newOrder(kOrderType, kAna, kBillet2);
-    ASSERT_TRUE(addItem(kRice, "1"));
-    ASSERT_TRUE(addItem(kBeans, "2"));
-    ASSERT_TRUE(post().saved);
+    ASSERT_TRUE(done(addItem(kRice, "1")));
+    ASSERT_TRUE(done(addItem(kBeans, "2")));
+    ASSERT_TRUE(done(post()));
     const int id = orderId();
     reload(id);
     form.beginEdit(*dm);
     dm->cdsOrderSale->Edit();
     dm->cdsItemOrderSale->Locate(QStringLiteral("PRD_ID"), kBeans);
     dm->cdsItemOrderSale->Delete();
-    ASSERT_TRUE(post().saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(done(post()));
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID = :ID"), byOrder(id)), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID = :ID AND PRD_ID = 2"), byOrder(id)), 0);
@@ -137,8 +137,8 @@ TEST_F(OrderPostingTest, fixedDiscountAddsUpExactly)
     // item takes the missing centavo.
     newOrder(kOrderType, kAna, kCash);
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(addItem(kRice, "1"));
-    ASSERT_TRUE(post("1", true).saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(done(addItem(kRice, "1")));
+    ASSERT_TRUE(done(post("1", true)));
     const int id = orderId();
     EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))), money("1"));
     EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))),
@@ -150,8 +150,8 @@ TEST_F(OrderPostingTest, fixedDiscountAddsUpExactly)
 TEST_F(OrderPostingTest, fixedDiscountGivesEveryItemItsPercent)
 {
     newOrder(kOrderType, kAna, kCash);
-    ASSERT_TRUE(addItem(kService, "2"));
-    ASSERT_TRUE(post("10", true).saved);
+    ASSERT_TRUE(done(addItem(kService, "2")));
+    ASSERT_TRUE(done(post("10", true)));
     ClientDataSet* items = dm->cdsItemOrderSale;
     items->First();
     EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEDISCOUNT"))), money("5"));
@@ -162,14 +162,13 @@ TEST_F(OrderPostingTest, fixedDiscountGivesEveryItemItsPercent)
 TEST_F(OrderPostingTest, spreadAboveAProductsLimitStopsAtIt)
 {
     newOrder(kOrderType, kAna, kCash);
-    ASSERT_TRUE(addItem(kRice, "1"));
-    ASSERT_TRUE(addItem(kBeans, "1"));
-    const PostingResult r = post("8", false);
-    EXPECT_FALSE(r.saved);
-    EXPECT_EQ(r.focus, QStringLiteral("reVlrDscto"));
-    ASSERT_FALSE(boxes->isEmpty());
-    EXPECT_EQ(boxes->last().text, QStringLiteral("[ Desconto maior que o permitido: 5,00 - Descto Praticado: 8,00 ]\n"
-                                                 "[ Codigo: 2 - EAN: - FEIJAO CARIOCA 1KG ]"));
+    ASSERT_TRUE(done(addItem(kRice, "1")));
+    ASSERT_TRUE(done(addItem(kBeans, "1")));
+    const Outcome r = post("8", false);
+    EXPECT_TRUE(r.refused());
+    EXPECT_EQ(r.field, kDiscountField);
+    EXPECT_EQ(r.message, QStringLiteral("[ Desconto maior que o permitido: 5,00 - Descto Praticado: 8,00 ]\n"
+                                        "[ Codigo: 2 - EAN: - FEIJAO CARIOCA 1KG ]"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
 }
 
@@ -177,15 +176,15 @@ TEST_F(OrderPostingTest, surchargeIsNotCompoundedBySaves)
 {
     // Regression: every save of the item or of the order added the surcharge again.
     newOrder(kOrderType, kAna, kCash);
-    ASSERT_TRUE(addItem(kService, "1", "0", "10"));
+    ASSERT_TRUE(done(addItem(kService, "1", "0", "10")));
     ClientDataSet* items = dm->cdsItemOrderSale;
     EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT"))), money("110"));
     items->Edit();
     OrderItemEntry entry(*dm);
-    entry.ShownItemQuantity = money("1");
-    ASSERT_TRUE(entry.SaveItem().ok);
+    entry.SetShownQuantity(money("1"));
+    ASSERT_TRUE(done(entry.SaveItem()));
     EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT"))), money("110"));
-    ASSERT_TRUE(post("1", false).saved);
+    ASSERT_TRUE(done(post("1", false)));
     const int id = orderId();
     EXPECT_EQ(money(value(QStringLiteral("SELECT IOS_VALUEUNIT FROM ITEMORDERSALE WHERE ODS_ID = :ID"), byOrder(id))),
               money("110"));
@@ -196,8 +195,8 @@ TEST_F(OrderPostingTest, surchargeIsNotCompoundedBySaves)
     items->First();
     items->Edit();
     OrderItemEntry again(*dm);
-    again.ShownItemQuantity = money("1");
-    ASSERT_TRUE(again.SaveItem().ok);
+    again.SetShownQuantity(money("1"));
+    ASSERT_TRUE(done(again.SaveItem()));
     EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUEUNIT"))), money("110"));
 }
 
@@ -207,35 +206,38 @@ TEST_F(RefusalTest, badInputIsRefusedAndNothingIsWritten)
 {
     struct Case {
         const char* name;
-        std::function<bool()> run; // true when the step that must refuse did
+        std::function<Outcome()> run; // the step that must refuse
         const char* message;
+        const char* field;
     };
     const auto itemRefused = [this](int product, const char* qty, const char* discount) {
         newOrder(kOrderType);
-        return !addItem(product, qty, discount);
+        return addItem(product, qty, discount);
     };
-    const auto postRefused = [this] { return !post().saved; };
+    const auto postRefused = [this] { return Outcome(post()); };
     const Case cases[] = {
-        {"zeroQuantity", [&] { return itemRefused(kRice, "0", "0"); }, "O campo quantidade deve ser preenchido!"},
-        {"negativeQuantity", [&] { return itemRefused(kRice, "-1", "0"); }, "O campo quantidade deve ser preenchido!"},
+        {"zeroQuantity", [&] { return itemRefused(kRice, "0", "0"); }, "O campo quantidade deve ser preenchido!", "IOS_QUANTIDY"},
+        {"negativeQuantity", [&] { return itemRefused(kRice, "-1", "0"); }, "O campo quantidade deve ser preenchido!",
+         "IOS_QUANTIDY"},
         {"productWithoutFiscalFigure", [&] { return itemRefused(kNoFigure, "1", "0"); },
-         "Produto não configurado para essa Figura Fiscal"},
-        {"unknownProduct", [&] { return itemRefused(999, "1", "0"); }, "Produto não configurado para essa Figura Fiscal"},
-        {"discountAboveTheLimit", [&] { return itemRefused(kRice, "1", "11"); }, "Desconto maior que o desconto permitido!"},
+         "Produto não configurado para essa Figura Fiscal", "PRD_ID"},
+        {"unknownProduct", [&] { return itemRefused(999, "1", "0"); }, "Produto não configurado para essa Figura Fiscal", "PRD_ID"},
+        {"discountAboveTheLimit", [&] { return itemRefused(kRice, "1", "11"); }, "Desconto maior que o desconto permitido!",
+         "IOS_VALUEDISCOUNT"},
         {"moreThanTheStock", [&] { return itemRefused(kRice, "11", "0"); },
-         "Quantidade do Produto maior que o existente no Estoque !"},
+         "Quantidade do Produto maior que o existente no Estoque !", "IOS_QUANTIDY"},
         {"priceBeyondTheColumn",
          [&] {
              newOrder(kQuoteType);
              dm->cdsItemOrderSale->Append();
              dm->cdsItemOrderSale->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(kService);
              OrderItemEntry entry(*dm);
-             if (!entry.ProductEntered().ok)
-                 return false;
+             if (const Outcome entered = entry.ProductEntered(); !entered.ok())
+                 return entered;
              dm->SetItemPrice(money("99999999999"), false);
-             return !entry.SaveItem().ok;
+             return entry.SaveItem();
          },
-         "O campo valor unitário deve ser preenchido!"},
+         "O campo valor unitário deve ser preenchido!", "IOS_VALUEUNIT"},
         {"dueDateInAClosedCashDay",
          [&] {
              exec(QStringLiteral("INSERT INTO CLOSINGCASH (CLC_ID, CLC_SYSDATE, CLC_VALUE, CLC_TYPE) VALUES (1, :D, 10, 'F')"),
@@ -244,39 +246,39 @@ TEST_F(RefusalTest, badInputIsRefusedAndNothingIsWritten)
              addItem(kRice, "1");
              return postRefused();
          },
-         nullptr},
+         nullptr, "ODS_ONEVENCTO"},
         {"finalConsumerOnCredit",
          [&] {
              newOrder(kOrderType, kFinalConsumer, kBillet2);
              addItem(kRice, "1");
              return postRefused();
          },
-         "Venda a prazo, informe um cliente válido!"},
+         "Venda a prazo, informe um cliente válido!", "PEO_ID"},
         {"noItems",
          [&] {
              newOrder(kOrderType);
              return postRefused();
          },
-         "Pedido sem Items de Venda!"},
+         "Pedido sem Items de Venda!", ""},
         {"pointOfSaleOrderWithoutEcfPayment",
          [&] {
              newOrder(kEcfType, kAna, kNoEcfCode);
              addItem(kRice, "1");
              return postRefused();
          },
-         "Forma de Pagamento inexistente no Emissor Fiscal!"},
+         "Forma de Pagamento inexistente no Emissor Fiscal!", "PAY_ID"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        EXPECT_TRUE(c.run());
-        ASSERT_FALSE(boxes->isEmpty());
+        const Outcome r = c.run();
+        EXPECT_TRUE(r.refused()) << r.text().toStdString();
         const QString expected = c.message ? QString::fromUtf8(c.message)
                                            : QStringLiteral("Caixa do dia [ ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) +
                                                  QStringLiteral(" ] já fechado!");
-        EXPECT_EQ(boxes->last().text, expected);
-        EXPECT_EQ(boxes->last().caption, QStringLiteral("AVISO"));
+        EXPECT_EQ(r.message, expected);
+        EXPECT_EQ(r.field, QString::fromLatin1(c.field));
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTRECEIVABLE")), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID IS NOT NULL")), 0);
@@ -293,14 +295,28 @@ TEST_F(OrderPostingTest, failedKeyDrawAbortsTheSave)
     holder.execute(QStringLiteral("UPDATE SEQUENCES SET SEQ_VALUE = SEQ_VALUE WHERE SEQ_NAME = 'ODS_ID'"));
     db.setLockTimeout(1);
     newOrder(kOrderType, kAna, kCash);
-    ASSERT_TRUE(addItem(kRice, "1"));
-    EXPECT_FALSE(post().saved);
+    ASSERT_TRUE(done(addItem(kRice, "1")));
+    const Outcome r = post();
     holder.rollback();
-    ASSERT_FALSE(boxes->isEmpty());
-    EXPECT_EQ(boxes->last().caption, QStringLiteral("ERRO"));
-    EXPECT_TRUE(boxes->last().text.contains(QStringLiteral("ODS_ID")));
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.message.contains(QStringLiteral("ODS_ID"))) << r.text().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEMORDERSALE")), 0);
+}
+
+// Regression: a failure before the write (the discount spread, the header or stock
+// checks) reached the day log only, and the window went on as if nothing happened.
+TEST_F(OrderPostingTest, aFailureBeforeTheWriteIsReportedAndLogged)
+{
+    newOrder(kOrderType, kAna, kCash);
+    ASSERT_TRUE(done(addItem(kRice, "1")));
+    db.close(); // the header's lookups fail from here on
+    const Outcome r = post("1", false);
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Erro ao executar a operação: "))) << r.text().toStdString();
+    const QStringList logged = dayLog.lines().filter(QStringLiteral("Erro ao Executar btnPostClick: "));
+    ASSERT_EQ(logged.size(), 1) << dayLog.lines().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Erro ao Executar btnPostClick: ")));
 }
 
 TEST_F(OrderPostingTest, creditRowIsWrittenInTheOrdersTransaction)
@@ -311,9 +327,10 @@ TEST_F(OrderPostingTest, creditRowIsWrittenInTheOrdersTransaction)
     exec(QStringLiteral("CREATE EXCEPTION E_NO_CREDIT 'sem credito'"));
     exec(QStringLiteral("CREATE TRIGGER T_NO_CREDIT FOR ORDEREXTRACT BEFORE INSERT AS BEGIN EXCEPTION E_NO_CREDIT; END"));
     newOrder(kCreditType, kAna, kCash);
-    ASSERT_TRUE(addItem(kRice, "1"));
-    EXPECT_FALSE(post().saved);
-    EXPECT_EQ(boxes->last().text, QStringLiteral("Erro ao grava registro"));
+    ASSERT_TRUE(done(addItem(kRice, "1")));
+    const Outcome r = post();
+    EXPECT_TRUE(r.failed());
+    EXPECT_EQ(r.message, QStringLiteral("Erro ao grava registro"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID IS NOT NULL")), 0);
     EXPECT_TRUE(dm->Editing());
@@ -329,15 +346,16 @@ TEST_F(OrderPostingTest, merchandiseCreditLeavesCancelledCounterSalesOut)
     exec(QStringLiteral("INSERT INTO ORDEREXTRACT (ODX_ID, PEO_ID, POS_ID, PST_ID, ODX_STATUS, ODX_VALUETOTGERAL) VALUES (103, 1, 2, 1, 'A', 10)"));
     // 30.00 of credit: 25.90 fits, 51.80 does not.
     newOrder(kCreditType, kAna, kCash);
-    ASSERT_TRUE(addItem(kRice, "2"));
-    EXPECT_FALSE(post().saved);
-    EXPECT_EQ(boxes->last().text, QStringLiteral("Crédito do cliente menor que o valor da venda em andamento!\n"
-                                                 " Valor Crédito [ R$30,00 ]"));
+    ASSERT_TRUE(done(addItem(kRice, "2")));
+    const Outcome refused = post();
+    EXPECT_TRUE(refused.refused());
+    EXPECT_EQ(refused.message, QStringLiteral("Crédito do cliente menor que o valor da venda em andamento!\n"
+                                              " Valor Crédito [ R$30,00 ]"));
     dm->cdsItemOrderSale->First();
     dm->cdsItemOrderSale->Edit();
     dm->cdsItemOrderSale->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("1"));
     dm->cdsItemOrderSale->Post();
-    ASSERT_TRUE(post().saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(done(post()));
     const DbResult use = db.query(QStringLiteral("SELECT ODX_VALUETOTGERAL, ODX_STATUS FROM ORDEREXTRACT WHERE ODS_ID = :ID"),
                                   byOrder(orderId()));
     ASSERT_EQ(use.rowCount(), 1);
@@ -350,8 +368,8 @@ TEST_F(OrderPostingTest, creditLimitIsNotWidenedByAnEarlierEdit)
     // Regression: "Novo" kept the total of the order edited before, which widened
     // the limit of the next one.
     newOrder(kServiceType, kAna, kCredit3);
-    ASSERT_TRUE(addItem(kService, "4"));
-    ASSERT_TRUE(post().saved);
+    ASSERT_TRUE(done(addItem(kService, "4")));
+    ASSERT_TRUE(done(post()));
     const int first = orderId();
     reload(first);
     form.beginEdit(*dm);
@@ -359,9 +377,10 @@ TEST_F(OrderPostingTest, creditLimitIsNotWidenedByAnEarlierEdit)
 
     newOrder(kServiceType, kAna, kCredit3); // "Novo"
     form.beginNew();
-    ASSERT_TRUE(addItem(kService, "3"));
-    EXPECT_FALSE(post().saved);
-    EXPECT_EQ(boxes->last().text, QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"));
+    ASSERT_TRUE(done(addItem(kService, "3")));
+    const Outcome r = post();
+    EXPECT_TRUE(r.refused());
+    EXPECT_EQ(r.message, QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 1);
 }
 
@@ -371,11 +390,16 @@ TEST_F(OrderPostingTest, exchangeVoucherAboveTheProducts)
                         "COP_ID, TPT_ID, ODB_VALUETOTGERAL) VALUES (7, 999999, 1, 1, CURRENT_DATE, CURRENT_DATE, 'O', '7', 1, 6, 150)"));
     newOrder(kQuoteType, kAna, kCash);
     dm->cdsOrderSale->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(7);
-    ASSERT_EQ(LoadOrderKeyField(*dm, OrderKey::Exchange), KeyLookup::Found);
-    ASSERT_TRUE(addItem(kService, "1"));
-    boxes->answer(mrYes);
-    ASSERT_TRUE(post().saved);
-    EXPECT_EQ(boxes->boxes().first().text, QStringLiteral("O Valor da Venda é menor que o valor da troca, deseja continuar ?"));
+    ASSERT_TRUE(done(LoadOrderKeyField(*dm, OrderKey::Exchange)));
+    ASSERT_TRUE(done(addItem(kService, "1")));
+    // The question comes before any key is drawn: a no costs the order no number.
+    const QVariant nextKey = value(QStringLiteral("SELECT SEQ_VALUE FROM SEQUENCES WHERE SEQ_NAME = 'ODS_ID'"));
+    const Outcome asked = post();
+    ASSERT_TRUE(asked.asks());
+    EXPECT_EQ(asked.message, QStringLiteral("O Valor da Venda é menor que o valor da troca, deseja continuar ?"));
+    EXPECT_EQ(asked.field, QStringLiteral("ODB_ID"));
+    EXPECT_EQ(value(QStringLiteral("SELECT SEQ_VALUE FROM SEQUENCES WHERE SEQ_NAME = 'ODS_ID'")), nextKey);
+    ASSERT_TRUE(done(post("0", false, QString(), YesTo({asked.message}))));
     EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(orderId()))),
               money("150"));
     // A quote saved without observations gets its validity.
@@ -399,11 +423,48 @@ TEST_F(OrderPostingTest, keyedCompanyAndCustomerFillTheHeaderAReopenedOrderReads
         return values;
     };
     const QStringList keyed = header();
-    ASSERT_TRUE(addItem(kService, "1"));
-    ASSERT_TRUE(post().saved);
+    ASSERT_TRUE(done(addItem(kService, "1")));
+    ASSERT_TRUE(done(post()));
     reload(orderId());
     EXPECT_EQ(keyed, header());
     EXPECT_TRUE(keyed.contains(QStringLiteral("COP_COMPLETION=SALA 2")));
+}
+
+// The questions of the item and of the order come back as outcomes; a yes, given by
+// calling again, goes on where the question stopped, a no leaves everything as it was.
+TEST_F(OrderPostingTest, questionsAreAnsweredByCallingAgain)
+{
+    setParameter(QStringLiteral("NOTCHECKSTOCK"), QStringLiteral("1"));
+    setParameter(QStringLiteral("WARNTITLEPAY"), QStringLiteral("1"));
+    newOrder(kOrderType, kAna, kCash);
+    exec(QStringLiteral("INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, PEO_ID, COP_ID, ACR_VALUE, ACR_STATUS, ACR_DATEVENCTO, "
+                        "ACR_SYSDATE, ACR_NUMBERPARC) VALUES (900, 1, 1, 50, 'O', DATEADD(-10 DAY TO CURRENT_DATE), "
+                        "DATEADD(-40 DAY TO CURRENT_DATE), '1/1')"));
+    ClientDataSet* items = dm->cdsItemOrderSale;
+    items->Append();
+    for (const char* n : {"IOS_QUANTIDY", "IOS_VALUEUNIT", "IOS_VALUEDISCOUNT", "IOS_VALUETOT", "IOS_VALUEACRESCIMO"})
+        items->FieldByName(QString::fromLatin1(n))->setAsMoney(Money());
+    items->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(kRice);
+    OrderItemEntry entry(*dm);
+    ASSERT_TRUE(done(entry.ProductEntered()));
+    items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("11")); // the stock holds 10
+    const Outcome negative = entry.SaveItem();
+    ASSERT_TRUE(negative.asks());
+    EXPECT_EQ(negative.message, QStringLiteral("Estoque negativo deseja continuar ? "));
+    EXPECT_EQ(negative.field, QStringLiteral("IOS_QUANTIDY"));
+    EXPECT_EQ(items->State(), DataSetState::Insert) << "nothing saved before the answer";
+    ASSERT_TRUE(done(entry.SaveItem(true, YesTo({negative.message}))));
+    EXPECT_EQ(items->State(), DataSetState::Browse);
+
+    const AnsweredRun declined = RunAnswering([this](const Confirmations& a) { return Outcome(post("0", false, QString(), a)); },
+                                              {QStringLiteral("Cliente com Duplicata(s) atrasada(s) no Financeiro, Deseja continuar ?")});
+    EXPECT_EQ(declined.outcome.kind, Outcome::Nothing);
+    EXPECT_EQ(declined.outcome.field, QStringLiteral("PEO_ID"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+    const AnsweredRun saved = RunAnswering([this](const Confirmations& a) { return Outcome(post("0", false, QString(), a)); });
+    EXPECT_EQ(saved.asked, QStringList{QStringLiteral("Cliente com Duplicata(s) atrasada(s) no Financeiro, Deseja continuar ?")});
+    ASSERT_TRUE(done(saved.outcome));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 1);
 }
 
 class OrderCommandsTest : public SalesFixture
@@ -412,8 +473,8 @@ protected:
     int savedOrder(int type, int payment)
     {
         newOrder(type, kAna, payment);
-        EXPECT_TRUE(addItem(kRice, "1"));
-        EXPECT_TRUE(post().saved);
+        EXPECT_TRUE(done(addItem(kRice, "1")));
+        EXPECT_TRUE(done(post()));
         const int id = orderId();
         reload(id);
         return id;
@@ -424,9 +485,11 @@ protected:
 TEST_F(OrderCommandsTest, deleteCancelsTheOrderAndItsRows)
 {
     const int id = savedOrder(kOrderType, kBillet2);
-    boxes->answer(mrYes);
-    ASSERT_TRUE(DeleteOrder(*dm, granted));
-    EXPECT_EQ(boxes->last().text, QStringLiteral("Pedido de venda cancelado com sucesso!!"));
+    const AnsweredRun run = RunAnswering([this](const Confirmations& a) { return DeleteOrder(*dm, granted, a); });
+    EXPECT_EQ(run.asked, QStringList{QStringLiteral("Deseja Excluir este Pedido ?")});
+    ASSERT_TRUE(done(run.outcome));
+    EXPECT_EQ(run.outcome.message, QStringLiteral("Pedido de venda cancelado com sucesso!!"));
+    EXPECT_TRUE(run.outcome.warns);
     EXPECT_EQ(value(QStringLiteral("SELECT ODS_STATUS FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id)).toString(), QStringLiteral("I"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID AND ACR_STATUS <> 'I'"), byOrder(id)), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID = :ID AND PRS_STATUS <> 'I'"), byOrder(id)), 0);
@@ -443,9 +506,12 @@ TEST_F(OrderCommandsTest, everyReceivableIsChecked)
                         "(SELECT MAX(ACR_ID) FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID)"),
          byOrder(id));
     reload(id);
-    EXPECT_FALSE(CanEditOrder(*dm, granted));
-    EXPECT_EQ(boxes->last().text, QStringLiteral("Pedido já baixado no financeiro!"));
-    EXPECT_FALSE(DeleteOrder(*dm, granted));
+    const Outcome edit = CanEditOrder(*dm, granted);
+    EXPECT_TRUE(edit.refused());
+    EXPECT_EQ(edit.message, QStringLiteral("Pedido já baixado no financeiro!"));
+    const Outcome deleted = DeleteOrder(*dm, granted, YesTo({DeleteOrderQuestion()}));
+    EXPECT_TRUE(deleted.refused());
+    EXPECT_EQ(deleted.message, QStringLiteral("Pedido já baixado no financeiro!"));
     EXPECT_EQ(value(QStringLiteral("SELECT ODS_STATUS FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id)).toString(), QStringLiteral("O"));
 }
 
@@ -457,10 +523,10 @@ TEST_F(OrderCommandsTest, supervisorIsAskedUnlessNothingMoves)
         return false;
     };
     savedOrder(kOrderType, kCard);
-    EXPECT_FALSE(CanEditOrder(*dm, refuse));
+    EXPECT_EQ(CanEditOrder(*dm, refuse).kind, Outcome::Nothing);
     EXPECT_EQ(asked, 1);
     savedOrder(kQuoteType, kCash);
-    EXPECT_TRUE(CanEditOrder(*dm, refuse));
+    EXPECT_TRUE(done(CanEditOrder(*dm, refuse)));
     EXPECT_EQ(asked, 1);
 }
 
@@ -471,23 +537,23 @@ TEST_F(OrderCommandsTest, resendRefusesAnOrderALiveCounterSaleCarries)
     exec(QStringLiteral("INSERT INTO POINTSALE (POS_ID, PST_ID, UPS_ID, PEO_ID, POS_STATUS, POS_CANCEL, COP_ID, ODS_ID) VALUES (5, 1, 1, 1, 'A', 'N', 1, :ID)"),
          byOrder(id));
     reload(id);
-    EXPECT_FALSE(CanEditOrder(*dm, granted));
-    EXPECT_EQ(boxes->last().text, QStringLiteral("Venda já enviada para o PAF-ECF"));
-    boxes->setDefaultAnswer(mrYes);
-    EXPECT_FALSE(ResendOrder(*dm));
-    EXPECT_EQ(boxes->last().text, QStringLiteral("Venda já enviada para o PAF-ECF"));
+    EXPECT_EQ(CanEditOrder(*dm, granted).message, QStringLiteral("Venda já enviada para o PAF-ECF"));
+    const auto resend = [this](const Confirmations& a) { return ResendOrder(*dm, a); };
+    const AnsweredRun refused = RunAnswering(resend);
+    EXPECT_EQ(refused.asked, QStringList{QStringLiteral("Deseja Reenviar a Pré-Venda para o ECF ?")});
+    EXPECT_TRUE(refused.outcome.refused());
+    EXPECT_EQ(refused.outcome.message, QStringLiteral("Venda já enviada para o PAF-ECF"));
     EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id)).toString(), QStringLiteral("S"));
 
     // Cancelled at the counter: the order goes back and can be edited again.
     exec(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'I', POS_CANCEL = 'S' WHERE POS_ID = 5"));
     exec(QStringLiteral("UPDATE ORDERSALE SET ODS_CANCEL = 'S', ODS_DATEHRCANCEL = '01/01/2024 10:00' WHERE ODS_ID = :ID"), byOrder(id));
     reload(id);
-    EXPECT_FALSE(CanEditOrder(*dm, granted));
-    EXPECT_EQ(boxes->last().text, QStringLiteral("Venda cancelada no PAF-ECF"));
-    EXPECT_TRUE(ResendOrder(*dm));
+    EXPECT_EQ(CanEditOrder(*dm, granted).message, QStringLiteral("Venda cancelada no PAF-ECF"));
+    EXPECT_TRUE(done(RunAnswering(resend).outcome));
     EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id)).toString(), QStringLiteral("N"));
     reload(id);
-    EXPECT_TRUE(CanEditOrder(*dm, granted));
+    EXPECT_TRUE(done(CanEditOrder(*dm, granted)));
 }
 
 } // namespace

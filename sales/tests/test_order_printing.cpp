@@ -57,8 +57,8 @@ protected:
     {
         newOrder(type, kAna, payment);
         for (const auto& [product, quantity] : items)
-            EXPECT_TRUE(addItem(product, quantity)) << boxes->texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(post().saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(done(addItem(product, quantity)));
+        EXPECT_TRUE(done(post()));
         const int id = orderId();
         reload(id);
         return id;

@@ -1,5 +1,7 @@
 #include "updater/forms/TFrmUpdaterLog.h"
 
+#include "core/forms/FormGuard.h"
+
 #include "platform/textprint/TextDocument.h"
 #include "platform/textprint/TextPrinter.h"
 
@@ -46,10 +48,14 @@ TFrmUpdaterLog::TFrmUpdaterLog(const QList<UpdaterLogEntry>& entries, QWidget* p
     m_list->verticalHeader()->hide();
     layout->addWidget(m_list);
 
-    connect(m_filter, &QComboBox::currentIndexChanged, this, [this] { fill(); });
-    connect(save, &QPushButton::clicked, this, &TFrmUpdaterLog::btnSaveClick);
-    connect(print, &QPushButton::clicked, this, &TFrmUpdaterLog::btnPrintClick);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    m_filter->setObjectName(QStringLiteral("cbFilter"));
+    save->setObjectName(QStringLiteral("btnSave"));
+    print->setObjectName(QStringLiteral("btnPrint"));
+    close->setObjectName(QStringLiteral("btnClose"));
+    ConnectGuarded(m_filter, &QComboBox::currentIndexChanged, this, [this] { fill(); });
+    ConnectGuarded(save, &QPushButton::clicked, this, &TFrmUpdaterLog::btnSaveClick);
+    ConnectGuarded(print, &QPushButton::clicked, this, &TFrmUpdaterLog::btnPrintClick);
+    ConnectGuarded(close, &QPushButton::clicked, this, [this] { accept(); });
     fill();
 }
 

@@ -1,6 +1,7 @@
 #include "updater/forms/TfrmMain.h"
 
 #include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
 #include "updater/UpdateWorker.h"
 #include "updater/forms/TFrmUpdaterLog.h"
 
@@ -73,12 +74,11 @@ void TfrmMain::FormCreate(const QStringList& arguments, const QString& configPat
     const QString title = QStringLiteral("SetUpdateServer");
     m_log.add(LogSeverity::Information, title, QStringLiteral("Definindo parâmetros de inicialização"));
     m_switches = ReadUpdaterSwitches(arguments);
-    for (const UpdaterSwitches::Message& m : std::as_const(m_switches.messages)) {
+    for (const UpdaterSwitches::Message& m : std::as_const(m_switches.messages))
         m_log.add(m.error ? LogSeverity::Error : LogSeverity::Warning, title, m.text);
-        if (m.error)
-            ShowMessageBox(m.text, kCaption, mkError);
-    }
     if (!m_switches.ok()) {
+        // One box for all: whoever started it by hand learns every switch it lacks.
+        ShowMessageBox(StartRefusalText(m_switches), kCaption, mkError);
         // The work folder and its log stay for whoever looks into the failed start.
         // The log-on ended itself for the update: the program it named comes back.
         m_startFailed = true;
@@ -167,6 +167,13 @@ void TfrmMain::buildWindow()
     m_btnFinish = new QPushButton(QStringLiteral("&Finalizar"), this);
     m_btnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
     m_btnHelp = new QPushButton(QStringLiteral("A&juda"), this);
+    m_btnFirst->setObjectName(QStringLiteral("btnFirst"));
+    m_btnLast->setObjectName(QStringLiteral("btnLast"));
+    m_btnBack->setObjectName(QStringLiteral("btnBack"));
+    m_btnNext->setObjectName(QStringLiteral("btnNext"));
+    m_btnFinish->setObjectName(QStringLiteral("btnFinish"));
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_btnHelp->setObjectName(QStringLiteral("btnHelp"));
     buttons->addStretch();
     for (QPushButton* b : {m_btnFirst, m_btnLast, m_btnBack, m_btnNext, m_btnFinish, m_btnCancel, m_btnHelp})
         buttons->addWidget(b);
@@ -174,11 +181,12 @@ void TfrmMain::buildWindow()
     QWidget* const onWelcome[] = {m_btnNext, m_btnCancel};
     showButtons(onWelcome, 2);
 
-    connect(m_btnNext, &QPushButton::clicked, this, &TfrmMain::btnNextClick);
-    connect(m_btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
-    connect(m_btnFinish, &QPushButton::clicked, this, &TfrmMain::btnFinishClick);
+    ConnectGuarded(m_btnNext, &QPushButton::clicked, this, &TfrmMain::btnNextClick);
+    ConnectGuarded(m_btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
+    ConnectGuarded(m_btnFinish, &QPushButton::clicked, this, &TfrmMain::btnFinishClick);
     auto* logKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), this);
-    connect(logKey, &QShortcut::activated, this, &TfrmMain::showLog);
+    logKey->setObjectName(QStringLiteral("acLog"));
+    ConnectGuarded(logKey, &QShortcut::activated, this, &TfrmMain::showLog);
 }
 
 void TfrmMain::showButtons(QWidget* const* visible, int count)
@@ -240,15 +248,24 @@ void TfrmMain::enterUpdatePage()
     m_worker->run().setProgramWaitMs(m_programWaitMs);
     m_worker->run().setStartProgram(m_startProgram);
     UpdateWorker* w = m_worker.get();
-    connect(w, &UpdateWorker::progressTextChanged, this, &TfrmMain::UpdateLabelProgress);
-    connect(w, &UpdateWorker::stepStateChanged, this, &TfrmMain::setStepState);
-    connect(w, &UpdateWorker::stepCaptionChanged, this,
-            [this](int step, const QString& caption) { m_stepText[size_t(step)]->setText(caption); });
-    connect(w, &UpdateWorker::progressBarShown, m_progress, &QWidget::show);
-    connect(w, &UpdateWorker::progressBarChanged, this, &TfrmMain::setProgressBar);
-    connect(w, &UpdateWorker::retryAsked, this, &TfrmMain::askRetry, Qt::BlockingQueuedConnection);
-    connect(w, &UpdateWorker::copyErrorShown, this, &TfrmMain::showCopyError, Qt::BlockingQueuedConnection);
-    connect(w, &UpdateWorker::finished, this, &TfrmMain::workerFinished, Qt::QueuedConnection);
+    // The worker's signals reach the window through the guard too; the run's thread
+    // waits on the two that ask or tell, whatever they end in.
+    w->setObjectName(QStringLiteral("UpdateWorker"));
+    ConnectGuarded(w, &UpdateWorker::progressTextChanged, this, &TfrmMain::UpdateLabelProgress);
+    ConnectGuarded(w, &UpdateWorker::stepStateChanged, this, &TfrmMain::setStepState);
+    ConnectGuarded(w, &UpdateWorker::stepCaptionChanged, this,
+                   [this](int step, const QString& caption) { m_stepText[size_t(step)]->setText(caption); });
+    ConnectGuarded(w, &UpdateWorker::progressBarShown, this, [this] { m_progress->show(); });
+    ConnectGuarded(w, &UpdateWorker::progressBarChanged, this, &TfrmMain::setProgressBar);
+    connect(w, &UpdateWorker::retryAsked, this,
+            Guarded(this, QStringLiteral("UpdateWorker.retryAsked"),
+                    [this](const QString& question, bool* answer) { askRetry(question, answer); }),
+            Qt::BlockingQueuedConnection);
+    connect(w, &UpdateWorker::copyErrorShown, this,
+            Guarded(this, QStringLiteral("UpdateWorker.copyErrorShown"), [this](const QString& text) { showCopyError(text); }),
+            Qt::BlockingQueuedConnection);
+    connect(w, &UpdateWorker::finished, this, Guarded(this, QStringLiteral("UpdateWorker.finished"), [this] { workerFinished(); }),
+            Qt::QueuedConnection);
     w->start();
 }
 

@@ -28,8 +28,8 @@ const char* const kNotBuiltYet[] = {
     // Tax files and transport manifests
     "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped", "FrmMapResume",
     // Reports
-    "FrmReport", "FrmReportItenNfeBuy", "FrmReportInventario", "FrmReportAdjust", "FrmReportSales", "FrmReportCfop",
-    "FrmReportSaleProduct", "FrmReportSaleProductStock", "FrmReportSaleSupplier", "FrmReportSaleNfe",
+    "FrmReport", "FrmReportItenNfeBuy", "FrmReportInventario", "FrmReportAdjust",
+    "FrmReportSaleProduct", "FrmReportSaleProductStock", "FrmReportSaleSupplier",
     "FrmReportAccountPayable", "FrmReportClosingCash",
 };
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -32,6 +33,9 @@ QString libraryDigest()
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&library);
+    // The seeded rows carry the day they were written, and the upgrade tests compare
+    // rows they write today with the template's: a template of another day is stale.
+    hash.addData(QDate::currentDate().toString(Qt::ISODate).toLatin1());
     return QString::fromLatin1(hash.result().toHex().left(16));
 }
 

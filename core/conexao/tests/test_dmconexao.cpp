@@ -352,17 +352,12 @@ TEST_F(DmConexaoTest, CheckMfeSettingsWarnsOfTheFirstMissingSetting)
     };
     int id = 20;
     for (const auto& c : cases) {
-        MessageRecorder boxes;
         addCompany(++id, c.values);
         dm->LoadCompanyMail(id);
-        EXPECT_TRUE(dm->CheckMfeSettings("NFe")) << c.name << ": other kinds pass";
-        EXPECT_EQ(dm->CheckMfeSettings("MFe"), c.warning == nullptr) << c.name;
-        if (c.warning) {
-            ASSERT_EQ(boxes.count(), 1) << c.name;
-            EXPECT_EQ(boxes.last().caption, "AVISO");
-            EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.warning)) << c.name;
-        } else {
-            EXPECT_TRUE(boxes.isEmpty());
-        }
+        EXPECT_TRUE(dm->CheckMfeSettings("NFe").ok()) << c.name << ": other kinds pass";
+        const Outcome r = dm->CheckMfeSettings("MFe");
+        EXPECT_EQ(r.ok(), c.warning == nullptr) << c.name;
+        EXPECT_EQ(r.refused(), c.warning != nullptr) << c.name;
+        EXPECT_EQ(r.message, c.warning ? QString::fromUtf8(c.warning) : QString()) << c.name;
     }
 }

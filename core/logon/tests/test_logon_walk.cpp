@@ -7,6 +7,7 @@
 #include "core/logon/ZafirantaLibrary.h"
 #include "core/logon/tests/LogonFixture.h"
 #include "core/sql/SchemaUpgradeLock.h"
+#include "platform/base/TivraError.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ protected:
         TDmLogon::Services s;
         s.reopenCompanies = [this] { ++companyReopens; };
         s.shopCompany = [] { return SessionCompany{3, QStringLiteral("11222333000181")}; };
-        s.showSplash = [this] { events << QStringLiteral("splash"); };
+        s.showSplash = [this](const QString& notice) { events << QStringLiteral("splash: ") + notice; };
         s.hideSplash = [this] { events << QStringLiteral("hide"); };
-        s.askFirstAdministrator = [this](QString& login, QString& password) {
-            events << QStringLiteral("first administrator");
+        s.askFirstAdministrator = [this](QString& login, QString& password, const QString& refusal) {
+            events << QStringLiteral("first administrator") + (refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal);
             if (firstAdministrator.first.isEmpty())
                 return false;
             login = firstAdministrator.first;
@@ -88,30 +89,28 @@ TEST_F(LogonWalk, UserCheckAnswersEachPressWithItsMessage)
         const char* login;
         const char* password;
         LogonOutcome outcome;
-        int kind;        // of the one box shown, 0 for none
+        Outcome::Kind kind; // what the user is told: Done for nothing, Refused a warning, Failed an error
         const char* text;
     } cases[] = {
-        {"right user", "MARIA", "ABC123", LogonOutcome::LoggedOn, 0, ""},
-        {"password typed in lower case", "MARIA", "abc123", LogonOutcome::LoggedOn, 0, ""},
-        {"empty login", "   ", "ABC123", LogonOutcome::ClearFields, mkError, "Login ou senha inválido"},
-        {"wrong password", "MARIA", "ABC12", LogonOutcome::Stay, mkWarning, "Usuário ou senha inválido!"},
-        {"unknown login", "JOAO", "ABC123", LogonOutcome::Stay, mkWarning, "Usuário ou senha inválido!"},
-        {"operator of the point of sale", "CAIXA", "CX", LogonOutcome::Stay, mkWarning, "Usuário cadastrado como Operador de PDV!"},
+        {"right user", "MARIA", "ABC123", LogonOutcome::LoggedOn, Outcome::Done, ""},
+        {"password typed in lower case", "MARIA", "abc123", LogonOutcome::LoggedOn, Outcome::Done, ""},
+        {"empty login", "   ", "ABC123", LogonOutcome::ClearFields, Outcome::Failed, "Login ou senha inválido"},
+        {"wrong password", "MARIA", "ABC12", LogonOutcome::Stay, Outcome::Refused, "Usuário ou senha inválido!"},
+        {"unknown login", "JOAO", "ABC123", LogonOutcome::Stay, Outcome::Refused, "Usuário ou senha inválido!"},
+        {"operator of the point of sale", "CAIXA", "CX", LogonOutcome::Stay, Outcome::Refused,
+         "Usuário cadastrado como Operador de PDV!"},
     };
     for (const Case& c : cases) {
         CurrentSession().clear();
         MessageRecorder boxes;
         TDmLogon logon(services(), &noLibrary);
-        EXPECT_EQ(logon.Logon(database, QString::fromUtf8(c.login), QString::fromUtf8(c.password)), c.outcome) << c.name;
+        const OutcomeWith<LogonOutcome> r = logon.Logon(database, QString::fromUtf8(c.login), QString::fromUtf8(c.password));
+        EXPECT_EQ(r.value, c.outcome) << c.name;
+        EXPECT_EQ(r.kind, c.kind) << c.name;
+        EXPECT_EQ(r.message, QString::fromUtf8(c.text)) << c.name;
         EXPECT_EQ(logon.LoggedOn(), c.outcome == LogonOutcome::LoggedOn) << c.name;
         EXPECT_EQ(CurrentSession().isLoggedOn(), c.outcome == LogonOutcome::LoggedOn) << c.name;
-        if (c.kind == 0) {
-            EXPECT_TRUE(boxes.isEmpty()) << c.name;
-            continue;
-        }
-        ASSERT_EQ(boxes.count(), 1) << c.name;
-        EXPECT_EQ(boxes.last().kind, c.kind) << c.name;
-        EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.text)) << c.name;
+        EXPECT_TRUE(boxes.isEmpty()) << c.name;
     }
 }
 
@@ -121,38 +120,41 @@ TEST_F(LogonWalk, UserCheckAnswersEachPressWithItsMessage)
 TEST_F(LogonWalk, RepeatedWrongPasswordsLockTheLoginForAGrowingTime)
 {
     const QString wrong = QStringLiteral("Usuário ou senha inválido!");
+    // What each press tells the user.
+    const auto press = [this](TDmLogon& logon, const QString& login, const char* password) {
+        const OutcomeWith<LogonOutcome> r = logon.Logon(database, login, QString::fromLatin1(password));
+        EXPECT_EQ(r.value, r.refused() ? LogonOutcome::Stay : LogonOutcome::LoggedOn);
+        return r.message;
+    };
     for (const char* login : {"MARIA", "JOAO"}) {
-        MessageRecorder boxes;
         TDmLogon logon(services(), &noLibrary);
+        QStringList told;
         for (int i = 0; i < LogonThrottle::kFreeAttempts; ++i)
-            EXPECT_EQ(logon.Logon(database, QLatin1String(login), QStringLiteral("ERRADA")), LogonOutcome::Stay);
-        EXPECT_EQ(logon.Logon(database, QLatin1String(login), QStringLiteral("ABC123")), LogonOutcome::Stay);
-        EXPECT_EQ(boxes.texts(), QStringList(LogonThrottle::kFreeAttempts, wrong) << LockedLogonText(1)) << login;
+            told << press(logon, QLatin1String(login), "ERRADA");
+        told << press(logon, QLatin1String(login), "ABC123");
+        EXPECT_EQ(told, QStringList(LogonThrottle::kFreeAttempts, wrong) << LockedLogonText(1)) << login;
     }
     EXPECT_EQ(logLines().filter(QStringLiteral("bloqueio")),
               (QStringList{"Log-on de MARIA: bloqueio de 1 minuto(s) após 5 senha(s) inválida(s)",
                            "Log-on de JOAO: bloqueio de 1 minuto(s) após 5 senha(s) inválida(s)"}));
 
     clock = clock.addSecs(61);
-    MessageRecorder boxes;
     TDmLogon logon(services(), &noLibrary);
-    EXPECT_EQ(logon.Logon(database, QStringLiteral("JOAO"), QStringLiteral("ERRADA")), LogonOutcome::Stay);
-    EXPECT_EQ(logon.Logon(database, QStringLiteral("JOAO"), QStringLiteral("ERRADA")), LogonOutcome::Stay);
-    EXPECT_EQ(boxes.texts(), (QStringList{wrong, LockedLogonText(2)}));
-    EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("abc123")), LogonOutcome::LoggedOn);
+    EXPECT_EQ(press(logon, QStringLiteral("JOAO"), "ERRADA"), wrong);
+    EXPECT_EQ(press(logon, QStringLiteral("JOAO"), "ERRADA"), LockedLogonText(2));
+    EXPECT_EQ(press(logon, QStringLiteral("MARIA"), "abc123"), QString());
     EXPECT_EQ(Throttle().lockedMinutes(LogonThrottleKey(QStringLiteral("MARIA"))), 0);
 }
 
 TEST_F(LogonWalk, AnEntryLongerThanAPathCanBeIsRefusedBeforeAnyConnection)
 {
-    MessageRecorder boxes;
     TDmLogon logon(services(), &noLibrary);
     const QString entry = QStringLiteral("/dados/") + QString(kMaxDatabaseEntryLength, QLatin1Char('x'));
-    EXPECT_EQ(logon.Logon(entry, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::Stay);
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("A entrada Database do Zafiranta.ini tem %1 caracteres")
-                                                 .arg(entry.size())))
-        << boxes.last().text.toStdString();
+    const OutcomeWith<LogonOutcome> r = logon.Logon(entry, QStringLiteral("MARIA"), QStringLiteral("ABC123"));
+    EXPECT_EQ(r.value, LogonOutcome::Stay);
+    EXPECT_TRUE(r.refused());
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("A entrada Database do Zafiranta.ini tem %1 caracteres").arg(entry.size())))
+        << r.message.toStdString();
     EXPECT_TRUE(logLines().isEmpty());
     EXPECT_FALSE(SqlConection().isOpen());
 }
@@ -165,11 +167,12 @@ TEST_F(LogonWalk, AnotherProgramsUpgradeOfTheDatabaseKeepsTheDialogOpen)
     SchemaUpgradeLock other;
     ASSERT_TRUE(other.acquire(paramsFor(fresh), 0));
     ZafirantaLibrary library(kLibrary);
-    MessageRecorder boxes;
     TDmLogon logon(services(), &library);
-    EXPECT_EQ(logon.Logon(fresh, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::Stay);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("O banco de dados está sendo atualizado por outro programa. "
-                                                        "Aguarde o término e entre novamente.")});
+    const OutcomeWith<LogonOutcome> r = logon.Logon(fresh, QStringLiteral("MARIA"), QStringLiteral("ABC123"));
+    EXPECT_EQ(r.value, LogonOutcome::Stay);
+    EXPECT_TRUE(r.refused());
+    EXPECT_EQ(r.message, QStringLiteral("O banco de dados está sendo atualizado por outro programa. "
+                                        "Aguarde o término e entre novamente."));
     EXPECT_TRUE(events.isEmpty());
     DbConnection db(paramsFor(fresh));
     EXPECT_EQ(StoredSchemaVersion(db), QStringLiteral("0"));
@@ -178,7 +181,7 @@ TEST_F(LogonWalk, AnotherProgramsUpgradeOfTheDatabaseKeepsTheDialogOpen)
 TEST_F(LogonWalk, SuccessRecordsTheUserTheCompanyAndTheDatabaseInTheSession)
 {
     TDmLogon logon(services(), &noLibrary);
-    ASSERT_EQ(logon.Logon(database, QStringLiteral(" MARIA "), QStringLiteral("ABC123")), LogonOutcome::LoggedOn);
+    ASSERT_EQ(logon.Logon(database, QStringLiteral(" MARIA "), QStringLiteral("ABC123")).value, LogonOutcome::LoggedOn);
     EXPECT_EQ(logon.User().userId, 1);
     EXPECT_EQ(logon.User().login, QStringLiteral("MARIA"));
     EXPECT_EQ(logon.Database(), database);
@@ -196,18 +199,29 @@ TEST_F(LogonWalk, SuccessRecordsTheUserTheCompanyAndTheDatabaseInTheSession)
     EXPECT_TRUE(SqlConection().isOpen());
 }
 
+// Regression: a company dataset that could not be opened again left no trace.
+TEST_F(LogonWalk, ACompanyReopeningThatFailsIsLoggedAndTheLogOnGoesOn)
+{
+    TDmLogon::Services s = services();
+    s.reopenCompanies = [] { throw TivraError(QStringLiteral("tabela COMPANY inacessível")); };
+    TDmLogon logon(std::move(s), &noLibrary);
+    EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")).value, LogonOutcome::LoggedOn);
+    EXPECT_EQ(logLines().filter(QStringLiteral("Erro ao reabrir as empresas: ")),
+              QStringList{QStringLiteral("Erro ao reabrir as empresas: tabela COMPANY inacessível")});
+}
+
 TEST_F(LogonWalk, NoDatabaseSelectedOrNoConnectionKeepsTheDialogOpen)
 {
-    MessageRecorder boxes;
     TDmLogon logon(services(), &noLibrary);
-    EXPECT_EQ(logon.Logon(std::nullopt, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::Stay);
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Selecione o Data Base para Conectar!"));
+    const OutcomeWith<LogonOutcome> none = logon.Logon(std::nullopt, QStringLiteral("MARIA"), QStringLiteral("ABC123"));
+    EXPECT_EQ(none.value, LogonOutcome::Stay);
+    EXPECT_TRUE(none.refused());
+    EXPECT_EQ(none.message, QStringLiteral("Selecione o Data Base para Conectar!"));
 
-    boxes.clear();
     const QString missing = TestEnv::newDatabasePath(QStringLiteral("absent"));
-    EXPECT_EQ(logon.Logon(missing, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::Stay);
-    EXPECT_TRUE(boxes.isEmpty());
+    const OutcomeWith<LogonOutcome> absent = logon.Logon(missing, QStringLiteral("MARIA"), QStringLiteral("ABC123"));
+    EXPECT_EQ(absent.value, LogonOutcome::Stay);
+    EXPECT_TRUE(absent.message.isEmpty());
     ASSERT_FALSE(logLines().isEmpty());
     EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("Erro ao conectar DataBase[") + missing + QStringLiteral("] ")));
     EXPECT_EQ(companyReopens, 0);
@@ -220,13 +234,13 @@ TEST_F(LogonWalk, FirstAdministratorIsAskedForWhileNobodyCanLogOn)
     MessageRecorder boxes;
     {
         TDmLogon logon(services(), &noLibrary);
-        EXPECT_EQ(logon.Logon(database, QString(), QString()), LogonOutcome::Stay);
+        EXPECT_EQ(logon.Logon(database, QString(), QString()).value, LogonOutcome::Stay);
         EXPECT_EQ(events, QStringList{QStringLiteral("first administrator")});
         EXPECT_EQ(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM USERS")).toInt(), 0);
     }
     firstAdministrator = {QStringLiteral("admin"), QStringLiteral("novo1")};
     TDmLogon logon(services(), &noLibrary);
-    EXPECT_EQ(logon.Logon(database, QString(), QString()), LogonOutcome::LoggedOn);
+    EXPECT_EQ(logon.Logon(database, QString(), QString()).value, LogonOutcome::LoggedOn);
     EXPECT_EQ(logon.User().login, QStringLiteral("ADMIN"));
     EXPECT_EQ(logon.User().userType, kUserTypeSupervisor);
     EXPECT_TRUE(boxes.isEmpty());
@@ -235,7 +249,7 @@ TEST_F(LogonWalk, FirstAdministratorIsAskedForWhileNobodyCanLogOn)
     // From now on the ordinary check.
     events.clear();
     TDmLogon next(services(), &noLibrary);
-    EXPECT_EQ(next.Logon(database, QStringLiteral("ADMIN"), QStringLiteral("NOVO1")), LogonOutcome::LoggedOn);
+    EXPECT_EQ(next.Logon(database, QStringLiteral("ADMIN"), QStringLiteral("NOVO1")).value, LogonOutcome::LoggedOn);
     EXPECT_TRUE(events.isEmpty());
 }
 
@@ -245,7 +259,7 @@ TEST_F(LogonWalk, StoredVersionComparesAsANumber)
     MessageRecorder boxes;
     TDmLogon logon(services(), &library);
     // "0417" is the library's 417.
-    EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::LoggedOn);
+    EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")).value, LogonOutcome::LoggedOn);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(events.isEmpty());
 }
@@ -257,7 +271,7 @@ TEST_F(LogonWalk, StoredVersionThatIsNoNumberEndsTheProgram)
     ZafirantaLibrary library(kLibrary);
     MessageRecorder boxes;
     TDmLogon logon(services(), &library);
-    EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")), LogonOutcome::EndProgram);
+    EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")).value, LogonOutcome::EndProgram);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_FALSE(logon.LoggedOn());
     ASSERT_FALSE(logLines().isEmpty());
@@ -272,9 +286,10 @@ TEST_F(LogonWalk, EmptyDatabaseIsUpgradedAtTheFirstPressAndTheSecondLogsOn)
     ZafirantaLibrary library(kLibrary);
     MessageRecorder boxes;
     TDmLogon logon(services(), &library);
-    EXPECT_EQ(logon.Logon(fresh, QString(), QString()), LogonOutcome::Stay);
-    EXPECT_EQ(boxes.texts(), QStringList{kUpgradeWarning});
-    EXPECT_EQ(events, (QStringList{QStringLiteral("splash"), QStringLiteral("hide")}));
+    EXPECT_EQ(logon.Logon(fresh, QString(), QString()).value, LogonOutcome::Stay);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(events, (QStringList{QStringLiteral("splash: ") + kUpgradeWarning, QStringLiteral("hide")}))
+        << "the notice goes with the splash, before the upgrade";
     EXPECT_FALSE(logon.LoggedOn());
     {
         DbConnection db(paramsFor(fresh));
@@ -284,7 +299,7 @@ TEST_F(LogonWalk, EmptyDatabaseIsUpgradedAtTheFirstPressAndTheSecondLogsOn)
     events.clear();
     boxes.clear();
     firstAdministrator = {QStringLiteral("GERENTE"), QStringLiteral("G1")};
-    EXPECT_EQ(logon.Logon(fresh, QString(), QString()), LogonOutcome::LoggedOn);
+    EXPECT_EQ(logon.Logon(fresh, QString(), QString()).value, LogonOutcome::LoggedOn);
     EXPECT_EQ(events, QStringList{QStringLiteral("first administrator")});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(logon.User().login, QStringLiteral("GERENTE"));

@@ -213,7 +213,10 @@ TEST_F(LogonDialog, SplashStandsOverTheUpgradeWithTheWaitCursor)
                 out << s;
         return out;
     };
-    services.showSplash();
+    MessageRecorder boxes;
+    services.showSplash(QStringLiteral("A Atualização deve ser realizada somente no servidor"));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("A Atualização deve ser realizada somente no servidor")})
+        << "the notice comes before the splash";
     ASSERT_EQ(splashes().size(), 1);
     EXPECT_EQ(splashes().first()->StatusBar1->currentMessage(), QStringLiteral("Aguarde...Atualizando Data Base"));
     ASSERT_NE(QApplication::overrideCursor(), nullptr);

@@ -42,6 +42,11 @@ public:
     }
     void setBackupEnabled(bool enabled) override { backupEnabled = enabled; }
     void keepResponsive() override {}
+    void tell(const Outcome& said) override
+    {
+        told << said.text();
+        kinds << said.kind;
+    }
     void endProgram() override { ++ended; }
 
     bool busy = false;
@@ -53,4 +58,6 @@ public:
     int progressCalls = 0;
     bool backupEnabled = true;
     int ended = 0;
+    QStringList told; // what the run said, in order
+    QList<Outcome::Kind> kinds;
 };

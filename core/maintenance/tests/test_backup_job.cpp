@@ -93,7 +93,11 @@ protected:
         request.fileToBackup = QStringLiteral("LOJA");
         request.now = QDateTime(QDate(2024, 12, 26), QTime(18, 30, 5));
     }
-    void TearDown() override { WriteShopIni(QString()); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(boxes.isEmpty()) << "the run shows nothing itself: " << boxes.texts().join(QLatin1Char('|')).toStdString();
+        WriteShopIni(QString());
+    }
 
     QString base() const { return BackupBaseName(request.fileToBackup, request.now); }
     QString pelvanBackup() const
@@ -121,7 +125,8 @@ TEST_F(BackupJobTest, FolderDestinationGetsAZipThatRestoresTheDatabase)
     EXPECT_FALSE(QFile::exists(base() + QStringLiteral(".zip")));
     EXPECT_FALSE(QFile::exists(base() + QStringLiteral(".fbk")));
 
-    EXPECT_EQ(boxes.texts(), (QStringList{kServerWarning, QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice}));
+    EXPECT_EQ(view.told, (QStringList{kServerWarning, QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice}));
+    EXPECT_EQ(view.kinds, (QList<Outcome::Kind>{Outcome::Done, Outcome::Done}));
     ASSERT_GT(view.lines.size(), 6);
     EXPECT_EQ(view.lines.first(), QStringLiteral("Aguarde Inciando Backup..."));
     EXPECT_GT(view.lines.filter(QStringLiteral("Realizando Backup...[ ")).size(), 12);
@@ -149,7 +154,7 @@ TEST_F(BackupJobTest, StoppedAndFailedRunsSayWhatHappenedAndKeepWhatIsNotSafe)
         const char* name;
         std::function<void(BackupRequest&)> change;
         BackupOutcome outcome;
-        QStringList boxes;
+        QStringList told;
         bool filesKept; // the run's .fbk and .zip are still in the backup folder
         int ended;
     };
@@ -178,10 +183,9 @@ TEST_F(BackupJobTest, StoppedAndFailedRunsSayWhatHappenedAndKeepWhatIsNotSafe)
         BackupRequest r = request;
         c.change(r);
         RecordingView v;
-        boxes.clear();
         DayLogMark mark;
         EXPECT_EQ(RunBackup(r, v), c.outcome);
-        EXPECT_EQ(boxes.texts(), c.boxes);
+        EXPECT_EQ(v.told, c.told);
         EXPECT_EQ(QFile::exists(base() + QStringLiteral(".fbk")), c.filesKept);
         EXPECT_EQ(QFile::exists(base() + QStringLiteral(".zip")), c.filesKept);
         EXPECT_EQ(v.ended, c.ended);
@@ -210,7 +214,7 @@ TEST_F(BackupJobTest, AnUnreachableDatabaseFailsTheBackupAndLogsTheRefresh)
     request.destination = TestEnv::newDir(QStringLiteral("d"));
     DayLogMark mark;
     EXPECT_EQ(RunBackup(request, view), BackupOutcome::BackupFailed);
-    EXPECT_EQ(boxes.texts().first(), kServerWarning);
+    EXPECT_EQ(view.told.first(), kServerWarning);
     EXPECT_TRUE(mark.lines().contains(QStringLiteral("Erro ao recriar procedure Backup!")))
         << mark.lines().join(QLatin1Char('\n')).toStdString();
 }
@@ -249,7 +253,6 @@ TEST_F(BackupFtpTest, EmptyDestinationUploadsEveryZipIntoTheDatabasesFolder)
         const QByteArray older("zip de um backup anterior que não subiu");
         write(BackupFolder() + QStringLiteral("/LOJA25122024180000.zip"), older);
         RecordingView v;
-        boxes.clear();
         EXPECT_EQ(RunBackup(request, v), BackupOutcome::Done);
 
         EXPECT_EQ(read(root + QStringLiteral("/LOJA/LOJA25122024180000.zip")), older);
@@ -258,7 +261,7 @@ TEST_F(BackupFtpTest, EmptyDestinationUploadsEveryZipIntoTheDatabasesFolder)
         EXPECT_EQ(SnapshotDiff(DbSnapshot(database), restoredSnapshot(uploaded)).toStdString(), "");
         EXPECT_TRUE(QDir(root).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty()) << "nothing in the log-in folder";
         EXPECT_TRUE(QDir(BackupFolder()).entryList(QDir::Files).isEmpty()) << "the backup folder is emptied after the upload";
-        EXPECT_EQ(boxes.texts(), (QStringList{kServerWarning, QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice}));
+        EXPECT_EQ(v.told, (QStringList{kServerWarning, QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice}));
         EXPECT_TRUE(v.lines.contains(QStringLiteral("Enviando Backup [LOJA25122024180000.zip ]")));
         EXPECT_TRUE(v.lines.contains(QStringLiteral("Enviando Backup [LOJA26122024183005.zip ]")));
         EXPECT_TRUE(v.lines.last().endsWith(QStringLiteral(" -  Dados Enviados com Sucesso!"))) << v.lines.last().toStdString();
@@ -272,9 +275,9 @@ TEST_F(BackupFtpTest, ARefusedLogInIsShownAndTheZipWaitsInTheBackupFolder)
 {
     request.ftp.password = QStringLiteral("senha-errada-123");
     EXPECT_EQ(RunBackup(request, view), BackupOutcome::TransferError);
-    ASSERT_EQ(boxes.count(), 2);
-    EXPECT_EQ(boxes.boxes()[1].kind, int(mkError));
-    EXPECT_FALSE(boxes.boxes()[1].text.contains(QStringLiteral("senha-errada-123"))) << boxes.boxes()[1].text.toStdString();
+    ASSERT_EQ(view.told.size(), 2);
+    EXPECT_EQ(view.kinds[1], Outcome::Failed);
+    EXPECT_FALSE(view.told[1].contains(QStringLiteral("senha-errada-123"))) << view.told[1].toStdString();
     EXPECT_TRUE(QFile::exists(base() + QStringLiteral(".zip")));
     EXPECT_TRUE(QFile::exists(base() + QStringLiteral(".fbk")));
     EXPECT_EQ(view.ended, 0);

@@ -3,6 +3,7 @@
 #include "core/maintenance/EmailComposer.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
 
+#include "core/base/testsupport/TrustedMailServer.h"
 #include "platform/net/tests/LocalServer.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -65,10 +66,16 @@ TEST(EmailComposer, EachKindOffersItsFilesPatternAfterPattern)
 TEST(EmailComposer, OneMessagePerAddressUntilTheFirstRefusal)
 {
     const QString out = TestEnv::newDir(QStringLiteral("mail-out"));
+    // A server that offers STARTTLS with a certificate of the shop's own making: the
+    // company's settings ask for neither SSL nor TLS, and the log-in still goes over
+    // TLS, trusting the authority the ini names.
+    const QStringList secure = TrustedMailServerArguments(out);
+    ASSERT_FALSE(secure.isEmpty()) << "no certificate for the mail server";
     LocalServer server(QStringLiteral("smtp_server.py"),
-                       {QStringLiteral("--out"), out, QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"),
-                        QStringLiteral("--password"), QStringLiteral("Mail-S3nha"), QStringLiteral("--reject"),
-                        QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("--lifetime"), QStringLiteral("60")});
+                       secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"),
+                                            QStringLiteral("--password"), QStringLiteral("Mail-S3nha"),
+                                            QStringLiteral("--reject"), QStringLiteral("recusado@exemplo.com.br"),
+                                            QStringLiteral("--lifetime"), QStringLiteral("60")});
     ASSERT_TRUE(server.started()) << server.errors().toStdString();
     MailSettings mail;
     mail.from = QStringLiteral("loja@exemplo.com.br");
@@ -82,9 +89,10 @@ TEST(EmailComposer, OneMessagePerAddressUntilTheFirstRefusal)
     pdf.open(QIODevice::WriteOnly);
     pdf.write("%PDF-1.4 orçamento");
     pdf.close();
+    ASSERT_EQ(ReadMailAuthorities(), secure[secure.indexOf(QStringLiteral("--cert")) + 1]);
 
     QStringList sent;
-    const QString error = SendEmails(SmtpSettingsFrom(mail), mail,
+    const QString error = SendEmails(SmtpSettingsFrom(mail, ReadMailAuthorities()), mail,
                                      {QStringLiteral("um@exemplo.com.br"), QStringLiteral("dois@exemplo.com.br"),
                                       QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("quatro@exemplo.com.br")},
                                      {}, QStringLiteral("Orçamento"), QStringLiteral("<p>corpo</p>"), {pdf.fileName()},
@@ -99,6 +107,7 @@ TEST(EmailComposer, OneMessagePerAddressUntilTheFirstRefusal)
         f.open(QIODevice::ReadOnly);
         const QJsonObject m = QJsonDocument::fromJson(f.readAll()).object();
         EXPECT_EQ(m[QStringLiteral("rcpt_tos")].toArray(), QJsonArray{sent[i]});
+        EXPECT_TRUE(m[QStringLiteral("tls")].toBool());
         const QJsonArray att = m[QStringLiteral("attachments")].toArray();
         ASSERT_EQ(att.size(), 1);
         EXPECT_EQ(QByteArray::fromBase64(att[0].toObject()[QStringLiteral("base64")].toString().toLatin1()),

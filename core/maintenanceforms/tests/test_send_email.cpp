@@ -5,6 +5,7 @@
 #include "core/maintenanceforms/tests/ShopFixture.h"
 
 #include "core/base/MessageRecorder.h"
+#include "core/base/testsupport/TrustedMailServer.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/maintenance/tests/MaintenanceFixture.h"
 #include "core/sql/SqlConnections.h"
@@ -32,11 +33,13 @@ protected:
     {
         ConnectShop();
         out = TestEnv::newDir(QStringLiteral("smtp-out"));
+        const QStringList secure = TrustedMailServerArguments(out);
+        ASSERT_FALSE(secure.isEmpty()) << "no certificate for the mail server";
         server = std::make_unique<LocalServer>(
             QStringLiteral("smtp_server.py"),
-            QStringList{QStringLiteral("--out"), out, QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"),
-                        QStringLiteral("--password"), QStringLiteral("Mail-S3nha"), QStringLiteral("--reject"),
-                        QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("--lifetime"), QStringLiteral("60")});
+            secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"), QStringLiteral("--password"),
+                                 QStringLiteral("Mail-S3nha"), QStringLiteral("--reject"),
+                                 QStringLiteral("recusado@exemplo.com.br"), QStringLiteral("--lifetime"), QStringLiteral("60")});
         ASSERT_TRUE(server->started()) << server->errors().toStdString();
         SqlConection().execute(QStringLiteral("UPDATE COMPANY SET COP_PORTEMAIL = :PORT, COP_EMAIL = 'loja@exemplo.com.br'"),
                                {{QStringLiteral("PORT"), QString::number(server->port())}});

@@ -47,7 +47,7 @@ TEST(ActivatePosPrinter, SetsTheReceiptLayoutAndActivates)
     PosPrinter printer;
     printer.settings().portControl = true;
     printer.settings().ignoreTags = true;
-    ASSERT_TRUE(ActivatePosPrinter(printer, PosModelEpson, 0, QStringLiteral("capture:recibo")));
+    ASSERT_TRUE(ActivatePosPrinter(printer, PosModelEpson, 0, QStringLiteral("capture:recibo")).ok());
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(printer.isActive());
     EXPECT_EQ(printer.settings().columns, 48);
@@ -67,7 +67,7 @@ TEST(ActivatePosPrinter, SetsTheReceiptLayoutAndActivates)
     EXPECT_TRUE(bytes.toHex().contains("1d4802"));
 }
 
-TEST(ActivatePosPrinter, FailureShowsTheErrorBoxWithTheReason)
+TEST(ActivatePosPrinter, FailureNamesTheReason)
 {
     const struct {
         const char* name;
@@ -83,13 +83,11 @@ TEST(ActivatePosPrinter, FailureShowsTheErrorBoxWithTheReason)
         SCOPED_TRACE(c.name);
         MessageRecorder boxes;
         PosPrinter printer;
-        EXPECT_FALSE(ActivatePosPrinter(printer, c.model, 0, QString::fromUtf8(c.port)));
+        const Outcome r = ActivatePosPrinter(printer, c.model, 0, QString::fromUtf8(c.port));
+        EXPECT_TRUE(r.failed());
         EXPECT_FALSE(printer.isActive());
-        ASSERT_EQ(boxes.count(), 1);
-        EXPECT_EQ(boxes.last().kind, int(mkError));
-        EXPECT_EQ(boxes.last().caption, QStringLiteral("ERRO"));
-        EXPECT_TRUE(boxes.last().text.startsWith(kActivateError + QString::fromUtf8(c.reason)))
-            << boxes.last().text.toStdString();
+        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_TRUE(r.text().startsWith(kActivateError + QString::fromUtf8(c.reason))) << r.text().toStdString();
     }
 }
 

@@ -53,6 +53,22 @@ QList<QByteArray> readPems(const QStringList& paths)
     return pems;
 }
 
+// The published code for a refused signature: the signer's certificate outside its
+// validity (291), not chaining to a trusted authority (293), or a signature that
+// does not verify (297).
+int SignatureRefusal(const FiscalError& e)
+{
+    switch (e.kind()) {
+    case FiscalErrorKind::CertificateExpired:
+    case FiscalErrorKind::CertificateNotYetValid:
+        return 291;
+    case FiscalErrorKind::CertificateUntrusted:
+        return 293;
+    default:
+        return 297;
+    }
+}
+
 QString docOf(const Node* n)
 {
     if (!n)
@@ -283,8 +299,8 @@ QByteArray SimNfeServices::decide(const SimRequest& r, const XmlTree& batch, con
     SignatureCheck check;
     try {
         check = XmlSignatureVerifier(m_trusted).verify(nfeBytes, QStringLiteral("infNFe"));
-    } catch (const FiscalError&) {
-        return refuse(297);
+    } catch (const FiscalError& e) {
+        return refuse(SignatureRefusal(e));
     }
     if (check.signer.cnpj.left(8) != cnpj.left(8))
         return refuse(213);
@@ -540,8 +556,8 @@ QByteArray SimNfeServices::events(const SimRequest& r)
         try {
             check = XmlSignatureVerifier(m_trusted)
                         .verify(tree.standaloneSlice(*ev), QStringLiteral("infEvento"));
-        } catch (const FiscalError&) {
-            reply(297);
+        } catch (const FiscalError& e) {
+            reply(SignatureRefusal(e));
             continue;
         }
         if (check.signer.cnpj.left(8) != author.left(8) && author.size() == 14) {
@@ -674,8 +690,8 @@ QByteArray SimNfeServices::voiding(const SimRequest& r)
                                              .verify(r.message, QStringLiteral("infInut"));
             if (check.signer.cnpj.left(8) != cnpj.left(8))
                 cStat = 213;
-        } catch (const FiscalError&) {
-            cStat = 297;
+        } catch (const FiscalError& e) {
+            cStat = SignatureRefusal(e);
         }
     }
     if (cStat == 102 && inf->childText(QStringLiteral("tpAmb")) != amb(r.environment))

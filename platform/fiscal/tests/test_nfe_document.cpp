@@ -171,6 +171,60 @@ TEST_F(NfeDocumentTest, SupplierNfeProcReadsWithItsProtocol)
     EXPECT_THROW(NfeXmlReader::read("<retConsSitNFe/>"), FiscalError);
 }
 
+// What a purchase takes from a supplier's file must be what its signature covers:
+// a second infNFe or NFe beside the signed one, or a signature over another element,
+// is refused instead of read, and so is a key whose check digit is wrong.
+TEST_F(NfeDocumentTest, OnlyTheInfNfeTheSignatureCoversIsReadAndItsKeyMustAddUp)
+{
+    const NfeDocument doc = TestDocuments::nfe(2, QStringLiteral("99888777000166"), 4521);
+    const QByteArray signedXml = XmlSigner(signing->certificate).sign(NfeXmlWriter::write(doc));
+    ASSERT_EQ(NfeXmlReader::read(signedXml).ide.nNF, 4521);
+    const qsizetype infStart = signedXml.indexOf("<infNFe ");
+    const qsizetype infEnd = signedXml.indexOf("</infNFe>") + 9;
+    const QByteArray signedInf = signedXml.mid(infStart, infEnd - infStart);
+    // Another document's infNFe, unsigned: another number under another Id.
+    const QByteArray id = doc.accessKey().documentId().toLatin1();
+    QByteArray forged = signedInf;
+    forged.replace("<nNF>4521</nNF>", "<nNF>999</nNF>").replace(id, id.left(id.size() - 2) + "00");
+    const QByteArray open = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">";
+    const QByteArray protocol = "<protNFe versao=\"4.00\"><infProt><chNFe>" + id.mid(3)
+                                + "</chNFe><nProt>135240000123456</nProt><cStat>100</cStat></infProt></protNFe>";
+    QByteArray wrongDigit = NfeXmlWriter::write(doc);
+    wrongDigit.replace(id, id.left(id.size() - 1) + QByteArray::number((id.right(1).toInt() + 1) % 10));
+
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        FiscalErrorKind kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an unsigned infNFe before the signed one", QByteArray(signedXml).insert(infStart, forged),
+         FiscalErrorKind::DocumentInvalid, "mais de um infNFe"},
+        {"the signed infNFe moved into the signature's Object, another in its place",
+         QByteArray(signedXml).replace(signedInf, forged).replace("</Signature>", "<Object>" + signedInf + "</Object></Signature>"),
+         FiscalErrorKind::DocumentInvalid, "mais de um infNFe"},
+        {"two NFe in one nfeProc",
+         "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + open + forged + "</NFe>" + signedXml
+             + protocol + "</nfeProc>",
+         FiscalErrorKind::DocumentInvalid, "mais de uma NF-e"},
+        {"a signature over another element", QByteArray(signedXml).replace("URI=\"#" + id + "\"", "URI=\"#ID1\""),
+         FiscalErrorKind::DocumentInvalid, "não cobre o infNFe"},
+        {"a key with a wrong check digit", wrongDigit, FiscalErrorKind::AccessKeyInvalid, "dígito verificador"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.xml, signedXml);
+        try {
+            const NfeDocument read = NfeXmlReader::read(c.xml);
+            ADD_FAILURE() << "read, number " << read.ide.nNF;
+        } catch (const FiscalError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
+    }
+}
+
 TEST_F(NfeDocumentTest, ValuesTheLayoutCannotCarryAreRefusedNamingTheField)
 {
     struct Case {

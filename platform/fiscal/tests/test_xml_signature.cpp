@@ -2,6 +2,7 @@
 // with our verifier and with the xmlsec1 tool, the bytes around the signature are
 // the input's, and any change to a signed part, a moved signature or a duplicated
 // Id is refused.
+#include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/XmlSigner.h"
@@ -123,6 +124,59 @@ TEST_F(XmlSignatureTest, TamperedMovedOrUntrustedSignaturesAreRefused)
     XmlSignatureVerifier strict({other.caCertPem()});
     EXPECT_THROW(strict.verifyAll(good), FiscalError);
     EXPECT_EQ(XmlSignatureVerifier({signing->pki.caCertPem()}).verifyAll(good).size(), 1);
+}
+
+// A signature that verifies but whose signer the trusted authorities do not vouch
+// for today is refused for that cause, not as a signature that differs.
+TEST_F(XmlSignatureTest, AnUntrustedOrExpiredSignerIsNamedAsSuch)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto signWith = [&](const QString& name, TestCertificateOptions options) {
+        const TestIssuedCertificate issued = signing->pki.issue(name, options);
+        const QString pfx = signing->pki.writePkcs12(issued, QStringLiteral("senha"), name + QStringLiteral(".pfx"));
+        // Opened as on a day it was valid, as a document signed then would be.
+        const SigningCertificate cert = CertificateStore::openPkcs12(pfx, QStringLiteral("senha"), options.validFrom.addDays(1));
+        return XmlSigner(cert).sign(kNfe, QStringLiteral("infNFe"));
+    };
+    TestCertificateOptions expired;
+    expired.validFrom = QDateTime(QDate(2023, 3, 15), QTime(12, 0), Qt::UTC);
+    expired.validUntil = QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC);
+    TestCertificateOptions future;
+    future.validFrom = now.addDays(10);
+    future.validUntil = now.addYears(1);
+    TestPki other(TestEnv::newDir(QStringLiteral("stranger-ca")), QStringLiteral("AC ESTRANHA"));
+
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        FiscalErrorKind kind;
+        QString message;
+    };
+    const Case cases[] = {
+        {"expired", signWith(QStringLiteral("vencido"), expired), FiscalErrorKind::CertificateExpired,
+         QStringLiteral("Assinatura digital inválida: o certificado do signatário EMPRESA TESTE LTDA:11222333000181 venceu "
+                        "em 15/03/2024")},
+        {"not yet valid", signWith(QStringLiteral("futuro"), future), FiscalErrorKind::CertificateNotYetValid,
+         QStringLiteral("só vale a partir de ")},
+        {"another authority's", XmlSigner(signing->certificate).sign(kNfe, QStringLiteral("infNFe")),
+         FiscalErrorKind::CertificateUntrusted,
+         QStringLiteral("emitido por AC TIVRA TESTE v5, não pertence a uma cadeia de certificação confiável (a autoridade "
+                        "emissora não está entre as confiáveis)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray trusted = QByteArray(c.kind == FiscalErrorKind::CertificateUntrusted ? other.caCertPem()
+                                                                                             : signing->pki.caCertPem());
+        try {
+            XmlSignatureVerifier({trusted}).verify(c.xml, QStringLiteral("infNFe"));
+            ADD_FAILURE() << "accepted";
+        } catch (const FiscalError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+        }
+        // Without authorities to check against, the signature itself verifies.
+        EXPECT_EQ(XmlSignatureVerifier().verify(c.xml, QStringLiteral("infNFe")).elementName, QStringLiteral("infNFe"));
+    }
 }
 
 TEST_F(XmlSignatureTest, EveryElementOfADocumentWithTwoSignaturesIsChecked)

@@ -12,6 +12,9 @@ bool FiscalServiceError::outcomeUnknown() const
     case Kind::MalformedAnswer:
     case Kind::ServiceFault:
     case Kind::AnswerSignature:
+    // The authority decided on that key or range, only not on these bytes: what
+    // it holds (and whether the number is spent) is still to be settled.
+    case Kind::ProtocolMismatch:
         return true;
     default:
         return false;

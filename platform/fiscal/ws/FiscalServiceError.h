@@ -2,7 +2,8 @@
 // The one error of the fiscal web-service layer. Its kind tells the caller what
 // happened to the request: refused before it left (configuration, certificate,
 // schema, signing, a connection that never carried it) or gone out with no usable
-// answer (lost, malformed, a service fault, an answer whose signature fails). In
+// answer (lost, malformed, a service fault, an answer whose signature fails, an
+// answer about other bytes than those sent). In
 // the second case the authority may have acted on it, so the caller must ask (the
 // protocol query) before it concludes anything. Rejections by the authority are
 // not errors: they come back as results with their cStat. Texts are the user's
@@ -26,7 +27,8 @@ public:
         AnswerLost,      // the request went out and no answer came back
         MalformedAnswer, // an answer came back that is not the service's message
         ServiceFault,    // the service answered with a SOAP fault or an HTTP error
-        ProtocolMismatch, // an answer is about another document (key, digest or range)
+        ProtocolMismatch, // an answer is about another document (key, digest or range):
+                          // the authority acted, on what is yet to be settled
         AnswerSignature, // an answer came back whose signature does not verify
     };
 

@@ -120,7 +120,9 @@ struct NfeDelivery {
         Cancelled,   // the authority holds it authorised and cancelled
         Rejected,    // refused (status says why); the authority holds nothing
         NotReceived, // the authority does not hold it (217): the same bytes may go again
-        Pending,     // unknown yet (no answer, or still processing): ask again later
+        Pending,     // unknown yet (no answer, or still processing): ask again later;
+                     // or the authority holds the key with other bytes (message says
+                     // so): the number may be spent, for a person to settle
     };
 
     Outcome outcome = Outcome::Pending;

@@ -387,7 +387,21 @@ NfeDelivery NfeWebServices::recover(const QByteArray& signedNfe)
     }
     if (q.protocol && (q.protocol->authorised() || q.protocol->denied())) {
         NfeProtocol p = *q.protocol;
-        p.nfeProc = ProcAssembly::nfeProc(signedNfe, p);
+        try {
+            p.nfeProc = ProcAssembly::nfeProc(signedNfe, p);
+        } catch (const FiscalServiceError& e) {
+            if (e.kind() != Kind::ProtocolMismatch)
+                throw;
+            // The authority holds the key with other bytes: the number may be spent
+            // on a document that is not this one, which only a person can settle.
+            d.outcome = NfeDelivery::Outcome::Pending;
+            d.message = QStringLiteral("A SEFAZ tem a chave %1 com outro conteúdo (digestValue %2; o deste XML é %3): "
+                                       "o número pode estar usado. Confira o XML autorizado antes de reenviar ou "
+                                       "inutilizar o número.")
+                            .arg(key, p.digVal, ProcAssembly::SignatureDigest(signedNfe));
+            note(QStringLiteral("NF-e %1: %2").arg(key, e.message()));
+            return d;
+        }
         d.protocol = p;
         d.outcome = q.status.kind == StatusKind::Cancelled ? NfeDelivery::Outcome::Cancelled
                     : p.authorised()                       ? NfeDelivery::Outcome::Authorised
@@ -438,7 +452,9 @@ NfeDelivery NfeWebServices::deliver(const QByteArray& signedNfe, qint64 batchId,
         } catch (const FiscalServiceError& e) {
             if (!e.outcomeUnknown())
                 throw;
-            note(QStringLiteral("NF-e %1: resposta perdida, consultando a situação na SEFAZ").arg(key));
+            note(e.kind() == Kind::ProtocolMismatch
+                     ? QStringLiteral("NF-e %1: %2; consultando a situação na SEFAZ").arg(key, e.message())
+                     : QStringLiteral("NF-e %1: resposta perdida, consultando a situação na SEFAZ").arg(key));
             NfeDelivery d = recover(signedNfe);
             d.sends = sends;
             if (d.outcome == NfeDelivery::Outcome::NotReceived && sends < 2)

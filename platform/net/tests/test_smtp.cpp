@@ -1,6 +1,7 @@
 // Sending through a real SMTP server of the test's own on 127.0.0.1 (aiosmtpd):
-// plain, STARTTLS and implicit TLS with log-in, read back as the server received
-// it; refusals, retries and error texts that never show the password.
+// STARTTLS (asked for, or only offered) and implicit TLS with log-in, plain without
+// one, read back as the server received it; a log-in refused to a server without
+// TLS; refusals, retries and error texts that never show the password.
 #include "platform/net/NetError.h"
 #include "platform/net/SmtpClient.h"
 #include "platform/net/tests/LocalServer.h"
@@ -31,12 +32,15 @@ protected:
         cert = LocalServer::makeCertificate(certDir, &key);
     }
 
-    // Starts a server in `mode` writing into a fresh folder.
-    std::unique_ptr<LocalServer> start(const QString& mode, const QStringList& extra = {})
+    // Starts a server in `mode` writing into a fresh folder; it asks for a log-in
+    // unless `logIn` is false.
+    std::unique_ptr<LocalServer> start(const QString& mode, const QStringList& extra = {}, bool logIn = true)
     {
         out = TestEnv::newDir(QStringLiteral("smtp-out"));
-        QStringList args{QStringLiteral("--out"), out, QStringLiteral("--mode"), mode, QStringLiteral("--user"), kUser,
-                         QStringLiteral("--password"), kPassword, QStringLiteral("--lifetime"), QStringLiteral("60")};
+        QStringList args{QStringLiteral("--out"), out, QStringLiteral("--mode"), mode, QStringLiteral("--lifetime"),
+                         QStringLiteral("60")};
+        if (logIn)
+            args << QStringLiteral("--user") << kUser << QStringLiteral("--password") << kPassword;
         if (mode != QLatin1String("plain"))
             args << QStringLiteral("--cert") << cert << QStringLiteral("--key") << key;
         auto server = std::make_unique<LocalServer>(QStringLiteral("smtp_server.py"), args + extra);
@@ -92,7 +96,7 @@ QString writeFile(const QString& dir, const QString& name, const QByteArray& dat
     return path;
 }
 
-TEST_F(Smtp, EveryModeLogsInAndDeliversSubjectBodyAndAttachmentsIntact)
+TEST_F(Smtp, EverySecureModeLogsInAndDeliversSubjectBodyAndAttachmentsIntact)
 {
     ASSERT_FALSE(cert.isEmpty()) << "openssl could not make a certificate";
     const QString files = TestEnv::newDir(QStringLiteral("smtp-files"));
@@ -103,7 +107,9 @@ TEST_F(Smtp, EveryModeLogsInAndDeliversSubjectBodyAndAttachmentsIntact)
     const QByteArray xmlBytes = QStringLiteral("<nfe>ação</nfe>\n.\n..linha com ponto\n").toUtf8();
     const QString xml = writeFile(files, QStringLiteral("nota fiscal nº 1.xml"), xmlBytes);
 
-    for (const QString& mode : {QStringLiteral("plain"), QStringLiteral("starttls"), QStringLiteral("ssl")}) {
+    // "offered": the server would take the log-in without TLS, the client upgrades
+    // the connection unasked.
+    for (const QString& mode : {QStringLiteral("offered"), QStringLiteral("starttls"), QStringLiteral("ssl")}) {
         SCOPED_TRACE(mode.toStdString());
         auto server = start(mode);
         ASSERT_TRUE(server->started());
@@ -134,21 +140,60 @@ TEST_F(Smtp, EveryModeLogsInAndDeliversSubjectBodyAndAttachmentsIntact)
         EXPECT_EQ(QByteArray::fromBase64(att[0].toObject()[QStringLiteral("base64")].toString().toLatin1()), binary);
         EXPECT_EQ(att[1].toObject()[QStringLiteral("filename")].toString(), QStringLiteral("nota fiscal nº 1.xml"));
         EXPECT_EQ(QByteArray::fromBase64(att[1].toObject()[QStringLiteral("base64")].toString().toLatin1()), xmlBytes);
-        EXPECT_EQ(mail[QStringLiteral("tls")].toBool(), mode != QLatin1String("plain"));
+        EXPECT_TRUE(mail[QStringLiteral("tls")].toBool());
         EXPECT_EQ(mail[QStringLiteral("login")].toString(), kUser);
         EXPECT_TRUE(events().contains(QStringLiteral("auth %1 ok").arg(kUser))) << events().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(events().contains(QStringLiteral("auth over tls"))) << events().join(QLatin1Char('|')).toStdString();
     }
+}
+
+// Mail without a log-in still goes to a server without TLS; a log-in never does:
+// the send stops before the user and password leave, and says why.
+TEST_F(Smtp, ALogInIsNeverSentOverAConnectionWithoutTls)
+{
+    MailMessage m;
+    m.fromAddress = kUser;
+    m.to = QStringLiteral("cliente@exemplo.com.br");
+    m.subject = QStringLiteral("Orçamento");
+    m.html = QStringLiteral("<p>corpo</p>");
+    {
+        auto server = start(QStringLiteral("plain"), {}, false);
+        ASSERT_TRUE(server->started());
+        SmtpSettings s = settingsFor(*server, QStringLiteral("plain"));
+        s.user.clear();
+        s.password.clear();
+        SmtpClient(s).send(m);
+        const QList<QJsonObject> mails = received();
+        ASSERT_EQ(mails.size(), 1);
+        EXPECT_FALSE(mails[0][QStringLiteral("tls")].toBool());
+    }
+    auto server = start(QStringLiteral("plain"));
+    ASSERT_TRUE(server->started());
+    SmtpClient client(settingsFor(*server, QStringLiteral("plain")));
+    try {
+        client.send(m);
+        FAIL() << "logged in without TLS";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("O servidor de e-mail 127.0.0.1 não oferece conexão segura (SSL ou STARTTLS), por isso o "
+                                 "usuário e a senha não foram enviados. Ative SSL ou TLS na configuração de e-mail, "
+                                 "na porta que o servidor usa para conexões seguras (465 ou 587)."));
+    }
+    EXPECT_EQ(client.lastAttempts(), 1);
+    EXPECT_TRUE(events().contains(QStringLiteral("connect")));
+    EXPECT_TRUE(events().filter(QStringLiteral("auth")).isEmpty()) << events().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(received().isEmpty());
 }
 
 TEST_F(Smtp, ARefusedRecipientIsTriedThreeTimesAndReported)
 {
-    auto server = start(QStringLiteral("plain"), {QStringLiteral("--reject"), QStringLiteral("sumiu@exemplo.com.br")});
+    auto server = start(QStringLiteral("starttls"), {QStringLiteral("--reject"), QStringLiteral("sumiu@exemplo.com.br")});
     ASSERT_TRUE(server->started());
     MailMessage m;
     m.fromAddress = kUser;
     m.to = QStringLiteral("sumiu@exemplo.com.br");
     m.subject = QStringLiteral("x");
-    SmtpClient client(settingsFor(*server, QStringLiteral("plain")));
+    SmtpClient client(settingsFor(*server, QStringLiteral("starttls")));
     try {
         client.send(m);
         FAIL() << "no error";
@@ -177,7 +222,7 @@ TEST_F(Smtp, FailuresGiveTextsWithoutThePassword)
         int attempts;
     };
     const Case cases[] = {
-        {"wrong_password", QStringLiteral("plain"), [](SmtpSettings& s) { s.password = QStringLiteral("errada-Xyz"); }, 1},
+        {"wrong_password", QStringLiteral("starttls"), [](SmtpSettings& s) { s.password = QStringLiteral("errada-Xyz"); }, 1},
         {"untrusted_certificate", QStringLiteral("ssl"), [](SmtpSettings& s) { s.caFile.clear(); }, 1},
         {"starttls_asked_of_a_server_without_it", QStringLiteral("plain"), [](SmtpSettings& s) { s.startTls = true; }, 1},
         {"nobody_listening", QString(), [&](SmtpSettings& s) { s.port = closedPort; }, 3},

@@ -4,6 +4,7 @@
 #include "platform/report/ReportError.h"
 #include "platform/report/widgets/ReportOutput.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -16,15 +17,15 @@
 ReportPreview::ReportPreview(const Report& report, QWidget* parent)
     : QDialog(parent)
     , m_report(report)
-    , m_printer(new QPrinter(QPrinter::HighResolution))
+    , m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("Visualização - %1").arg(report.documentName()));
     ApplyPageSetup(*m_printer, report.page());
     m_printer->setFullPage(true);
     m_printer->setDocName(report.documentName());
-    m_view = new QPrintPreviewWidget(m_printer, this);
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+    m_view = std::make_unique<QPrintPreviewWidget>(m_printer.get(), this);
+    connect(m_view.get(), &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
         // A signal cannot carry the error out; it is kept and thrown below.
         try {
             PrintReportOn(m_report, *printer, ReportDevice::Screen);
@@ -44,9 +45,9 @@ ReportPreview::ReportPreview(const Report& report, QWidget* parent)
     close->setObjectName(QStringLiteral("btnClose"));
     connect(print, &QPushButton::clicked, this, &ReportPreview::printReport);
     connect(pdf, &QPushButton::clicked, this, &ReportPreview::savePdf);
-    connect(zoomOut, &QPushButton::clicked, m_view, [this] { m_view->zoomOut(); });
-    connect(zoomIn, &QPushButton::clicked, m_view, [this] { m_view->zoomIn(); });
-    connect(actual, &QPushButton::clicked, m_view, [this] { m_view->setZoomFactor(1.0); });
+    connect(zoomOut, &QPushButton::clicked, m_view.get(), [this] { m_view->zoomOut(); });
+    connect(zoomIn, &QPushButton::clicked, m_view.get(), [this] { m_view->zoomIn(); });
+    connect(actual, &QPushButton::clicked, m_view.get(), [this] { m_view->setZoomFactor(1.0); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
@@ -59,25 +60,17 @@ ReportPreview::ReportPreview(const Report& report, QWidget* parent)
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_view.get(), 1);
 
     m_view->setZoomMode(QPrintPreviewWidget::CustomZoom);
     m_view->setZoomFactor(1.0);
     m_view->updatePreview();
-    if (!m_error.isEmpty()) {
-        delete m_view;
-        delete m_printer;
+    if (!m_error.isEmpty())
         throw ReportError(m_error);
-    }
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-ReportPreview::~ReportPreview()
-{
-    // The view paints through the printer; it goes first.
-    delete m_view;
-    delete m_printer;
-}
+ReportPreview::~ReportPreview() = default;
 
 int ReportPreview::pageCount() const
 {
@@ -119,5 +112,12 @@ bool ReportPreview::savePdfTo(const QString& path)
 void PreviewReport(const Report& report, QWidget* parent)
 {
     ReportPreview preview(report, parent);
+    // The pages are laid out; an hourglass the caller set for that would hang over
+    // the user's reading, so the arrow shows while the preview is open.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
     preview.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
 }

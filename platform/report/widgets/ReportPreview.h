@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class QPrinter;
 class QPrintPreviewWidget;
 class Report;
@@ -20,7 +22,7 @@ public:
     explicit ReportPreview(const Report& report, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
-    QPrintPreviewWidget* view() const { return m_view; }
+    QPrintPreviewWidget* view() const { return m_view.get(); }
     int pageCount() const;
 
 public slots:
@@ -31,10 +33,12 @@ public slots:
 
 private:
     const Report& m_report;
-    QPrinter* m_printer;
-    QPrintPreviewWidget* m_view;
+    // The view paints through the printer: it is declared after it, so it goes first.
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrintPreviewWidget> m_view;
     QString m_error;
 };
 
-// Shows the preview modally over `parent`, maximised.
+// Shows the preview modally over `parent`, maximised; a busy cursor the caller set
+// gives way to the arrow while it is open.
 void PreviewReport(const Report& report, QWidget* parent);

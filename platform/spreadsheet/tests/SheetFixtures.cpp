@@ -15,7 +15,7 @@ const QByteArray kRel = "http://schemas.openxmlformats.org/officeDocument/2006/r
 
 } // namespace
 
-QString WriteZipParts(const QString& path, const SheetParts& parts)
+QString WriteZipParts(const QString& path, const SheetParts& parts, bool store)
 {
     QFile::remove(path);
     int code = 0;
@@ -26,9 +26,11 @@ QString WriteZipParts(const QString& path, const SheetParts& parts)
         void* copy = std::malloc(size_t(std::max<qsizetype>(data.size(), 1)));
         memcpy(copy, data.constData(), size_t(data.size()));
         zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(data.size()), 1);
-        if (!src || zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = src ? zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 || (store && zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0) < 0)) {
             const QString error = QString::fromUtf8(zip_strerror(z));
-            zip_source_free(src);
+            if (index < 0)
+                zip_source_free(src);   // once added, the archive owns it
             zip_discard(z);
             return error;
         }

@@ -11,8 +11,9 @@
 
 using SheetParts = QList<QPair<QString, QByteArray>>;
 
-// A zip holding exactly these parts, in this order, deflated.
-QString WriteZipParts(const QString& path, const SheetParts& parts);
+// A zip holding exactly these parts, in this order, deflated (or stored as they
+// are, with `store`).
+QString WriteZipParts(const QString& path, const SheetParts& parts, bool store = false);
 
 // The parts of a one-sheet workbook around `sheetData` (the rows' XML, without the
 // <sheetData> element itself). `sharedStrings` and `styles` are the whole parts'

@@ -53,6 +53,21 @@ def empty_fixture(wb):
     wb.add_sheet("Vazia")
 
 
+def ncm_fixture(wb):
+    """The NCM layout's first columns over 300 rows: codes and descriptions as
+    shared strings, whole and fractional rates (RK, MULRK and NUMBER records)."""
+    ws = wb.add_sheet("NCM")
+    for col, title in enumerate(["NCM", "DESCRICAO", "CST ENTRADA", "PIS ENTRADA", "COFINS ENTRADA"]):
+        ws.write(0, col, title)
+    for r in range(1, 301):
+        ws.write(r, 0, "%08d" % (1012100 + r))
+        ws.write(r, 1, "PRODUTO NÚMERO %d" % r)
+        ws.write(r, 2, 50)
+        ws.write(r, 3, 1.65 + r / 1000.0)
+        if r % 3:
+            ws.write(r, 4, 7.6)
+
+
 def encrypted_fixture(wb):
     """A workbook marked as saved with a password: a FILEPASS record (XOR
     obfuscation) right after the workbook's BOF."""
@@ -68,6 +83,7 @@ FIXTURES = {
     "header": header_fixture,
     "empty": empty_fixture,
     "encrypted": encrypted_fixture,
+    "ncm": ncm_fixture,
 }
 
 if __name__ == "__main__":

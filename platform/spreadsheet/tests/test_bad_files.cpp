@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -90,6 +91,17 @@ TEST(BadFiles, EachIsRefusedWithItsOwnKind)
     smallSheet.sheetBytes = 64 * 1024;
     SheetLimits smallStrings;
     smallStrings.sharedStringBytes = 16 * 1024;
+    SheetLimits smallStringPart;
+    smallStringPart.sharedStringPartBytes = 16 * 1024;
+    // The kept strings bounded at a megabyte, and a part within its own limit that
+    // holds 30,000 of them.
+    SheetLimits oneMegabyteOfStrings;
+    oneMegabyteOfStrings.sharedStringBytes = 1 << 20;
+    oneMegabyteOfStrings.sharedStringPartBytes = 1 << 20;
+    QByteArray tinyStrings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    for (int i = 0; i < 30000; ++i)
+        tinyStrings += "<si><t>a</t></si>";
+    tinyStrings += "</sst>";
 
     const BadFile cases[] = {
         {"missing file", [](const QString&, const QString&) { return QString(); }, Kind::NotFound},
@@ -128,6 +140,15 @@ TEST(BadFiles, EachIsRefusedWithItsOwnKind)
              const QString whole = dir + QStringLiteral("/whole.xlsx");
              const QString e = WriteProductSheet(whole, 2000);
              return e.isEmpty() ? writeFile(p, readFile(whole).left(readFile(whole).size() / 2)) : e;
+         },
+         Kind::Corrupt},
+        {"a stored sheet whose price changed after it was zipped",
+         [&](const QString&, const QString& p) {
+             XlsxShape shape;
+             shape.sheetData = rowOne + "<row r=\"2\"><c r=\"A2\"><v>526.26</v></c></row>";
+             const QString e = WriteZipParts(p, XlsxParts(shape), true);
+             QByteArray data = readFile(p);
+             return e.isEmpty() ? writeFile(p, data.replace("<v>526.26</v>", "<v>426.26</v>")) : e;
          },
          Kind::Corrupt},
         {"damaged compressed data",
@@ -206,6 +227,13 @@ TEST(BadFiles, EachIsRefusedWithItsOwnKind)
          [&](const QString&, const QString& p) { return WriteProductSheet(p, 2000); }, Kind::TooLarge, smallSheet},
         {"shared strings past the size limit",
          [&](const QString&, const QString& p) { return WriteProductSheet(p, 2000); }, Kind::TooLarge, smallStrings},
+        {"a shared-string part past its size limit",
+         [&](const QString&, const QString& p) { return WriteProductSheet(p, 2000); }, Kind::TooLarge, smallStringPart},
+        {"a small shared-string part of many tiny strings",
+         [&](const QString&, const QString& p) {
+             return sheetWith(p, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", tinyStrings);
+         },
+         Kind::TooLarge, oneMegabyteOfStrings},
     };
     const QString dir = TestEnv::newDir(QStringLiteral("bad-files"));
     int n = 0;
@@ -219,6 +247,111 @@ TEST(BadFiles, EachIsRefusedWithItsOwnKind)
         EXPECT_EQ(error->kind(), c.kind) << c.name << ": " << error->what();
         EXPECT_TRUE(error->message().contains(QStringLiteral("\"planilha.xlsx\""))) << c.name << ": " << error->what();
     }
+}
+
+// The rows of a sheet and, for each, the columns that hold a value.
+QList<QPair<int, QList<int>>> shapeOf(const std::vector<SheetRow>& rows)
+{
+    QList<QPair<int, QList<int>>> out;
+    for (const SheetRow& row : rows) {
+        QList<int> columns;
+        for (int c = 0; c < row.cells.size(); ++c) {
+            if (!row.cells[c].isEmpty())
+                columns << c;
+        }
+        out.append({row.number, columns});
+    }
+    return out;
+}
+
+// A damaged byte anywhere in an .xls either makes it refused as corrupt or leaves
+// every row and cell in place (a changed value in a sound record is beyond any
+// check); it never reads as a shorter sheet.
+TEST(BadFiles, DamagedXlsCopiesAreRefusedOrReadWhole)
+{
+    const QString dir = TestEnv::newDir(QStringLiteral("xls-damage"));
+    const QString original = dir + QStringLiteral("/ncm.xls");
+    ASSERT_EQ(MakeXlsFixture(QStringLiteral("ncm"), original), QString());
+    const QByteArray bytes = readFile(original);
+    const auto whole = shapeOf(ReadAllRows(original));
+    ASSERT_EQ(whole.size(), 301);
+
+    std::mt19937 random(20240315);
+    const QString path = dir + QStringLiteral("/copia.xls");
+    int refused = 0;
+    QStringList readShort;
+    for (int i = 0; i < 500; ++i) {
+        QByteArray copy = bytes;
+        // Mostly one byte; every fourth copy a burst of up to eight.
+        const qsizetype at = qsizetype(random() % quint32(copy.size()));
+        const int span = i % 4 == 3 ? 1 + int(random() % 8) : 1;
+        for (qsizetype k = at; k < std::min(copy.size(), at + span); ++k)
+            copy[k] = char(copy[k] ^ char(1 + random() % 255));
+        ASSERT_EQ(writeFile(path, copy), QString());
+        try {
+            if (shapeOf(ReadAllRows(path)) != whole)
+                readShort << QStringLiteral("%1+%2").arg(at).arg(span);
+        } catch (const SheetError& e) {
+            ++refused;
+            EXPECT_TRUE(e.kind() == Kind::Corrupt || e.kind() == Kind::NotSpreadsheet) << at << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"copia.xls\""))) << e.what();
+        }
+    }
+    EXPECT_EQ(readShort, QStringList());
+    EXPECT_GT(refused, 250);
+}
+
+// One flipped bit in the compressed worksheet either makes the file refused as
+// corrupt before its first row or changes nothing that is read.
+TEST(BadFiles, FlippedBitsOfACompressedSheetAreRefusedOrChangeNothing)
+{
+    const QString dir = TestEnv::newDir(QStringLiteral("xlsx-flips"));
+    const QString original = dir + QStringLiteral("/produtos.xlsx");
+    ASSERT_EQ(WriteProductSheet(original, 300), QString());
+    const std::vector<SheetRow> whole = ReadAllRows(original);
+    ASSERT_EQ(whole.size(), 301u);
+    const QByteArray bytes = readFile(original);
+
+    // Where the worksheet's compressed bytes lie: after its local header.
+    const qsizetype header = bytes.indexOf("xl/worksheets/sheet1.xml") - 30;
+    ASSERT_GT(header, 0);
+    ASSERT_TRUE(bytes.mid(header, 4) == "PK\x03\x04");
+    auto u16at = [&](qsizetype at) { return int(quint8(bytes[at])) | (int(quint8(bytes[at + 1])) << 8); };
+    const qsizetype data = header + 30 + u16at(header + 26) + u16at(header + 28);
+    qsizetype end = bytes.size();
+    for (const char* signature : {"PK\x07\x08", "PK\x03\x04", "PK\x01\x02"}) {
+        const qsizetype next = bytes.indexOf(signature, data);
+        if (next > data)
+            end = std::min(end, next);
+    }
+    ASSERT_GT(end - data, 1000);
+
+    std::mt19937 random(20240316);
+    const QString path = dir + QStringLiteral("/copia.xlsx");
+    int refused = 0;
+    QStringList changed;
+    for (int i = 0; i < 150; ++i) {
+        QByteArray copy = bytes;
+        const qsizetype at = data + qsizetype(random() % quint32(end - data));
+        copy[at] = char(copy[at] ^ char(1 << (random() % 8)));
+        ASSERT_EQ(writeFile(path, copy), QString());
+        try {
+            const std::vector<SheetRow> rows = ReadAllRows(path);
+            bool same = rows.size() == whole.size();
+            for (size_t r = 0; same && r < rows.size(); ++r) {
+                same = rows[r].number == whole[r].number && rows[r].cells.size() == whole[r].cells.size();
+                for (qsizetype c = 0; same && c < rows[r].cells.size(); ++c)
+                    same = rows[r].cells[c].text == whole[r].cells[c].text;
+            }
+            if (!same)
+                changed << QString::number(at);
+        } catch (const SheetError& e) {
+            ++refused;
+            EXPECT_TRUE(e.kind() == Kind::Corrupt || e.kind() == Kind::TooLarge) << at << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(changed, QStringList());
+    EXPECT_GT(refused, 100);
 }
 
 TEST(BadFiles, MessagesSayWhatToDo)

@@ -70,7 +70,6 @@ void OrderFormFixture::SetUp()
 void OrderFormFixture::TearDown()
 {
     f.reset();
-    delete DmOrderSale;
     conexao.reset();
     CurrentSession().clear();
     SqlConection().close();

@@ -6,6 +6,7 @@
 #include "sales/forms/tests/OrderFormFixture.h"
 
 #include "core/base/Scramble.h"
+#include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -247,6 +248,22 @@ TEST_F(OrderFormTest, aRefusedSaveKeepsTheOrderOpenAndWritesNothing)
     EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))), money("16.50"));
     // The discount box starts empty again.
     EXPECT_EQ(f->text(QStringLiteral("reVlrDscto")), QStringLiteral("0,00"));
+}
+
+// Regression: a failure before the write (the header's lookups here) reached the day
+// log only, and the window went on as if the order had been saved.
+TEST_F(OrderFormTest, aFailureBeforeTheWriteShowsItsErrorBox)
+{
+    keyHeader(kOrderType, kAna, kCash);
+    addItemOnForm({kRice, "1"});
+    f->boxes().clear();
+    SqlConection().close();
+    ASSERT_TRUE(f->press(QStringLiteral("btnPost")));
+    ASSERT_EQ(f->boxes().count(), 1) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(f->boxes().last().caption, QStringLiteral("ERRO"));
+    EXPECT_TRUE(f->boxes().last().text.startsWith(QStringLiteral("Erro ao executar a operação: ")))
+        << f->boxes().last().text.toStdString();
+    EXPECT_TRUE(window()->module().Editing()) << "the order stays open for another try";
 }
 
 TEST_F(OrderFormTest, theChangeDialogFollowsASaveThatMovesMoney)

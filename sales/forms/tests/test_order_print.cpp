@@ -4,6 +4,7 @@
 
 #include "sales/forms/tests/OrderFormFixture.h"
 
+#include "core/base/testsupport/TrustedMailServer.h"
 #include "core/conexao/SecretProtection.h"
 #include "core/conexao/TDmConexao.h"
 #include "platform/devices/PosPrinterSettings.h"
@@ -154,9 +155,12 @@ TEST_F(OrderPrintTest, theA4DocumentsFollowTheKindAndThePrintOptions)
 TEST_F(OrderPrintTest, aQuoteIsMailedAsPdfToTheCustomer)
 {
     const QString out = TestEnv::newDir(QStringLiteral("smtp-out"));
+    const QStringList secure = TrustedMailServerArguments(out);
+    ASSERT_FALSE(secure.isEmpty()) << "no certificate for the mail server";
     LocalServer server(QStringLiteral("smtp_server.py"),
-                       {QStringLiteral("--out"), out, QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"),
-                        QStringLiteral("--password"), QStringLiteral("Mail-S3nha"), QStringLiteral("--lifetime"), QStringLiteral("60")});
+                       secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"),
+                                            QStringLiteral("--password"), QStringLiteral("Mail-S3nha"),
+                                            QStringLiteral("--lifetime"), QStringLiteral("60")});
     ASSERT_TRUE(server.started()) << server.errors().toStdString();
     exec(QStringLiteral("UPDATE COMPANY SET COP_EMAIL = 'loja@exemplo.com.br', COP_USEREMAIL = 'loja@exemplo.com.br', "
                         "COP_PASSWORDEMAIL = :PASSWORD, COP_HOSTEMAIL = '127.0.0.1', COP_PORTEMAIL = :PORT, "

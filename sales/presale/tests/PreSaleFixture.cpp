@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 namespace presaletest {
 
 namespace {
@@ -110,41 +112,52 @@ void PreSaleFixture::TearDown()
 
 void PreSaleFixture::start()
 {
-    const PreSaleStep step = counter->NewPreSale();
-    ASSERT_TRUE(step.ok) << boxes->texts().join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(counter->ItemPanelEnabled);
+    ASSERT_TRUE(done(counter->NewPreSale()));
+    ASSERT_TRUE(counter->Screen().itemPanelEnabled);
 }
 
-PreSaleItemStep PreSaleFixture::scan(const QString& code)
+Outcome PreSaleFixture::cancel()
+{
+    return RunAnswering([this](const Confirmations& answers) { return counter->CancelPreSale(answers); }).outcome;
+}
+
+OutcomeWith<PreSaleEntry> PreSaleFixture::scan(const QString& code)
 {
     return counter->EnterCode(code);
 }
 
-PreSalePosting::Result PreSaleFixture::checkout(std::initializer_list<Pay> payments, const char* discount, bool percent)
+OutcomeWith<int> PreSaleFixture::checkout(std::initializer_list<Pay> payments, const char* discount, bool percent)
 {
     PreSalePosting posting(*counter);
-    const PreSalePosting::Preparation p = posting.Prepare();
-    if (!p.proceed)
-        return {};
-    if (!p.needsPayment)
+    const OutcomeWith<PreSaleCheckout> p = posting.Prepare();
+    if (!p.ok())
+        return static_cast<const Outcome&>(p);
+    if (!p.value.needsPayment)
         return posting.Complete(nullptr);
     PreSalePayment dialog(*dm);
-    dialog.SaleTotal = p.saleTotal;
+    dialog.SaleTotal = p.value.saleTotal;
     dialog.CustomerName = dm->cdsOrderSale->FieldByName(QStringLiteral("PEO_NAME"))->asString();
-    dialog.Show();
+    std::optional<Outcome> refused;
+    const auto keep = [&refused](const Outcome& r) {
+        if (!r.ok() && !refused)
+            refused = r;
+    };
+    keep(dialog.Show());
     if (!percent)
-        dialog.SetPercentDiscount(false);
+        keep(dialog.SetPercentDiscount(false));
     dialog.Discount = money(discount);
-    dialog.Recompute();
+    keep(dialog.Recompute());
     bool closed = false;
     for (const Pay& pay : payments) {
         dialog.PaymentCode = QString::number(pay.method);
         dialog.Received = money(pay.amount);
-        closed = dialog.Post().close;
+        const OutcomeWith<bool> paid = dialog.Post();
+        keep(paid);
+        closed = paid.ok() && paid.value;
     }
     if (!closed) {
         posting.PaymentCancelled();
-        return {};
+        return refused ? *refused : Outcome::NothingToDo();
     }
     return posting.Complete(&dialog);
 }

@@ -4,6 +4,7 @@
 // products), a counter over the copied database, and helpers that key and pay a
 // pre-sale as the screen does. Receipts print to the capture port "presale".
 
+#include "core/base/testsupport/AnsweredRun.h"
 #include "purchasing/TDmOrderBuy.h"
 #include "sales/presale/PreSaleCounter.h"
 #include "sales/presale/PreSalePayment.h"
@@ -40,14 +41,17 @@ protected:
 
     // F3, expected to open item entry.
     void start();
-    PreSaleItemStep scan(const QString& code);
+    // F5 with its question answered yes.
+    Outcome cancel();
+    OutcomeWith<PreSaleEntry> scan(const QString& code);
     struct Pay {
         int method;
         const char* amount;
     };
-    // F8 with the payments given in order; a discount as the dialog takes it.
-    PreSalePosting::Result checkout(std::initializer_list<Pay> payments, const char* discount = "0",
-                                    bool percent = true);
+    // F8 with the payments given in order; a discount as the dialog takes it. The
+    // save's outcome with the stored key, or the first refusal on the way (the
+    // preparation's, the dialog's, a payment's; the dialog is then cancelled).
+    OutcomeWith<int> checkout(std::initializer_list<Pay> payments, const char* discount = "0", bool percent = true);
     int storedCount(const char* table, int orderId);
 
     std::unique_ptr<TDmOrderBuy> buy;

@@ -41,26 +41,31 @@ protected:
     {
         ClientDataSet* order = dm->cdsOrderSale;
         order->FieldByName(QStringLiteral("PEO_ID"))->setAsInteger(customer);
-        ASSERT_TRUE(counter->KeyEntered(PreSaleKey::Customer).ok);
+        ASSERT_TRUE(done(counter->KeyEntered(PreSaleKey::Customer)));
         order->FieldByName(QStringLiteral("SLM_ID"))->setAsInteger(kSalesman);
-        ASSERT_TRUE(counter->KeyEntered(PreSaleKey::Salesman).ok);
+        ASSERT_TRUE(done(counter->KeyEntered(PreSaleKey::Salesman)));
     }
     // A table's tab (command order) of the codes scanned, saved with its first payment
     // in cash of the whole.
-    PreSalePosting::Result savedTab(PreSaleCounter& table, std::initializer_list<const char*> codes, const char* total)
+    OutcomeWith<int> savedTab(PreSaleCounter& table, std::initializer_list<const char*> codes, const char* total)
     {
         setParameter(QStringLiteral("TYPEOPERATION"), QString::number(kPlainType));
-        EXPECT_TRUE(table.NewPreSale().ok);
+        EXPECT_TRUE(done(table.NewPreSale()));
         for (const char* code : codes)
-            EXPECT_TRUE(table.EnterCode(QString::fromLatin1(code)).posted);
+            EXPECT_TRUE(table.EnterCode(QString::fromLatin1(code)).value.posted);
         PreSalePosting posting(table);
-        EXPECT_TRUE(posting.Prepare().needsPayment);
+        EXPECT_TRUE(posting.Prepare().value.needsPayment);
         PreSalePayment first(*dm);
         first.SaleTotal = money(total);
         first.Show();
         first.PaymentCode = QString::number(kCash);
-        EXPECT_TRUE(first.Post().close);
+        EXPECT_TRUE(first.Post().value);
         return posting.Complete(&first);
+    }
+    // Closing questions answered yes.
+    Outcome mayClose(PreSaleCounter& table)
+    {
+        return RunAnswering([&table](const Confirmations& a) { return CanCloseCommand(table, a); }).outcome;
     }
     // A saved pre-sale of rice and beans.
     int saved(int payment = kCash, const char* amount = "34.40", int customer = kFinalConsumer)
@@ -68,14 +73,13 @@ protected:
         counter->NewPreSale();
         if (customer != kFinalConsumer)
             chooseCustomer(customer);
-        EXPECT_TRUE(scan(QStringLiteral("7891000100103")).posted);
-        counter->CodeByEan = false;
-        EXPECT_TRUE(scan(QStringLiteral("2")).posted);
-        const PreSalePosting::Result r = checkout({{payment, amount}});
-        EXPECT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
+        counter->SetCodeByEan(false);
+        EXPECT_TRUE(scan(QStringLiteral("2")).value.posted);
+        const OutcomeWith<int> r = checkout({{payment, amount}});
+        EXPECT_TRUE(done(r));
         PrinterCapture::clear();
-        boxes->clear();
-        return r.orderId;
+        return r.value;
     }
     QString status(const char* table, const char* column, int id)
     {
@@ -89,8 +93,9 @@ protected:
 TEST_F(PreSaleCommandsTest, theReceiptAfterTheSaveOpensTheDrawerAndAReprintDoesNot)
 {
     const int id = saved();
-    PrintAfterPosting(*counter, {});
-    ASSERT_EQ(boxes->texts(), QStringList{"Deseja imrimir a Pré Venda ?"});
+    const AnsweredRun run = RunAnswering([this](const Confirmations& a) { return PrintAfterPosting(*counter, {}, a); });
+    ASSERT_EQ(run.asked, QStringList{"Deseja imrimir a Pré Venda ?"});
+    EXPECT_TRUE(done(run.outcome));
     DecodedPrint first = printed();
     EXPECT_EQ(first.lines.filter(QStringLiteral("** NAO TEM VALOR FISCAL **")).size(), 1)
         << first.lines.join(QLatin1Char('\n')).toStdString();
@@ -98,9 +103,10 @@ TEST_F(PreSaleCommandsTest, theReceiptAfterTheSaveOpensTheDrawerAndAReprintDoesN
     EXPECT_EQ(first.lines.filter(QStringLiteral("- Nro: %1 ").arg(id)).size(), 1) << first.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(first.commandsNamed(QStringLiteral("cut")), QStringList{"cut(partial)"});
     EXPECT_EQ(first.commandsNamed(QStringLiteral("drawer")), QStringList{"drawer(1)"});
-    EXPECT_EQ(counter->IsReprint, QStringLiteral("S"));
+    EXPECT_EQ(counter->IsReprint(), QStringLiteral("S"));
+    EXPECT_EQ(counter->Screen().status[1], QStringLiteral("Reimprimir Pré Venda - CTR+P"));
 
-    ReprintPreSale(*counter, id, {});
+    EXPECT_TRUE(done(ReprintPreSale(*counter, id, {})));
     const DecodedPrint again = printed();
     EXPECT_EQ(again.lines, first.lines);
     EXPECT_TRUE(again.commandsNamed(QStringLiteral("drawer")).isEmpty()) << "a reprint keeps the drawer shut";
@@ -108,9 +114,7 @@ TEST_F(PreSaleCommandsTest, theReceiptAfterTheSaveOpensTheDrawerAndAReprintDoesN
     // PRINTPRESALE "1": neither question nor receipt.
     setParameter(QStringLiteral("PRINTPRESALE"), QStringLiteral("1"));
     PreSaleCounter quiet(*dm, *buy, {2, QStringLiteral("JOSE")});
-    boxes->clear();
-    PrintAfterPosting(quiet, {});
-    EXPECT_TRUE(boxes->isEmpty());
+    EXPECT_EQ(PrintAfterPosting(quiet, {}).kind, Outcome::Nothing) << "nothing asked";
     EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
 }
 
@@ -129,30 +133,30 @@ TEST_F(PreSaleCommandsTest, thePaperIsCutByTheMakersBytesAndNothingGoesToAPrinte
         EXPECT_EQ(PaperCutBytes(QString::fromLatin1(c.maker), c.tanca), c.bytes) << c.maker;
 
     Config().PRINTPORT = QStringLiteral("/dev/tivra-no-such-port");
-    EXPECT_FALSE(PrintReceiptLines({QStringLiteral("linha")}));
-    ASSERT_EQ(boxes->count(), 1);
-    EXPECT_TRUE(boxes->last().text.startsWith(QStringLiteral("Erro ao Ativar POS, Verifique a Impressora Não Fiscal!")));
+    const Outcome r = PrintReceiptLines({QStringLiteral("linha")});
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.text().startsWith(QStringLiteral("Erro ao Ativar POS, Verifique a Impressora Não Fiscal!")));
 }
 
 TEST_F(PreSaleCommandsTest, theA4PrintSetFillsAPageAndCarriesTheObservation)
 {
     setParameter(QStringLiteral("TYPEOPERATION"), QString::number(kPlainType));
     PreSaleCounter plain(*dm, *buy, {2, QStringLiteral("JOSE")});
-    ASSERT_TRUE(plain.NewPreSale().ok);
-    ASSERT_TRUE(plain.EnterCode(QStringLiteral("7891000100103")).posted);
-    ASSERT_TRUE(plain.EnterCode(QStringLiteral("7894900011517")).posted);
+    ASSERT_TRUE(done(plain.NewPreSale()));
+    ASSERT_TRUE(plain.EnterCode(QStringLiteral("7891000100103")).value.posted);
+    ASSERT_TRUE(plain.EnterCode(QStringLiteral("7894900011517")).value.posted);
     PreSalePosting posting(plain);
-    ASSERT_TRUE(posting.Prepare().needsPayment);
+    ASSERT_TRUE(posting.Prepare().value.needsPayment);
     PreSalePayment dialog(*dm);
     dialog.SaleTotal = money("33.90");
     dialog.Show();
     dialog.PaymentCode = QString::number(kCash);
-    ASSERT_TRUE(dialog.Post().close);
-    const PreSalePosting::Result r = posting.Complete(&dialog);
-    ASSERT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(dialog.Post().value);
+    const OutcomeWith<int> r = posting.Complete(&dialog);
+    ASSERT_TRUE(done(r));
 
     int reports = 0;
-    ReprintPreSale(plain, r.orderId, [&reports](TDmOrderSale&) { ++reports; });
+    ReprintPreSale(plain, r.value, [&reports](TDmOrderSale&) { ++reports; });
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty()) << "A4, not the receipt";
     ClientDataSet* print = dm->cdsPrint;
@@ -183,15 +187,16 @@ TEST_F(PreSaleCommandsTest, aPreSaleIsNotDeletedOnceSettledOrTakenByThePointOfSa
 {
     const int cash = saved();
     ASSERT_TRUE(counter->LoadPreSale(cash));
-    EXPECT_FALSE(DeletePreSale(*counter, {}).ok);
-    EXPECT_EQ(boxes->texts(), QStringList{"Pré Venda já baixado no financeiro!"});
+    const Outcome settled = DeletePreSale(*counter, {});
+    EXPECT_TRUE(settled.refused());
+    EXPECT_EQ(settled.message, QStringLiteral("Pré Venda já baixado no financeiro!"));
 
-    boxes->clear();
     const int term = saved(kBillet2, "34.40", kAna);
     exec(QStringLiteral("UPDATE ORDERSALE SET ODS_EXPORTED = 'S' WHERE ODS_ID = :ID"), byId(term));
     ASSERT_TRUE(counter->LoadPreSale(term));
-    EXPECT_FALSE(DeletePreSale(*counter, {}).ok);
-    EXPECT_EQ(boxes->texts(), QStringList{"Venda já enviada para o PAF-ECF"});
+    const Outcome taken = DeletePreSale(*counter, {});
+    EXPECT_TRUE(taken.refused());
+    EXPECT_EQ(taken.message, QStringLiteral("Venda já enviada para o PAF-ECF"));
     EXPECT_EQ(status("ORDERSALE", "ODS_STATUS", term), QStringLiteral("OO"));
 }
 
@@ -205,18 +210,20 @@ TEST_F(PreSaleCommandsTest, deletingAsksASupervisorAndInactivatesEverythingWithT
     counter->NewPreSale();
     chooseCustomer(kAna);
     dm->cdsOrderSale->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(401);
-    ASSERT_TRUE(counter->KeyEntered(PreSaleKey::Voucher).ok);
-    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).posted);
-    const PreSalePosting::Result r = checkout({{kBillet2, "20.90"}});
-    ASSERT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
-    const int id = r.orderId;
-    boxes->clear();
+    ASSERT_TRUE(done(counter->KeyEntered(PreSaleKey::Voucher)));
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
+    const OutcomeWith<int> r = checkout({{kBillet2, "20.90"}});
+    ASSERT_TRUE(done(r));
+    const int id = r.value;
     PrinterCapture::clear();
+    const auto deleteWith = [this](const SupervisorCheck& authorise) {
+        return RunAnswering([this, &authorise](const Confirmations& a) { return DeletePreSale(*counter, authorise, a); });
+    };
 
     // A refused supervisor check changes nothing.
     ASSERT_TRUE(counter->LoadPreSale(id));
     int asked = 0;
-    EXPECT_FALSE(DeletePreSale(*counter, [&asked] { ++asked; return false; }).ok);
+    EXPECT_EQ(DeletePreSale(*counter, [&asked] { ++asked; return false; }).kind, Outcome::Nothing);
     EXPECT_EQ(asked, 1) << "the clerk is no supervisor";
 
     // A deletion that fails leaves the voucher as it was: both go in one transaction.
@@ -224,9 +231,9 @@ TEST_F(PreSaleCommandsTest, deletingAsksASupervisorAndInactivatesEverythingWithT
     ASSERT_TRUE(counter->LoadPreSale(id));
     DbConnection meddler(ScratchDbParams(path));
     meddler.execute(QStringLiteral("DELETE FROM PRODUCTXSTOCK WHERE ODS_ID = :ID"), byId(id));
-    boxes->clear();
-    EXPECT_FALSE(DeletePreSale(*counter, [] { return true; }).ok);
-    EXPECT_TRUE(boxes->texts().contains(QStringLiteral("Erro ao grava registro"))) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    const Outcome failed = deleteWith([] { return true; }).outcome;
+    EXPECT_TRUE(failed.failed());
+    EXPECT_EQ(failed.message, QStringLiteral("Erro ao grava registro"));
     EXPECT_EQ(status("ORDERSALE", "ODS_STATUS", id), QStringLiteral("OO"));
     EXPECT_EQ(value(QStringLiteral("SELECT ODB_STATUS FROM ORDERBUY WHERE ODB_ID = 401")).toString(), QStringLiteral("O"));
 
@@ -234,9 +241,10 @@ TEST_F(PreSaleCommandsTest, deletingAsksASupervisorAndInactivatesEverythingWithT
                                    "SYS_DATE) VALUES (4003, 1, -1, 'A', 'D', 1, :ID, CURRENT_DATE)"),
                     byId(id));
     ASSERT_TRUE(counter->LoadPreSale(id));
-    boxes->clear();
-    ASSERT_TRUE(DeletePreSale(*counter, [] { return true; }).ok) << boxes->texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(boxes->texts(), (QStringList{"Deseja Excluir esta Pré Venda ?", "Pré venda cancelada com sucesso!!"}));
+    const AnsweredRun deleted = deleteWith([] { return true; });
+    ASSERT_TRUE(done(deleted.outcome));
+    EXPECT_EQ(deleted.asked, QStringList{"Deseja Excluir esta Pré Venda ?"});
+    EXPECT_EQ(deleted.outcome.message, QStringLiteral("Pré venda cancelada com sucesso!!"));
     EXPECT_EQ(status("ORDERSALE", "ODS_STATUS", id), QStringLiteral("II"));
     EXPECT_EQ(status("PRODUCTXSTOCK", "PRS_STATUS", id), QStringLiteral("II"));
     EXPECT_EQ(status("ACCOUNTRECEIVABLE", "ACR_STATUS", id), QStringLiteral("II"));
@@ -245,48 +253,50 @@ TEST_F(PreSaleCommandsTest, deletingAsksASupervisorAndInactivatesEverythingWithT
     const DecodedPrint p = printed();
     EXPECT_EQ(p.lines.filter(QStringLiteral("** VENDA CANCELADA **")).size(), 1);
     EXPECT_EQ(p.commandsNamed(QStringLiteral("drawer")), QStringList{"drawer(1)"});
-    EXPECT_FALSE(counter->PrintVisible);
+    EXPECT_FALSE(counter->Screen().printVisible);
 }
 
 TEST_F(PreSaleCommandsTest, aSupervisorDeletesWithoutBeingAskedAndAMissingVoucherDoesNotStopIt)
 {
     PreSaleCounter supervisor(*dm, *buy, {1, QStringLiteral("MARIA")});
     counter.reset();
-    ASSERT_TRUE(supervisor.NewPreSale().ok);
+    ASSERT_TRUE(done(supervisor.NewPreSale()));
     ClientDataSet* order = dm->cdsOrderSale;
     order->FieldByName(QStringLiteral("PEO_ID"))->setAsInteger(kAna);
-    ASSERT_TRUE(supervisor.KeyEntered(PreSaleKey::Customer).ok);
+    ASSERT_TRUE(done(supervisor.KeyEntered(PreSaleKey::Customer)));
     order->FieldByName(QStringLiteral("SLM_ID"))->setAsInteger(kSalesman);
-    ASSERT_TRUE(supervisor.KeyEntered(PreSaleKey::Salesman).ok);
+    ASSERT_TRUE(done(supervisor.KeyEntered(PreSaleKey::Salesman)));
     exec(QStringLiteral("INSERT INTO ORDERBUY (ODB_ID, ODB_NUMBER, SUP_ID, PAY_ID, USU_ID, ODB_DATE, ODB_DATEDELIVERY, "
                         "ODB_STATUS, COP_ID, TPT_ID, ODB_VALUETOTGERAL, SYS_DATE) VALUES (402, '402', 999999, 1, 1, "
                         "CURRENT_DATE, CURRENT_DATE, 'O', 1, 6, 5, CURRENT_DATE)"));
     order->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(402);
-    ASSERT_TRUE(supervisor.KeyEntered(PreSaleKey::Voucher).ok);
-    ASSERT_TRUE(supervisor.EnterCode(QStringLiteral("7891000100103")).posted);
+    ASSERT_TRUE(done(supervisor.KeyEntered(PreSaleKey::Voucher)));
+    ASSERT_TRUE(supervisor.EnterCode(QStringLiteral("7891000100103")).value.posted);
     PreSalePosting posting(supervisor);
-    ASSERT_TRUE(posting.Prepare().needsPayment);
+    ASSERT_TRUE(posting.Prepare().value.needsPayment);
     PreSalePayment dialog(*dm);
     dialog.SaleTotal = money("20.90");
     dialog.Show();
     dialog.PaymentCode = QString::number(kBillet2);
-    ASSERT_TRUE(dialog.Post().close);
-    const PreSalePosting::Result r = posting.Complete(&dialog);
-    ASSERT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(dialog.Post().value);
+    const OutcomeWith<int> r = posting.Complete(&dialog);
+    ASSERT_TRUE(done(r));
 
     exec(QStringLiteral("UPDATE ORDERBUY SET ODB_STATUS = 'I' WHERE ODB_ID = 402"));
     setParameter(QStringLiteral("PRINTPRESALE"), QStringLiteral("1"));
     PreSaleCounter quiet(*dm, *buy, {1, QStringLiteral("MARIA")});
-    ASSERT_TRUE(quiet.LoadPreSale(r.orderId));
+    ASSERT_TRUE(quiet.LoadPreSale(r.value));
     PrinterCapture::clear();
-    boxes->clear();
     int asked = 0;
-    EXPECT_TRUE(DeletePreSale(quiet, [&asked] { ++asked; return false; }).ok);
+    const AnsweredRun deleted = RunAnswering([&quiet, &asked](const Confirmations& a) {
+        return DeletePreSale(quiet, [&asked] { ++asked; return false; }, a);
+    });
+    EXPECT_TRUE(done(deleted.outcome));
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(boxes->texts(), (QStringList{"Deseja Excluir esta Pré Venda ?",
-                                           "Vale troca Nro [ 402 ] não encontrado; a pré venda é cancelada sem ele.",
-                                           "Pré venda cancelada com sucesso!!"}));
-    EXPECT_EQ(status("ORDERSALE", "ODS_STATUS", r.orderId), QStringLiteral("II"));
+    EXPECT_EQ(deleted.asked, QStringList{"Deseja Excluir esta Pré Venda ?"});
+    EXPECT_EQ(deleted.outcome.message, QStringLiteral("Vale troca Nro [ 402 ] não encontrado; a pré venda é cancelada sem ele.\n"
+                                                      "Pré venda cancelada com sucesso!!"));
+    EXPECT_EQ(status("ORDERSALE", "ODS_STATUS", r.value), QStringLiteral("II"));
     EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty()) << "PRINTPRESALE 1 prints no receipt";
 }
 
@@ -297,40 +307,42 @@ TEST_F(PreSaleCommandsTest, abandoningAPreSaleVoidsOnlyAVoucherMadeWhileKeyingIt
                         "CURRENT_DATE, CURRENT_DATE, 'O', 1, 6, 5, CURRENT_DATE)"));
     start();
     dm->cdsOrderSale->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(403);
-    ASSERT_TRUE(counter->KeyEntered(PreSaleKey::Voucher).ok);
-    ASSERT_TRUE(counter->CancelPreSale().ok);
+    ASSERT_TRUE(done(counter->KeyEntered(PreSaleKey::Voucher)));
+    const AnsweredRun dropped = RunAnswering([this](const Confirmations& a) { return counter->CancelPreSale(a); });
+    EXPECT_EQ(dropped.asked, QStringList{"Deseja Cancelar a Pré Venda ?"});
+    ASSERT_TRUE(done(dropped.outcome));
     EXPECT_EQ(value(QStringLiteral("SELECT ODB_STATUS FROM ORDERBUY WHERE ODB_ID = 403")).toString(), QStringLiteral("O"))
         << "the customer's voucher stays his";
 
     start();
     TradeVoucher trade(*dm, *buy, 2);
     trade.Open();
-    trade.ExchangeId = 99999;
+    trade.ForPreSale();
     ASSERT_EQ(trade.SearchProducts(QStringLiteral("7891000100103"), QString()), 1);
-    ASSERT_EQ(trade.Generate(), TradeVoucher::Outcome::ForPreSale) << boxes->texts().join(QLatin1Char('|')).toStdString();
-    dm->cdsOrderSale->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(trade.ExchangeId);
-    dm->cdsOrderSale->FieldByName(QStringLiteral("ODB_VALUETOTGERAL"))->setAsMoney(trade.ExchangeValue);
-    counter->VoucherMadeHere = trade.ExchangeId;
-    ASSERT_TRUE(counter->CancelPreSale().ok);
-    EXPECT_EQ(value(QStringLiteral("SELECT ODB_STATUS FROM ORDERBUY WHERE ODB_ID = :ID"), byId(trade.ExchangeId)).toString(),
+    ASSERT_TRUE(done(trade.Generate()));
+    ASSERT_TRUE(trade.MadeForPreSale());
+    counter->VoucherMade(trade.ExchangeId(), trade.ExchangeValue());
+    EXPECT_EQ(dm->cdsOrderSale->FieldByName(QStringLiteral("ODB_ID"))->asInteger(), trade.ExchangeId());
+    EXPECT_EQ(counter->VoucherMadeHere(), trade.ExchangeId());
+    ASSERT_TRUE(done(cancel()));
+    EXPECT_EQ(value(QStringLiteral("SELECT ODB_STATUS FROM ORDERBUY WHERE ODB_ID = :ID"), byId(trade.ExchangeId())).toString(),
               QStringLiteral("I"));
-    EXPECT_EQ(value(QStringLiteral("SELECT PRS_STATUS FROM PRODUCTXSTOCK WHERE ODB_ID = :ID"), byId(trade.ExchangeId)).toString(),
+    EXPECT_EQ(value(QStringLiteral("SELECT PRS_STATUS FROM PRODUCTXSTOCK WHERE ODB_ID = :ID"), byId(trade.ExchangeId())).toString(),
               QStringLiteral("I"));
 
     // A voucher that went meanwhile is reported; the pre-sale is dropped all the same.
     start();
     TradeVoucher another(*dm, *buy, 2);
     another.Open();
-    another.ExchangeId = 99999;
+    another.ForPreSale();
     another.SearchProducts(QStringLiteral("7894900011517"), QString());
-    ASSERT_EQ(another.Generate(), TradeVoucher::Outcome::ForPreSale);
-    dm->cdsOrderSale->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(another.ExchangeId);
-    counter->VoucherMadeHere = another.ExchangeId;
-    exec(QStringLiteral("UPDATE ORDERBUY SET ODB_STATUS = 'I' WHERE ODB_ID = :ID"), byId(another.ExchangeId));
-    boxes->clear();
-    EXPECT_TRUE(counter->CancelPreSale().ok);
-    EXPECT_EQ(boxes->count(), 2);
-    EXPECT_TRUE(boxes->last().text.startsWith(QStringLiteral("Vale troca Nro [ ")));
+    ASSERT_TRUE(done(another.Generate()));
+    counter->VoucherMade(another.ExchangeId(), another.ExchangeValue());
+    exec(QStringLiteral("UPDATE ORDERBUY SET ODB_STATUS = 'I' WHERE ODB_ID = :ID"), byId(another.ExchangeId()));
+    const Outcome reported = cancel();
+    EXPECT_TRUE(done(reported));
+    EXPECT_TRUE(reported.warns);
+    EXPECT_TRUE(reported.message.startsWith(QStringLiteral("Vale troca Nro [ "))) << reported.message.toStdString();
     EXPECT_FALSE(counter->Keying());
 }
 
@@ -338,48 +350,47 @@ TEST_F(PreSaleCommandsTest, promotionCouponsPrintOncePerFullAmountAndABadDivisor
 {
     counter->NewPreSale();
     counter->EnableQuantity();
-    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).found);
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.found);
     dm->cdsItemOrderSale->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("9"));
-    ASSERT_TRUE(counter->PostItem().ok);
-    const PreSalePosting::Result r = checkout({{kCash, "233.10"}});
-    ASSERT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(done(counter->PostItem()));
+    const OutcomeWith<int> r = checkout({{kCash, "233.10"}});
+    ASSERT_TRUE(done(r));
     PrinterCapture::clear();
-    boxes->clear();
 
-    ASSERT_TRUE(CanPrintPromotionCoupons(*counter));
-    EXPECT_EQ(PrintPromotionCoupons(*counter, QStringLiteral("MARIA DAS GRACAS"), QStringLiteral("(11)98765-4321")), 2);
+    ASSERT_TRUE(done(CanPrintPromotionCoupons(*counter)));
+    EXPECT_EQ(PrintPromotionCoupons(*counter, QStringLiteral("MARIA DAS GRACAS"), QStringLiteral("(11)98765-4321")).value, 2);
     const DecodedPrint p = printed();
     EXPECT_EQ(p.lines.filter(QStringLiteral("Participante: MARIA DAS GRACAS")).size(), 2);
     EXPECT_EQ(p.lines.filter(QStringLiteral("Telefone: (11)98765-4321")).size(), 2) << "all nine digits";
     EXPECT_EQ(p.commandsNamed(QStringLiteral("cut")).size(), 2);
-    EXPECT_EQ(value(QStringLiteral("SELECT ODS_PROMOTION FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.orderId)).toString(),
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_PROMOTION FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.value)).toString(),
               QStringLiteral("S"));
-    EXPECT_FALSE(CanPrintPromotionCoupons(*counter));
-    EXPECT_EQ(boxes->texts(), QStringList{"Cupom promocional já impresso!"});
+    const Outcome again = CanPrintPromotionCoupons(*counter);
+    EXPECT_TRUE(again.refused());
+    EXPECT_EQ(again.message, QStringLiteral("Cupom promocional já impresso!"));
 
     for (const char* divisor : {"0", "CEM"}) {
         SCOPED_TRACE(divisor);
-        exec(QStringLiteral("UPDATE ORDERSALE SET ODS_PROMOTION = 'N' WHERE ODS_ID = :ID"), byId(r.orderId));
+        exec(QStringLiteral("UPDATE ORDERSALE SET ODS_PROMOTION = 'N' WHERE ODS_ID = :ID"), byId(r.value));
         setParameter(QStringLiteral("PROMOTION"), QString::fromLatin1(divisor));
         PreSaleCounter off(*dm, *buy, {2, QStringLiteral("JOSE")});
-        ASSERT_TRUE(off.LoadPreSale(r.orderId));
-        boxes->clear();
-        EXPECT_FALSE(CanPrintPromotionCoupons(off));
-        ASSERT_EQ(boxes->count(), 1);
-        EXPECT_TRUE(boxes->last().text.startsWith(QStringLiteral("Cupom promocional desligado")));
-        EXPECT_EQ(PrintPromotionCoupons(off, QStringLiteral("X"), QString()), 0);
+        ASSERT_TRUE(off.LoadPreSale(r.value));
+        const Outcome turnedOff = CanPrintPromotionCoupons(off);
+        EXPECT_TRUE(turnedOff.refused());
+        EXPECT_TRUE(turnedOff.message.startsWith(QStringLiteral("Cupom promocional desligado"))) << turnedOff.message.toStdString();
+        EXPECT_EQ(PrintPromotionCoupons(off, QStringLiteral("X"), QString()).value, 0);
         EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
-        EXPECT_EQ(value(QStringLiteral("SELECT ODS_PROMOTION FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.orderId)).toString(),
+        EXPECT_EQ(value(QStringLiteral("SELECT ODS_PROMOTION FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.value)).toString(),
                   QStringLiteral("N"));
     }
 
     // A total below the amount prints nothing and still counts as printed.
     setParameter(QStringLiteral("PROMOTION"), QStringLiteral("1000"));
     PreSaleCounter high(*dm, *buy, {2, QStringLiteral("JOSE")});
-    ASSERT_TRUE(high.LoadPreSale(r.orderId));
-    ASSERT_TRUE(CanPrintPromotionCoupons(high));
-    EXPECT_EQ(PrintPromotionCoupons(high, QStringLiteral("X"), QString()), 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT ODS_PROMOTION FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.orderId)).toString(),
+    ASSERT_TRUE(high.LoadPreSale(r.value));
+    ASSERT_TRUE(done(CanPrintPromotionCoupons(high)));
+    EXPECT_EQ(PrintPromotionCoupons(high, QStringLiteral("X"), QString()).value, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_PROMOTION FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.value)).toString(),
               QStringLiteral("S"));
 }
 
@@ -387,11 +398,12 @@ TEST_F(PreSaleCommandsTest, closingACommandSpreadsItsDiscountAndStoresItsPayment
 {
     PreSaleCounter table(*dm, *buy, {2, QStringLiteral("JOSE")});
     // The table's tab is saved with a first payment; the rest is paid at the close.
-    const PreSalePosting::Result r = savedTab(table, {"7891000100103", "7894900011517"}, "33.90");
-    ASSERT_TRUE(r.saved);
-    boxes->clear();
+    const OutcomeWith<int> r = savedTab(table, {"7891000100103", "7894900011517"}, "33.90");
+    ASSERT_TRUE(done(r));
 
-    ASSERT_TRUE(CanCloseCommand(table));
+    const AnsweredRun close = RunAnswering([&table](const Confirmations& a) { return CanCloseCommand(table, a); });
+    EXPECT_EQ(close.asked, QStringList{"Deseja Finalizar a Comanda ?"});
+    ASSERT_TRUE(done(close.outcome));
     PreSalePayment closing(*dm);
     closing.SaleTotal = money("33.90");
     closing.Show();
@@ -402,19 +414,17 @@ TEST_F(PreSaleCommandsTest, closingACommandSpreadsItsDiscountAndStoresItsPayment
     closing.PaymentCode = QString::number(kCash);
     closing.Received = closing.Total;
     closing.Post();
-    ASSERT_TRUE(CloseCommand(table, closing)) << boxes->texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(money(value(QStringLiteral("SELECT SUM(IOS_VALUEDISCOUNT) FROM ITEMORDERSALE WHERE ODS_ID = :ID"), byId(r.orderId))),
+    ASSERT_TRUE(done(CloseCommand(table, closing)));
+    EXPECT_EQ(money(value(QStringLiteral("SELECT SUM(IOS_VALUEDISCOUNT) FROM ITEMORDERSALE WHERE ODS_ID = :ID"), byId(r.value))),
               money("3.39"));
-    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.orderId))),
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.value))),
               money("30.51"));
-    EXPECT_FALSE(value(QStringLiteral("SELECT ODS_CLOSED FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.orderId)).isNull());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALEXPAYMENT WHERE ODS_ID = :ID"), byId(r.orderId)), payments);
+    EXPECT_FALSE(value(QStringLiteral("SELECT ODS_CLOSED FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.value)).isNull());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALEXPAYMENT WHERE ODS_ID = :ID"), byId(r.value)), payments);
 
-    exec(QStringLiteral("UPDATE ORDERSALE SET ODS_STATUS = 'Z' WHERE ODS_ID = :ID"), byId(r.orderId));
-    ASSERT_TRUE(table.LoadPreSale(r.orderId));
-    boxes->clear();
-    EXPECT_FALSE(CanCloseCommand(table));
-    EXPECT_TRUE(boxes->isEmpty()) << "a closed order is not even asked about";
+    exec(QStringLiteral("UPDATE ORDERSALE SET ODS_STATUS = 'Z' WHERE ODS_ID = :ID"), byId(r.value));
+    ASSERT_TRUE(table.LoadPreSale(r.value));
+    EXPECT_EQ(CanCloseCommand(table).kind, Outcome::Nothing) << "a closed order is not even asked about";
 }
 
 // A method first used at the close adds a payment row: it is stored under a key of
@@ -422,19 +432,19 @@ TEST_F(PreSaleCommandsTest, closingACommandSpreadsItsDiscountAndStoresItsPayment
 TEST_F(PreSaleCommandsTest, aPaymentAddedAtTheCloseIsStoredUnderAKeyOfItsOwn)
 {
     PreSaleCounter table(*dm, *buy, {2, QStringLiteral("JOSE")});
-    const PreSalePosting::Result r = savedTab(table, {"7891000100103"}, "25.90");
-    ASSERT_TRUE(r.saved);
+    const OutcomeWith<int> r = savedTab(table, {"7891000100103"}, "25.90");
+    ASSERT_TRUE(done(r));
 
-    ASSERT_TRUE(CanCloseCommand(table));
+    ASSERT_TRUE(done(mayClose(table)));
     PreSalePayment closing(*dm);
     closing.SaleTotal = money("25.90");
     closing.Show();
     closing.PaymentCode = QString::number(kNoEcfCode);
     closing.Received = closing.Total;
     closing.Post();
-    ASSERT_TRUE(CloseCommand(table, closing)) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(done(CloseCommand(table, closing)));
     const DbResult rows = db.query(QStringLiteral("SELECT OSP_ID, PAY_ID FROM ORDERSALEXPAYMENT WHERE ODS_ID = :ID ORDER BY OSP_ID"),
-                                   byId(r.orderId));
+                                   byId(r.value));
     ASSERT_EQ(rows.rowCount(), 2);
     EXPECT_GT(rows.value(0, 0).toInt(), 0);
     EXPECT_GT(rows.value(1, 0).toInt(), rows.value(0, 0).toInt());

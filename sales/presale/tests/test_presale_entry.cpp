@@ -45,26 +45,26 @@ TEST_F(PreSaleEntryTest, aNewPreSaleTakesTheDefaultsAndTheServersDate)
     EXPECT_EQ(header("ODS_DATE")->asDate(), value(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate());
     EXPECT_FALSE(header("ODS_OPEN")->asString().isEmpty());
     EXPECT_EQ(item("IOS_ID")->asInteger(), kPreSalePlaceholder);
-    EXPECT_EQ(counter->Status[0], QStringLiteral("Item Habilitado"));
-    EXPECT_TRUE(boxes->isEmpty()) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(counter->Screen().status[0], QStringLiteral("Item Habilitado"));
 
     // The parameters are read once per opening of the screen.
     setParameter(QStringLiteral("TYPEOPERATION"), QStringLiteral("0"));
-    ASSERT_TRUE(counter->CancelPreSale().ok);
+    ASSERT_TRUE(done(cancel()));
     start();
     PreSaleCounter reopened(*dm, *buy, {2, QStringLiteral("JOSE")});
-    ASSERT_TRUE(counter->CancelPreSale().ok);
-    boxes->clear();
-    EXPECT_FALSE(reopened.NewPreSale().ok);
-    EXPECT_EQ(boxes->texts(), QStringList{"Pré Venda não Habilitado, Parâmetro do Tipo de Operação configurado!"});
+    ASSERT_TRUE(done(cancel()));
+    const Outcome refused = reopened.NewPreSale();
+    EXPECT_TRUE(refused.refused());
+    EXPECT_EQ(refused.message, QStringLiteral("Pré Venda não Habilitado, Parâmetro do Tipo de Operação configurado!"));
     EXPECT_FALSE(reopened.Keying());
 }
 
 TEST_F(PreSaleEntryTest, aDefaultOperationThatIsNoPreSaleLeavesNoHeader)
 {
     setParameter(QStringLiteral("TYPEOPERATION"), QString::number(kOrderType));
-    EXPECT_FALSE(counter->NewPreSale().ok);
-    EXPECT_EQ(boxes->texts(), QStringList{"Tipo de Operação não Habilitado Pré Venda !"});
+    const Outcome refused = counter->NewPreSale();
+    EXPECT_TRUE(refused.refused());
+    EXPECT_EQ(refused.message, QStringLiteral("Tipo de Operação não Habilitado Pré Venda !"));
     EXPECT_FALSE(counter->Keying());
     EXPECT_EQ(dm->cdsOrderSale->ChangeCount(), 0);
 }
@@ -72,12 +72,12 @@ TEST_F(PreSaleEntryTest, aDefaultOperationThatIsNoPreSaleLeavesNoHeader)
 TEST_F(PreSaleEntryTest, theCashDayIsAskedAtEveryNewPreSaleNotRememberedForTheScreen)
 {
     start();
-    ASSERT_TRUE(counter->CancelPreSale().ok);
+    ASSERT_TRUE(done(cancel()));
     exec(QStringLiteral("INSERT INTO CLOSINGCASH (CLC_ID, CLC_SYSDATE, CLC_VALUE, CLC_TYPE) VALUES (1, CURRENT_DATE, 0, 'Z')"));
-    boxes->clear();
-    EXPECT_FALSE(counter->NewPreSale().ok);
-    ASSERT_EQ(boxes->count(), 1);
-    EXPECT_TRUE(boxes->last().text.startsWith(QStringLiteral("Caixa do dia [ "))) << boxes->last().text.toStdString();
+    const Outcome refused = counter->NewPreSale();
+    EXPECT_TRUE(refused.refused());
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("Caixa do dia [ "))) << refused.text().toStdString();
+    EXPECT_EQ(refused.field, kPreSaleNumberField);
     EXPECT_FALSE(counter->Keying());
 }
 
@@ -104,22 +104,22 @@ TEST_F(PreSaleEntryTest, codesFindTheirProductsAndBadCodesAreRefusedClearly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes->clear();
-        counter->CodeByEan = c.byEan;
+        counter->SetCodeByEan(c.byEan);
         const int before = int(posted().size());
-        const PreSaleItemStep step = scan(c.code);
+        const OutcomeWith<PreSaleEntry> step = scan(c.code);
+        EXPECT_EQ(step.field, kPreSaleCodeField);
         if (c.product) {
-            EXPECT_TRUE(step.posted) << boxes->texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(step.value.posted) << step.text().toStdString();
+            EXPECT_TRUE(done(step));
             ASSERT_EQ(posted().size(), before + 1);
             EXPECT_EQ(posted().last().first, c.product);
             EXPECT_EQ(posted().last().second, money("1"));
-            EXPECT_TRUE(boxes->isEmpty());
-            EXPECT_TRUE(counter->CodeByEan) << "after a product the code field goes back to bar codes";
+            EXPECT_TRUE(counter->Screen().codeByEan) << "after a product the code field goes back to bar codes";
         } else {
-            EXPECT_FALSE(step.posted);
+            EXPECT_FALSE(step.value.posted);
             EXPECT_EQ(posted().size(), before);
-            EXPECT_EQ(boxes->texts(), QStringList{QString::fromUtf8(c.message)});
-            EXPECT_EQ(step.focus, QStringLiteral("dbeCodigoProduto"));
+            EXPECT_TRUE(step.refused());
+            EXPECT_EQ(step.message, QString::fromUtf8(c.message));
             counter->EnterCode(QString()); // the clerk clears the code
         }
     }
@@ -129,9 +129,9 @@ TEST_F(PreSaleEntryTest, codesFindTheirProductsAndBadCodesAreRefusedClearly)
 TEST_F(PreSaleEntryTest, aScaleLabelsTotalGivesTheQuantityWhateverItsWeight)
 {
     start();
-    const PreSaleItemStep step = scan(ScaleLabelFor(456, "15.00"));
-    ASSERT_TRUE(step.posted) << boxes->texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(step.needsWeighing);
+    const OutcomeWith<PreSaleEntry> step = scan(ScaleLabelFor(456, "15.00"));
+    ASSERT_TRUE(step.value.posted) << step.text().toStdString();
+    EXPECT_FALSE(step.value.needsWeighing);
     // 15.00 / 59.90 to four decimals.
     EXPECT_EQ(posted().last(), qMakePair(int(kPicanha), money("0.2504")));
     ClientDataSet* items = dm->cdsItemOrderSale;
@@ -142,24 +142,24 @@ TEST_F(PreSaleEntryTest, theStockCheckRefusesAboveTheStockUnlessTheShopAllowsIt)
 {
     start();
     counter->EnableQuantity();
-    const PreSaleItemStep found = scan(QStringLiteral("7891000100103"));
-    ASSERT_TRUE(found.found);
-    EXPECT_EQ(found.focus, QStringLiteral("dbeQuantidy"));
+    const OutcomeWith<PreSaleEntry> found = scan(QStringLiteral("7891000100103"));
+    ASSERT_TRUE(found.value.found);
+    EXPECT_EQ(found.field, QStringLiteral("IOS_QUANTIDY"));
     item("IOS_QUANTIDY")->setAsMoney(money("11"));
-    const PreSaleStep refused = counter->PostItem();
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(boxes->texts(), QStringList{"Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"});
+    const Outcome refused = counter->PostItem();
+    EXPECT_TRUE(refused.refused());
+    EXPECT_EQ(refused.message, QStringLiteral("Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"));
     item("IOS_QUANTIDY")->setAsMoney(money("10"));
-    EXPECT_TRUE(counter->PostItem().ok);
+    EXPECT_TRUE(done(counter->PostItem()));
 
     setParameter(QStringLiteral("NOTCHECKSTOCK"), QStringLiteral("1"));
     PreSaleCounter allowing(*dm, *buy, {2, QStringLiteral("JOSE")});
-    ASSERT_TRUE(counter->CancelPreSale().ok);
-    ASSERT_TRUE(allowing.NewPreSale().ok);
+    ASSERT_TRUE(done(cancel()));
+    ASSERT_TRUE(done(allowing.NewPreSale()));
     allowing.EnableQuantity();
-    ASSERT_TRUE(allowing.EnterCode(QStringLiteral("7891000100103")).found);
+    ASSERT_TRUE(allowing.EnterCode(QStringLiteral("7891000100103")).value.found);
     item("IOS_QUANTIDY")->setAsMoney(money("11"));
-    EXPECT_TRUE(allowing.PostItem().ok);
+    EXPECT_TRUE(done(allowing.PostItem()));
 }
 
 TEST_F(PreSaleEntryTest, aWeighedProductIsWeighedOnTheEmulatedScaleAndAScaleThatFailsIsExplained)
@@ -173,12 +173,12 @@ TEST_F(PreSaleEntryTest, aWeighedProductIsWeighedOnTheEmulatedScaleAndAScaleThat
     start();
 
     scale.setAnswers({ScaleEmulator::unstable(), ScaleEmulator::weight(money("1.250"))});
-    PreSaleItemStep step = scan(QStringLiteral("456"));
-    ASSERT_TRUE(step.needsWeighing) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    OutcomeWith<PreSaleEntry> step = scan(QStringLiteral("456"));
+    ASSERT_TRUE(step.value.needsWeighing) << step.text().toStdString();
     step = counter->WeighingDone(WeighOnScale(counter->Scale(), quick));
-    EXPECT_TRUE(step.posted);
+    EXPECT_TRUE(step.value.posted);
     EXPECT_EQ(posted().last(), qMakePair(int(kPicanha), money("1.25")));
-    EXPECT_EQ(counter->ScaleWeight, money("1.25"));
+    EXPECT_EQ(counter->ScaleWeight(), money("1.25"));
 
     const struct {
         const char* name;
@@ -190,18 +190,17 @@ TEST_F(PreSaleEntryTest, aWeighedProductIsWeighedOnTheEmulatedScaleAndAScaleThat
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
-        boxes->clear();
         scale.setAnswers({f.answer});
-        ASSERT_TRUE(scan(QStringLiteral("456")).needsWeighing);
+        ASSERT_TRUE(scan(QStringLiteral("456")).value.needsWeighing);
         step = counter->WeighingDone(WeighOnScale(counter->Scale(), quick));
-        EXPECT_FALSE(step.posted);
-        EXPECT_EQ(step.focus, QStringLiteral("dbeQuantidy"));
-        EXPECT_TRUE(counter->QuantityEnabled) << "the clerk may type the weight";
-        ASSERT_EQ(boxes->count(), 1);
-        EXPECT_TRUE(boxes->last().text.contains(QString::fromUtf8(f.why))) << boxes->last().text.toStdString();
+        EXPECT_FALSE(step.value.posted);
+        EXPECT_EQ(step.field, QStringLiteral("IOS_QUANTIDY"));
+        EXPECT_TRUE(counter->Screen().quantityEnabled) << "the clerk may type the weight";
+        EXPECT_TRUE(step.refused());
+        EXPECT_TRUE(step.message.contains(QString::fromUtf8(f.why))) << step.message.toStdString();
         // The screen stays usable: the clerk types the weight and goes on.
         item("IOS_QUANTIDY")->setAsMoney(money("0.5"));
-        EXPECT_TRUE(counter->PriceLeft());
+        EXPECT_TRUE(done(counter->PriceLeft()));
     }
     EXPECT_EQ(posted().size(), 3);
 }
@@ -212,7 +211,7 @@ TEST_F(PreSaleEntryTest, aWeighedProductIsWeighedOnTheEmulatedScaleAndAScaleThat
 TEST_F(PreSaleEntryTest, scansSeeWhatOthersCommitAndOutliveAReconnect)
 {
     start();
-    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).posted);
+    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).value.posted);
     {
         DbConnection other(db.params());
         other.execute(QStringLiteral("UPDATE PRODUCT SET PRD_PRICESALE = 7.25 WHERE PRD_ID = :ID"), {{QStringLiteral("ID"), int(kSoda)}});
@@ -220,43 +219,46 @@ TEST_F(PreSaleEntryTest, scansSeeWhatOthersCommitAndOutliveAReconnect)
                                      "VALUES (1900, :ID, -10, 'A', 'D', 1)"),
                       {{QStringLiteral("ID"), int(kRice)}});
     }
-    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).posted);
+    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).value.posted);
     EXPECT_EQ(counter->GridRows().last().unitPrice, QStringLiteral("7,25"));
-    boxes->clear();
-    EXPECT_FALSE(scan(QStringLiteral("7891000100103")).posted);
-    EXPECT_EQ(boxes->texts(), QStringList{"Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"});
+    const OutcomeWith<PreSaleEntry> refused = scan(QStringLiteral("7891000100103"));
+    EXPECT_FALSE(refused.value.posted);
+    EXPECT_EQ(refused.message, QStringLiteral("Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"));
     counter->EnterCode(QString());
 
     const DbConnectionParams params = db.params();
     db.close();
     db.open(params);
-    boxes->clear();
-    EXPECT_TRUE(scan(QStringLiteral("7894900011517")).posted) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    const OutcomeWith<PreSaleEntry> again = scan(QStringLiteral("7894900011517"));
+    EXPECT_TRUE(again.value.posted) << again.text().toStdString();
     EXPECT_EQ(counter->GridRows().size(), 3);
 }
 
 TEST_F(PreSaleEntryTest, f7DeletesTheChosenItemAndF3OpensItemEntryAgain)
 {
     start();
-    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).posted);
-    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).posted);
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
+    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).value.posted);
     const QList<PreSaleGridRow> rows = counter->GridRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].code, QStringLiteral("7891000100103"));
     EXPECT_EQ(rows[0].total, QStringLiteral("25,90"));
 
-    EXPECT_FALSE(counter->DeleteItem(0).ok);
-    EXPECT_EQ(boxes->texts(), QStringList{"Selecione o Item a ser Cancelado!"});
-    boxes->clear();
-    EXPECT_TRUE(counter->DeleteItem(rows[0].item).ok);
-    ASSERT_EQ(boxes->count(), 1);
-    EXPECT_EQ(boxes->last().text, QStringLiteral("Deseja Excluir o Item [%1 - 7891000100103 - ARROZ TIPO 1 5KG]").arg(rows[0].item));
-    EXPECT_EQ(counter->Status[0], QStringLiteral("Cancel. Item Habilitado"));
+    const Outcome none = counter->DeleteItem(0);
+    EXPECT_TRUE(none.refused());
+    EXPECT_EQ(none.message, QStringLiteral("Selecione o Item a ser Cancelado!"));
+    EXPECT_EQ(none.field, kPreSaleItemsField);
+    const AnsweredRun deleted =
+        RunAnswering([this, &rows](const Confirmations& a) { return counter->DeleteItem(rows[0].item, a); });
+    EXPECT_EQ(deleted.asked,
+              QStringList{QStringLiteral("Deseja Excluir o Item [%1 - 7891000100103 - ARROZ TIPO 1 5KG]").arg(rows[0].item)});
+    EXPECT_TRUE(done(deleted.outcome));
+    EXPECT_EQ(counter->Screen().status[0], QStringLiteral("Cancel. Item Habilitado"));
     EXPECT_EQ(counter->GridRows().size(), 1);
-    EXPECT_FALSE(counter->ItemPanelEnabled);
-    EXPECT_TRUE(counter->NewPreSale().ok);
-    EXPECT_TRUE(counter->ItemPanelEnabled);
-    EXPECT_TRUE(scan(QStringLiteral("7891000100103")).posted);
+    EXPECT_FALSE(counter->Screen().itemPanelEnabled);
+    EXPECT_TRUE(done(counter->NewPreSale()));
+    EXPECT_TRUE(counter->Screen().itemPanelEnabled);
+    EXPECT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
     const PreSaleTotals t = counter->Totalize();
     EXPECT_EQ(t.products, money("33.90"));
     EXPECT_EQ(t.quantity, money("2"));

@@ -37,26 +37,26 @@ protected:
     {
         ClientDataSet* order = dm->cdsOrderSale;
         order->FieldByName(QStringLiteral("PEO_ID"))->setAsInteger(customer);
-        ASSERT_TRUE(counter->KeyEntered(PreSaleKey::Customer).ok);
+        ASSERT_TRUE(done(counter->KeyEntered(PreSaleKey::Customer)));
         order->FieldByName(QStringLiteral("SLM_ID"))->setAsInteger(kSalesman);
-        ASSERT_TRUE(counter->KeyEntered(PreSaleKey::Salesman).ok);
+        ASSERT_TRUE(done(counter->KeyEntered(PreSaleKey::Salesman)));
     }
     void useVoucher(int id)
     {
         dm->cdsOrderSale->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(id);
-        ASSERT_TRUE(counter->KeyEntered(PreSaleKey::Voucher).ok) << boxes->texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(done(counter->KeyEntered(PreSaleKey::Voucher)));
     }
 };
 
 TEST_F(PreSalePostingTest, paymentsCoverTheTotalAndRefuseWhatCannotBePaid)
 {
     start();
-    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).posted);
-    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).posted);
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
+    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).value.posted);
     PreSalePayment dialog(*dm);
     dialog.SaleTotal = money("33.90");
     dialog.CustomerName = QStringLiteral("CONSUMIDOR FINAL");
-    dialog.Show();
+    ASSERT_TRUE(done(dialog.Show()));
     // The final consumer pays at once only: no term, no card (settled in 30 days).
     EXPECT_EQ(dialog.Received, money("33.90"));
 
@@ -80,16 +80,16 @@ TEST_F(PreSalePostingTest, paymentsCoverTheTotalAndRefuseWhatCannotBePaid)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        boxes->clear();
         if (s.method == 0) {
             dialog.CustomerName = QStringLiteral("ANA PEREIRA");
             continue;
         }
         dialog.PaymentCode = QString::number(s.method);
         dialog.Received = money(s.received);
-        const PreSalePayment::Answer a = dialog.Post();
-        EXPECT_EQ(a.close, s.closes);
-        EXPECT_EQ(boxes->texts(), s.message ? QStringList{QString::fromUtf8(s.message)} : QStringList{});
+        const OutcomeWith<bool> a = dialog.Post();
+        EXPECT_EQ(a.ok() && a.value, s.closes);
+        EXPECT_EQ(a.refused(), s.message != nullptr);
+        EXPECT_EQ(a.message, s.message ? QString::fromUtf8(s.message) : QString());
     }
     EXPECT_EQ(dm->TotalPayments(), money("40"));
     EXPECT_EQ(dialog.ChangePaymentId, int(kCash));
@@ -101,7 +101,10 @@ TEST_F(PreSalePostingTest, paymentsCoverTheTotalAndRefuseWhatCannotBePaid)
     for (const char* part : {"10", "10"}) {
         dialog.PaymentCode = QString::number(kCash);
         dialog.Received = money(part);
-        EXPECT_FALSE(dialog.Post().close);
+        const OutcomeWith<bool> paid = dialog.Post();
+        EXPECT_TRUE(paid.ok());
+        EXPECT_FALSE(paid.value);
+        EXPECT_EQ(paid.field, kPaymentsField) << "the payment list takes the next method";
     }
     EXPECT_EQ(dm->cdsOrderSalexPayment->RecordCount(), 1);
     EXPECT_TRUE(dialog.BalanceShown);
@@ -111,30 +114,31 @@ TEST_F(PreSalePostingTest, paymentsCoverTheTotalAndRefuseWhatCannotBePaid)
 TEST_F(PreSalePostingTest, theDiscountIsCheckedAgainstEachProductsLimitAndTheTotal)
 {
     start();
-    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).posted); // up to 10 %
-    counter->CodeByEan = false;
-    ASSERT_TRUE(scan(QStringLiteral("2")).posted);               // up to 5
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted); // up to 10 %
+    counter->SetCodeByEan(false);
+    ASSERT_TRUE(scan(QStringLiteral("2")).value.posted);               // up to 5
     PreSalePayment dialog(*dm);
     dialog.SaleTotal = money("34.40");
     dialog.Show();
     dialog.Discount = money("40");
     dialog.SetPercentDiscount(false);
     dialog.Discount = money("40");
-    dialog.Recompute();
-    EXPECT_EQ(boxes->texts(), QStringList{"Valor do Desconto não pode ser maior que o Valor Total!"});
+    const Outcome tooMuch = dialog.Recompute();
+    EXPECT_TRUE(tooMuch.refused());
+    EXPECT_EQ(tooMuch.message, QStringLiteral("Valor do Desconto não pode ser maior que o Valor Total!"));
     EXPECT_EQ(dialog.Total, money("34.40"));
 
-    boxes->clear();
     dialog.SetPercentDiscount(true);
     dialog.Discount = money("6");
-    dialog.Recompute();
+    ASSERT_TRUE(done(dialog.Recompute()));
     EXPECT_EQ(dialog.Total, money("32.34"));
     dialog.PaymentCode = QString::number(kCash);
     dialog.Received = money("32.34");
-    EXPECT_FALSE(dialog.Post().close);
-    EXPECT_EQ(boxes->texts(),
-              QStringList{"[ Desconto maior que o permitido: 5,00 - Descto Praticado: 6,00 ]\r"
-                          "[ Codigo: 2 - EAN: - FEIJAO CARIOCA 1KG ]"});
+    const Outcome aboveLimit = dialog.Post();
+    EXPECT_TRUE(aboveLimit.refused());
+    EXPECT_EQ(aboveLimit.field, QStringLiteral("Discount"));
+    EXPECT_EQ(aboveLimit.message, QStringLiteral("[ Desconto maior que o permitido: 5,00 - Descto Praticado: 6,00 ]\r"
+                                                 "[ Codigo: 2 - EAN: - FEIJAO CARIOCA 1KG ]"));
     EXPECT_EQ(dm->cdsOrderSalexPayment->RecordCount(), 0);
 }
 
@@ -142,14 +146,14 @@ TEST_F(PreSalePostingTest, aPostedPreSaleIsStoredWholeWithTheChangeTakenOnce)
 {
     start();
     chooseCustomer(kAna);
-    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).posted);
-    counter->CodeByEan = false;
-    ASSERT_TRUE(scan(QStringLiteral("2")).posted);
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
+    counter->SetCodeByEan(false);
+    ASSERT_TRUE(scan(QStringLiteral("2")).value.posted);
     // 25.90 + 8.50 = 34.40: 20.00 on the card in two... one instalment, the rest in
     // cash with 50.00 handed over.
-    const PreSalePosting::Result r = checkout({{kCard, "20"}, {kCash, "50"}});
-    ASSERT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
-    const int id = r.orderId;
+    const OutcomeWith<int> r = checkout({{kCard, "20"}, {kCash, "50"}});
+    ASSERT_TRUE(done(r));
+    const int id = r.value;
     ASSERT_GT(id, 0);
     ASSERT_NE(id, kPreSalePlaceholder);
 
@@ -201,9 +205,10 @@ TEST_F(PreSalePostingTest, aPostedPreSaleIsStoredWholeWithTheChangeTakenOnce)
 
     // The screen shows the saved pre-sale, ready to reprint.
     EXPECT_FALSE(counter->Keying());
-    EXPECT_TRUE(counter->PrintVisible);
-    EXPECT_FALSE(counter->ItemEntryEnabled);
-    EXPECT_TRUE(counter->CommandText.startsWith(QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0'))));
+    EXPECT_TRUE(counter->Screen().printVisible);
+    EXPECT_FALSE(counter->ItemEntryEnabled());
+    EXPECT_TRUE(counter->Screen().commandText.startsWith(QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0'))));
+    EXPECT_EQ(r.field, kPreSaleNumberField) << "the number takes the keying";
 }
 
 TEST_F(PreSalePostingTest, theDiscountSpreadAddsUpSoItemsAndReceivablesAgree)
@@ -211,14 +216,14 @@ TEST_F(PreSalePostingTest, theDiscountSpreadAddsUpSoItemsAndReceivablesAgree)
     start();
     chooseCustomer(kAna);
     for (const char* code : {"1", "8", "8", "7"}) {
-        counter->CodeByEan = false;
-        ASSERT_TRUE(scan(QString::fromLatin1(code)).posted) << code;
+        counter->SetCodeByEan(false);
+        ASSERT_TRUE(scan(QString::fromLatin1(code)).value.posted) << code;
     }
     // 25.90 + 3.33 + 3.33 + 8.00 = 40.56; a fixed 3.00 off is 7.40 %, whose shares
     // 1.92 + 0.25 + 0.25 + 0.59 pass the discount by a centavo.
-    const PreSalePosting::Result r = checkout({{kBillet2, "37.56"}}, "3", false);
-    ASSERT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
-    const int id = r.orderId;
+    const OutcomeWith<int> r = checkout({{kBillet2, "37.56"}}, "3", false);
+    ASSERT_TRUE(done(r));
+    const int id = r.value;
     EXPECT_EQ(column("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = :ID", id), money("3"));
     EXPECT_EQ(column("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID", id), money("37.56"));
     EXPECT_EQ(column("SELECT SUM(IOS_VALUEDISCOUNT) FROM ITEMORDERSALE WHERE ODS_ID = :ID", id), money("3"));
@@ -237,31 +242,32 @@ TEST_F(PreSalePostingTest, promotionPricesTakeEffectFromTheirQuantityAndOnlyWhil
 {
     start();
     counter->EnableQuantity();
-    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).found);
+    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).value.found);
     item("IOS_QUANTIDY")->setAsMoney(money("3"));
-    ASSERT_TRUE(counter->PostItem().ok);
-    ASSERT_TRUE(scan(QStringLiteral("7891000300305")).found); // its promotion ended yesterday
+    ASSERT_TRUE(done(counter->PostItem()));
+    ASSERT_TRUE(scan(QStringLiteral("7891000300305")).value.found); // its promotion ended yesterday
     item("IOS_QUANTIDY")->setAsMoney(money("2"));
-    ASSERT_TRUE(counter->PostItem().ok);
+    ASSERT_TRUE(done(counter->PostItem()));
 
     PreSalePosting posting(*counter);
-    const PreSalePosting::Preparation p = posting.Prepare();
-    ASSERT_TRUE(p.needsPayment);
-    EXPECT_TRUE(p.discountLocked);
+    const OutcomeWith<PreSaleCheckout> p = posting.Prepare();
+    ASSERT_TRUE(done(p));
+    ASSERT_TRUE(p.value.needsPayment);
+    EXPECT_TRUE(p.value.discountLocked);
     // 3 x 6.50 + 2 x 15.00
-    EXPECT_EQ(p.saleTotal, money("49.50"));
+    EXPECT_EQ(p.value.saleTotal, money("49.50"));
     PreSalePayment dialog(*dm);
-    dialog.SaleTotal = p.saleTotal;
+    dialog.SaleTotal = p.value.saleTotal;
     dialog.Show();
     dialog.PaymentCode = QString::number(kCash);
-    ASSERT_TRUE(dialog.Post().close);
-    const PreSalePosting::Result r = posting.Complete(&dialog);
-    ASSERT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(column("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = :ID", r.orderId), money("4.50"));
-    EXPECT_EQ(column("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID", r.orderId), money("49.50"));
+    ASSERT_TRUE(dialog.Post().value);
+    const OutcomeWith<int> r = posting.Complete(&dialog);
+    ASSERT_TRUE(done(r));
+    EXPECT_EQ(column("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = :ID", r.value), money("4.50"));
+    EXPECT_EQ(column("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID", r.value), money("49.50"));
     const DbResult items = db.query(QStringLiteral("SELECT PRD_ID, IOS_VALUEUNIT, IOS_OFFER, IOS_VALUETOT FROM ITEMORDERSALE "
                                                    "WHERE ODS_ID = :ID ORDER BY PRD_ID"),
-                                    byId(r.orderId));
+                                    byId(r.value));
     ASSERT_EQ(items.rowCount(), 2);
     EXPECT_EQ(money(items.value(0, 1)), money("6.50"));
     EXPECT_EQ(items.value(0, 2).toString(), QStringLiteral("S"));
@@ -274,17 +280,17 @@ TEST_F(PreSalePostingTest, aVoucherThatCoversTheSaleNeedsNoPayment)
 {
     start();
     useVoucher(voucher(301, "50"));
-    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).posted);
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
     PreSalePosting posting(*counter);
-    const PreSalePosting::Preparation p = posting.Prepare();
-    ASSERT_TRUE(p.proceed);
-    EXPECT_FALSE(p.needsPayment);
-    const PreSalePosting::Result r = posting.Complete(nullptr);
-    ASSERT_TRUE(r.saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(column("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID", r.orderId), Money());
-    EXPECT_EQ(value(QStringLiteral("SELECT ODB_ID FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.orderId)).toInt(), 301);
-    EXPECT_EQ(storedCount("ORDERSALEXPAYMENT", r.orderId), 0);
-    EXPECT_EQ(storedCount("ACCOUNTRECEIVABLE", r.orderId), 0);
+    const OutcomeWith<PreSaleCheckout> p = posting.Prepare();
+    ASSERT_TRUE(done(p));
+    EXPECT_FALSE(p.value.needsPayment);
+    const OutcomeWith<int> r = posting.Complete(nullptr);
+    ASSERT_TRUE(done(r));
+    EXPECT_EQ(column("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID", r.value), Money());
+    EXPECT_EQ(value(QStringLiteral("SELECT ODB_ID FROM ORDERSALE WHERE ODS_ID = :ID"), byId(r.value)).toInt(), 301);
+    EXPECT_EQ(storedCount("ORDERSALEXPAYMENT", r.value), 0);
+    EXPECT_EQ(storedCount("ACCOUNTRECEIVABLE", r.value), 0);
 }
 
 TEST_F(PreSalePostingTest, aVoucherIsCheckedAgainInsideTheSaveSoTwoSalesCannotUseIt)
@@ -292,25 +298,25 @@ TEST_F(PreSalePostingTest, aVoucherIsCheckedAgainInsideTheSaveSoTwoSalesCannotUs
     voucher(302, "10");
     start();
     useVoucher(302);
-    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).posted);
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
 
     // A second screen keys another pre-sale with the same voucher meanwhile.
     DbConnection other(ScratchDbParams(path));
     TDmOrderSale otherSale(other);
     TDmOrderBuy otherBuy(other);
     PreSaleCounter second(otherSale, otherBuy, {1, QStringLiteral("MARIA")});
-    ASSERT_TRUE(second.NewPreSale().ok);
+    ASSERT_TRUE(done(second.NewPreSale()));
     otherSale.cdsOrderSale->FieldByName(QStringLiteral("ODB_ID"))->setAsInteger(302);
-    ASSERT_TRUE(second.KeyEntered(PreSaleKey::Voucher).ok);
-    ASSERT_TRUE(second.EnterCode(QStringLiteral("7894900011517")).posted);
+    ASSERT_TRUE(done(second.KeyEntered(PreSaleKey::Voucher)));
+    ASSERT_TRUE(second.EnterCode(QStringLiteral("7894900011517")).value.posted);
     PreSalePosting secondPosting(second);
-    ASSERT_FALSE(secondPosting.Prepare().needsPayment);
-    ASSERT_TRUE(secondPosting.Complete(nullptr).saved) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(secondPosting.Prepare().value.needsPayment);
+    ASSERT_TRUE(done(secondPosting.Complete(nullptr)));
 
-    boxes->clear();
-    const PreSalePosting::Result r = checkout({{kCash, "15.90"}});
-    EXPECT_FALSE(r.saved);
-    EXPECT_EQ(boxes->texts(), QStringList{"O vale troca Nro [ 302 ] já foi utilizado em outra venda!"});
+    const Outcome r = checkout({{kCash, "15.90"}});
+    EXPECT_TRUE(r.refused());
+    EXPECT_EQ(r.field, QStringLiteral("ODB_ID"));
+    EXPECT_EQ(r.message, QStringLiteral("O vale troca Nro [ 302 ] já foi utilizado em outra venda!"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE WHERE ODB_ID = 302")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALEXPAYMENT")), 0) << "nothing half-saved";
     EXPECT_TRUE(counter->Keying()) << "the pre-sale stays on screen";
@@ -336,21 +342,35 @@ TEST_F(PreSalePostingTest, aVoucherHeldByAnotherSavesTransactionIsRefusedAtOnce)
 TEST_F(PreSalePostingTest, theCashDayIsAskedAgainAtTheSave)
 {
     start();
-    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).posted);
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
     exec(QStringLiteral("INSERT INTO CLOSINGCASH (CLC_ID, CLC_SYSDATE, CLC_VALUE, CLC_TYPE) VALUES (1, CURRENT_DATE, 0, 'Z')"));
-    const PreSalePosting::Result r = checkout({{kCash, "25.90"}});
-    EXPECT_FALSE(r.saved);
-    ASSERT_EQ(boxes->count(), 1);
-    EXPECT_TRUE(boxes->last().text.startsWith(QStringLiteral("Caixa do dia [ ")));
+    const Outcome r = checkout({{kCash, "25.90"}});
+    EXPECT_TRUE(r.refused());
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Caixa do dia [ "))) << r.text().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
     EXPECT_TRUE(counter->Keying());
+}
+
+// Regression: a failure while F8 checks what was keyed reached the day log only, and
+// the screen went on as if nothing had been pressed.
+TEST_F(PreSalePostingTest, aFailureBeforeThePaymentIsReportedAndLogged)
+{
+    start();
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
+    db.close(); // the cash day cannot be asked any more
+    PreSalePosting posting(*counter);
+    const Outcome r = posting.Prepare();
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Erro ao executar a operação: "))) << r.text().toStdString();
+    EXPECT_EQ(dayLog.lines().filter(QStringLiteral("Erro ao Executar btnPostClick: ")).size(), 1)
+        << dayLog.lines().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(PreSalePostingTest, aRefusedApplyStoresNothingAndKeepsTheScreen)
 {
     start();
-    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).posted);
-    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).posted);
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
+    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).value.posted);
     // The second item's product vanishes: its row is refused by the database.
     ClientDataSet* items = dm->cdsItemOrderSale;
     items->Cancel();
@@ -360,9 +380,9 @@ TEST_F(PreSalePostingTest, aRefusedApplyStoresNothingAndKeepsTheScreen)
     items->Edit();
     items->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(4242);
     items->Post();
-    const PreSalePosting::Result r = checkout({{kCash, "50"}});
-    EXPECT_FALSE(r.saved);
-    EXPECT_TRUE(boxes->texts().contains(QStringLiteral("Erro ao grava registro"))) << boxes->texts().join(QLatin1Char('|')).toStdString();
+    const Outcome r = checkout({{kCash, "50"}});
+    EXPECT_TRUE(r.failed());
+    EXPECT_EQ(r.message, QStringLiteral("Erro ao grava registro"));
     for (const char* table : {"ORDERSALE", "ITEMORDERSALE", "ORDERSALEXPAYMENT", "ACCOUNTRECEIVABLE"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))), 0) << table;
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCTXSTOCK WHERE ODS_ID IS NOT NULL")), 0);

@@ -314,24 +314,39 @@ TEST_F(WebServicesTest, DuplicatesAreAnsweredWithTheOriginalKeyAndRecovered)
     EXPECT_EQ(documentsNumbered(60), 1);
 }
 
-TEST_F(WebServicesTest, AProtocolForOtherBytesIsRefused)
+// A protocol whose digest is not that of the bytes sent is never assembled, and it
+// is no refusal either: the authority holds the key, so the number may be spent
+// and the outcome stays open for a person to settle.
+TEST_F(WebServicesTest, AProtocolForOtherBytesLeavesTheNumberToBeSettled)
 {
     start();
     auto ws = client();
     SampleNfe sample;
     sample.number = 65;
     const QByteArray first = signedNfe(sample);
-    ASSERT_TRUE(ws->authorise({first}, 1, true).protocols.first().authorised());
+    const AuthorisationResult receipt = ws->authorise({first}, 1, false);
+    ASSERT_FALSE(receipt.receipt.isEmpty());
 
     // Same key, other content: the authority's protocol is not about these bytes.
     SampleNfe changed = sample;
     changed.product = QStringLiteral("OUTRO PRODUTO");
+    const QByteArray other = signedNfe(changed);
     try {
-        ws->recover(signedNfe(changed));
+        ws->fetchReceipt(receipt.receipt, {other});
         FAIL() << "a protocol whose digest differs must not be assembled";
     } catch (const FiscalServiceError& e) {
         EXPECT_EQ(e.kind(), Kind::ProtocolMismatch);
+        EXPECT_TRUE(e.outcomeUnknown());
     }
+    for (const NfeDelivery& d : {ws->recover(other), ws->deliver(other, 2, true)}) {
+        EXPECT_EQ(d.outcome, Outcome::Pending);
+        EXPECT_FALSE(d.settled());
+        EXPECT_FALSE(d.protocol);
+        EXPECT_TRUE(d.message.contains(QStringLiteral("o número pode estar usado"))) << d.message.toStdString();
+        EXPECT_TRUE(d.message.contains(ProcAssembly::SignatureDigest(other))) << d.message.toStdString();
+    }
+    EXPECT_EQ(documentsNumbered(65), 1);
+    EXPECT_EQ(ws->recover(first).outcome, Outcome::Authorised);
 }
 
 TEST_F(WebServicesTest, DocumentsFailingTheSchemaAreNotSentAndNameTheField)
@@ -406,12 +421,30 @@ TEST_F(WebServicesTest, TheAuthorityRefusesWhatItCannotTrust)
     stranger.cnpj = QStringLiteral("99888777000161");
     const auto strangerCert = bed->issue(QStringLiteral("signer-stranger"), stranger);
 
+    // The company's own CNPJ on a certificate that expired, and on one of an
+    // authority the tax authority does not trust.
+    TestCertificateOptions expired;
+    expired.cnpj = bed->companyCnpj();
+    expired.validFrom = QDateTime::currentDateTimeUtc().addYears(-2);
+    expired.validUntil = QDateTime::currentDateTimeUtc().addDays(-1);
+    const auto expiredCert = bed->issue(QStringLiteral("signer-expired"), expired, expired.validFrom.addDays(1));
+    TestPki otherPki(TestEnv::newDir(QStringLiteral("ws-other-ca")), QStringLiteral("AC ESTRANHA"));
+    TestCertificateOptions own;
+    own.cnpj = bed->companyCnpj();
+    const SigningCertificate foreignCert = CertificateStore::openPkcs12(
+        otherPki.writePkcs12(otherPki.issue(QStringLiteral("foreign"), own), QStringLiteral("senha"), QStringLiteral("foreign.pfx")),
+        QStringLiteral("senha"), QDateTime::currentDateTimeUtc());
+
     SampleNfe byStranger;
     byStranger.number = 80;
     SampleNfe tampered;
     tampered.number = 81;
     QByteArray altered = signedNfe(tampered);
     altered.replace("PRODUTO TESTE", "PRODUTO TROCADO");
+    SampleNfe late;
+    late.number = 82;
+    SampleNfe foreign;
+    foreign.number = 83;
     const struct {
         const char* name;
         QByteArray nfe;
@@ -419,6 +452,8 @@ TEST_F(WebServicesTest, TheAuthorityRefusesWhatItCannotTrust)
     } cases[] = {
         {"signed by a certificate of another CNPJ", sign(byStranger.xml(), *strangerCert), 213},
         {"altered after signing", altered, 297},
+        {"signed by an expired certificate", sign(late.xml(), *expiredCert), 291},
+        {"signed by a certificate of an untrusted authority", sign(foreign.xml(), foreignCert), 293},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,7 +17,9 @@ from aiosmtpd.smtp import SMTP, AuthResult
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--out", required=True)
-ap.add_argument("--mode", choices=["plain", "starttls", "ssl"], default="plain")
+# starttls: STARTTLS offered and required before anything else; offered: STARTTLS
+# offered, but mail and log-ins taken without it too.
+ap.add_argument("--mode", choices=["plain", "starttls", "offered", "ssl"], default="plain")
 ap.add_argument("--cert")
 ap.add_argument("--key")
 ap.add_argument("--user", default="")
@@ -80,6 +82,7 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     login = auth_data.login.decode() if auth_data.login else ""
     ok = login == args.user and (auth_data.password or b"").decode() == args.password
     event("auth %s %s" % (login, "ok" if ok else "refused"))
+    event("auth over %s" % ("tls" if server.transport.get_extra_info("ssl_object") is not None else "plain"))
     return AuthResult(success=ok, handled=False, auth_data=login.encode() if ok else None)
 
 
@@ -100,7 +103,7 @@ async def main():
                     authenticator=authenticator if args.user else None,
                     auth_required=bool(args.user),
                     auth_require_tls=args.mode == "starttls",
-                    tls_context=tls if args.mode == "starttls" else None,
+                    tls_context=tls if args.mode in ("starttls", "offered") else None,
                     require_starttls=args.mode == "starttls")
 
     loop = asyncio.get_running_loop()

@@ -1,0 +1,20 @@
+#include "core/base/testsupport/TrustedMailServer.h"
+
+#include "core/base/Config.h"
+#include "platform/base/IniFile.h"
+#include "platform/net/tests/LocalServer.h"
+#include "platform/testsupport/TestEnv.h"
+
+QStringList TrustedMailServerArguments(const QString& out)
+{
+    QString key;
+    const QString cert = LocalServer::makeCertificate(TestEnv::newDir(QStringLiteral("smtp-cert")), &key);
+    if (cert.isEmpty())
+        return {};
+    IniFile ini(IniConfigPath());
+    ini.load();
+    if (!ini.writeString(QStringLiteral("EMAIL"), QStringLiteral("CERTIFICADOSCA"), cert))
+        return {};
+    return {QStringLiteral("--out"), out, QStringLiteral("--mode"), QStringLiteral("offered"),
+            QStringLiteral("--cert"), cert, QStringLiteral("--key"), key};
+}
