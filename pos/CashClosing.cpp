@@ -145,9 +145,9 @@ Outcome CashClosing::BookWithdrawal(Money amount)
 {
     const std::optional<QChar> status = NextCashDayStatus(m_status, CashDayEvent::Withdrawal);
     if (!status)
-        return Outcome::Refusal(QStringLiteral("rcValueSangria"), QStringLiteral("O caixa deste dia já está fechado!"));
+        return Outcome::Refusal(QStringLiteral("PCC_VALUESANGRIA"), QStringLiteral("O caixa deste dia já está fechado!"));
     if (amount > Balance())
-        return Outcome::Refusal(QStringLiteral("rcValueSangria"), QStringLiteral("Sangria maior que o saldo do caixa!"));
+        return Outcome::Refusal(QStringLiteral("PCC_VALUESANGRIA"), QStringLiteral("Sangria maior que o saldo do caixa!"));
     return writeRows(*status, m_takingsTotal, m_withdrawals + amount, m_supplies, false);
 }
 
@@ -155,7 +155,7 @@ Outcome CashClosing::BookSupply(Money amount)
 {
     const std::optional<QChar> status = NextCashDayStatus(m_status, CashDayEvent::Supply);
     if (!status)
-        return Outcome::Refusal(QStringLiteral("rcValueReforco"), QStringLiteral("O caixa deste dia já está fechado!"));
+        return Outcome::Refusal(QStringLiteral("PCC_VALUEREFORCO"), QStringLiteral("O caixa deste dia já está fechado!"));
     return writeRows(*status, m_takingsTotal, m_withdrawals, m_supplies + amount, false);
 }
 
@@ -170,7 +170,7 @@ Outcome CashClosing::Close()
 Outcome CashClosing::writeRows(QChar status, Money takings, Money withdrawals, Money supplies, bool closeSales)
 {
     if (m_operatorId <= 0)
-        return Outcome::Refusal(QStringLiteral("edtOperador"), QStringLiteral("Operador não encontrado!"));
+        return Outcome::Refusal(QStringLiteral("USU_LOGIN"), QStringLiteral("Operador não encontrado!"));
     DbConnection& db = m_ecf.Connection();
     ClientDataSet* rows = m_ecf.cdsSangriaReforco;
     try {

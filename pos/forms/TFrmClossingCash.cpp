@@ -47,7 +47,7 @@ void printTicket(int model, int bufferLines, const QString& port, const QStringL
 {
     try {
         PosPrinter printer;
-        if (!ActivatePosPrinter(printer, model, bufferLines, port))
+        if (!ShowOutcome(nullptr, ActivatePosPrinter(printer, model, bufferLines, port)))
             return;
         printer.print(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         printer.cutCounterReceipt();
@@ -84,6 +84,10 @@ TFrmClossingCash::TFrmClossingCash(TDmBasicEcf& ecf, QWidget* parent) : QDialog(
     rcValueCaixa = amountEdit(this, "rcValueCaixa");
     rcValueSangria = amountEdit(this, "rcValueSangria");
     rcValueReforco = amountEdit(this, "rcValueReforco");
+    // The fields the cash day's refusals name.
+    edtOperador->setProperty("field", QStringLiteral("USU_LOGIN"));
+    rcValueSangria->setProperty("field", QStringLiteral("PCC_VALUESANGRIA"));
+    rcValueReforco->setProperty("field", QStringLiteral("PCC_VALUEREFORCO"));
     btnSangria = button(this, "btnSangria", QStringLiteral("San&gria"));
     btnReforco = button(this, "btnReforco", QStringLiteral("&Reforço"));
     btnFechamento = button(this, "btnFechamento", QStringLiteral("&Fechamento"));

@@ -456,8 +456,9 @@ void TFrmSplachCash::acGavetaExecute()
         return;
     }
     PosPrinter printer;
-    if (!ActivatePosPrinter(printer, CounterPrinterModel(m_ecf.Setting("PST_SATMODELPRINT").toInt()), 0,
-                            m_ecf.Setting("PST_PORT").trimmed()))
+    const Outcome active = ActivatePosPrinter(printer, CounterPrinterModel(m_ecf.Setting("PST_SATMODELPRINT").toInt()), 0,
+                                              m_ecf.Setting("PST_PORT").trimmed());
+    if (!ShowOutcome(this, active))
         return;
     printer.print(QStringLiteral("<abre_gaveta>1</abre_gaveta>"));
     printer.deactivate();
