@@ -518,17 +518,11 @@ bool TDmBasicEcf::SaleHasItems() const
 void TDmBasicEcf::PrepareTermPayments()
 {
     if (!cdsPaymentPrazo->Active()) {
-        const auto def = [](const char* name, FieldType type, int size = 0, int scale = 0) {
-            FieldDef d;
-            d.name = QString::fromLatin1(name);
-            d.type = type;
-            d.size = size;
-            d.scale = scale;
-            return d;
-        };
-        cdsPaymentPrazo->CreateDataSet({def("PEO_NAME", FieldType::String, 50), def("PSP_VALUEBUY", FieldType::Money, 0, 2),
-                                        def("PAY_VINCULADO", FieldType::String, 1), def("PAY_ECF", FieldType::Integer),
-                                        def("PAY_INTBILLET", FieldType::Integer)});
+        cdsPaymentPrazo->CreateDataSet({FieldDef::of(QStringLiteral("PEO_NAME"), FieldType::String, 50),
+                                        FieldDef::of(QStringLiteral("PSP_VALUEBUY"), FieldType::Money, 0, 2),
+                                        FieldDef::of(QStringLiteral("PAY_VINCULADO"), FieldType::String, 1),
+                                        FieldDef::of(QStringLiteral("PAY_ECF"), FieldType::Integer),
+                                        FieldDef::of(QStringLiteral("PAY_INTBILLET"), FieldType::Integer)});
         money(cdsPaymentPrazo, {"PSP_VALUEBUY"});
         return;
     }

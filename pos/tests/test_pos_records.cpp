@@ -430,14 +430,10 @@ TEST_F(PosRecords, ACashDayWithWithdrawalSupplyClosingAndReprint)
     EXPECT_EQ(value("SELECT PCC_ID FROM POINTCASHCLOSE").toInt(), key);
 
     const QDateTime at(day, QTime(18, 30, 0));
+    const QStringList shop = {" Empresa: LOJA MODELO", "     End: RUA XV DE NOVEMBRO Nro: 100",
+                              "  Bairro: CENTRO Cep: 01020300", "Telefone: (11)3333-4444", "  Cidade: SAO PAULO - SP"};
     const QStringList movement = CashMovementTicket(cash.TicketData(), CashMovement::Withdrawal, Cents(5000), at);
-    const QStringList expectedMovement = {
-        QString(48, '-'),
-        " Empresa: LOJA MODELO",
-        "     End: RUA XV DE NOVEMBRO Nro: 100",
-        "  Bairro: CENTRO Cep: 01020300",
-        "Telefone: (11)3333-4444",
-        "  Cidade: SAO PAULO - SP",
+    const QStringList expectedMovement = QStringList{QString(48, '-')} + shop + QStringList{
         QString(48, '-'),
         " ",
         "SANGRIA R$ 50,00",
@@ -453,14 +449,9 @@ TEST_F(PosRecords, ACashDayWithWithdrawalSupplyClosingAndReprint)
     };
     EXPECT_EQ(movement, expectedMovement);
     const QStringList closing = ClosingTicket(cash.TicketData(), at);
-    const QStringList expectedClosing = {
+    const QStringList expectedClosing = QStringList{
         QString(11, ' ') + "Data Fechamento:12/03/2024" + QString(11, ' '),
-        QString(48, '-'),
-        " Empresa: LOJA MODELO",
-        "     End: RUA XV DE NOVEMBRO Nro: 100",
-        "  Bairro: CENTRO Cep: 01020300",
-        "Telefone: (11)3333-4444",
-        "  Cidade: SAO PAULO - SP",
+        QString(48, '-')} + shop + QStringList{
         QString(48, '-'),
         "01   DINHEIRO             60,00    ",
         "03   CARTAO 1X            30,00    ",

@@ -1,6 +1,7 @@
 #include "pos/testsupport/PosFixture.h"
 
 #include "core/base/testsupport/ShopDatabase.h"
+#include "core/base/testsupport/TestQueries.h"
 #include "core/logon/PasswordHash.h"
 #include "core/system/SystemInfo.h"
 #include "platform/devices/sat/testsupport/SatEmulatorControl.h"
@@ -53,13 +54,8 @@ QString makeTemplate()
 {
     const QString path = CopyShopDatabase(QStringLiteral("pos"));
     DbConnection c(ScratchDbParams(path));
-    for (const char* sql : kSeed) {
-        try {
-            c.execute(QString::fromUtf8(sql));
-        } catch (const DbError& e) {
-            ADD_FAILURE() << sql << "\n" << e.message().toStdString();
-        }
-    }
+    for (const char* sql : kSeed)
+        ExecOrFail(c, QString::fromUtf8(sql));
     const struct {
         int id;
         const char* name;
