@@ -17,27 +17,17 @@ namespace {
 
 FieldDef text(const char* name, int size)
 {
-    FieldDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = FieldType::String;
-    d.size = size;
-    return d;
+    return FieldDef::of(QString::fromLatin1(name), FieldType::String, size);
 }
 
 FieldDef amount(const char* name)
 {
-    FieldDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = FieldType::Money;
-    return d;
+    return FieldDef::of(QString::fromLatin1(name), FieldType::Money);
 }
 
 FieldDef integer(const char* name)
 {
-    FieldDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = FieldType::Integer;
-    return d;
+    return FieldDef::of(QString::fromLatin1(name), FieldType::Integer);
 }
 
 struct Record {

@@ -116,8 +116,9 @@ NfeDocument SupplierDocument(const XmlDocument& spec)
     if (!spec.volumes)
         d.transp.vol.clear();
     d.cobr = {};
-    if (spec.duplicates) {
-        d.cobr.fat = NfeDocument::Invoice{QString::number(spec.number), t.vNF, Money(), t.vNF};
+    // A duplicate of nothing has no place in the layout.
+    if (spec.duplicates && t.vNF > Money()) {
+        d.cobr.fat = NfeDocument::Invoice{QString::number(spec.number), t.vNF, std::nullopt, t.vNF};
         d.cobr.dup << NfeDocument::Instalment{QStringLiteral("001"), QDate(2024, 4, 15), t.vNF};
     }
     d.pag.detPag.clear();

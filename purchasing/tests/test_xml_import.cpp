@@ -408,13 +408,8 @@ TEST_F(XmlImport, quickRegistrationStartsFromTheParametersAndChecksItsFieldsInOr
     for (const Defaults& d : defaults) {
         SCOPED_TRACE(d.classification);
         for (const auto& [code, v] : {std::pair{"SESGRUSUB", d.classification}, std::pair{"FIGUREFISCAL", d.figure},
-                                      std::pair{"MARKUP", d.markup}, std::pair{"MARGEM", d.margin}}) {
-            exec(QStringLiteral("DELETE FROM SYSTEMPARAMETERSXCOMP WHERE SP_CODE = :C"), {{QStringLiteral("C"), QString::fromLatin1(code)}});
-            exec(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, SP_REGUSER, "
-                                "COP_ID) VALUES ('BACKOFFICE', :C, :V, 'A', CURRENT_DATE, 'ADM', 1)"),
-                 {{QStringLiteral("C"), QString::fromLatin1(code)}, {QStringLiteral("V"), QString::fromLatin1(v)}});
-        }
-        dm->ClearParameterCache();
+                                      std::pair{"MARKUP", d.markup}, std::pair{"MARGEM", d.margin}})
+            putParameter(QString::fromLatin1(code), QString::fromLatin1(v));
         const QuickProduct v = quick.Defaults();
         EXPECT_EQ(v.section, d.expected.section);
         EXPECT_EQ(v.group, d.expected.group);
