@@ -159,7 +159,10 @@ void XmlPurchaseImport::createDataSets()
     cdsValidateProduct->CreateDataSet({text("X", 1), text("IDB_COD", 30), text("IDB_EAN", 30), integer("IDB_CFOP"),
                                        text("IDB_NCM", 20), text("IDB_DESCRIPTION", 50), text("IDB_MRKP", 12),
                                        text("IDB_MARGIN", 12), amount("IDB_VLRUNIT"), amount("IDB_QUANTIDY")});
-    cdsValidateProduct->FieldByName(QStringLiteral("IDB_VLRUNIT"))->setDisplayFormat(QStringLiteral(",0.00"));
+    for (ClientDataSet* rows : {cdsNFE, cdsIntemNFE, cdsValidateProduct})
+        for (int i = 0; i < rows->FieldCount(); ++i)
+            if (rows->Fields(i)->type() == FieldType::Money)
+                rows->Fields(i)->setDisplayFormat(QStringLiteral(",0.00"));
 }
 
 bool XmlPurchaseImport::HasItems() const

@@ -42,6 +42,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -78,6 +79,16 @@ BitButton* button(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
+// The small button beside a code field that opens its search.
+BitButton* searchButton(QWidget* parent, const char* name)
+{
+    BitButton* b = button(parent, name, QString());
+    b->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedWidth(28);
+    return b;
+}
+
 // A page of display fields: (field, caption) in a grid of `columns`; the panel for
 // what else the page shows below them.
 FieldPanel showFields(QWidget* page, DataSource* source, std::initializer_list<std::pair<const char*, const char*>> fields,
@@ -87,7 +98,8 @@ FieldPanel showFields(QWidget* page, DataSource* source, std::initializer_list<s
     int i = 0;
     for (const auto& [field, caption] : fields) {
         ShowOnly(panel.addEdit(QStringLiteral("dbe") + QString::fromLatin1(field), QString::fromUtf8(caption),
-                               QString::fromLatin1(field), i / columns, i % columns));
+                               QString::fromLatin1(field), i / columns, i % columns))
+            ->setMinimumWidth(260);
         ++i;
     }
     return panel;
@@ -159,13 +171,15 @@ void TFrmImportXml::buildHeader()
     InstallCodeField(edtCodTypeOperation, Guarded(this, QStringLiteral("edtCodTypeOperation"), [this] { searchTypeOperation(); }));
     edtCodTypeOperation->installEventFilter(this);
     grid->addWidget(edtCodTypeOperation, 2, 1);
-    btnTypeOperation = button(header, "btnTypeOperation", QStringLiteral("..."));
-    btnTypeOperation->setFocusPolicy(Qt::NoFocus);
+    btnTypeOperation = searchButton(header, "btnTypeOperation");
     grid->addWidget(btnTypeOperation, 2, 2);
     edtTypeOperationDesc = plainEdit(header, "edtTypeOperationDesc", true);
     grid->addWidget(edtTypeOperationDesc, 2, 3, 1, 2);
+    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Fornecedor"), header), 3, 0);
     grid->addWidget(displayEdit(header, dsNFE, "dbeSupId", "SUP_ID"), 3, 1);
+    grid->itemAtPosition(3, 1)->widget()->setMaximumWidth(80);
     grid->addWidget(displayEdit(header, dsNFE, "dbeSupName", "SUP_NAME"), 3, 2, 1, 3);
     cbValidSupplier = new QCheckBox(QStringLiteral("Valida Fornecedor"), header);
     cbValidSupplier->setObjectName(QStringLiteral("cbValidSupplier"));
@@ -214,13 +228,16 @@ void TFrmImportXml::buildPages()
     DBGrid1->setDataSource(dsIntemNFE);
     DBGrid1->setSortOnTitleClick(false);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setColumns(GridColumns({{"PRD_ID", "Código"}, {"IDB_COD", "Código Referência"}, {"IDB_EAN", "EAN"},
-                                     {"IDB_CFOP", "CFOP"}, {"IDB_NCM", "NCM"}, {"IDB_CST", "CST"},
-                                     {"IDB_DESCRIPTION", "Descrição"}, {"IDB_QTDE", "Qtde"}, {"IDB_VLRUNIT", "Valor Unitário"},
-                                     {"IDB_VLRDESC", "Vlr Desconto"}, {"IDB_VLRTOT", "Valor Total"}, {"IDB_MARGIN", "Margem"},
-                                     {"IDB_MARKUP", "Markup"}, {"IDB_PRSALE", "Prç Venda"},
-                                     {"IDB_VALUEUNITIPIENTR", "Valor IPI"}, {"IDB_VALUEUNITICMSFONT", "Vlr Icms ST"},
-                                     {"IDB_BCICMS", "Vlr Base Icms"}, {"IDB_VALUEUNITDESPACES", "Desp. Acess"}}));
+    QList<DBGridColumn> lines = GridColumns(
+        {{"PRD_ID", "Código"}, {"IDB_COD", "Código Referência"}, {"IDB_EAN", "EAN"}, {"IDB_CFOP", "CFOP"}, {"IDB_NCM", "NCM"},
+         {"IDB_CST", "CST"}, {"IDB_DESCRIPTION", "Descrição"}, {"IDB_QTDE", "Qtde"}, {"IDB_VLRUNIT", "Valor Unitário"},
+         {"IDB_VLRDESC", "Vlr Desconto"}, {"IDB_VLRTOT", "Valor Total"}, {"IDB_MARGIN", "Margem"}, {"IDB_MARKUP", "Markup"},
+         {"IDB_PRSALE", "Prç Venda"}, {"IDB_VALUEUNITIPIENTR", "Valor IPI"}, {"IDB_VALUEUNITICMSFONT", "Vlr Icms ST"},
+         {"IDB_BCICMS", "Vlr Base Icms"}, {"IDB_VALUEUNITDESPACES", "Desp. Acess"}});
+    const int lineWidths[] = {55, 110, 110, 45, 75, 40, 260, 70, 90, 85, 85, 60, 60, 75, 75, 80, 90, 80};
+    for (int i = 0; i < lines.size(); ++i)
+        lines[i].width = lineWidths[i];
+    DBGrid1->setColumns(lines);
     DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
     const auto action = [](QWidget* owner, const char* name, const QString& text) {
         auto* a = new QAction(text, owner);
@@ -259,10 +276,15 @@ void TFrmImportXml::buildPages()
     DBGrid2->setDataSource(dsValidateProduct);
     DBGrid2->setSortOnTitleClick(false);
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid2->setColumns(GridColumns({{"X", " X "}, {"IDB_COD", "Referência"}, {"IDB_EAN", "EAN"}, {"IDB_CFOP", "CFOP"},
-                                     {"IDB_QUANTIDY", "Qtde"}, {"IDB_VLRUNIT", "Vlr Unitário"},
-                                     {"IDB_DESCRIPTION", "Descrição"}, {"IDB_MRKP", "Markup"}, {"IDB_NCM", "NCM"},
-                                     {"IDB_MARGIN", "Margem"}}));
+    QList<DBGridColumn> missing = GridColumns({{"X", " X "}, {"IDB_COD", "Referência"}, {"IDB_EAN", "EAN"},
+                                              {"IDB_CFOP", "CFOP"}, {"IDB_QUANTIDY", "Qtde"}, {"IDB_VLRUNIT", "Vlr Unitário"},
+                                              {"IDB_DESCRIPTION", "Descrição"}, {"IDB_MRKP", "Markup"}, {"IDB_NCM", "NCM"},
+                                              {"IDB_MARGIN", "Margem"}});
+    const int widths[] = {30, 110, 120, 50, 70, 90, 260, 70, 80, 70};
+    for (int i = 0; i < missing.size(); ++i)
+        missing[i].width = widths[i];
+    missing[0].alignment = Qt::AlignCenter;
+    DBGrid2->setColumns(missing);
     DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
     acCopyReferenceNotFound = action(DBGrid2, "acCopyReferenceNotFound", QStringLiteral("Copiar Código Referência"));
     acCopyEanNotFound = action(DBGrid2, "acCopyEanNotFound", QStringLiteral("Copiar EAN"));
@@ -296,12 +318,15 @@ void TFrmImportXml::buildButtons()
         row->addWidget(b);
     row->addStretch(1);
     auto* labels = new QVBoxLayout;
+    bar->setMinimumWidth(600);
     lblTotalProducts = new QLabel(bar);
     lblTotalProducts->setObjectName(QStringLiteral("lblTotalProducts"));
     lblTotalProducts->setVisible(false);
     lblNotFound = new QLabel(bar);
     lblNotFound->setObjectName(QStringLiteral("lblNotFound"));
     lblNotFound->setVisible(false);
+    for (QLabel* l : {lblTotalProducts, lblNotFound})
+        l->setMinimumWidth(260);
     labels->addWidget(lblTotalProducts);
     labels->addWidget(lblNotFound);
     row->addLayout(labels);

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,11 +55,14 @@ TFrmProductSpeed::TFrmProductSpeed(QuickProductRegistration& quick, QWidget* par
         id = edit(this, idName);
         id->setMaximumWidth(80);
         grid->addWidget(id, row, 1);
-        button = new BitButton(QStringLiteral("..."), this);
+        button = new BitButton(QString(), this);
         button->setObjectName(QString::fromLatin1(buttonName));
+        button->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
         button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedWidth(28);
         grid->addWidget(button, row, 2);
         description = edit(this, descriptionName, true);
+        description->setMinimumWidth(240);
         grid->addWidget(description, row, 3);
         const CodeControls c{code, id, description};
         m_codes << c;
