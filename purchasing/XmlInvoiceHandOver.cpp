@@ -46,6 +46,7 @@ Outcome XmlInvoiceHandOver::Run(const Progress& progress)
     m_notesCut = false;
     m_freeItems.clear();
     m_barcodes.clear();
+    m_barcodeProducts.clear();
     ClientDataSet* source = m_import.cdsIntemNFE;
     if (m_import.cdsNFE->IsEmpty() || !m_import.ImportEnabled())
         return Outcome::NothingToDo();
@@ -75,9 +76,12 @@ Outcome XmlInvoiceHandOver::Run(const Progress& progress)
         int position = 0;
         if (progress)
             progress(0, count);
+        // Every item's product, asked for the whole document at once.
+        const QList<XmlPurchaseImport::ReferenceMatch> matches =
+            m_import.FindByReferences(m_supplierId, m_import.ItemReferences(true));
         for (source->First(); !source->Eof(); source->Next()) {
             m_entry.ItemsImported = false;
-            const Outcome r = item();
+            const Outcome r = item(matches.at(position));
             if (r.failed() && r.field == QLatin1String("PRD_BARCODE")) {
                 barcodeFailures << r.text();
             } else if (!r.ok()) {
@@ -170,13 +174,12 @@ Outcome XmlInvoiceHandOver::writeBarcode(int productId, const QString& ean)
     return {};
 }
 
-Outcome XmlInvoiceHandOver::item()
+Outcome XmlInvoiceHandOver::item(const XmlPurchaseImport::ReferenceMatch& match)
 {
     const Record x{m_import.cdsIntemNFE};
     const QString reference = x("IDB_COD")->asString().trimmed();
     const QString ean = x("IDB_EAN")->asString().trimmed();
     const QString description = x("IDB_DESCRIPTION")->asString();
-    const XmlPurchaseImport::ReferenceMatch match = m_import.FindByReference(m_supplierId, reference, ean);
     if (match.productId == 0) {
         m_entry.CancelEdit();
         return Outcome::Refusal(QStringLiteral("ITEMS"),
@@ -185,8 +188,10 @@ Outcome XmlInvoiceHandOver::item()
                                     .arg(ean, description));
     }
     Outcome barcode;
-    if (match.barcode.isEmpty() && XmlPurchaseImport::IsBarcode(ean))
+    if (match.barcode.isEmpty() && XmlPurchaseImport::IsBarcode(ean) && !m_barcodeProducts.contains(match.productId)) {
+        m_barcodeProducts.insert(match.productId);
         barcode = writeBarcode(match.productId, ean);
+    }
 
     const Outcome started = m_entry.StartItemInsert();
     if (!started.ok())

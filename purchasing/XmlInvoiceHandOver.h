@@ -18,14 +18,15 @@
 // thread only; never throws (failures come back as Failed).
 
 #include "core/base/Outcome.h"
+#include "purchasing/XmlPurchaseImport.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
 
 class DriveBuyEntry;
 class ItemDriveBuyEntry;
-class XmlPurchaseImport;
 
 class XmlInvoiceHandOver final
 {
@@ -48,7 +49,7 @@ public:
 
 private:
     Outcome header();
-    Outcome item();
+    Outcome item(const XmlPurchaseImport::ReferenceMatch& match);
     Outcome writeBarcode(int productId, const QString& ean);
 
     XmlPurchaseImport& m_import;
@@ -59,4 +60,5 @@ private:
     bool m_notesCut = false;
     QStringList m_freeItems;
     QStringList m_barcodes;
+    QSet<int> m_barcodeProducts;
 };

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 FieldDef text(const char* name, int size)
@@ -58,21 +60,78 @@ QString masked(const char* mask, const QString& digits)
 
 const char* const kTelephoneMask = "(99)9999-9999;0;_";
 
-// The supplier's reference compared as the registration stores it and as old rows
-// may hold it: the exact form first (the reference index answers it), then the
-// stored text upper-cased and trimmed.
-const char* const kReferenceForms[] = {"PDS.PDS_IDSUP = :REF", "UPPER(TRIM(PDS.PDS_IDSUP)) = :REF"};
+// Questions about many items go in chunks of bound values, each chunk as long as one
+// of a few sizes (a short one repeats its last value), so that a few prepared
+// statements serve every document.
+constexpr int kChunkSizes[] = {1, 4, 12, 25, 50};
+constexpr int kLargestChunk = 50;
 
-QString referenceSql(const char* condition, bool byBarcode)
+int chunkFor(qsizetype remaining)
 {
-    return QStringLiteral("SELECT FIRST 1 PDS.PRD_ID, PDS.PDS_ID, PDS.PDS_IDSUP, COALESCE(PRD.PRD_MRGLUCRO, 0), "
-                          "PRD.PRD_MARKUP, PRD.PRD_PRICESALE, PDS.PDS_QTDEUNIT, PRD.PRD_PESADO, PRD.PRD_BARCODE, "
-                          "PRD.PRD_DESCRIPTION FROM PRODUCTXSUPPLIER PDS "
+    for (int size : kChunkSizes)
+        if (size >= remaining)
+            return size;
+    return kLargestChunk;
+}
+
+QString boundList(const char* prefix, int size)
+{
+    QStringList marks;
+    for (int i = 0; i < size; ++i)
+        marks << QStringLiteral(":%1%2").arg(QLatin1String(prefix)).arg(i);
+    return marks.join(QStringLiteral(", "));
+}
+
+// Runs `run(sql, params)` for each chunk of `values`, bound as prefix0, prefix1, ...;
+// `sqlFor(size)` gives the statement of a chunk size.
+template <class T, class SqlFor, class Run>
+void inChunks(const QList<T>& values, const char* prefix, const QVariantMap& base, SqlFor sqlFor, Run run)
+{
+    for (qsizetype start = 0; start < values.size();) {
+        const int size = chunkFor(values.size() - start);
+        QVariantMap params = base;
+        for (int i = 0; i < size; ++i)
+            params.insert(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i),
+                          QVariant::fromValue(values.at(std::min<qsizetype>(start + i, values.size() - 1))));
+        run(sqlFor(size), params);
+        start += size;
+    }
+}
+
+// The statement text of each chunk size, made once.
+template <class Make>
+const QString& chunkSql(QHash<int, QString>& made, int size, Make make)
+{
+    auto found = made.find(size);
+    if (found == made.end())
+        found = made.insert(size, make(size));
+    return *found;
+}
+
+// The supplier's reference compared as the registration stores it and as old rows
+// may hold it: the exact form first, each reference its own condition so that the
+// reference index answers it, then, for the references it did not find, the stored
+// text upper-cased and trimmed.
+enum class ReferenceForm { Exact, Folded };
+
+QString referenceSql(ReferenceForm form, int size)
+{
+    QString condition;
+    if (form == ReferenceForm::Exact) {
+        QStringList each;
+        for (int i = 0; i < size; ++i)
+            each << QStringLiteral("(PDS.SUP_ID = :SUP AND PDS.PDS_IDSUP = :R%1)").arg(i);
+        condition = QLatin1Char('(') + each.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    } else {
+        condition = QStringLiteral("PDS.SUP_ID = :SUP AND UPPER(TRIM(PDS.PDS_IDSUP)) IN (") + boundList("R", size) + QLatin1Char(')');
+    }
+    return QStringLiteral("SELECT PDS.PDS_IDSUP, PDS.PRD_ID, PDS.PDS_ID, COALESCE(PRD.PRD_MRGLUCRO, 0), PRD.PRD_MARKUP, "
+                          "PRD.PRD_PRICESALE, PDS.PDS_QTDEUNIT, PRD.PRD_PESADO, PRD.PRD_BARCODE, PRD.PRD_DESCRIPTION, "
+                          "PDS.PDS_BARCODE, PRD.FGA_ID FROM PRODUCTXSUPPLIER PDS "
                           "INNER JOIN SUPPLIER SUP ON SUP.SUP_ID = PDS.SUP_ID AND SUP.SUP_STATUS = 'A' "
                           "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = PDS.PRD_ID AND PRD.PRD_STATUS = 'A' "
-                          "WHERE PDS.PDS_STATUS = 'A' AND PDS.SUP_ID = :SUP AND ")
-         + QString::fromLatin1(condition)
-         + (byBarcode ? QStringLiteral(" AND PDS.PDS_BARCODE = :EAN") : QString()) + QStringLiteral(" ORDER BY PDS.PDS_ID");
+                          "WHERE PDS.PDS_STATUS = 'A' AND ")
+         + condition;
 }
 
 const char* const kCitySql = "SELECT CIT_ID, CIT_NAME, CIT_UF FROM CITY WHERE CIT_IBGE = :IBGE";
@@ -81,27 +140,33 @@ const char* const kTypeOperationKindSql =
     "SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID AND TPT_TYPEOPERATION = 1";
 const char* const kTypeOperationSql = "SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID";
 
-const char* const kFiscalFigureSql =
-    "SELECT FIRST 1 1 FROM PRODUCT PRD "
-    "INNER JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
-    "INNER JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = PRD.FGA_ID "
-    "INNER JOIN ITEMFIGUREAUDITING IFG ON IFG.FGA_ID = FGA.FGA_ID AND (IFG.IFG_STATUS IS NULL OR IFG.IFG_STATUS = 'A') "
-    "AND IFG.IFG_UFHOME = :UF_HOME AND IFG.IFG_DESTINATION = :UF_DEST "
+// The figures with a usable rule for the issuer's and the company's states and a
+// CFOP of the operation type: few rows, asked once per validation. The products'
+// figures (of those whose genre exists) are read by their keys.
+const char* const kRuledFiguresSql =
+    "SELECT DISTINCT IFG.FGA_ID FROM ITEMFIGUREAUDITING IFG "
+    "INNER JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = IFG.FGA_ID "
     "INNER JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
     "INNER JOIN ITEMTYPEOPERATION ITP ON ITP.CFO_ID = CFO.CFO_ID "
     "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = ITP.TPT_ID AND TPT.TPT_ID = :TPT_ID "
-    "WHERE PRD.PRD_ID = :PRD_ID AND PRD.PRD_STATUS = 'A'";
+    "WHERE (IFG.IFG_STATUS IS NULL OR IFG.IFG_STATUS = 'A') AND IFG.IFG_UFHOME = :UF_HOME AND IFG.IFG_DESTINATION = :UF_DEST";
 
-// The operation type's CFOPs in the active rules of the product's figure for the
-// issuer's and the recipient's states.
-const char* const kOperationCfopSql =
-    "SELECT COUNT(1) AS EXIST FROM TYPEOPERATION TPT "
+QString productFiguresSql(int size)
+{
+    return QStringLiteral("SELECT PRD.PRD_ID, PRD.FGA_ID FROM PRODUCT PRD INNER JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
+                          "WHERE PRD.PRD_STATUS = 'A' AND PRD.PRD_ID IN (")
+         + boundList("P", size) + QStringLiteral(")");
+}
+
+// How many of the operation type's CFOPs each active figure has in its active rules
+// for the issuer's and the recipient's states.
+const char* const kFigureCfopsSql =
+    "SELECT FGA.FGA_ID, COUNT(1) AS EXIST FROM TYPEOPERATION TPT "
     "INNER JOIN ITEMTYPEOPERATION ITP ON ITP.TPT_ID = TPT.TPT_ID "
     "INNER JOIN ITEMFIGUREAUDITING IFG ON IFG.CFO_ID = ITP.CFO_ID AND IFG.IFG_STATUS = 'A' "
     "AND IFG.IFG_UFHOME = :UF_HOME AND IFG.IFG_DESTINATION = :UF_DEST "
     "INNER JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = IFG.FGA_ID AND FGA.FGA_STATUS = 'A' "
-    "INNER JOIN PRODUCT PRD ON PRD.FGA_ID = FGA.FGA_ID AND PRD.PRD_ID = :PRD_ID "
-    "WHERE TPT.TPT_STATUS = 'A' AND TPT.TPT_ID = :TPT_ID";
+    "WHERE TPT.TPT_STATUS = 'A' AND TPT.TPT_ID = :TPT_ID GROUP BY FGA.FGA_ID";
 
 const char* const kCompanyStateSql =
     "SELECT CIT.CIT_UF FROM COMPANY COP INNER JOIN CITY CIT ON CIT.CIT_ID = COP.CIT_ID WHERE COP.COP_ID = :ID";
@@ -197,7 +262,7 @@ void XmlPurchaseImport::clear()
     m_supplierNotice.clear();
     m_city = {};
     m_importEnabled = false;
-    m_validatedProducts.clear();
+    m_validatedFigures.clear();
 }
 
 Outcome XmlPurchaseImport::LoadXmlFile(const QString& path)
@@ -394,7 +459,14 @@ void XmlPurchaseImport::fillItems()
         f("IDB_VALUEUNITDESPACES")->setAsMoney(item.otherExpenses);
         f("IDB_UTRIB")->setAsString(item.taxUnit);
         f("IDB_QTRIB")->setAsMoney(item.taxQuantity);
-        const ReferenceMatch match = FindByReference(m_supplierId, f("IDB_COD")->asString());
+        cdsIntemNFE->Post();
+    }
+    // The products of the references as the rows hold them, asked for all at once.
+    const QList<ReferenceMatch> matches = FindByReferences(m_supplierId, ItemReferences(false));
+    int row = 0;
+    for (cdsIntemNFE->First(); !cdsIntemNFE->Eof(); cdsIntemNFE->Next(), ++row) {
+        const ReferenceMatch& match = matches.at(row);
+        cdsIntemNFE->Edit();
         f("IDB_MARGIN")->setAsMoney(match.margin);
         f("IDB_MARKUP")->setAsMoney(AmountOf(match.markup));
         f("IDB_PRSALE")->setAsMoney(match.salePrice);
@@ -405,34 +477,116 @@ void XmlPurchaseImport::fillItems()
     cdsIntemNFE->First();
 }
 
+QList<std::pair<QString, QString>> XmlPurchaseImport::ItemReferences(bool withEan) const
+{
+    QList<std::pair<QString, QString>> out;
+    const DataField* reference = cdsIntemNFE->FieldByName(QStringLiteral("IDB_COD"));
+    const DataField* ean = cdsIntemNFE->FieldByName(QStringLiteral("IDB_EAN"));
+    for (int row = 0; row < cdsIntemNFE->VisibleRowCount(); ++row)
+        out.append({cdsIntemNFE->ValueAt(row, reference->index()).toString(),
+                    withEan ? cdsIntemNFE->ValueAt(row, ean->index()).toString() : QString()});
+    return out;
+}
+
 XmlPurchaseImport::ReferenceMatch XmlPurchaseImport::FindByReference(int supplierId, const QString& reference,
                                                                      const QString& ean)
 {
-    ReferenceMatch m;
-    const QString typed = reference.trimmed().toUpper();
-    if (supplierId < 1 || typed.isEmpty())
-        return m;
-    const bool byBarcode = IsBarcode(ean);
-    QVariantMap params{{QStringLiteral("SUP"), supplierId}, {QStringLiteral("REF"), typed}};
-    if (byBarcode)
-        params.insert(QStringLiteral("EAN"), ean.trimmed());
-    for (const char* form : kReferenceForms) {
-        const DbResult r = m_dm.Lookup(referenceSql(form, byBarcode), params);
-        if (r.isEmpty())
-            continue;
-        m.productId = r.value(0, 0).toInt();
-        m.referenceId = r.value(0, 1).toInt();
-        m.reference = r.value(0, 2).toString();
-        m.margin = AmountOf(r.value(0, 3));
-        m.markup = r.value(0, 4);
-        m.salePrice = AmountOf(r.value(0, 5));
-        m.unitsPerPackage = AmountOf(r.value(0, 6));
-        m.weighed = r.value(0, 7).toString().trimmed() == QLatin1String("S");
-        m.barcode = r.value(0, 8).toString().trimmed();
-        m.description = r.value(0, 9).toString();
-        break;
+    return FindByReferences(supplierId, {{reference, ean}}).first();
+}
+
+QList<XmlPurchaseImport::ReferenceMatch> XmlPurchaseImport::FindByReferences(
+    int supplierId, const QList<std::pair<QString, QString>>& items)
+{
+    struct Candidate {
+        ReferenceMatch match;
+        QString referenceBarcode;
+    };
+    using Candidates = QHash<QString, QList<Candidate>>;
+    QList<ReferenceMatch> out(items.size());
+    if (supplierId < 1)
+        return out;
+    QStringList keys;
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const auto& [reference, ean] : items) {
+        keys << reference.trimmed().toUpper();
+        if (!keys.last().isEmpty() && !seen.contains(keys.last())) {
+            seen.insert(keys.last());
+            wanted << keys.last();
+        }
     }
-    return m;
+    const auto fetch = [this, supplierId](ReferenceForm form, const QStringList& references) {
+        Candidates rows;
+        if (references.isEmpty())
+            return rows;
+        static QHash<int, QString> exactSql;
+        static QHash<int, QString> foldedSql;
+        const auto sqlFor = [form](int size) -> const QString& {
+            return chunkSql(form == ReferenceForm::Exact ? exactSql : foldedSql, size,
+                            [form](int n) { return referenceSql(form, n); });
+        };
+        inChunks(references, "R", {{QStringLiteral("SUP"), supplierId}}, sqlFor, [&](const QString& sql, const QVariantMap& params) {
+            const DbResult r = m_dm.Lookup(sql, params);
+            for (int row = 0; row < r.rowCount(); ++row) {
+                Candidate c;
+                ReferenceMatch& m = c.match;
+                m.productId = r.value(row, 1).toInt();
+                m.referenceId = r.value(row, 2).toInt();
+                m.reference = r.value(row, 0).toString();
+                m.margin = AmountOf(r.value(row, 3));
+                m.markup = r.value(row, 4);
+                m.salePrice = AmountOf(r.value(row, 5));
+                m.unitsPerPackage = AmountOf(r.value(row, 6));
+                m.weighed = r.value(row, 7).toString().trimmed() == QLatin1String("S");
+                m.barcode = r.value(row, 8).toString().trimmed();
+                m.description = r.value(row, 9).toString();
+                c.referenceBarcode = r.value(row, 10).toString().trimmed();
+                m.figureId = r.value(row, 11).toInt();
+                QList<Candidate>& list = rows[m.reference.trimmed().toUpper()];
+                // A chunk may repeat a reference; its rows count once, by the reference's key.
+                bool known = false;
+                for (const Candidate& other : list)
+                    known = known || other.match.referenceId == m.referenceId;
+                if (!known)
+                    list << c;
+            }
+        });
+        // The first of each reference by its key, as one question would give it.
+        for (QList<Candidate>& list : rows)
+            std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
+                return a.match.referenceId < b.match.referenceId;
+            });
+        return rows;
+    };
+    // The reference row of an item: one carrying the item's bar code when it names one.
+    const auto pick = [](const Candidates& rows, const QString& key, const QString& ean) -> const Candidate* {
+        const auto found = rows.constFind(key);
+        if (found == rows.constEnd())
+            return nullptr;
+        for (const Candidate& c : *found)
+            if (!IsBarcode(ean) || c.referenceBarcode == ean.trimmed())
+                return &c;
+        return nullptr;
+    };
+    const Candidates exact = fetch(ReferenceForm::Exact, wanted);
+    QStringList again;
+    QSet<QString> missing;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (!keys[i].isEmpty() && !pick(exact, keys[i], items[i].second) && !missing.contains(keys[i])) {
+            missing.insert(keys[i]);
+            again << keys[i];
+        }
+    const Candidates folded = fetch(ReferenceForm::Folded, again);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (keys[i].isEmpty())
+            continue;
+        const Candidate* c = pick(exact, keys[i], items[i].second);
+        if (!c)
+            c = pick(folded, keys[i], items[i].second);
+        if (c)
+            out[i] = c->match;
+    }
+    return out;
 }
 
 OutcomeWith<QString> XmlPurchaseImport::TypeOperationEntered(const QString& code)
@@ -459,19 +613,55 @@ QString XmlPurchaseImport::TypeOperationDescription(const QString& code)
 
 QString XmlPurchaseImport::companyState()
 {
-    const int company = m_dm.Parameter(QStringLiteral("COMPANY"), 0).trimmed().toInt();
-    const DbResult r = m_dm.Lookup(QString::fromLatin1(kCompanyStateSql), {{QStringLiteral("ID"), company}});
-    return r.isEmpty() ? QString() : r.value(0, 0).toString().trimmed();
+    // The company an invoice is entered for is read once per window, like its state.
+    if (m_companyState.isNull()) {
+        const int company = m_dm.Parameter(QStringLiteral("COMPANY"), 0).trimmed().toInt();
+        const DbResult r = m_dm.Lookup(QString::fromLatin1(kCompanyStateSql), {{QStringLiteral("ID"), company}});
+        m_companyState = r.isEmpty() ? QStringLiteral("") : r.value(0, 0).toString().trimmed();
+    }
+    return m_companyState;
 }
 
 bool XmlPurchaseImport::ProductHasFiscalFigure(int productId)
 {
-    const DbResult r = m_dm.Lookup(QString::fromLatin1(kFiscalFigureSql),
-                                   {{QStringLiteral("PRD_ID"), productId},
-                                    {QStringLiteral("UF_HOME"), m_city.state},
-                                    {QStringLiteral("UF_DEST"), companyState()},
+    return ProductsWithFiscalFigure({productId}).contains(productId);
+}
+
+QSet<int> XmlPurchaseImport::ProductsWithFiscalFigure(const QList<int>& productIds)
+{
+    QSet<int> out;
+    if (productIds.isEmpty())
+        return out;
+    QSet<int> ruled;
+    const DbResult figures = m_dm.Lookup(QString::fromLatin1(kRuledFiguresSql),
+                                         {{QStringLiteral("UF_HOME"), m_city.state},
+                                          {QStringLiteral("UF_DEST"), companyState()},
+                                          {QStringLiteral("TPT_ID"), m_typeOperation}});
+    for (int row = 0; row < figures.rowCount(); ++row)
+        ruled.insert(figures.value(row, 0).toInt());
+    if (ruled.isEmpty())
+        return out;
+    static QHash<int, QString> made;
+    const auto sqlFor = [](int size) -> const QString& { return chunkSql(made, size, productFiguresSql); };
+    inChunks(productIds, "P", {}, sqlFor, [&](const QString& sql, const QVariantMap& params) {
+        const DbResult r = m_dm.Lookup(sql, params);
+        for (int row = 0; row < r.rowCount(); ++row)
+            if (!r.value(row, 1).isNull() && ruled.contains(r.value(row, 1).toInt()))
+                out.insert(r.value(row, 0).toInt());
+    });
+    return out;
+}
+
+QHash<int, int> XmlPurchaseImport::figureCfops(const QString& issuerState, const QString& recipientState)
+{
+    QHash<int, int> out;
+    const DbResult r = m_dm.Lookup(QString::fromLatin1(kFigureCfopsSql),
+                                   {{QStringLiteral("UF_HOME"), issuerState},
+                                    {QStringLiteral("UF_DEST"), recipientState},
                                     {QStringLiteral("TPT_ID"), m_typeOperation}});
-    return !r.isEmpty();
+    for (int row = 0; row < r.rowCount(); ++row)
+        out.insert(r.value(row, 0).toInt(), r.value(row, 1).toInt());
+    return out;
 }
 
 Outcome XmlPurchaseImport::Validate(const QString& typeOperationCode, const Progress& progress)
@@ -482,7 +672,7 @@ Outcome XmlPurchaseImport::Validate(const QString& typeOperationCode, const Prog
         return Outcome::Refusal(QStringLiteral("TPT_ID"), QStringLiteral("O campo Tipo de Operação deve ser preenchido!"));
     m_importEnabled = false;
     m_typeOperation = typeOperationCode.trimmed().toInt();
-    m_validatedProducts.clear();
+    m_validatedFigures.clear();
     while (!cdsValidateProduct->IsEmpty()) {
         cdsValidateProduct->First();
         cdsValidateProduct->Delete();
@@ -497,17 +687,25 @@ Outcome XmlPurchaseImport::Validate(const QString& typeOperationCode, const Prog
     const Record missing{cdsValidateProduct};
     QString current;
     try {
+        // What every item needs is asked for the whole document at once; the items
+        // are then taken in order, as one by one.
+        QList<int> loadedProducts;
+        const int loadedColumn = item("PRD_ID")->index();
+        for (int row = 0; row < cdsIntemNFE->VisibleRowCount(); ++row)
+            if (const int id = cdsIntemNFE->ValueAt(row, loadedColumn).toString().trimmed().toInt(); id > 0)
+                loadedProducts << id;
+        const QSet<int> figured = ProductsWithFiscalFigure(loadedProducts);
+        const QList<ReferenceMatch> matches = FindByReferences(m_supplierId, ItemReferences(true));
         int position = 0;
         for (cdsIntemNFE->First(); !cdsIntemNFE->Eof(); cdsIntemNFE->Next()) {
             current = item("IDB_DESCRIPTION")->asString().toUpper();
             const QString loaded = item("PRD_ID")->asString().trimmed();
-            if (!loaded.isEmpty() && !ProductHasFiscalFigure(loaded.toInt()))
+            if (!loaded.isEmpty() && !figured.contains(loaded.toInt()))
                 return Outcome::Refusal(QString(), QStringLiteral("Figura Fiscal inválida para o produto [  %1 - %2 ]")
                                                        .arg(loaded, current));
-            const ReferenceMatch match =
-                FindByReference(m_supplierId, item("IDB_COD")->asString(), item("IDB_EAN")->asString());
+            const ReferenceMatch& match = matches.at(position);
             const bool found = match.productId > 0 && !match.markup.isNull() && !item("IDB_QTDE")->asMoney().isZero();
-            m_validatedProducts << (found ? match.productId : 0);
+            m_validatedFigures << (found ? match.figureId : 0);
             if (!found) {
                 cdsValidateProduct->Append();
                 missing("X")->setAsString(QString());
@@ -532,17 +730,12 @@ Outcome XmlPurchaseImport::Validate(const QString& typeOperationCode, const Prog
             return Outcome::Missing();
 
         tell(0);
-        const QString issuerState = cdsNFE->FieldByName(QStringLiteral("CIT_UF"))->asString().trimmed();
-        const QString recipientState = cdsNFE->FieldByName(QStringLiteral("COP_UF"))->asString().trimmed();
+        const QHash<int, int> cfops = figureCfops(cdsNFE->FieldByName(QStringLiteral("CIT_UF"))->asString().trimmed(),
+                                                  cdsNFE->FieldByName(QStringLiteral("COP_UF"))->asString().trimmed());
         position = 0;
         for (cdsIntemNFE->First(); !cdsIntemNFE->Eof(); cdsIntemNFE->Next()) {
             current = item("IDB_DESCRIPTION")->asString().toUpper();
-            const DbResult exist = m_dm.Lookup(QString::fromLatin1(kOperationCfopSql),
-                                               {{QStringLiteral("UF_HOME"), issuerState},
-                                                {QStringLiteral("UF_DEST"), recipientState},
-                                                {QStringLiteral("PRD_ID"), m_validatedProducts.value(position)},
-                                                {QStringLiteral("TPT_ID"), m_typeOperation}});
-            if (exist.isEmpty() || exist.value(0, 0).toInt() < 1)
+            if (cfops.value(m_validatedFigures.value(position)) < 1)
                 return Outcome::Refusal(QStringLiteral("TPT_ID"),
                                         QStringLiteral("Produto [%1 - %2 ] com CFOP do Tipo da Operação Inexistente na Figura "
                                                        "Fiscal!")

@@ -29,7 +29,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <QVariant>
+
+#include <utility>
 
 #include <functional>
 
@@ -94,8 +99,10 @@ public:
 
     // The product's figure has a rule for the issuer's state, the state of the
     // company the invoice is entered for (the COMPANY parameter's) and a CFOP of the
-    // operation type.
+    // operation type of the last validation. ProductsWithFiscalFigure: those of
+    // `productIds` that have one, asked at once.
     bool ProductHasFiscalFigure(int productId);
+    QSet<int> ProductsWithFiscalFigure(const QList<int>& productIds);
 
     // "Importar Entrada": Refused "O campo Tipo de Operação deve ser preenchido!"
     // (field TPT_ID) without the code or its description; Nothing while the import
@@ -120,8 +127,14 @@ public:
         bool weighed = false;
         QString barcode;
         QString description;
+        int figureId = 0;
     };
     ReferenceMatch FindByReference(int supplierId, const QString& reference, const QString& ean = QString());
+    // The same for several items at once (reference, EAN), in their order: a few
+    // questions for a whole document instead of one per item.
+    QList<ReferenceMatch> FindByReferences(int supplierId, const QList<std::pair<QString, QString>>& items);
+    // Every item's (IDB_COD, IDB_EAN) in the items' current order.
+    QList<std::pair<QString, QString>> ItemReferences(bool withEan) const;
 
     // A supplier's EAN that names a bar code ("SEM GTIN" and blanks do not).
     static bool IsBarcode(const QString& ean);
@@ -134,6 +147,7 @@ private:
     void fillDocumentRow();
     void fillItems();
     QString companyState();
+    QHash<int, int> figureCfops(const QString& issuerState, const QString& recipientState);
 
     TDmDriveBuy& m_dm;
     TDmSupplier& m_suppliers;
@@ -147,7 +161,8 @@ private:
         QString name;
         QString state;
     } m_city;
+    QString m_companyState; // the state of the COMPANY parameter's company, read once
     bool m_importEnabled = false;
     int m_typeOperation = 0;
-    QList<int> m_validatedProducts; // each item's product as the validation found it
+    QList<int> m_validatedFigures; // each item's product's figure as the validation found it (0: none)
 };

@@ -291,11 +291,15 @@ TEST_F(XmlImport, theFiscalChecksUseTheInvoicesCompanyAndTheRecipientsState)
               QStringLiteral("O campo Tipo de Operação deve ser preenchido!"));
     EXPECT_TRUE(xml->ImportClicked(QStringLiteral("1"), QStringLiteral("COMPRA PARA REVENDA")).ok());
 
+    // The invoices entered for the Curitiba company: its state has no rule.
     setParameter(QStringLiteral("COMPANY"), QStringLiteral("2"));
+    xml = std::make_unique<XmlPurchaseImport>(*dm, *suppliers);
+    ASSERT_TRUE(load(doc).ok());
     Outcome r = xml->Validate(QStringLiteral("1"));
     EXPECT_EQ(r.text(), QStringLiteral("Figura Fiscal inválida para o produto [  1 - ITEM ARZ-01 ]"));
     EXPECT_FALSE(xml->ImportEnabled());
     setParameter(QStringLiteral("COMPANY"), QStringLiteral("1"));
+    xml = std::make_unique<XmlPurchaseImport>(*dm, *suppliers);
 
     // Sent to Paraná: no rule of the figure leads there.
     doc.file.edit = [](QByteArray& x) {
