@@ -68,7 +68,11 @@ void DeclareReportFrame(Report& report, const QString& title, const QDate& start
     header.addLabel({34, 9, width - 84, 5}, QString())
         .setTextRule([period](const ReportContext&) { return period; })
         .setName(QStringLiteral("ppPeriod"));
-    header.addSystemValue({width - 48, 1, 48, 4}, SystemValue::PrintDate).setAlignment(Qt::AlignRight);
-    header.addSystemValue({width - 48, 6, 48, 4}, SystemValue::PageSetDesc).setAlignment(Qt::AlignRight);
+    header.addSystemValue({width - 48, 1, 48, 4}, SystemValue::PrintDate)
+        .setAlignment(Qt::AlignRight)
+        .setName(QStringLiteral("ppPrintDate"));
+    header.addSystemValue({width - 48, 6, 48, 4}, SystemValue::PageSetDesc)
+        .setAlignment(Qt::AlignRight)
+        .setName(QStringLiteral("ppPageNumber"));
     header.addLine({0, kHeaderHeight - 1.5, width, kHeaderHeight - 1.5}).setPenWidth(0.3);
 }

@@ -3,7 +3,9 @@
 // "company", stretched into its frame), the title, "Período: <start> à <end>", the
 // date of printing, "Página N de M" and a rule under them; A4 in the report's
 // orientation. Amounts print with ",0.00". Declared once per print by
-// PrintFixedReport, before the report's own bands. QtCore only.
+// PrintFixedReport, before the report's own bands; a report that prints its header
+// otherwise reaches the frame's elements by name (ppTitle, ppPeriod, ppPrintDate,
+// ppPageNumber). QtCore only.
 
 #include "platform/base/Money.h"
 #include "platform/report/PageSetup.h"

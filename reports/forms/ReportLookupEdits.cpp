@@ -94,7 +94,7 @@ void ReportLookupEdits::enter(const ReportLookupRow& row)
     const ReportFilterValues window = m_values();
     if (window.code(row.field->name).isEmpty())
         return;
-    if (row.field->check == LookupCheck::Plain)
+    if (row.field->clearsOnEnter())
         row.description->clear();
     const OutcomeWith<QString> found = LookUpCode(CurrentSession().connection(), *row.field, window);
     if (found.ok()) {

@@ -50,8 +50,10 @@ inline const ReportLookupControls Supplier{QStringLiteral("edtCodigo"), QStringL
                                            QStringLiteral("edtDescSupplier")};
 inline const ReportLookupControls PurchasedProduct{QStringLiteral("edtProdId"), QStringLiteral("btnProdId"),
                                                    QStringLiteral("edtDescProd")};
-inline const ReportLookupControls ValidatedSupplier{QStringLiteral("edtIdSupplier"), QStringLiteral("btnIdSupplier"),
-                                                    QStringLiteral("edtDescIdSupplier")};
+inline const ReportLookupControls ValidatedSupplier{QStringLiteral("edtIdSupplier"), QStringLiteral("BitBtn1"),
+                                                    QStringLiteral("edtNameSupplier")};
+inline const ReportLookupControls CostCenter{QStringLiteral("edtIdCostCenter"), QStringLiteral("btnCostCenter"),
+                                             QStringLiteral("edtDescCostCenter")};
 } // namespace LookupControls
 
 struct ReportLookupRow {
