@@ -19,6 +19,14 @@ ReportLookupEdits::ReportLookupEdits(QWidget* window, std::function<ReportFilter
 {
 }
 
+ReportLookupEdits::~ReportLookupEdits()
+{
+    for (const ReportLookupRow& r : m_rows) {
+        QObject::disconnect(r.code, nullptr, m_window, nullptr);
+        QObject::disconnect(r.button, nullptr, m_window, nullptr);
+    }
+}
+
 const ReportLookupRow& ReportLookupEdits::add(const ReportLookupField& field, const ReportLookupControls& controls,
                                               QWidget* parent, QGridLayout* grid, int row)
 {
