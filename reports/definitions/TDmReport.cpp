@@ -1,12 +1,14 @@
 #include "reports/definitions/TDmReport.h"
 
+#include "reports/definitions/ReportDefinitionRegistrations.h"
+
 #include "core/query/NamedQuery.h"
+#include "core/session/Session.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
 #include "platform/db/DbConnection.h"
-#include "core/session/Session.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -72,6 +74,9 @@ TDmReport::TDmReport(DbConnection& connection, QObject* parent)
         return cds;
     };
     cdsItemReport = detail(sqqItemReport, "cdsItemReport");
+    cdsItemReport->DeclareField(QStringLiteral("IPT_DATATYPE"))->setOnGetText([](const DataField& f) {
+        return ReportChoiceCaption(ReportFilterTypes(), f.asString());
+    });
     cdsReportUsers = detail(sqqReportUsers, "cdsReportUsers");
     // The pair is the table's key.
     for (const char* key : {"RPT_ID", "USU_ID"})

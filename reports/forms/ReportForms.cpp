@@ -1,6 +1,7 @@
 #include "reports/forms/ReportForms.h"
 
 #include "platform/ui/FormRegistry.h"
+#include "reports/definitions/forms/TFrmReport.h"
 #include "reports/forms/TFrmReportAccountPayable.h"
 #include "reports/forms/TFrmReportCfop.h"
 #include "reports/forms/TFrmReportClosingCash.h"
@@ -18,4 +19,5 @@ void RegisterReportForms()
     FormRegistry::add<TFrmReportClosingCash>();
     FormRegistry::add<TFrmReportItenNfeBuy>();
     FormRegistry::add<TFrmReportSaleSupplier>();
+    FormRegistry::add<TFrmReport>();
 }

@@ -28,7 +28,7 @@ const char* const kNotBuiltYet[] = {
     // Tax files and transport manifests
     "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped", "FrmMapResume",
     // Reports
-    "FrmReport", "FrmReportInventario", "FrmReportAdjust",
+    "FrmReportInventario", "FrmReportAdjust",
     "FrmReportSaleProduct", "FrmReportSaleProductStock",
 };
 
