@@ -36,27 +36,6 @@ const char* const kPaidValue = "COALESCE(ACP.ACP_VALUEDOWNLOADED, 0)";
 const QString kValue = QStringLiteral("VLR TITULO");
 const QString kCostCenter = QStringLiteral("CENTRO CUSTO");
 
-struct Column {
-    const char* heading;
-    const char* field;
-    double x;
-    double width;
-    bool amount;
-};
-// Landscape: 284 mm between the margins.
-const Column kColumns[] = {
-    {"Titulo", "TITULO", 0, 14, false},
-    {"Fornecedor", "FORNECEDOR", 15, 58, false},
-    {"Data Lancto", "DATA LANCTO", 74, 19, false},
-    {"Data Vencto", "DATA VENCTO", 94, 19, false},
-    {"Data Pagto", "DATA PGTO", 114, 19, false},
-    {"Valor Titulo", "VLR TITULO", 134, 22, true},
-    {"Forma de Pagto", "DESC. PAGTO", 158, 30, false},
-    {"Parcela", "PARCELA", 189, 13, false},
-    {"Ped. Compra", "PED COMPRA", 203, 21, false},
-    {"NF-e", "NF-E", 226, 17, false},
-    {"Banco ", "AGENCIA", 244, 40, false},
-};
 constexpr double kValueX = 134;
 constexpr double kValueWidth = 22;
 
@@ -179,16 +158,19 @@ void PayableReport::DeclareLayout(Report& report, const ReportFilterValues&)
     ReportBand& header = centre.header().setHeight(12);
     AddCaption(header, {0, 1, 30, 4.5}, QStringLiteral("Centro de Custo"));
     header.addField({31, 1, 150, 4.5}, kCostCenter).setFont(ReportBoldFont());
-    ReportBand& detail = report.detail().setHeight(4.5);
-    for (const Column& c : kColumns) {
-        AddCaption(header, {c.x, 7, c.width, 4.5}, QString::fromUtf8(c.heading))
-            .setAlignment((c.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-        const QRectF cell(c.x, 0.3, c.width, 4);
-        if (c.amount)
-            AddAmountField(detail, cell, QString::fromLatin1(c.field));
-        else
-            detail.addField(cell, QString::fromLatin1(c.field));
-    }
+    // Landscape: 284 mm between the margins.
+    AddColumns(header, 7, report.detail().setHeight(4.5),
+               {{"Titulo", "TITULO", 0, 14},
+                {"Fornecedor", "FORNECEDOR", 15, 58},
+                {"Data Lancto", "DATA LANCTO", 74, 19},
+                {"Data Vencto", "DATA VENCTO", 94, 19},
+                {"Data Pagto", "DATA PGTO", 114, 19},
+                {"Valor Titulo", "VLR TITULO", kValueX, kValueWidth, true},
+                {"Forma de Pagto", "DESC. PAGTO", 158, 30},
+                {"Parcela", "PARCELA", 189, 13},
+                {"Ped. Compra", "PED COMPRA", 203, 21},
+                {"NF-e", "NF-E", 226, 17},
+                {"Banco ", "AGENCIA", 244, 40}});
     report.addSum(QStringLiteral("centreTotal"), kValue, TotalReset::perGroup(centre.name()));
     report.addSum(QStringLiteral("pageTotal"), kValue, TotalReset::page());
     report.addSum(QStringLiteral("allTotal"), kValue);

@@ -27,27 +27,6 @@ const char* const kSelect =
 
 #undef DECIMAL
 
-struct Column {
-    const char* heading;
-    const char* field; // null: a margin worked out when printed
-    double x;
-    double width;
-    bool amount;
-};
-const Column kColumns[] = {
-    {"Nota", "DVB_NUMBER", 0, 11, false},
-    {"Data", "DVB_DATE", 12, 17, false},
-    {"Produto", "PRD_DESCRIPTION", 30, 50, false},
-    {"Und", "PRD_EMBBUY", 81, 7, false},
-    {"Qtde", "IDB_QUANTIDY", 89, 11, true},
-    {"Custo", "IDB_VALUEUNIT", 101, 12, true},
-    {"C. Rep", "IDB_PRICEREP", 114, 12, true},
-    {"Pr Venda", "PRD_PRICESALE", 127, 15, true},
-    {"Mg. Venda", nullptr, 143, 17, true},
-    {"Mg Compra", nullptr, 161, 19, true},
-    {"Mg Cad", "PRD_MRGLUCRO", 181, 16, true},
-};
-
 // part / whole x 100, in cents of a per cent, worked out on the exact quotient and
 // rounded once, an exact half to the even cent.
 Money percentOf(Money part, Money whole)
@@ -119,28 +98,26 @@ void PurchasedItemsReport::DeclareLayout(Report& report, const ReportFilterValue
     ReportBand& header = supplier.header().setHeight(12);
     AddCaption(header, {0, 1, 20, 4.5}, QStringLiteral("Fornecedor"));
     header.addField({21, 1, 176, 4.5}, QStringLiteral("SUP_NAME")).setFont(ReportBoldFont());
-    ReportBand& detail = report.detail().setHeight(4.5);
+    const QList<ReportElement*> cells = AddColumns(header, 7, report.detail().setHeight(4.5),
+                                                   {{"Nota", "DVB_NUMBER", 0, 11},
+                                                    {"Data", "DVB_DATE", 12, 17},
+                                                    {"Produto", "PRD_DESCRIPTION", 30, 50, false, true},
+                                                    {"Und", "PRD_EMBBUY", 81, 7},
+                                                    {"Qtde", "IDB_QUANTIDY", 89, 11, true},
+                                                    {"Custo", "IDB_VALUEUNIT", 101, 12, true},
+                                                    {"C. Rep", "IDB_PRICEREP", 114, 12, true},
+                                                    {"Pr Venda", "PRD_PRICESALE", 127, 15, true},
+                                                    {"Mg. Venda", nullptr, 143, 17, true},
+                                                    {"Mg Compra", nullptr, 161, 19, true},
+                                                    {"Mg Cad", "PRD_MRGLUCRO", 181, 16, true}});
+    // The margins from the line's sale price and replacement cost.
     const auto margin = [](Money (*rule)(Money, Money)) {
         return [rule](const ReportContext& c) {
             return ReportMoneyText(rule(ReportAmount(c.value(QStringLiteral("PRD_PRICESALE"))),
                                         ReportAmount(c.value(QStringLiteral("IDB_PRICEREP")))));
         };
     };
-    for (const Column& c : kColumns) {
-        AddCaption(header, {c.x, 7, c.width, 4.5}, QString::fromUtf8(c.heading))
-            .setAlignment((c.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-        const QRectF cell(c.x, 0.3, c.width, 4);
-        if (!c.field) {
-            detail.addLabel(cell, QString())
-                .setAlignment(Qt::AlignRight | Qt::AlignTop)
-                .setTextRule(margin(QLatin1String(c.heading) == QLatin1String("Mg. Venda") ? SaleMargin : PurchaseMargin));
-        } else if (c.amount) {
-            AddAmountField(detail, cell, QString::fromLatin1(c.field));
-        } else if (QLatin1String(c.field) == QLatin1String("PRD_DESCRIPTION")) {
-            detail.addMemo(cell, QString::fromLatin1(c.field)).setStretch(true);
-        } else {
-            detail.addField(cell, QString::fromLatin1(c.field));
-        }
-    }
+    cells[8]->setTextRule(margin(SaleMargin));
+    cells[9]->setTextRule(margin(PurchaseMargin));
     supplier.footer().setHeight(2).addLine({0, 1, 197, 1});
 }

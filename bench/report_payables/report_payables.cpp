@@ -190,28 +190,9 @@ private:
 
     static int countPages(const std::vector<Row>& rows)
     {
-        int pages = 1;
-        double y = kTop;
-        const auto room = [&](double h) {
-            if (y + h > kBottom) {
-                ++pages;
-                y = kTop;
-            }
-        };
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i == 0 || rows[i - 1].centre != rows[i].centre) {
-                room(16.5);
-                y += 12;
-            }
-            room(4.5);
-            y += 4.5;
-            if (i + 1 == rows.size() || rows[i + 1].centre != rows[i].centre) {
-                room(6.5);
-                y += 6.5;
-            }
-        }
-        room(6.5);
-        return pages;
+        return CountGroupedPages(
+            int(rows.size()), [&rows](int a, int b) { return rows[size_t(a)].centre == rows[size_t(b)].centre; },
+            {.groupHeader = 12, .row = 4.5, .groupFooter = 6.5, .summary = 6.5}, kTop, kBottom);
     }
     static QString money(Money m) { return DisplayFormat::FormatMoney(kReportMoney, m); }
 

@@ -249,28 +249,9 @@ public:
     // Pages the rows take, as the run lays them out.
     static int countPages(const std::vector<Row>& rows)
     {
-        int pages = 1;
-        double y = kTop;
-        const auto room = [&](double h) {
-            if (y + h > kBottom) {
-                ++pages;
-                y = kTop;
-            }
-        };
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i == 0 || rows[i - 1].salesman != rows[i].salesman) {
-                room(16.5);
-                y += 12;
-            }
-            room(4.5);
-            y += 4.5;
-            if (i + 1 == rows.size() || rows[i + 1].salesman != rows[i].salesman) {
-                room(12);
-                y += 12;
-            }
-        }
-        room(12);
-        return pages;
+        return CountGroupedPages(
+            int(rows.size()), [&rows](int a, int b) { return rows[size_t(a)].salesman == rows[size_t(b)].salesman; },
+            {.groupHeader = 12, .row = 4.5, .groupFooter = 12, .summary = 12}, kTop, kBottom);
     }
 
 private:

@@ -41,6 +41,33 @@ void BarePdfText::line(double x1, double y, double x2)
     m_p.drawLine(QPointF((m_margin + x1) * m_mm, y * m_mm), QPointF((m_margin + x2) * m_mm, y * m_mm));
 }
 
+int CountGroupedPages(int rows, const std::function<bool(int, int)>& sameGroup, const BareGroupBands& bands, double top,
+                      double bottom)
+{
+    int pages = 1;
+    double y = top;
+    const auto room = [&](double h) {
+        if (y + h > bottom) {
+            ++pages;
+            y = top;
+        }
+    };
+    for (int i = 0; i < rows; ++i) {
+        if (i == 0 || !sameGroup(i - 1, i)) {
+            room(bands.groupHeader + bands.row);
+            y += bands.groupHeader;
+        }
+        room(bands.row);
+        y += bands.row;
+        if (i + 1 == rows || !sameGroup(i, i + 1)) {
+            room(bands.groupFooter);
+            y += bands.groupFooter;
+        }
+    }
+    room(bands.summary);
+    return pages;
+}
+
 long PeakKb()
 {
     // VmHWM follows ResetPeakKb(); the rusage peak never comes down.

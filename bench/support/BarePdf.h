@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 class QPdfWriter;
 
@@ -33,6 +35,20 @@ private:
     QFont m_bold;
     QFont m_title;
 };
+
+// The heights (millimetres) of a grouped list's bands, for counting its pages.
+struct BareGroupBands {
+    double groupHeader = 0;
+    double row = 0;
+    double groupFooter = 0;
+    double summary = 0;
+};
+// Pages a grouped list of `rows` takes between `top` and `bottom` of its pages, laid
+// out as the band engine does: a band never splits, a group's header comes with its
+// first row, the summary follows the last footer. `sameGroup(a, b)`: rows a and b
+// belong to one group.
+int CountGroupedPages(int rows, const std::function<bool(int, int)>& sameGroup, const BareGroupBands& bands, double top,
+                      double bottom);
 
 // Peak and current resident memory of this process, in kB; the peak counts again
 // from the current size after ResetPeakKb().

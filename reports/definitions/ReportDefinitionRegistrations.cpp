@@ -12,12 +12,9 @@
 
 namespace {
 
-bool among(const QList<ReportDefinitionChoice>& choices, const QString& code)
+bool among(const QList<CodedEntry>& choices, const QString& code)
 {
-    for (const ReportDefinitionChoice& c : choices)
-        if (c.code == code.trimmed())
-            return true;
-    return false;
+    return Codes(choices).contains(code.trimmed());
 }
 
 bool hasColumn(const QStringList& columns, const QString& name)
@@ -41,32 +38,44 @@ RegistrationLookup userLookup()
     return l;
 }
 
+// A row nested in the definition, written with it.
+RegistrationDeclaration nestedRow(const char* name, ClientDataSet* rows, SqlQuery* query, const char* key)
+{
+    RegistrationDeclaration d;
+    d.name = QString::fromLatin1(name);
+    d.dataSet = rows;
+    d.query = query;
+    d.nested = true;
+    d.keyField = QString::fromLatin1(key);
+    return d;
+}
+
 } // namespace
 
-const QList<ReportDefinitionChoice>& ReportMenus()
+const QList<CodedEntry>& ReportMenus()
 {
-    static const QList<ReportDefinitionChoice> list{
-        {QStringLiteral("00"), QStringLiteral("CADASTRO")},   {QStringLiteral("01"), QStringLiteral("ENTRADA")},
-        {QStringLiteral("02"), QStringLiteral("ESTOQUE")},    {QStringLiteral("03"), QStringLiteral("SAÍDA")},
-        {QStringLiteral("04"), QStringLiteral("FINANCEIRO")}, {QStringLiteral("05"), QStringLiteral("ESCRITA FISCAL")},
+    static const QList<CodedEntry> list{
+        {QStringLiteral("CADASTRO"), QStringLiteral("00")},   {QStringLiteral("ENTRADA"), QStringLiteral("01")},
+        {QStringLiteral("ESTOQUE"), QStringLiteral("02")},    {QStringLiteral("SAÍDA"), QStringLiteral("03")},
+        {QStringLiteral("FINANCEIRO"), QStringLiteral("04")}, {QStringLiteral("ESCRITA FISCAL"), QStringLiteral("05")},
     };
     return list;
 }
 
-const QList<ReportDefinitionChoice>& ReportFilterTypes()
+const QList<CodedEntry>& ReportFilterTypes()
 {
-    static const QList<ReportDefinitionChoice> list{
-        {QStringLiteral("STR"), QStringLiteral("CARACTER")},
-        {QStringLiteral("INT"), QStringLiteral("NUMERICO")},
-        {QStringLiteral("DAT"), QStringLiteral("DATA")},
-        {kSearchFilterType, QStringLiteral("PESQUISA")},
+    static const QList<CodedEntry> list{
+        {QStringLiteral("CARACTER"), QStringLiteral("STR")},
+        {QStringLiteral("NUMERICO"), QStringLiteral("INT")},
+        {QStringLiteral("DATA"), QStringLiteral("DAT")},
+        {QStringLiteral("PESQUISA"), kSearchFilterType},
     };
     return list;
 }
 
-QString ReportChoiceCaption(const QList<ReportDefinitionChoice>& choices, const QString& code)
+QString ReportChoiceCaption(const QList<CodedEntry>& choices, const QString& code)
 {
-    for (const ReportDefinitionChoice& c : choices)
+    for (const CodedEntry& c : choices)
         if (c.code == code.trimmed())
             return c.caption;
     return code;
@@ -122,12 +131,7 @@ RegistrationDeclaration ReportDefinitionRegistration(TDmReport& reports)
 
 RegistrationDeclaration ReportFilterRegistration(TDmReport& reports)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("ItemReport");
-    d.dataSet = reports.cdsItemReport;
-    d.query = reports.sqqItemReport;
-    d.nested = true;
-    d.keyField = QStringLiteral("IPT_ID");
+    RegistrationDeclaration d = nestedRow("ItemReport", reports.cdsItemReport, reports.sqqItemReport, "IPT_ID");
     d.sequence = QStringLiteral("IPT_ID");
     d.defaults = [](ClientDataSet& cds) { cds.FieldByName(QStringLiteral("IPT_DATATYPE"))->setAsString(ReportFilterTypes().first().code); };
     TDmReport* r = &reports;
@@ -176,12 +180,7 @@ RegistrationDeclaration ReportFilterRegistration(TDmReport& reports)
 
 RegistrationDeclaration ReportUserRegistration(TDmReport& reports)
 {
-    RegistrationDeclaration d;
-    d.name = QStringLiteral("ReportUsers");
-    d.dataSet = reports.cdsReportUsers;
-    d.query = reports.sqqReportUsers;
-    d.nested = true;
-    d.keyField = QStringLiteral("USU_ID");
+    RegistrationDeclaration d = nestedRow("ReportUsers", reports.cdsReportUsers, reports.sqqReportUsers, "USU_ID");
     d.saveErrorText = QStringLiteral("Erro a salvar registro");
     d.lookups = {userLookup()};
     d.checks = {

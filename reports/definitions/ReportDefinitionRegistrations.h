@@ -8,6 +8,7 @@
 // column of a table of the database, a type, for a search its return column, no
 // column twice) and a user allowed to run it (an active user, once).
 
+#include "registrations/ProductCodes.h"
 #include "registrations/RegistrationDeclaration.h"
 
 #include <QList>
@@ -15,20 +16,14 @@
 
 class TDmReport;
 
-// A stored code with the caption the screens show for it.
-struct ReportDefinitionChoice {
-    QString code;
-    QString caption;
-};
-
 // RPT_MENU: "00" CADASTRO ... "05" ESCRITA FISCAL, in the menu combo's order.
-const QList<ReportDefinitionChoice>& ReportMenus();
+const QList<CodedEntry>& ReportMenus();
 // IPT_DATATYPE: "STR" CARACTER, "INT" NUMERICO, "DAT" DATA, "SER" PESQUISA.
-const QList<ReportDefinitionChoice>& ReportFilterTypes();
+const QList<CodedEntry>& ReportFilterTypes();
 // The filter type of a search, which returns a column of its table.
 inline const QString kSearchFilterType = QStringLiteral("SER");
 // The caption of a code of `choices`; the code itself when it is none of them.
-QString ReportChoiceCaption(const QList<ReportDefinitionChoice>& choices, const QString& code);
+QString ReportChoiceCaption(const QList<CodedEntry>& choices, const QString& code);
 
 // "RPT_QUERY" as it is stored: the letters a to z in upper case, nothing else touched.
 QString UpperCaseQueryText(const QString& text);

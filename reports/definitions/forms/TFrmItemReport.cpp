@@ -25,14 +25,11 @@ TFrmItemReport::TFrmItemReport(RegistrationModule* filters, TDmReport* reports, 
     dbeName = f.addEdit(QStringLiteral("dbeName"), QStringLiteral("Nome"), QStringLiteral("IPT_NAME"), 0, 0, 2);
     dbeFilter = f.addEdit(QStringLiteral("dbeFilter"), QStringLiteral("Filtro"), QStringLiteral("IPT_FILTER"), 1, 0, 1,
                           DBEdit::CharCase::Upper);
-    QStringList types;
     ChoiceStorage codes;
     codes.kind = ChoiceStorage::Values;
-    for (const ReportDefinitionChoice& c : ReportFilterTypes()) {
-        types << c.caption;
-        codes.values << c.code;
-    }
-    dbcDataType = f.addComboBox(QStringLiteral("dbcDataType"), QStringLiteral("Tipo"), QStringLiteral("IPT_DATATYPE"), types, 1, 1, 1, codes);
+    codes.values = Codes(ReportFilterTypes());
+    dbcDataType = f.addComboBox(QStringLiteral("dbcDataType"), QStringLiteral("Tipo"), QStringLiteral("IPT_DATATYPE"),
+                                Captions(ReportFilterTypes()), 1, 1, 1, codes);
     const auto lookup = [&](const char* name, const char* field, ClientDataSet* list, const char* column) {
         auto* combo = new DBLookupComboBox(pnDados);
         combo->setObjectName(QString::fromLatin1(name));

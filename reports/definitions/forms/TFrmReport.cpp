@@ -22,20 +22,11 @@
 
 namespace {
 
-QStringList captionsOf(const QList<ReportDefinitionChoice>& choices)
-{
-    QStringList out;
-    for (const ReportDefinitionChoice& c : choices)
-        out << c.caption;
-    return out;
-}
-
-ChoiceStorage codesOf(const QList<ReportDefinitionChoice>& choices)
+ChoiceStorage codesOf(const QList<CodedEntry>& choices)
 {
     ChoiceStorage s;
     s.kind = ChoiceStorage::Values;
-    for (const ReportDefinitionChoice& c : choices)
-        s.values << c.code;
+    s.values = Codes(choices);
     return s;
 }
 
@@ -54,7 +45,7 @@ TFrmReport::TFrmReport(QWidget* parent)
     dbeDescription = addEdit(QStringLiteral("dbeDescription"), QStringLiteral("Descrição"), QStringLiteral("RPT_NAME"), 0, 0, 3,
                              DBEdit::CharCase::Upper);
     dbeDescription->setCharLimit(50);
-    dbcTag = addComboBox(QStringLiteral("dbcTag"), QStringLiteral("Menu"), QStringLiteral("RPT_MENU"), captionsOf(ReportMenus()), 0, 3, 1,
+    dbcTag = addComboBox(QStringLiteral("dbcTag"), QStringLiteral("Menu"), QStringLiteral("RPT_MENU"), Captions(ReportMenus()), 0, 3, 1,
                          codesOf(ReportMenus()));
     setFirstControl(dbeDescription);
 
