@@ -129,45 +129,62 @@ public:
         Money value;
     };
 
-    BarePayables(QPdfWriter& pdf, QPainter& p, QString title, QString period)
-        : m_pdf(pdf)
-        , m_text(pdf, p, kMargin, 12)
-        , m_title(std::move(title))
-        , m_period(std::move(period))
+    BarePayables(QPdfWriter& pdf, QPainter& p)
+        : m_text(pdf, p, kMargin, 12)
+        , m_flow(pdf, m_text, kMargin, kTop, kBottom)
     {
     }
 
-    void run(const std::vector<Row>& rows)
+    void run(const std::vector<Row>& rows, const QString& title, const QString& period)
     {
-        m_pages = countPages(rows);
-        header();
+        const int pages = CountGroupedPages(
+            int(rows.size()), [&rows](int a, int b) { return rows[size_t(a)].centre == rows[size_t(b)].centre; },
+            {.groupHeader = 12, .row = 4.5, .groupFooter = 6.5, .summary = 6.5}, kTop, kBottom);
+        Money pageTotal;
+        m_flow.header = [&](int page) {
+            m_flow.left(m_text.title(), 34, 1, title);
+            m_flow.left(m_text.plain(), 34, 9, period);
+            m_flow.right(m_text.plain(), 236.3, 48, 1, DisplayFormat::DateText(QDate::currentDate()));
+            m_flow.right(m_text.plain(), 236.3, 48, 6, QStringLiteral("Página %1 de %2").arg(page).arg(pages));
+            m_flow.line(0, 18.5, 284.3);
+        };
+        m_flow.footer = [&] {
+            total(pageTotal);
+            pageTotal = Money();
+        };
+        m_flow.start();
         Money group;
         Money all;
         for (size_t i = 0; i < rows.size(); ++i) {
             const Row& r = rows[i];
             if (i == 0 || rows[i - 1].centre != r.centre) {
                 group = Money();
-                room(12 + 4.5);
-                left(m_text.bold(), 0, 1, QStringLiteral("Centro de Custo"));
-                left(m_text.bold(), 31, 1, r.centre);
-                for (size_t c = 0; c < std::size(kColumns); ++c)
-                    kColumns[c].amount ? right(m_text.bold(), kColumns[c].x, kColumns[c].w, 7, QString::fromUtf8(kColumns[c].heading))
-                                       : left(m_text.bold(), kColumns[c].x, 7, QString::fromUtf8(kColumns[c].heading));
-                m_y += 12;
+                m_flow.room(12 + 4.5);
+                m_flow.left(m_text.bold(), 0, 1, QStringLiteral("Centro de Custo"));
+                m_flow.left(m_text.bold(), 31, 1, r.centre);
+                for (const Column& c : kColumns)
+                    c.amount ? m_flow.right(m_text.bold(), c.x, c.w, 7, QString::fromUtf8(c.heading))
+                             : m_flow.left(m_text.bold(), c.x, 7, QString::fromUtf8(c.heading));
+                m_flow.advance(12);
             }
-            room(4.5);
+            m_flow.room(4.5);
             for (size_t c = 0; c < std::size(kColumns); ++c)
-                kColumns[c].amount ? right(m_text.plain(), kColumns[c].x, kColumns[c].w, 0.3, r.cells[c])
-                                   : left(m_text.plain(), kColumns[c].x, 0.3, r.cells[c]);
-            m_y += 4.5;
+                kColumns[c].amount ? m_flow.right(m_text.plain(), kColumns[c].x, kColumns[c].w, 0.3, r.cells[c])
+                                   : m_flow.left(m_text.plain(), kColumns[c].x, 0.3, r.cells[c]);
+            m_flow.advance(4.5);
             group += r.value;
             all += r.value;
-            m_pageTotal += r.value;
-            if (i + 1 == rows.size() || rows[i + 1].centre != r.centre)
+            pageTotal += r.value;
+            if (i + 1 == rows.size() || rows[i + 1].centre != r.centre) {
+                m_flow.room(6.5);
                 total(group);
+                m_flow.advance(6.5);
+            }
         }
+        m_flow.room(6.5);
         total(all);
-        pageFooter();
+        m_flow.advance(6.5);
+        m_flow.finish();
     }
 
 private:
@@ -185,65 +202,18 @@ private:
     };
     static constexpr double kMargin = 6.35;
     static constexpr double kTop = kMargin + 20;
-    static constexpr double kFooter = 6.5;
-    static constexpr double kBottom = 210 - kMargin - kFooter;
+    static constexpr double kBottom = 210 - kMargin - 6.5;
 
-    static int countPages(const std::vector<Row>& rows)
-    {
-        return CountGroupedPages(
-            int(rows.size()), [&rows](int a, int b) { return rows[size_t(a)].centre == rows[size_t(b)].centre; },
-            {.groupHeader = 12, .row = 4.5, .groupFooter = 6.5, .summary = 6.5}, kTop, kBottom);
-    }
-    static QString money(Money m) { return DisplayFormat::FormatMoney(kReportMoney, m); }
-
+    // "Total" with an amount under the value column, on a rule.
     void total(Money value)
     {
-        room(6.5);
-        m_text.line(134, m_y + 0.5, 156);
-        right(m_text.bold(), 104, 28, 1, QStringLiteral("Total"));
-        right(m_text.bold(), 134, 22, 1, money(value));
-        m_y += 6.5;
+        m_flow.line(134, 0.5, 156);
+        m_flow.right(m_text.bold(), 104, 28, 1, QStringLiteral("Total"));
+        m_flow.right(m_text.bold(), 134, 22, 1, DisplayFormat::FormatMoney(kReportMoney, value));
     }
-    void pageFooter()
-    {
-        const double y = m_y;
-        m_y = kBottom;
-        m_text.line(134, m_y + 0.5, 156);
-        right(m_text.bold(), 104, 28, 1, QStringLiteral("Total"));
-        right(m_text.bold(), 134, 22, 1, money(m_pageTotal));
-        m_pageTotal = Money();
-        m_y = y;
-    }
-    void header()
-    {
-        if (m_page++ > 0) {
-            pageFooter();
-            m_pdf.newPage();
-        }
-        m_y = kMargin;
-        left(m_text.title(), 34, 1, m_title);
-        left(m_text.plain(), 34, 9, m_period);
-        right(m_text.plain(), 236.3, 48, 1, DisplayFormat::DateText(QDate::currentDate()));
-        right(m_text.plain(), 236.3, 48, 6, QStringLiteral("Página %1 de %2").arg(m_page).arg(m_pages));
-        m_text.line(0, m_y + 18.5, 284.3);
-        m_y = kTop;
-    }
-    void room(double h)
-    {
-        if (m_y + h > kBottom)
-            header();
-    }
-    void left(const QFont& f, double x, double y, const QString& t) { m_text.left(f, x, m_y + y, t); }
-    void right(const QFont& f, double x, double w, double y, const QString& t) { m_text.right(f, x, w, m_y + y, t); }
 
-    QPdfWriter& m_pdf;
     BarePdfText m_text;
-    QString m_title;
-    QString m_period;
-    int m_page = 0;
-    int m_pages = 0;
-    double m_y = 0;
-    Money m_pageTotal;
+    BarePageFlow m_flow;
 };
 
 int runBare(DbConnection& db, const QString& pdfPath)
@@ -252,29 +222,20 @@ int runBare(DbConnection& db, const QString& pdfPath)
     const ReportFilterValues f = year();
     const ReportStatement statement = *report.Statement(f);
     const DbResult result = db.query(statement.sql, statement.params);
-    const auto text = [](const QVariant& v) {
-        if (!v.isValid() || v.isNull())
-            return QString();
-        if (v.userType() == qMetaTypeId<Money>())
-            return DisplayFormat::FormatMoney(kReportMoney, v.value<Money>());
-        if (v.userType() == QMetaType::QDate)
-            return DisplayFormat::DateText(v.toDate());
-        return v.toString();
-    };
     // The statement's columns in the layout's order.
     const int columns[11] = {0, 4, 1, 11, 2, 3, 7, 8, 6, 5, 13};
     std::vector<BarePayables::Row> rows(size_t(result.rowCount()));
     for (int i = 0; i < result.rowCount(); ++i) {
         BarePayables::Row& r = rows[size_t(i)];
         for (int c = 0; c < 11; ++c)
-            r.cells[c] = text(result.value(i, columns[c]));
+            r.cells[c] = BareCellText(result.value(i, columns[c]));
         r.centre = result.value(i, 12).toString();
         r.value = ReportAmount(result.value(i, 3));
     }
     QPdfWriter pdf(pdfPath);
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     QPainter p(&pdf);
-    BarePayables(pdf, p, report.Title(), PeriodText(f.start, f.end)).run(rows);
+    BarePayables(pdf, p).run(rows, report.Title(), PeriodText(f.start, f.end));
     return int(rows.size());
 }
 
