@@ -38,18 +38,6 @@ RegistrationLookup userLookup()
     return l;
 }
 
-// A row nested in the definition, written with it.
-RegistrationDeclaration nestedRow(const char* name, ClientDataSet* rows, SqlQuery* query, const char* key)
-{
-    RegistrationDeclaration d;
-    d.name = QString::fromLatin1(name);
-    d.dataSet = rows;
-    d.query = query;
-    d.nested = true;
-    d.keyField = QString::fromLatin1(key);
-    return d;
-}
-
 } // namespace
 
 const QList<CodedEntry>& ReportMenus()
@@ -131,8 +119,8 @@ RegistrationDeclaration ReportDefinitionRegistration(TDmReport& reports)
 
 RegistrationDeclaration ReportFilterRegistration(TDmReport& reports)
 {
-    RegistrationDeclaration d = nestedRow("ItemReport", reports.cdsItemReport, reports.sqqItemReport, "IPT_ID");
-    d.sequence = QStringLiteral("IPT_ID");
+    RegistrationDeclaration d =
+        NestedRegistration(QStringLiteral("ItemReport"), reports.cdsItemReport, reports.sqqItemReport, QStringLiteral("IPT_ID"));
     d.defaults = [](ClientDataSet& cds) { cds.FieldByName(QStringLiteral("IPT_DATATYPE"))->setAsString(ReportFilterTypes().first().code); };
     TDmReport* r = &reports;
     const QString filter = QStringLiteral("IPT_FILTER");
@@ -180,7 +168,10 @@ RegistrationDeclaration ReportFilterRegistration(TDmReport& reports)
 
 RegistrationDeclaration ReportUserRegistration(TDmReport& reports)
 {
-    RegistrationDeclaration d = nestedRow("ReportUsers", reports.cdsReportUsers, reports.sqqReportUsers, "USU_ID");
+    // The user's code is the row's key, typed, never drawn.
+    RegistrationDeclaration d =
+        NestedRegistration(QStringLiteral("ReportUsers"), reports.cdsReportUsers, reports.sqqReportUsers, QStringLiteral("USU_ID"));
+    d.sequence.clear();
     d.saveErrorText = QStringLiteral("Erro a salvar registro");
     d.lookups = {userLookup()};
     d.checks = {
