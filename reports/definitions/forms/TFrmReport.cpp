@@ -35,6 +35,7 @@ ChoiceStorage codesOf(const QList<CodedEntry>& choices)
 TFrmReport::TFrmReport(QWidget* parent)
     : TFrmRegistration(new RegistrationModule(ReportDefinitionRegistration(DmReport())), parent)
     , m_reports(DmReport())
+    , m_closeOnExit(&m_reports)
     , m_filters(new RegistrationModule(ReportFilterRegistration(m_reports), this))
     , m_users(new RegistrationModule(ReportUserRegistration(m_reports), this))
 {
@@ -91,6 +92,12 @@ TFrmReport::TFrmReport(QWidget* parent)
     connect(module()->dataSet(), &ClientDataSet::stateChanged, this, [this] { showState(); });
     showState();
     resize(760, 560);
+}
+
+TFrmReport::~TFrmReport()
+{
+    if (m_closeOnExit)
+        m_closeOnExit->cdsReport->Close();
 }
 
 QFrame* TFrmReport::buttonPanel(QWidget* page, const char* name, QPushButton*& insert, QPushButton*& edit, QPushButton*& remove,

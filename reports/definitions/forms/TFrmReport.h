@@ -10,6 +10,8 @@
 
 #include "registrations/forms/TFrmRegistration.h"
 
+#include <QPointer>
+
 class DBGrid;
 class DBMemo;
 class QTabWidget;
@@ -21,6 +23,8 @@ class TFrmReport final : public TFrmRegistration
 
 public:
     explicit TFrmReport(QWidget* parent = nullptr);
+    // The program's definitions data module keeps no definition once the window is gone.
+    ~TFrmReport() override;
 
     DBEdit* dbeDescription;
     DBComboBox* dbcTag;
@@ -61,6 +65,7 @@ private:
     void runUserDialog();
 
     TDmReport& m_reports;
+    QPointer<TDmReport> m_closeOnExit;
     RegistrationModule* m_filters;
     RegistrationModule* m_users;
 };

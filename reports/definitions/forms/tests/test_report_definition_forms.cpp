@@ -170,6 +170,13 @@ TEST_F(DefinitionEditor, aDefinitionIsCreatedWithFiltersAndUsersThenLoadedEdited
     EXPECT_EQ(f->text("dbeDescription"), "") << "a deleted definition no longer loads";
     EXPECT_EQ(f->focused(), "edtCodigo");
     EXPECT_EQ(definitions(), catalogue) << "the seeded definitions are untouched";
+
+    f->type(QStringLiteral("edtCodigo"), QStringLiteral("1"));
+    f->key(QStringLiteral("edtCodigo"), Qt::Key_Return);
+    EXPECT_EQ(f->text("dbeDescription"), "RECEBER -> TITULOS A VENCER");
+    EXPECT_TRUE(f->close());
+    f.reset();
+    EXPECT_FALSE(DmReport().cdsReport->Active()) << "closing the window lets the definition go";
 }
 
 TEST_F(DefinitionEditor, theFilterDialogWarnsInItsOrderAndFocusesEachField)
