@@ -46,6 +46,7 @@ TFrmReport::TFrmReport(QWidget* parent)
     dbeDescription = addEdit(QStringLiteral("dbeDescription"), QStringLiteral("Descrição"), QStringLiteral("RPT_NAME"), 0, 0, 3,
                              DBEdit::CharCase::Upper);
     dbeDescription->setCharLimit(50);
+    dbeDescription->setMinimumWidth(420);
     dbcTag = addComboBox(QStringLiteral("dbcTag"), QStringLiteral("Menu"), QStringLiteral("RPT_MENU"), Captions(ReportMenus()), 0, 3, 1,
                          codesOf(ReportMenus()));
     setFirstControl(dbeDescription);
