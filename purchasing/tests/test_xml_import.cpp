@@ -387,6 +387,43 @@ TEST_F(XmlImport, aHandOverStopsAtAnItemWhoseProductWentAway)
     EXPECT_FALSE(dm->cdsDriveBuy->Active());
 }
 
+TEST_F(XmlImport, aLargeDocumentsItemsFindTheirProductsAsEachOneAlone)
+{
+    // A second row of the rice's reference, carrying another bar code, for the water.
+    exec(QStringLiteral("INSERT INTO PRODUCTXSUPPLIER (PDS_ID, PRD_ID, SUP_ID, PDS_IDSUP, PDS_STATUS, PDS_BARCODE) "
+                        "VALUES (12, 9, 10, 'ARZ-01', 'A', '7890000000017')"));
+    const struct {
+        const char* reference;
+        const char* ean;
+        int product;
+    } known[] = {
+        {"ARZ-01", "7891000100103", kRice},  {"ARZ-01", "", kRice},         {"ARZ-01", "7890000000017", kWater},
+        {"ARZ-01", "7890000000024", 0},      {"  qj-08 ", "", kCheese},      {"sb-10", "SEM GTIN", kSoap},
+        {"SB-10", "", kSoap},                {"PR-FEIJAO", "", 0},           {"", "7891000200209", 0},
+    };
+    // Unknown references between them, enough for the questions to come in several
+    // chunks, and a reference asked twice.
+    QList<std::pair<QString, QString>> asked;
+    QList<int> expected;
+    for (int i = 0; i < 130; ++i) {
+        if (i % 2 == 0) {
+            asked.append({QStringLiteral("ZZ-%1").arg(i % 100), QString()});
+            expected << 0;
+        } else {
+            const auto& k = known[(i / 2) % std::size(known)];
+            asked.append({QString::fromLatin1(k.reference), QString::fromLatin1(k.ean)});
+            expected << k.product;
+        }
+    }
+    const QList<XmlPurchaseImport::ReferenceMatch> found = xml->FindByReferences(10, asked);
+    ASSERT_EQ(found.size(), asked.size());
+    for (qsizetype i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(found[i].productId, expected[i]) << i << ' ' << asked[i].first.toStdString() << ' '
+                                                   << asked[i].second.toStdString();
+    EXPECT_EQ(found[9].reference, QStringLiteral("QJ-08")) << "the reference as stored";
+    EXPECT_TRUE(xml->FindByReferences(0, asked).first().productId == 0) << "no supplier, no product";
+}
+
 TEST_F(XmlImport, quickRegistrationStartsFromTheParametersAndChecksItsFieldsInOrder)
 {
     XmlDocument doc;
