@@ -16,8 +16,10 @@ struct Record {
     DataField* operator()(const char* name) const { return cds->FieldByName(QString::fromLatin1(name)); }
 };
 
+// The invoices reached through the suppliers of the document (SUP_ID + 0 keeps the
+// engine off a walk over every invoice towards the supplier's key).
 const char* const kDuplicateSql =
-    "SELECT COUNT(1) AS EXIST FROM DRIVEBUY DVB INNER JOIN SUPPLIER SUP ON SUP.SUP_ID = DVB.SUP_ID "
+    "SELECT COUNT(1) AS EXIST FROM SUPPLIER SUP INNER JOIN DRIVEBUY DVB ON DVB.SUP_ID = SUP.SUP_ID + 0 "
     "WHERE DVB.DVB_STATUS <> 'I' AND SUP.SUP_DOC = :DOC AND DVB.DVB_NUMBER = :NUMBER AND DVB.DVB_KEYACCESS = :KEY";
 const char* const kSupplierSql =
     "SELECT FIRST 1 SUP.SUP_ID FROM SUPPLIER SUP INNER JOIN CITY CIT ON CIT.CIT_ID = SUP.CIT_ID "

@@ -434,6 +434,8 @@ int main(int argc, char** argv)
             for (int done = 0; done < files; done += perRound) {
                 const int end = std::min(files, done + perRound);
                 QList<StoredRows> stored;
+                const qint64 routineBefore = routine;
+                const qint64 plainBefore = plain;
                 for (int n = done; n < end; ++n) {
                     const int invoice = importer.import(paths[n], routine);
                     stored << storedRows(importer.db, invoice);
@@ -443,7 +445,8 @@ int main(int argc, char** argv)
                     plainSide.run(paths[n], stored[n - done]);
                     plain += t.nsecsElapsed();
                 }
-                std::printf("  after %5d files: peak memory %ld kB\n", end, peakKb());
+                std::printf("  after %5d files: peak memory %ld kB; this round %.2f ms per file beside %.2f\n", end, peakKb(),
+                            ms(routine - routineBefore) / (end - done), ms(plain - plainBefore) / (end - done));
             }
         }
         std::printf("  import (load, validation, hand-over, posting): %8.2f ms per file\n", ms(routine) / files);
