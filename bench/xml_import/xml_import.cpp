@@ -11,9 +11,10 @@
 // The files are made first: from TestDocuments' NF-e, 20 goods items each, from 50
 // suppliers of the shop, signed with TestSigner's certificate as an nfeProc and
 // checked against the official schemas; the suppliers, products and references are
-// in the shop. The two sides of each figure take turns round by round. The peak
-// memory of the import is printed after each tenth of the files: it stays flat in
-// their number. Prints the figures and the ratios; asserts nothing.
+// in the shop. The two sides of each figure take turns round by round. After each
+// tenth of the files the peak memory and that round's times are printed: once the
+// engine's page caches are full (a few hundred files) both stay flat in the number
+// of files. Prints the figures and the ratios; asserts nothing.
 //     build/bench/bench_xml_import [files]
 
 #include "bench/support/ShopBench.h"

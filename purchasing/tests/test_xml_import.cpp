@@ -373,6 +373,26 @@ TEST_F(XmlImport, theHandOverStartsAnOutsideInvoiceThatPostsWithItsXmlAndIsNotIm
     entry->CancelEdit();
 }
 
+TEST_F(XmlImport, aBarcodeAnotherProductHoldsIsNotWrittenAndTheImportSaysSo)
+{
+    XmlDocument doc;
+    doc.items = {kRiceItem, kBeansItem};
+    exec(QStringLiteral("UPDATE PRODUCT SET PRD_BARCODE = NULL WHERE PRD_ID = 2"));
+    exec(QStringLiteral("UPDATE PRODUCT SET PRD_BARCODE = '7891000200209' WHERE PRD_ID = :P"), {{QStringLiteral("P"), kWater}});
+    ASSERT_TRUE(load(doc).ok());
+    ASSERT_TRUE(xml->Validate(QStringLiteral("1")).ok());
+    const Outcome r = handOver();
+    ASSERT_TRUE(r.ok()) << r.text().toStdString();
+    EXPECT_TRUE(r.warns);
+    EXPECT_EQ(r.message, QStringLiteral("Código de barras 7891000200209 não gravado no produto 2\nO código já é do produto %1.")
+                             .arg(kWater));
+    EXPECT_TRUE(value(QStringLiteral("SELECT PRD_BARCODE FROM PRODUCT WHERE PRD_ID = 2")).isNull());
+    // The invoice goes on with both items.
+    EXPECT_TRUE(dm->Editing());
+    EXPECT_EQ(dm->cdsItemDriveBuy->RecordCount(), 2);
+    entry->CancelEdit();
+}
+
 TEST_F(XmlImport, aHandOverStopsAtAnItemWhoseProductWentAway)
 {
     XmlDocument doc;
