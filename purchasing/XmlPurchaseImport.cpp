@@ -111,7 +111,9 @@ const QString& chunkSql(QHash<int, QString>& made, int size, Make make)
 // The supplier's reference compared as the registration stores it and as old rows
 // may hold it: the exact form first, each reference its own condition so that the
 // reference index answers it, then, for the references it did not find, the stored
-// text upper-cased and trimmed.
+// text upper-cased and trimmed. The references are read first and their supplier
+// and product by key (the + 0 keep the engine from probing the references once per
+// supplier of the shop).
 enum class ReferenceForm { Exact, Folded };
 
 QString referenceSql(ReferenceForm form, int size)
@@ -128,8 +130,8 @@ QString referenceSql(ReferenceForm form, int size)
     return QStringLiteral("SELECT PDS.PDS_IDSUP, PDS.PRD_ID, PDS.PDS_ID, COALESCE(PRD.PRD_MRGLUCRO, 0), PRD.PRD_MARKUP, "
                           "PRD.PRD_PRICESALE, PDS.PDS_QTDEUNIT, PRD.PRD_PESADO, PRD.PRD_BARCODE, PRD.PRD_DESCRIPTION, "
                           "PDS.PDS_BARCODE, PRD.FGA_ID FROM PRODUCTXSUPPLIER PDS "
-                          "INNER JOIN SUPPLIER SUP ON SUP.SUP_ID = PDS.SUP_ID AND SUP.SUP_STATUS = 'A' "
-                          "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = PDS.PRD_ID AND PRD.PRD_STATUS = 'A' "
+                          "INNER JOIN SUPPLIER SUP ON SUP.SUP_ID = PDS.SUP_ID + 0 AND SUP.SUP_STATUS = 'A' "
+                          "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = PDS.PRD_ID + 0 AND PRD.PRD_STATUS = 'A' "
                           "WHERE PDS.PDS_STATUS = 'A' AND ")
          + condition;
 }
@@ -153,7 +155,9 @@ const char* const kRuledFiguresSql =
 
 QString productFiguresSql(int size)
 {
-    return QStringLiteral("SELECT PRD.PRD_ID, PRD.FGA_ID FROM PRODUCT PRD INNER JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
+    // The products by their keys, then their genre by its key (not every product of
+    // each genre, as the engine would choose without the + 0).
+    return QStringLiteral("SELECT PRD.PRD_ID, PRD.FGA_ID FROM PRODUCT PRD INNER JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID + 0 "
                           "WHERE PRD.PRD_STATUS = 'A' AND PRD.PRD_ID IN (")
          + boundList("P", size) + QStringLiteral(")");
 }
