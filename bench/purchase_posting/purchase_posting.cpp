@@ -16,6 +16,7 @@
 //     build/bench/bench_purchase_posting [products] [invoices] [items]
 
 #include "bench/support/ShopBench.h"
+#include "bench/support/StoredRows.h"
 #include "core/base/MessageRecorder.h"
 #include "core/session/Session.h"
 #include "core/sql/Sequences.h"
@@ -35,8 +36,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <map>
-#include <memory>
 #include <cstdio>
 
 namespace {
@@ -45,7 +44,10 @@ using ShopBench::Cents;
 using ShopBench::Check;
 using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
+using ShopBench::PlainInserts;
+using ShopBench::ReadInvoiceRows;
 using ShopBench::SeedPurchaseShop;
+using ShopBench::StoredRows;
 
 constexpr int kItems = 100;
 constexpr int kRounds = 10;
@@ -150,16 +152,6 @@ public:
     ItemDriveBuyEntry items;
 };
 
-// The rows one posting stored, table by table, as the database holds them.
-struct StoredInvoice {
-    QList<std::pair<QString, DbResult>> tables;
-};
-
-const char* const kInvoiceTables[][2] = {
-    {"DRIVEBUY", "DVB_ID"}, {"ITEMDRIVEBUY", "DVB_ID"}, {"PRICEPRODUCT", "DVB_ID"}, {"PRODUCTXSTOCK", "DVB_ID"},
-    {"ACCOUNTPAYABLE", "DVB_ID"},
-};
-
 // Figure 1, the routine: "Gravar" of invoices keyed beforehand (outside the clock);
 // what each stored is read back afterwards for the plain side to write again.
 class RoutinePostings
@@ -167,7 +159,7 @@ class RoutinePostings
 public:
     explicit RoutinePostings(const QString& path) : m(path) {}
 
-    QList<StoredInvoice> stored;
+    QList<StoredRows> stored;
 
     qint64 run(int invoices, int products)
     {
@@ -182,13 +174,8 @@ public:
             const Outcome r = posting.Post({});
             elapsed += t.nsecsElapsed();
             Check(r.ok(), qPrintable(r.text()));
-            StoredInvoice rows;
-            for (const auto& table : kInvoiceTables)
-                rows.tables.append({QString::fromLatin1(table[0]),
-                                    m.db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = :ID")
-                                                   .arg(QLatin1String(table[0]), QLatin1String(table[1])),
-                                               {{QStringLiteral("ID"), posting.InvoiceId()}})});
-            stored.append(rows);
+            stored.append(ReadInvoiceRows(m.db, {"DRIVEBUY", "ITEMDRIVEBUY", "PRICEPRODUCT", "PRODUCTXSTOCK", "ACCOUNTPAYABLE"},
+                                          posting.InvoiceId()));
         }
         return elapsed;
     }
@@ -203,28 +190,18 @@ private:
 class PlainPostings
 {
 public:
-    explicit PlainPostings(const QString& path) : m_db(Params(path)) {}
+    explicit PlainPostings(const QString& path) : m_db(Params(path)), m_inserts(m_db) {}
 
-    qint64 run(const QList<StoredInvoice>& invoices)
+    qint64 run(const QList<StoredRows>& invoices)
     {
         qint64 elapsed = 0;
         QElapsedTimer t;
-        for (const StoredInvoice& invoice : invoices) {
+        for (const StoredRows& invoice : invoices) {
             // The statements are prepared once per shape, as a posting routine would.
-            for (const auto& [table, rows] : invoice.tables)
-                prepared(table, rows);
+            m_inserts.prepare(invoice);
             t.start();
             DbTransaction tx = m_db.begin();
-            for (const auto& [table, rows] : invoice.tables) {
-                Insert& insert = m_inserts[table];
-                for (int row = 0; row < rows.rowCount(); ++row) {
-                    QVariantList values;
-                    values.reserve(insert.columns.size());
-                    for (int c : insert.columns)
-                        values << rows.value(row, c);
-                    insert.statement->execute(tx, values);
-                }
-            }
+            m_inserts.insert(tx, invoice);
             tx.commit();
             elapsed += t.nsecsElapsed();
         }
@@ -232,35 +209,8 @@ public:
     }
 
 private:
-    struct Insert {
-        QList<int> columns;
-        std::unique_ptr<DbStatement> statement;
-    };
-
-    void prepared(const QString& table, const DbResult& rows)
-    {
-        if (m_inserts.count(table) > 0 || rows.isEmpty())
-            return;
-        Insert insert;
-        QStringList names;
-        QStringList marks;
-        for (int c = 0; c < rows.columnCount(); ++c) {
-            bool used = false;
-            for (int row = 0; row < rows.rowCount() && !used; ++row)
-                used = !rows.isNull(row, c);
-            if (!used)
-                continue;
-            insert.columns << c;
-            names << rows.columns().at(c).name;
-            marks << QLatin1Char(':') + rows.columns().at(c).name;
-        }
-        insert.statement = std::make_unique<DbStatement>(m_db.prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))));
-        m_inserts.emplace(table, std::move(insert));
-    }
-
     DbConnection m_db;
-    std::map<QString, Insert> m_inserts;
+    PlainInserts m_inserts;
 };
 
 // Figure 2, the routine: items through the editor's rules, each appended outside the

@@ -18,6 +18,7 @@
 //     build/bench/bench_xml_import [files]
 
 #include "bench/support/ShopBench.h"
+#include "bench/support/StoredRows.h"
 #include "core/base/MessageRecorder.h"
 #include "core/session/Session.h"
 #include "platform/base/FirebirdEnv.h"
@@ -48,15 +49,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <memory>
 
 namespace {
 
 using ShopBench::Check;
 using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
+using ShopBench::PlainInserts;
+using ShopBench::ReadInvoiceRows;
 using ShopBench::SeedPurchaseShop;
+using ShopBench::StoredRows;
 
 constexpr int kItems = 20;
 constexpr int kSuppliers = 50;
@@ -275,27 +277,12 @@ public:
     XmlPurchaseImport xml;
 };
 
-// The rows one import stored, table by table.
-using StoredRows = QList<std::pair<QString, DbResult>>;
-
-const char* const kInvoiceTables[] = {"DRIVEBUY", "DRIVEBUYXML", "ITEMDRIVEBUY", "PRICEPRODUCT", "PRODUCTXSTOCK",
-                                      "ACCOUNTPAYABLE"};
-
-StoredRows storedRows(DbConnection& db, int invoice)
-{
-    StoredRows rows;
-    for (const char* table : kInvoiceTables)
-        rows.append({QString::fromLatin1(table), db.query(QStringLiteral("SELECT * FROM %1 WHERE DVB_ID = :ID").arg(QLatin1String(table)),
-                                                          {{QStringLiteral("ID"), invoice}})});
-    return rows;
-}
-
-// The bare side of the second figure: the file read and parsed, the rows inserted
-// with statements prepared once per table, one transaction per file.
+// The bare side of the second figure: the file read and parsed, the rows the import
+// stored inserted again, one transaction per file.
 class PlainImport
 {
 public:
-    explicit PlainImport(const QString& path) : m_db(Params(path)) {}
+    explicit PlainImport(const QString& path) : m_db(Params(path)), m_inserts(m_db) {}
 
     void run(const QString& file, const StoredRows& rows)
     {
@@ -305,47 +292,15 @@ public:
         xmlDoc* doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
         Check(doc != nullptr, "the bare parse failed");
         xmlFreeDoc(doc);
+        m_inserts.prepare(rows);
         DbTransaction tx = m_db.begin();
-        for (const auto& [table, result] : rows) {
-            Insert& insert = prepared(table, result);
-            for (int row = 0; row < result.rowCount(); ++row) {
-                QVariantList values;
-                values.reserve(insert.columns.size());
-                for (int c : insert.columns)
-                    values << result.value(row, c);
-                insert.statement->execute(tx, values);
-            }
-        }
+        m_inserts.insert(tx, rows);
         tx.commit();
     }
 
 private:
-    struct Insert {
-        QList<int> columns;
-        std::unique_ptr<DbStatement> statement;
-    };
-
-    Insert& prepared(const QString& table, const DbResult& rows)
-    {
-        auto found = m_inserts.find(table);
-        if (found != m_inserts.end())
-            return found->second;
-        Insert insert;
-        QStringList names;
-        QStringList marks;
-        for (int c = 0; c < rows.columnCount(); ++c) {
-            insert.columns << c;
-            names << rows.columns().at(c).name;
-            marks << QLatin1Char(':') + rows.columns().at(c).name;
-        }
-        insert.statement = std::make_unique<DbStatement>(m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                                          .arg(table, names.join(QStringLiteral(", ")),
-                                                                               marks.join(QStringLiteral(", ")))));
-        return m_inserts.emplace(table, std::move(insert)).first->second;
-    }
-
     DbConnection m_db;
-    std::map<QString, Insert> m_inserts;
+    PlainInserts m_inserts;
 };
 
 // Peak resident memory of the process so far, in kB.
@@ -439,7 +394,9 @@ int main(int argc, char** argv)
                 const qint64 plainBefore = plain;
                 for (int n = done; n < end; ++n) {
                     const int invoice = importer.import(paths[n], routine);
-                    stored << storedRows(importer.db, invoice);
+                    stored << ReadInvoiceRows(importer.db, {"DRIVEBUY", "DRIVEBUYXML", "ITEMDRIVEBUY", "PRICEPRODUCT",
+                                                            "PRODUCTXSTOCK", "ACCOUNTPAYABLE"},
+                                              invoice);
                 }
                 for (int n = done; n < end; ++n) {
                     t.start();

@@ -4,6 +4,7 @@
 // lists sorted, copied, searched and printed; and hostile files answered with their
 // message, with no file but the chosen one opened and no address called.
 
+#include "purchasing/forms/tests/InvoiceWindowFixture.h"
 #include "purchasing/tests/XmlImportFixture.h"
 
 #include "core/base/Config.h"
@@ -85,31 +86,9 @@ private:
     int m_fd;
 };
 
-class ImportXmlForm : public XmlImportFixture
+class ImportXmlForm : public InvoiceWindowFixture<XmlImportFixture>
 {
 protected:
-    static void SetUpTestSuite() { RegisterPurchasingForms(); }
-
-    void SetUp() override
-    {
-        XmlImportFixture::SetUp();
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-        f = std::make_unique<FormDriver>(QStringLiteral("TFrmDriveBuy"));
-    }
-    void TearDown() override
-    {
-        f.reset();
-        delete &DmSupplier();
-        delete &DmProduct();
-        SqlConection().close();
-        Config() = TConfig();
-        XmlImportFixture::TearDown();
-    }
-
-    TFrmDriveBuy* window() const { return f->as<TFrmDriveBuy>(); }
-
     // The next modal window is the file dialog: `file` chosen in it.
     void answerFile(const QString& file)
     {
@@ -164,8 +143,6 @@ protected:
         return f->text(QStringLiteral("edtCodigo")).toInt();
     }
     XmlPurchaseImport& importOf(QWidget* dialog) const { return static_cast<TFrmImportXml*>(dialog)->import(); }
-
-    std::unique_ptr<FormDriver> f;
 };
 
 TEST_F(ImportXmlForm, everyFormOfSupplierFileImportsIntoAnInvoiceThatPosts)
