@@ -168,6 +168,41 @@ TEST_F(XmlImport, aSupplierTheShopLacksIsRegisteredFromTheFileWithoutItsMunicipa
     }
 }
 
+TEST_F(XmlImport, textsAsLongAsTheLayoutAllowsAreCutToTheColumnsThatTakeThem)
+{
+    XmlDocument spec;
+    spec.issuerCnpj = QStringLiteral("11444777000161");
+    spec.items = {kRiceItem};
+    NfeDocument d = SupplierDocument(spec);
+    const auto longest = [](const char* start, int size) {
+        return QString::fromLatin1(start).leftJustified(size, QLatin1Char('X'));
+    };
+    d.emitente.xNome = longest("NOME", 60);
+    d.emitente.xFant = longest("FANTASIA", 60);
+    d.emitente.enderEmit.xLgr = longest("RUA", 60);
+    d.emitente.enderEmit.nro = longest("NUMERO", 60);
+    d.emitente.enderEmit.xBairro = longest("BAIRRO", 60);
+    d.det[0].prod.xProd = longest("PRODUTO", 120);
+    const QString path = QDir(folder).filePath(QStringLiteral("long.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(SupplierFile(d));
+    file.close();
+
+    const Outcome r = xml->LoadXmlFile(path);
+    ASSERT_TRUE(r.ok()) << r.text().toStdString();
+    const DbResult s = db.query(QStringLiteral("SELECT SUP_NAME, SUP_FANTASY, SUP_ADDRESS, SUP_NUMBER, SUP_NEIGHBOR "
+                                               "FROM SUPPLIER WHERE SUP_ID = :ID"),
+                                {{QStringLiteral("ID"), xml->SupplierId()}});
+    ASSERT_EQ(s.rowCount(), 1);
+    EXPECT_EQ(s.value(0, "SUP_NAME").toString(), longest("NOME", 60));
+    EXPECT_EQ(s.value(0, "SUP_FANTASY").toString(), longest("FANTASIA", 40));
+    EXPECT_EQ(s.value(0, "SUP_ADDRESS").toString(), longest("RUA", 50));
+    EXPECT_EQ(s.value(0, "SUP_NUMBER").toString(), longest("NUMERO", 10));
+    EXPECT_EQ(s.value(0, "SUP_NEIGHBOR").toString(), longest("BAIRRO", 30));
+    EXPECT_EQ(line("IDB_DESCRIPTION")->asString(), longest("PRODUTO", 50));
+}
+
 TEST_F(XmlImport, filesThatAreNoSupplierNfeEndInTheirMessageWithNothingWritten)
 {
     XmlDocument doc;
