@@ -58,13 +58,18 @@ ReportElement& AddAmountTotal(ReportBand& band, const QRectF& rect, const QStrin
 
 void DeclareReportFrame(Report& report, const QString& title, const QDate& start, const QDate& end, PageOrientation orientation)
 {
+    DeclareReportFrame(report, title, PeriodText(start, end), orientation);
+}
+
+void DeclareReportFrame(Report& report, const QString& title, const QString& periodLabel, PageOrientation orientation)
+{
     report.setDocumentName(title);
     report.page().orientation = orientation;
     const double width = report.page().printableWidth();
     ReportBand& header = report.pageHeader().setHeight(kHeaderHeight);
     header.addImage({0, 0, 30, 16}, kCompanyPipeline, QStringLiteral("COP_PICTURE")).setName(QStringLiteral("ppDBImage1"));
     header.addLabel({34, 1, width - 84, 7}, title).setFont(ReportBoldFont().withSize(12)).setName(QStringLiteral("ppTitle"));
-    const QString period = PeriodText(start, end);
+    const QString period = periodLabel;
     header.addLabel({34, 9, width - 84, 5}, QString())
         .setTextRule([period](const ReportContext&) { return period; })
         .setName(QStringLiteral("ppPeriod"));

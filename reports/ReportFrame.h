@@ -22,6 +22,9 @@ inline const QString kReportMoney = QStringLiteral(",0.00");
 
 void DeclareReportFrame(Report& report, const QString& title, const QDate& start, const QDate& end,
                         PageOrientation orientation = PageOrientation::Portrait);
+// The same with another text in place of the period (a single date).
+void DeclareReportFrame(Report& report, const QString& title, const QString& periodLabel,
+                        PageOrientation orientation = PageOrientation::Portrait);
 
 // "Período: 01/03/2024 à 31/03/2024".
 QString PeriodText(const QDate& start, const QDate& end);
