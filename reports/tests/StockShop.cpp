@@ -130,6 +130,16 @@ void StockShop::stock(const StockRow& r)
          {{QStringLiteral("D"), r.date}});
 }
 
+void StockShop::orderItem(int order, int product, const char* quantity, const char* unit, const char* total)
+{
+    exec(QStringLiteral("INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUETOT) "
+                        "VALUES (%1, %2, %3, %4, %5, %6)")
+             .arg(++m_key)
+             .arg(order)
+             .arg(product)
+             .arg(QString::fromLatin1(quantity), QString::fromLatin1(unit), QString::fromLatin1(total)));
+}
+
 void StockShop::price(const PriceRow& r)
 {
     exec(QStringLiteral("INSERT INTO PRICEPRODUCT (PRP_ID, PRD_ID, SYS_DATE, PRP_PRICECUST, PRP_CUSTMER, PRP_PRICEREP, PRP_STATUS, "

@@ -79,6 +79,8 @@ protected:
     void debitAdjustment(int document, int product, const char* quantity, const QDate& date, int kind,
                          int company = kCompany, int user = 1);
     void stock(const StockRow& row);
+    // An item line of a sales order.
+    void orderItem(int order, int product, const char* quantity, const char* unit, const char* total);
     void price(const PriceRow& row);
     void reference(int product, const char* reference, const char* status = "A");
     // The company's system parameter, as the log-on seeds it.

@@ -1,0 +1,197 @@
+#include "reports/SaleProductReport.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DisplayFormat.h"
+#include "platform/report/Report.h"
+#include "reports/OrderDiscounts.h"
+#include "reports/ReportFrame.h"
+#include "reports/ReportLookupFields.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const kStatement =
+    "SELECT * FROM SP_SAIDAPRODLUCRO(:P_SYS_DATE, :P_SYS_DATE1, :P_PRD_ID, :P_SSP_ID, :P_GRP_ID, :P_SBG_ID, :P_COP_ID)";
+
+const QString kSummaryMarkupFormat = QStringLiteral("0.00");
+
+// (sale - cost) / cost x 100; the divisor is never 0 here.
+Money margin(Money sale, Money cost)
+{
+    return ((sale - cost) * 100).div(cost, Rounding::HalfEven);
+}
+
+Money orOne(Money v)
+{
+    return v.isZero() ? Money::fromInt(1) : v;
+}
+
+// The columns left to right, in millimetres from the left margin; the last two are
+// computed while printing.
+struct Column {
+    const char* heading;
+    const char* field;
+    double x;
+    double width;
+    bool amount;
+};
+const Column kColumns[] = {
+    {"Código", "CODIGO", 0, 24, false},         {"Descrição", "DESCRICAO", 26, 44, false},
+    {"Qtde", "QTDE", 71, 14, true},             {"Total Custo", "TOTCUSTO", 86, 18, true},
+    {"M. Custo", "MEDIACUSTO", 105, 14, true},  {"Total venda", "VLRTOT", 120, 18, true},
+    {"M. Venda", "MEDIAVENDA", 139, 14, true},  {"Lucro", "LUCROREAL", 154, 15, true},
+    {"Margem", nullptr, 170, 14, true},         {"Markup", nullptr, 185, 12, true},
+};
+constexpr double kHeadingsTop = 20.5;
+
+const Column& column(const char* heading)
+{
+    return *std::find_if(std::begin(kColumns), std::end(kColumns),
+                         [heading](const Column& c) { return qstrcmp(c.heading, heading) == 0; });
+}
+
+QRectF cell(const char* heading, double y = 0.3)
+{
+    const Column& c = column(heading);
+    return {c.x, y, c.width, 4};
+}
+
+} // namespace
+
+const QList<QPair<QString, QString>>& SaleProductOrders()
+{
+    static const QList<QPair<QString, QString>> orders = {
+        {QStringLiteral("Descrição"), QStringLiteral("DESCRICAO")},   {QStringLiteral("Quantidade"), QStringLiteral("QTDE")},
+        {QStringLiteral("Valor Total"), QStringLiteral("VLRTOT")},    {QStringLiteral("Media Venda"), QStringLiteral("MEDIAVENDA")},
+        {QStringLiteral("Total Custo"), QStringLiteral("TOTCUSTO")},  {QStringLiteral("Media Custo"), QStringLiteral("MEDIACUSTO")},
+        {QStringLiteral("Margem"), QStringLiteral("MARGEN")},         {QStringLiteral("Lucro Real"), QStringLiteral("LUCROREAL")},
+    };
+    return orders;
+}
+
+QString LineMargin(Money sale, Money cost)
+{
+    // Without a cost there is nothing to divide by: decided here, not by an error.
+    if (cost.isZero())
+        return QStringLiteral("0");
+    return ReportMoneyText(margin(sale, cost));
+}
+
+QString LineMarkup(Money sale, Money cost)
+{
+    return ReportMoneyText(orOne(sale).div(orOne(cost), Rounding::HalfEven));
+}
+
+QString SummaryMargin(Money sale, Money cost)
+{
+    return ReportMoneyText(margin(orOne(sale), orOne(cost)));
+}
+
+QString SummaryMarkup(Money sale, Money cost)
+{
+    return DisplayFormat::FormatMoney(kSummaryMarkupFormat, orOne(sale).div(orOne(cost), Rounding::HalfEven));
+}
+
+SaleProductReport::SaleProductReport(DbConnection& connection, QObject* parent)
+    : FixedReport(connection, parent)
+{
+}
+
+QString SaleProductReport::Title() const
+{
+    return QStringLiteral("Saída por Produto(s)");
+}
+
+Outcome SaleProductReport::Prepare(const ReportFilterValues& filters)
+{
+    return SyncOrderDiscounts(connection(), filters.company.trimmed());
+}
+
+std::optional<ReportStatement> SaleProductReport::Statement(const ReportFilterValues& f) const
+{
+    const std::optional<int> company = ReportCode(f.company);
+    if (!company)
+        return std::nullopt;
+    ReportStatement s{QString::fromLatin1(kStatement),
+                      {{QStringLiteral("P_SYS_DATE"), f.start}, {QStringLiteral("P_SYS_DATE1"), f.end},
+                       {QStringLiteral("P_COP_ID"), *company}}};
+    // An empty filter is 0, which the procedure reads as none.
+    const QPair<const char*, QString> filters[] = {
+        {"P_PRD_ID", ReportLookups::Product().name},
+        {"P_SSP_ID", ReportLookups::Section().name},
+        {"P_GRP_ID", ReportLookups::Group().name},
+        {"P_SBG_ID", ReportLookups::SubGroup().name},
+    };
+    for (const auto& [param, field] : filters) {
+        int code = 0;
+        if (f.has(field)) {
+            const std::optional<int> typed = ReportCode(f.code(field));
+            if (!typed)
+                return std::nullopt;
+            code = *typed;
+        }
+        s.params.insert(QString::fromLatin1(param), code);
+    }
+    return s;
+}
+
+void SaleProductReport::BeforeOpen(const ReportFilterValues&)
+{
+    cdsAux->SetIndexName(QString());
+    for (const auto& order : SaleProductOrders())
+        if (cdsAux->IndexNames().contains(order.second))
+            cdsAux->DeleteIndex(order.second);
+}
+
+void SaleProductReport::AfterOpen(const ReportFilterValues& f)
+{
+    const QString& column = SaleProductOrders().value(f.picked(kSaleProductOrder), SaleProductOrders().first()).second;
+    cdsAux->AddIndex(column, column, IndexOption::CaseInsensitive);
+    cdsAux->SetIndexName(column);
+}
+
+void SaleProductReport::DeclareLayout(Report& report, const ReportFilterValues&)
+{
+    ReportBand& header = report.pageHeader();
+    header.setHeight(kHeadingsTop + 5.5);
+    for (const Column& c : kColumns)
+        AddCaption(header, {c.x, kHeadingsTop, c.width, 4.5}, QString::fromUtf8(c.heading))
+            .setAlignment((c.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+
+    ReportBand& detail = report.detail().setHeight(4.5);
+    detail.addField(cell("Código"), QStringLiteral("CODIGO"));
+    detail.addMemo(cell("Descrição"), QStringLiteral("DESCRICAO")).setStretch(true);
+    for (const char* heading : {"Qtde", "Total Custo", "M. Custo", "Total venda", "M. Venda", "Lucro"})
+        AddAmountField(detail, cell(heading), QString::fromLatin1(column(heading).field));
+    const auto money = [](const ReportContext& c, const char* field) { return ReportAmount(c.value(QString::fromLatin1(field))); };
+    detail.addLabel(cell("Margem"), QString())
+        .setName(QStringLiteral("ppMargin"))
+        .setAlignment(Qt::AlignRight | Qt::AlignTop)
+        .setTextRule([money](const ReportContext& c) { return LineMargin(money(c, "VLRTOT"), money(c, "TOTCUSTO")); });
+    detail.addLabel(cell("Markup"), QString())
+        .setName(QStringLiteral("ppMarkup"))
+        .setAlignment(Qt::AlignRight | Qt::AlignTop)
+        .setTextRule([money](const ReportContext& c) { return LineMarkup(money(c, "VLRTOT"), money(c, "TOTCUSTO")); });
+
+    for (const char* field : {"QTDE", "TOTCUSTO", "VLRTOT", "LUCROREAL"})
+        report.addSum(QString::fromLatin1(field), QString::fromLatin1(field));
+    ReportBand& summary = report.summary().setHeight(7);
+    summary.addLine({0, 0.5, 197, 0.5});
+    AddCaption(summary, cell("Descrição", 1.5), QStringLiteral("Total"));
+    AddAmountTotal(summary, cell("Qtde", 1.5), QStringLiteral("QTDE"));
+    AddAmountTotal(summary, cell("Total Custo", 1.5), QStringLiteral("TOTCUSTO"));
+    AddAmountTotal(summary, cell("Total venda", 1.5), QStringLiteral("VLRTOT"));
+    AddAmountTotal(summary, cell("Lucro", 1.5), QStringLiteral("LUCROREAL"));
+    const auto total = [](const ReportContext& c, const char* name) { return ReportAmount(c.total(QString::fromLatin1(name))); };
+    summary.addLabel(cell("Margem", 1.5), QString())
+        .setName(QStringLiteral("ppTotalMargin"))
+        .setFont(ReportBoldFont())
+        .setAlignment(Qt::AlignRight | Qt::AlignTop)
+        .setTextRule([total](const ReportContext& c) { return SummaryMargin(total(c, "VLRTOT"), total(c, "TOTCUSTO")); });
+    summary.addLabel(cell("Markup", 1.5), QString())
+        .setName(QStringLiteral("ppTotalMarkup"))
+        .setFont(ReportBoldFont())
+        .setAlignment(Qt::AlignRight | Qt::AlignTop)
+        .setTextRule([total](const ReportContext& c) { return SummaryMarkup(total(c, "VLRTOT"), total(c, "TOTCUSTO")); });
+}
