@@ -37,6 +37,7 @@ struct ReportLookupField {
     QString companyFilterFrom; // field whose code is the company filter
     QString needs;             // the search opens only while this field holds a code
     bool clearsOnSearch = false; // the description is emptied before a chosen code comes in
+    bool marking = false;      // searched with the product dialog that marks rows
 
     // The description: `column` of the `table` row whose `keyColumn` is the code.
     QString table;
@@ -79,6 +80,7 @@ const ReportLookupField& Group();
 const ReportLookupField& SubGroupOfGroup();      // searched and checked within the group
 const ReportLookupField& SubGroup();
 const ReportLookupField& Product();              // of the company, stock synced, validated
+const ReportLookupField& SelectedProduct();      // the same, searched with the marking dialog
 const ReportLookupField& Supplier();             // plain
 const ReportLookupField& PurchasedProduct();     // plain, no stock sync
 const ReportLookupField& ValidatedSupplier();

@@ -381,14 +381,10 @@ TEST_F(InventoryTest, theStockByInvoicesReadsAsAWorkedExample)
                    .salesInvoice = r.sale, .salesOrder = r.order, .counterSale = r.counter, .adjust = r.adjust,
                    .company = kCompany});
         for (int line = 0; line < c.orderLines; ++line)
-            exec(QStringLiteral("INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUETOT) "
-                                "VALUES (%1, 501, 1, 1, 1, 1)")
-                     .arg(line + 1));
+            orderItem(501, kRice, "1", "1", "1");
         if (c.link)
             exec(QStringLiteral("INSERT INTO DRIVESALEXORDERXPOINT (DOP_ID, ODS_ID, DVS_ID, DOP_STATUS) VALUES (1, 501, 401, '%1')")
                      .arg(QLatin1String(c.link)));
-        // The rows without a purchase invoice still name a document of the company
-        // for the listing: the order itself.
         ReportFilterValues f = filters();
         f.option = InventoryReport::StockByInvoices;
         const Printed p = printWith(f);

@@ -1,0 +1,122 @@
+#include "reports/SaleProductStockReport.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/report/Report.h"
+#include "reports/ReportFrame.h"
+#include "reports/ReportLookupFields.h"
+
+namespace {
+
+// The ledger's quantities as the four-decimal values they were written with.
+const char* const kSelect =
+    "SELECT M.CODIGO, M.DESCRICAO, M.QTDE, M.ESTOQUEATUAL - M.QTDE AS ESTOQUEANTERIOR, M.ESTOQUEATUAL, "
+    "M.SSP_ID, M.GRP_ID, M.SBG_ID, M.SUBGRUPO, M.GRUPO, M.SESSAO, "
+    "CAST(M.SUBGRUPO || M.GRUPO || M.SESSAO AS VARCHAR(150)) AS AGRUPAMENTO, M.PRS_DC "
+    "FROM (SELECT PRD.PRD_ID AS CODIGO, PRD.PRD_DESCRIPTION AS DESCRICAO, "
+    "SUM(CAST(PRS.PRS_QTDE AS NUMERIC(18, 4))) AS QTDE, PRD.SSP_ID, PRD.GRP_ID, PRD.SBG_ID, "
+    "SBG.SBG_DESCRIPTION AS SUBGRUPO, GRP.GRP_DESCRIPTION AS GRUPO, SSP.SSP_DESCRIPTION AS SESSAO, PRS.PRS_DC, "
+    "COALESCE((SELECT SUM(CAST(S.PRS_QTDE AS NUMERIC(18, 4))) FROM PRODUCTXSTOCK S "
+    "WHERE S.PRD_ID = PRD.PRD_ID AND S.PRS_STATUS = PRS.PRS_STATUS), 0) AS ESTOQUEATUAL "
+    "FROM PRODUCTXSTOCK PRS "
+    "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = PRS.PRD_ID AND PRD.PRD_CONTROLSTOCK = 'S' "
+    "INNER JOIN SESSIONPRODUCT SSP ON SSP.SSP_ID = PRD.SSP_ID AND SSP.SSP_STATUS = 'A' "
+    "INNER JOIN GROUPPRODUCT GRP ON GRP.GRP_ID = PRD.GRP_ID AND GRP.SSP_ID = PRD.SSP_ID AND GRP.GRP_STATUS = 'A' "
+    "INNER JOIN SUBGROUP SBG ON SBG.SBG_ID = PRD.SBG_ID AND SBG.SSP_ID = PRD.SSP_ID AND SBG.GRP_ID = PRD.GRP_ID "
+    "AND SBG.SBG_STATUS = 'A' "
+    "WHERE PRS.SYS_DATE BETWEEN :DATE_START AND :DATE_END AND PRS.PRS_STATUS = 'A' AND PRS.PRS_DC = :PRS_DC "
+    "GROUP BY PRD.PRD_ID, PRD.PRD_DESCRIPTION, PRD.SSP_ID, PRD.GRP_ID, PRD.SBG_ID, SBG.SBG_DESCRIPTION, "
+    "GRP.GRP_DESCRIPTION, SSP.SSP_DESCRIPTION, PRD.PRD_STOCKMIN, PRD.PRD_STOCKMAX, PRS.PRS_DC, PRS.PRS_STATUS) M";
+
+struct Column {
+    const char* heading;
+    const char* field;
+    double x;
+    double width;
+    bool amount;
+};
+const Column kColumns[] = {
+    {"Produto", "DESCRICAO", 0, 95, false}, {"Codigo", "CODIGO", 97, 18, false}, {"Saida", "QTDE", 117, 24, true},
+    {"Saldo Anterior", "ESTOQUEANTERIOR", 143, 27, true}, {"Saldo Atual", "ESTOQUEATUAL", 172, 25, true},
+};
+
+void totals(Report& report, ReportBand& band, const QString& prefix, TotalReset reset)
+{
+    band.setHeight(6.5);
+    band.addLine({117, 0.3, 197, 0.3});
+    AddCaption(band, {97, 1, 18, 4.5}, QStringLiteral("Total"));
+    for (const Column& c : kColumns) {
+        if (!c.amount)
+            continue;
+        const QString name = prefix + QString::fromLatin1(c.field);
+        report.addSum(name, QString::fromLatin1(c.field), reset);
+        AddAmountTotal(band, {c.x, 1, c.width, 4.5}, name);
+    }
+}
+
+} // namespace
+
+SaleProductStockReport::SaleProductStockReport(DbConnection& connection, QObject* parent)
+    : FixedReport(connection, parent)
+{
+}
+
+QString SaleProductStockReport::Title() const
+{
+    return QStringLiteral("Saída por Produto(s) com Estoque");
+}
+
+Outcome SaleProductStockReport::Check(const ReportFilterValues& filters) const
+{
+    if (!filters.has(kCompanyField))
+        return Outcome::Refusal(kCompanyField, QStringLiteral("A empresa deve ser preenchido!"));
+    if (!filters.start.isValid())
+        return Outcome::Refusal(kStartDateField, QStringLiteral("A Data da Venda deve ser preenchido!"));
+    // An open end would be no period at all: asked for as the other reports ask.
+    if (!filters.end.isValid())
+        return Outcome::Refusal(kEndDateField, QStringLiteral("A Data Final deve ser preenchido!"));
+    return Outcome::Success();
+}
+
+std::optional<ReportStatement> SaleProductStockReport::Statement(const ReportFilterValues& f) const
+{
+    // The company selects the header only: movements of every company count.
+    ReportStatementBuilder s(QString::fromLatin1(kSelect));
+    s.bind({{QStringLiteral("DATE_START"), f.start},
+            {QStringLiteral("DATE_END"), f.end},
+            {QStringLiteral("PRS_DC"), f.ticked(kMovementDebits) ? QStringLiteral("D") : QStringLiteral("C")}});
+    s.where(QStringLiteral("M.CODIGO IS NOT NULL"))
+        .code(QStringLiteral("M.CODIGO"), QStringLiteral("PRD_ID"), f.code(ReportLookups::SelectedProduct().name))
+        .code(QStringLiteral("M.SSP_ID"), QStringLiteral("SSP_ID"), f.code(ReportLookups::Section().name))
+        .code(QStringLiteral("M.GRP_ID"), QStringLiteral("GRP_ID"), f.code(ReportLookups::GroupOfSection().name))
+        .code(QStringLiteral("M.SBG_ID"), QStringLiteral("SBG_ID"), f.code(ReportLookups::SubGroupOfGroup().name));
+    return s.finish(QStringLiteral("AGRUPAMENTO, M.DESCRICAO"));
+}
+
+void SaleProductStockReport::BeforeOpen(const ReportFilterValues&)
+{
+    cdsAux->SetIndexName(QString());
+}
+
+void SaleProductStockReport::DeclareLayout(Report& report, const ReportFilterValues&)
+{
+    ReportGroup& group = report.addGroup({QStringLiteral("AGRUPAMENTO")}).setKeepTogether(true);
+    ReportBand& header = group.header().setHeight(12);
+    AddCaption(header, {0, 1, 14, 4.5}, QStringLiteral("Sessão"));
+    header.addField({15, 1, 50, 4.5}, QStringLiteral("SESSAO")).setFont(ReportBoldFont());
+    AddCaption(header, {67, 1, 12, 4.5}, QStringLiteral("Grupo"));
+    header.addField({80, 1, 50, 4.5}, QStringLiteral("GRUPO")).setFont(ReportBoldFont());
+    AddCaption(header, {132, 1, 17, 4.5}, QStringLiteral("SubGrupo"));
+    header.addField({150, 1, 47, 4.5}, QStringLiteral("SUBGRUPO")).setFont(ReportBoldFont());
+    ReportBand& detail = report.detail().setHeight(4.5);
+    for (const Column& c : kColumns) {
+        AddCaption(header, {c.x, 7, c.width, 4.5}, QString::fromUtf8(c.heading))
+            .setAlignment((c.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        const QRectF cell(c.x, 0.3, c.width, 4);
+        if (c.amount)
+            AddAmountField(detail, cell, QString::fromLatin1(c.field));
+        else
+            detail.addField(cell, QString::fromLatin1(c.field));
+    }
+    totals(report, group.footer(), QStringLiteral("group"), TotalReset::perGroup(group.name()));
+    totals(report, report.summary(), QStringLiteral("all"), TotalReset::report());
+}
