@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/textprint/TextDocument.h"
 #include "platform/textprint/TextPrintPreview.h"
+#include "platform/ui/CodeField.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/KeyPreview.h"
@@ -131,14 +132,7 @@ TFrmSearch::TFrmSearch(QWidget* parent)
     resize(758, 387);
 
     // Typed letters reach the query in upper case.
-    connect(edtSearch, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = edtSearch->cursorPosition();
-            edtSearch->setText(upper);
-            edtSearch->setCursorPosition(pos);
-        }
-    });
+    MakeUpperCase(edtSearch);
     ConnectGuarded(cbTypeSearch, &QComboBox::activated, this, [this] { cbTypeSearchClick(); });
     ConnectGuarded(btnSearch, &QPushButton::clicked, this, &TFrmSearch::btnSearchClick);
     ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmSearch::btnSairClick);

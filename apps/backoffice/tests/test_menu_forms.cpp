@@ -28,9 +28,7 @@ const char* const kNotBuiltYet[] = {
     // Tax files and transport manifests
     "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped", "FrmMapResume",
     // Reports
-    "FrmReport", "FrmReportItenNfeBuy", "FrmReportInventario", "FrmReportAdjust",
-    "FrmReportSaleProduct", "FrmReportSaleProductStock", "FrmReportSaleSupplier",
-    "FrmReportAccountPayable", "FrmReportClosingCash",
+    "FrmReport", "FrmReportItenNfeBuy", "FrmReportSaleSupplier", "FrmReportAccountPayable", "FrmReportClosingCash",
 };
 
 // The items the window wires to OpenMenuItem: Tag 1, neither separators nor submenus.

@@ -1,0 +1,287 @@
+#include "reports/forms/TFrmSearchSelected.h"
+
+#include "core/base/DayLog.h"
+#include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
+#include "core/search/SearchKinds.h"
+#include "core/sql/SqlConnections.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/CodeField.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/KeyPreview.h"
+#include "platform/ui/PanelStatusBar.h"
+#include "reports/ProductSelection.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+QPointer<TFrmSearchSelected> FrmSearchSelected;
+
+namespace {
+
+const QString kMarkAll = QStringLiteral("Marcar Todos");
+const QString kUnmarkAll = QStringLiteral("Desmarcar Todos");
+
+// The grid's columns: the mark as a tick box first, then the product's.
+QList<DBGridColumn> gridColumns()
+{
+    QList<DBGridColumn> columns;
+    DBGridColumn mark;
+    mark.fieldName = kMarkColumn;
+    mark.width = 24;
+    mark.tick = true;
+    columns << mark;
+    for (const char* name : {"Codigo", "Produto", "Codigo Fiscal", "NCM", "EAN", "Pço de Venda", "Estoque", "Embalagem",
+                             "Tipo de Desc", "Vlr Max. Desc"}) {
+        DBGridColumn c;
+        c.fieldName = QString::fromUtf8(name);
+        columns << c;
+    }
+    return columns;
+}
+
+} // namespace
+
+TFrmSearchSelected::TFrmSearchSelected(QWidget* parent)
+    : QDialog(parent)
+    , m_session(new SearchSession(SqlConection(), this))
+{
+    setObjectName(QStringLiteral("FrmSearchSelected"));
+    setWindowTitle(QStringLiteral("Pesquisa"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Label1 = new QLabel(QStringLiteral("Pesquisa por"), Panel1);
+    cbTypeSearch = new QComboBox(Panel1);
+    cbTypeSearch->setObjectName(QStringLiteral("cbTypeSearch"));
+    cbTypeSearch->setMinimumWidth(160);
+    edtSearch = new QLineEdit(Panel1);
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    MakeUpperCase(edtSearch);
+    dtDataIni = new QDateEdit(Panel1);
+    dtDataIni->setObjectName(QStringLiteral("dtDataIni"));
+    dtFinal = new QDateEdit(Panel1);
+    dtFinal->setObjectName(QStringLiteral("dtFinal"));
+    for (QDateEdit* d : {dtDataIni, dtFinal})
+        d->hide();
+    btnSearch = new QPushButton(QStringLiteral("&Pesquisar"), Panel1);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnSair = new QPushButton(QStringLiteral("&Sair"), Panel1);
+    btnSair->setObjectName(QStringLiteral("btnSair"));
+    for (QPushButton* b : {btnSearch, btnSair})
+        b->setAutoDefault(false);
+    cbMarca = new QCheckBox(kMarkAll, Panel1);
+    cbMarca->setObjectName(QStringLiteral("cbMarca"));
+
+    auto* criteria = new QVBoxLayout;
+    criteria->addWidget(Label1);
+    criteria->addWidget(cbTypeSearch);
+    auto* value = new QVBoxLayout;
+    value->addWidget(cbMarca);
+    auto* valueRow = new QHBoxLayout;
+    valueRow->addWidget(edtSearch, 1);
+    valueRow->addWidget(dtDataIni);
+    valueRow->addWidget(dtFinal);
+    value->addLayout(valueRow);
+    auto* top = new QHBoxLayout(Panel1);
+    top->addLayout(criteria);
+    top->addLayout(value, 1);
+    top->addWidget(btnSearch, 0, Qt::AlignBottom);
+    top->addWidget(btnSair, 0, Qt::AlignBottom);
+
+    dsSearch = new DataSource(this, m_session->CdsSearch());
+    dsSearch->setObjectName(QStringLiteral("dsSearch"));
+    dsSearch->setAutoEdit(false);
+    dbgDados = new DBGrid(this);
+    dbgDados->setObjectName(QStringLiteral("dbgDados"));
+    dbgDados->setDataSource(dsSearch);
+    dbgDados->setColumns(gridColumns());
+    dbgDados->setSortOnTitleClick(false);
+    dbgDados->setShowGrid(true);
+
+    StatusBar1 = new PanelStatusBar({300}, this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Panel1);
+    layout->addWidget(dbgDados, 1);
+    layout->addWidget(StatusBar1);
+    resize(800, 400);
+
+    ConnectGuarded(btnSearch, &QPushButton::clicked, this, &TFrmSearchSelected::btnSearchClick);
+    ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmSearchSelected::btnSairClick);
+    ConnectGuarded(cbMarca, &QCheckBox::clicked, this, &TFrmSearchSelected::cbMarcaClick);
+    ConnectGuarded(dbgDados, &QAbstractItemView::doubleClicked, this, [this] { accept(); });
+    ConnectGuarded(dbgDados, &DBGrid::titleClicked, this, &TFrmSearchSelected::dbgDadosTitleClick);
+    new KeyPreview(this, [this](QKeyEvent* key) {
+        bool used = true;
+        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { used = FormKeyDown(key); });
+        return used;
+    });
+}
+
+TFrmSearchSelected::~TFrmSearchSelected() = default;
+
+ClientDataSet* TFrmSearchSelected::CdsSearch() const
+{
+    return m_session->CdsSearch();
+}
+
+void TFrmSearchSelected::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrmSearchSelected::FormShow()
+{
+    cbTypeSearch->clear();
+    if (SearchKind == skProduct) {
+        m_session->SetSearchKind(ProductSelectionKind());
+        for (const SearchCriterion& c : ProductSelectionKind().criteria)
+            cbTypeSearch->addItem(c.caption);
+        cbTypeSearch->setCurrentIndex(0);
+    }
+    edtSearch->show();
+    cbTypeSearch->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmSearchSelected::btnSearchClick()
+{
+    if (SearchKind != skProduct)
+        return;
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool found = m_session->Search({cbTypeSearch->currentIndex(), edtSearch->text(), {}, {}});
+        QApplication::restoreOverrideCursor();
+        if (!found) {
+            MsgError(QStringLiteral("Não foi possivel executa esta pesquisa"));
+            return;
+        }
+        shapeGrid();
+        // A new search starts with nothing marked.
+        cbMarca->setChecked(false);
+        cbMarca->setText(kMarkAll);
+        showMarks();
+    } catch (const std::exception& e) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        WriteLog(QStringLiteral("Erro ao executar Search[ ") + QString::number(SearchKind) + QStringLiteral("] ")
+                 + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmSearchSelected::shapeGrid()
+{
+    const SearchKindDef& kind = ProductSelectionKind();
+    ClientDataSet* cds = CdsSearch();
+    if (!cds->Active())
+        return;
+    for (const QString& amount : kind.amountColumns)
+        if (DataField* f = cds->FindField(amount))
+            f->setDisplayFormat(QStringLiteral(",0.00"));
+    // The widths belong to the product's columns, after the mark.
+    for (int i = 0; i < kind.widths.size() && i + 1 < dbgDados->gridColumnCount(); ++i)
+        if (kind.widths[i] > 0)
+            dbgDados->setColumnWidth(i + 1, kind.widths[i]);
+}
+
+void TFrmSearchSelected::showMarks()
+{
+    StatusBar1->setPanelText(0, QStringLiteral("Total de registro(s) marcado(s): ") + QString::number(CountMarks(*CdsSearch())));
+}
+
+void TFrmSearchSelected::dbgDadosTitleClick(int column)
+{
+    m_session->SortByField(dbgDados->columnField(column));
+}
+
+void TFrmSearchSelected::btnSairClick()
+{
+    // OK, not cancel: the caller takes the current row when there is one.
+    accept();
+}
+
+void TFrmSearchSelected::cbMarcaClick()
+{
+    const bool on = cbMarca->isChecked();
+    cbMarca->setText(on ? kUnmarkAll : kMarkAll);
+    dsSearch->setEnabled(false);
+    try {
+        MarkAll(*CdsSearch(), on);
+    } catch (...) {
+        dsSearch->setEnabled(true);
+        throw;
+    }
+    dsSearch->setEnabled(true);
+    showMarks();
+}
+
+bool TFrmSearchSelected::FormKeyDown(QKeyEvent* key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool inGrid = focus == dbgDados || (focus && dbgDados->isAncestorOf(focus));
+    if (key->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    if (key->key() == Qt::Key_Space && inGrid) {
+        ToggleMark(*CdsSearch());
+        showMarks();
+        return true;
+    }
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    if (focus == edtSearch) {
+        btnSearchClick();
+        dbgDados->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (inGrid) {
+        accept();
+        return true;
+    }
+    if (qobject_cast<QPushButton*>(focus)) {
+        static_cast<QPushButton*>(focus)->click();
+        return true;
+    }
+    if (qobject_cast<QCheckBox*>(focus))
+        return false;
+    FocusNextControl(this);
+    return true;
+}
+
+QVariantMap RunSearchSelected(QWidget* owner, const QString& caption, int kind)
+{
+    QVariantMap row;
+    if (FrmSearchSelected)
+        return row;
+    TFrmSearchSelected dialog(owner);
+    FrmSearchSelected = &dialog;
+    dialog.setWindowTitle(caption.isEmpty() ? QStringLiteral("Pesquisa") : caption);
+    dialog.SearchKind = kind;
+    const int result = dialog.exec();
+    ClientDataSet* cds = dialog.CdsSearch();
+    if (result == QDialog::Accepted && cds->Active() && !cds->IsEmpty())
+        for (int i = 0; i < cds->FieldCount(); ++i)
+            row.insert(cds->Fields(i)->name(), cds->Fields(i)->value());
+    FrmSearchSelected = nullptr;
+    return row;
+}
