@@ -7,6 +7,7 @@
 #include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
+#include "purchasing/forms/PurchasingForms.h"
 #include "registrations/forms/RegistrationForms.h"
 #include "reports/forms/ReportForms.h"
 #include "sales/forms/PreSaleForms.h"
@@ -25,6 +26,7 @@ void RegisterBackOfficeForms()
     RegisterRegistrationForms();
     RegisterPreSaleForms();
     RegisterSalesForms();
+    RegisterPurchasingForms();
     RegisterReportForms();
 }
 
