@@ -23,17 +23,10 @@ QString adjustmentRows(const QString& description, const char* document, const c
         .arg(description, QLatin1String(document), QLatin1String(key));
 }
 
-struct Column {
-    const char* heading;
-    const char* field;
-    double x;
-    double width;
-    bool amount;
-};
-const Column kColumns[] = {
-    {"Código", "PRD_CODFISCAL", 0, 20, false},  {"EAN", "PRD_BARCODE", 21, 25, false},
-    {"Descrição", "PRD_DESCRIPTION", 47, 70, false}, {"Tipo Ajuste", "PRS_DC", 118, 18, false},
-    {"Quantidade", "PRS_QTDE", 137, 20, true},  {"Usuário", "USU_NAME", 159, 38, false},
+const ReportColumn kColumns[] = {
+    {"Código", "PRD_CODFISCAL", 0, 20},             {"EAN", "PRD_BARCODE", 21, 25},
+    {"Descrição", "PRD_DESCRIPTION", 47, 70, false, true}, {"Tipo Ajuste", "PRS_DC", 118, 18},
+    {"Quantidade", "PRS_QTDE", 137, 20, true},      {"Usuário", "USU_NAME", 159, 38, false, true},
 };
 constexpr double kQuantityX = 137;
 
@@ -85,19 +78,8 @@ void AdjustReport::DeclareLayout(Report& report, const ReportFilterValues&)
     ReportBand& header = day.header().setHeight(12);
     AddCaption(header, {0, 1, 12, 4.5}, QStringLiteral("Data"));
     header.addField({13, 1, 30, 4.5}, QStringLiteral("SYS_DATE")).setFont(ReportBoldFont());
-    ReportBand& detail = report.detail().setHeight(4.5);
-    for (const Column& c : kColumns) {
-        AddCaption(header, {c.x, 7, c.width, 4.5}, QString::fromUtf8(c.heading))
-            .setAlignment((c.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-        const QRectF cell(c.x, 0.3, c.width, 4);
-        const QString field = QString::fromLatin1(c.field);
-        if (c.amount)
-            AddAmountField(detail, cell, field);
-        else if (field == QLatin1String("PRD_DESCRIPTION") || field == QLatin1String("USU_NAME"))
-            detail.addMemo(cell, field).setStretch(true);
-        else
-            detail.addField(cell, field);
-    }
+    AddColumnHeadings(header, kColumns, 7);
+    AddColumnCells(report.detail().setHeight(4.5), kColumns);
     report.addSum(QStringLiteral("dayTotal"), QStringLiteral("PRS_QTDE"), TotalReset::perGroup(day.name()));
     report.addSum(QStringLiteral("allTotal"), QStringLiteral("PRS_QTDE"));
     ReportBand& footer = day.footer().setHeight(6.5);

@@ -109,45 +109,25 @@ QString selectText(const ReportFilterValues& f, bool withReference)
 
 #undef QTY
 
-// The columns of both layouts, left to right, in millimetres from the left margin.
-struct Column {
-    const char* heading;
-    const char* field;
-    double x;
-    double width;
-    bool amount;
-};
-const Column kColumns[] = {
-    {"Código", "CODIGO", 0, 12, false},          {"Descrição", "DESCRICAO", 13, 48, false},
-    {"Emb", "EMBALAGEM", 62, 7, false},          {"Estoque", "ESTOQUE", 70, 15, true},
-    {"Pr Compra", "PRECOCOMPRA", 86, 16, true},  {"Total Compra", "TOTALCOMPRA", 103, 21, true},
-    {"Pr Venda", "PRECOVENDA", 125, 15, true},   {" Total Venda   ", "TOTALVENDA", 141, 23, true},
-    {"Minimo", "STOCKMIN", 165, 15, true},       {"Máximo", "STOCKMAX", 181, 16, true},
+// The columns of both layouts, left to right.
+const ReportColumn kColumns[] = {
+    {"Código", "CODIGO", 0, 12},                   {"Descrição", "DESCRICAO", 13, 48, false, true},
+    {"Emb", "EMBALAGEM", 62, 7},                   {"Estoque", "ESTOQUE", 70, 15, true},
+    {"Pr Compra", "PRECOCOMPRA", 86, 16, true},    {"Total Compra", "TOTALCOMPRA", 103, 21, true},
+    {"Pr Venda", "PRECOVENDA", 125, 15, true},     {" Total Venda   ", "TOTALVENDA", 141, 23, true},
+    {"Minimo", "STOCKMIN", 165, 15, true},         {"Máximo", "STOCKMAX", 181, 16, true},
 };
 constexpr double kStockX = 70;
 constexpr double kBoughtX = 103;
 constexpr double kSoldX = 141;
 
-void headings(ReportBand& band, double y)
+// The detail, its code column showing `codeField`.
+void detail(Report& report, const char* codeField)
 {
-    for (const Column& c : kColumns)
-        AddCaption(band, {c.x, y, c.width, 4.5}, QString::fromUtf8(c.heading))
-            .setAlignment(c.amount ? Qt::AlignRight | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
-}
-
-void detail(Report& report, const QString& codeField)
-{
-    ReportBand& row = report.detail().setHeight(4.5);
-    for (const Column& c : kColumns) {
-        const QRectF cell(c.x, 0.3, c.width, 4);
-        const QString field = QString::fromLatin1(c.field);
-        if (c.amount)
-            AddAmountField(row, cell, field);
-        else if (field == QLatin1String("DESCRICAO"))
-            row.addMemo(cell, field).setStretch(true);
-        else
-            row.addField(cell, field == QLatin1String("CODIGO") ? codeField : field);
-    }
+    ReportColumn columns[std::size(kColumns)];
+    std::copy(std::begin(kColumns), std::end(kColumns), columns);
+    columns[0].field = codeField;
+    AddColumnCells(report.detail().setHeight(4.5), columns);
 }
 
 // "Total ..." with the sums of the stock and of both values.
@@ -248,21 +228,16 @@ void InventoryReport::DeclareLayout(Report& report, const ReportFilterValues& f)
     if (f.ticked(kInventoryAlphabetical)) {
         ReportBand& header = report.pageHeader();
         header.setHeight(header.height() + 6);
-        headings(header, header.height() - 5.5);
-        detail(report, QStringLiteral("CODIGO"));
+        AddColumnHeadings(header, kColumns, header.height() - 5.5);
+        detail(report, "CODIGO");
         totals(report, report.summary(), "Total", QStringLiteral("all"), TotalReset::report());
         return;
     }
     ReportGroup& group = report.addGroup({QStringLiteral("AGRUPAMENTO")}).setKeepTogether(true);
     ReportBand& header = group.header().setHeight(12);
-    AddCaption(header, {0, 1, 14, 4.5}, QStringLiteral("Sessão"));
-    header.addField({15, 1, 50, 4.5}, QStringLiteral("SESSAO")).setFont(ReportBoldFont());
-    AddCaption(header, {67, 1, 12, 4.5}, QStringLiteral("Grupo"));
-    header.addField({80, 1, 50, 4.5}, QStringLiteral("GRUPO")).setFont(ReportBoldFont());
-    AddCaption(header, {132, 1, 17, 4.5}, QStringLiteral("SubGrupo"));
-    header.addField({150, 1, 47, 4.5}, QStringLiteral("SUBGRUPO")).setFont(ReportBoldFont());
-    headings(header, 7);
-    detail(report, f.ticked(kInventoryFiscalCode) ? QStringLiteral("PRD_CODFISCAL") : QStringLiteral("CODIGO"));
+    AddProductClassHeader(header);
+    AddColumnHeadings(header, kColumns, 7);
+    detail(report, f.ticked(kInventoryFiscalCode) ? "PRD_CODFISCAL" : "CODIGO");
     totals(report, group.footer(), "Total Sessão", QStringLiteral("group"), TotalReset::perGroup(group.name()));
     totals(report, report.summary(), "Total", QStringLiteral("all"), TotalReset::report());
 }

@@ -56,6 +56,39 @@ ReportElement& AddAmountTotal(ReportBand& band, const QRectF& rect, const QStrin
         .setFont(ReportBoldFont());
 }
 
+void AddColumnHeadings(ReportBand& band, std::span<const ReportColumn> columns, double y)
+{
+    for (const ReportColumn& c : columns)
+        AddCaption(band, {c.x, y, c.width, 4.5}, QString::fromUtf8(c.heading))
+            .setAlignment((c.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+}
+
+void AddColumnCells(ReportBand& band, std::span<const ReportColumn> columns)
+{
+    for (const ReportColumn& c : columns) {
+        if (!c.field)
+            continue;
+        const QRectF cell(c.x, 0.3, c.width, 4);
+        const QString field = QString::fromLatin1(c.field);
+        if (c.amount)
+            AddAmountField(band, cell, field);
+        else if (c.grows)
+            band.addMemo(cell, field).setStretch(true);
+        else
+            band.addField(cell, field);
+    }
+}
+
+void AddProductClassHeader(ReportBand& band)
+{
+    AddCaption(band, {0, 1, 14, 4.5}, QStringLiteral("Sessão"));
+    band.addField({15, 1, 50, 4.5}, QStringLiteral("SESSAO")).setFont(ReportBoldFont());
+    AddCaption(band, {67, 1, 12, 4.5}, QStringLiteral("Grupo"));
+    band.addField({80, 1, 50, 4.5}, QStringLiteral("GRUPO")).setFont(ReportBoldFont());
+    AddCaption(band, {132, 1, 17, 4.5}, QStringLiteral("SubGrupo"));
+    band.addField({150, 1, 47, 4.5}, QStringLiteral("SUBGRUPO")).setFont(ReportBoldFont());
+}
+
 void DeclareReportFrame(Report& report, const QString& title, const QDate& start, const QDate& end, PageOrientation orientation)
 {
     DeclareReportFrame(report, title, PeriodText(start, end), orientation);

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <span>
+
 class Report;
 class ReportBand;
 class ReportElement;
@@ -43,3 +45,22 @@ ReportFont ReportBoldFont();
 ReportElement& AddCaption(ReportBand& band, const QRectF& rect, const QString& text);
 ReportElement& AddAmountField(ReportBand& band, const QRectF& rect, const QString& field);
 ReportElement& AddAmountTotal(ReportBand& band, const QRectF& rect, const QString& total);
+
+// One column of a list: its heading, its field (none for a column the report computes
+// while printing), where it sits in millimetres from the left margin, whether it is
+// an amount (right-aligned, ",0.00") and whether its text wraps and grows the band.
+struct ReportColumn {
+    const char* heading;
+    const char* field;
+    double x;
+    double width;
+    bool amount = false;
+    bool grows = false;
+};
+// The columns' headings in bold on `band` at `y`, amounts right-aligned.
+void AddColumnHeadings(ReportBand& band, std::span<const ReportColumn> columns, double y);
+// The columns' fields on a detail band, each in its place.
+void AddColumnCells(ReportBand& band, std::span<const ReportColumn> columns);
+// The header line of a product class: "Sessão" SESSAO, "Grupo" GRUPO, "SubGrupo"
+// SUBGRUPO.
+void AddProductClassHeader(ReportBand& band);

@@ -27,33 +27,20 @@ Money orOne(Money v)
     return v.isZero() ? Money::fromInt(1) : v;
 }
 
-// The columns left to right, in millimetres from the left margin; the last two are
-// computed while printing.
-struct Column {
-    const char* heading;
-    const char* field;
-    double x;
-    double width;
-    bool amount;
-};
-const Column kColumns[] = {
-    {"Código", "CODIGO", 0, 24, false},         {"Descrição", "DESCRICAO", 26, 44, false},
-    {"Qtde", "QTDE", 71, 14, true},             {"Total Custo", "TOTCUSTO", 86, 18, true},
-    {"M. Custo", "MEDIACUSTO", 105, 14, true},  {"Total venda", "VLRTOT", 120, 18, true},
-    {"M. Venda", "MEDIAVENDA", 139, 14, true},  {"Lucro", "LUCROREAL", 154, 15, true},
-    {"Margem", nullptr, 170, 14, true},         {"Markup", nullptr, 185, 12, true},
+// The columns left to right; the last two are computed while printing.
+const ReportColumn kColumns[] = {
+    {"Código", "CODIGO", 0, 24},                    {"Descrição", "DESCRICAO", 26, 44, false, true},
+    {"Qtde", "QTDE", 71, 14, true},                 {"Total Custo", "TOTCUSTO", 86, 18, true},
+    {"M. Custo", "MEDIACUSTO", 105, 14, true},      {"Total venda", "VLRTOT", 120, 18, true},
+    {"M. Venda", "MEDIAVENDA", 139, 14, true},      {"Lucro", "LUCROREAL", 154, 15, true},
+    {"Margem", nullptr, 170, 14, true},             {"Markup", nullptr, 185, 12, true},
 };
 constexpr double kHeadingsTop = 20.5;
 
-const Column& column(const char* heading)
-{
-    return *std::find_if(std::begin(kColumns), std::end(kColumns),
-                         [heading](const Column& c) { return qstrcmp(c.heading, heading) == 0; });
-}
-
 QRectF cell(const char* heading, double y = 0.3)
 {
-    const Column& c = column(heading);
+    const ReportColumn& c = *std::find_if(std::begin(kColumns), std::end(kColumns),
+                                          [heading](const ReportColumn& c) { return qstrcmp(c.heading, heading) == 0; });
     return {c.x, y, c.width, 4};
 }
 
@@ -155,15 +142,9 @@ void SaleProductReport::DeclareLayout(Report& report, const ReportFilterValues&)
 {
     ReportBand& header = report.pageHeader();
     header.setHeight(kHeadingsTop + 5.5);
-    for (const Column& c : kColumns)
-        AddCaption(header, {c.x, kHeadingsTop, c.width, 4.5}, QString::fromUtf8(c.heading))
-            .setAlignment((c.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-
+    AddColumnHeadings(header, kColumns, kHeadingsTop);
     ReportBand& detail = report.detail().setHeight(4.5);
-    detail.addField(cell("Código"), QStringLiteral("CODIGO"));
-    detail.addMemo(cell("Descrição"), QStringLiteral("DESCRICAO")).setStretch(true);
-    for (const char* heading : {"Qtde", "Total Custo", "M. Custo", "Total venda", "M. Venda", "Lucro"})
-        AddAmountField(detail, cell(heading), QString::fromLatin1(column(heading).field));
+    AddColumnCells(detail, kColumns);
     const auto money = [](const ReportContext& c, const char* field) { return ReportAmount(c.value(QString::fromLatin1(field))); };
     detail.addLabel(cell("Margem"), QString())
         .setName(QStringLiteral("ppMargin"))

@@ -27,16 +27,10 @@ const char* const kSelect =
     "GROUP BY PRD.PRD_ID, PRD.PRD_DESCRIPTION, PRD.SSP_ID, PRD.GRP_ID, PRD.SBG_ID, SBG.SBG_DESCRIPTION, "
     "GRP.GRP_DESCRIPTION, SSP.SSP_DESCRIPTION, PRD.PRD_STOCKMIN, PRD.PRD_STOCKMAX, PRS.PRS_DC, PRS.PRS_STATUS) M";
 
-struct Column {
-    const char* heading;
-    const char* field;
-    double x;
-    double width;
-    bool amount;
-};
-const Column kColumns[] = {
-    {"Produto", "DESCRICAO", 0, 95, false}, {"Codigo", "CODIGO", 97, 18, false}, {"Saida", "QTDE", 117, 24, true},
-    {"Saldo Anterior", "ESTOQUEANTERIOR", 143, 27, true}, {"Saldo Atual", "ESTOQUEATUAL", 172, 25, true},
+const ReportColumn kColumns[] = {
+    {"Produto", "DESCRICAO", 0, 95},          {"Codigo", "CODIGO", 97, 18},
+    {"Saida", "QTDE", 117, 24, true},         {"Saldo Anterior", "ESTOQUEANTERIOR", 143, 27, true},
+    {"Saldo Atual", "ESTOQUEATUAL", 172, 25, true},
 };
 
 void totals(Report& report, ReportBand& band, const QString& prefix, TotalReset reset)
@@ -44,7 +38,7 @@ void totals(Report& report, ReportBand& band, const QString& prefix, TotalReset 
     band.setHeight(6.5);
     band.addLine({117, 0.3, 197, 0.3});
     AddCaption(band, {97, 1, 18, 4.5}, QStringLiteral("Total"));
-    for (const Column& c : kColumns) {
+    for (const ReportColumn& c : kColumns) {
         if (!c.amount)
             continue;
         const QString name = prefix + QString::fromLatin1(c.field);
@@ -101,22 +95,9 @@ void SaleProductStockReport::DeclareLayout(Report& report, const ReportFilterVal
 {
     ReportGroup& group = report.addGroup({QStringLiteral("AGRUPAMENTO")}).setKeepTogether(true);
     ReportBand& header = group.header().setHeight(12);
-    AddCaption(header, {0, 1, 14, 4.5}, QStringLiteral("Sessão"));
-    header.addField({15, 1, 50, 4.5}, QStringLiteral("SESSAO")).setFont(ReportBoldFont());
-    AddCaption(header, {67, 1, 12, 4.5}, QStringLiteral("Grupo"));
-    header.addField({80, 1, 50, 4.5}, QStringLiteral("GRUPO")).setFont(ReportBoldFont());
-    AddCaption(header, {132, 1, 17, 4.5}, QStringLiteral("SubGrupo"));
-    header.addField({150, 1, 47, 4.5}, QStringLiteral("SUBGRUPO")).setFont(ReportBoldFont());
-    ReportBand& detail = report.detail().setHeight(4.5);
-    for (const Column& c : kColumns) {
-        AddCaption(header, {c.x, 7, c.width, 4.5}, QString::fromUtf8(c.heading))
-            .setAlignment((c.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-        const QRectF cell(c.x, 0.3, c.width, 4);
-        if (c.amount)
-            AddAmountField(detail, cell, QString::fromLatin1(c.field));
-        else
-            detail.addField(cell, QString::fromLatin1(c.field));
-    }
+    AddProductClassHeader(header);
+    AddColumnHeadings(header, kColumns, 7);
+    AddColumnCells(report.detail().setHeight(4.5), kColumns);
     totals(report, group.footer(), QStringLiteral("group"), TotalReset::perGroup(group.name()));
     totals(report, report.summary(), QStringLiteral("all"), TotalReset::report());
 }

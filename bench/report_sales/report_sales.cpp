@@ -55,12 +55,6 @@ constexpr int kCustomers = 500;
 const QDate kYearStart(2024, 1, 1);
 const QDate kYearEnd(2024, 12, 31);
 
-void insertAll(DbConnection& db, const char* const* statements, int count)
-{
-    for (int i = 0; i < count; ++i)
-        db.execute(QString::fromLatin1(statements[i]));
-}
-
 // The shop: masters, then `sales` documents spread over 2024.
 void buildShop(const QString& path, int sales)
 {
@@ -81,7 +75,7 @@ void buildShop(const QString& path, int sales)
         "VALUES (3, 'VENDA ECF', 'A', 'S', 'S', 8)",
         "INSERT INTO POSXSETTIGNS (PST_ID, PST_TERMINAL, COP_ID) VALUES (1, 1, 1)",
     };
-    insertAll(db, masters, int(std::size(masters)));
+    ShopBench::ExecuteAll(db, masters);
     for (int s = 1; s <= kSalesmen; ++s) {
         if (s <= 4)
             db.execute(QStringLiteral("INSERT INTO USERSXPOINTSALE (UPS_ID, UPS_NAME, UPS_LOGIN, UPS_STATUS) VALUES (%1, 'OPERADOR %1', 'OP%1', 'A')").arg(s));
@@ -196,12 +190,8 @@ int runReport(SalesReport& report, const ReportFilterValues& f, const QString& p
 class BareSalesReport
 {
 public:
-    BareSalesReport(QPdfWriter& pdf, QPainter& p)
-        : m_pdf(pdf)
-        , m_text(pdf, p, kMargin, 12)
-        , m_plain(m_text.plain())
-        , m_bold(m_text.bold())
-        , m_title(m_text.title())
+    explicit BareSalesReport(BareReportPages& pages)
+        : m_pages(pages)
     {
     }
 
@@ -213,31 +203,33 @@ public:
         int first;
     };
 
-    void run(const std::vector<Row>& rows, int pages, const QString& period)
+    void run(const std::vector<Row>& rows)
     {
-        m_pages = pages;
-        m_period = period;
-        header();
+        BareReportPages& p = m_pages;
+        p.start();
         Totals group;
         Totals all;
         for (size_t i = 0; i < rows.size(); ++i) {
             const Row& r = rows[i];
             if (i == 0 || rows[i - 1].salesman != r.salesman) {
                 group = Totals();
-                room(12 + 4.5);
-                left(m_bold, 0, 1, QStringLiteral("Vendedor"));
-                left(m_bold, 17, 1, QString::number(r.salesman));
-                left(m_bold, 32, 1, r.salesmanName);
+                size_t end = i + 1;
+                while (end < rows.size() && rows[end].salesman == r.salesman)
+                    ++end;
+                p.roomForGroup(12 + double(end - i) * 4.5 + 12, 12 + 4.5);
+                p.left(p.bold(), 0, 1, QStringLiteral("Vendedor"));
+                p.left(p.bold(), 17, 1, QString::number(r.salesman));
+                p.left(p.bold(), 32, 1, r.salesmanName);
                 for (const auto& c : kHeadings)
-                    c.amount ? right(m_bold, c.x, c.w, 7, QString::fromUtf8(c.text)) : left(m_bold, c.x, 7, QString::fromUtf8(c.text));
-                m_y += 12;
+                    c.amount ? p.right(p.bold(), c.x, c.w, 7, QString::fromUtf8(c.text)) : p.left(p.bold(), c.x, 7, QString::fromUtf8(c.text));
+                p.advance(12);
             }
-            room(4.5);
+            p.room(4.5);
             const QString cells[] = {r.document, r.customer, r.date, r.payment, r.total, r.type, r.received};
             for (size_t c = 0; c < std::size(kHeadings); ++c)
-                kHeadings[c].amount ? right(m_plain, kHeadings[c].x, kHeadings[c].w, 0.3, cells[c])
-                                    : left(m_plain, kHeadings[c].x, 0.3, cells[c]);
-            m_y += 4.5;
+                kHeadings[c].amount ? p.right(p.plain(), kHeadings[c].x, kHeadings[c].w, 0.3, cells[c])
+                                    : p.left(p.plain(), kHeadings[c].x, 0.3, cells[c]);
+            p.advance(4.5);
             group.add(r);
             all.add(r);
             if (i + 1 == rows.size() || rows[i + 1].salesman != r.salesman)
@@ -249,28 +241,8 @@ public:
     // Pages the rows take, as the run lays them out.
     static int countPages(const std::vector<Row>& rows)
     {
-        int pages = 1;
-        double y = kTop;
-        const auto room = [&](double h) {
-            if (y + h > kBottom) {
-                ++pages;
-                y = kTop;
-            }
-        };
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i == 0 || rows[i - 1].salesman != rows[i].salesman) {
-                room(16.5);
-                y += 12;
-            }
-            room(4.5);
-            y += 4.5;
-            if (i + 1 == rows.size() || rows[i + 1].salesman != rows[i].salesman) {
-                room(12);
-                y += 12;
-            }
-        }
-        room(12);
-        return pages;
+        return CountGroupedPages(
+            int(rows.size()), [&](int a, int b) { return rows[size_t(a)].salesman == rows[size_t(b)].salesman; }, 12, 4.5, 12, 12);
     }
 
 private:
@@ -285,9 +257,6 @@ private:
         {"Forma de Pagto", 82, 32, false}, {"Valor Total", 115, 22, true},      {"Tipo de Operação", 139, 34, false},
         {"Valor Recebido", 174, 23, true},
     };
-    static constexpr double kMargin = 6.35;
-    static constexpr double kTop = kMargin + 20;
-    static constexpr double kBottom = 297 - kMargin;
 
     struct Totals {
         Money total, received, pieces;
@@ -306,48 +275,21 @@ private:
 
     void closing(const Totals& t, const char* caption, const char* ticket, const char* perSale)
     {
-        room(12);
-        m_text.line(0, m_y + 0.3, 197);
-        left(m_bold, 82, 1, QString::fromUtf8(caption));
-        right(m_bold, 115, 22, 1, money(t.total));
-        right(m_bold, 174, 23, 1, money(t.received));
+        BareReportPages& p = m_pages;
+        p.room(12);
+        p.line(0, 0.3, 197);
+        p.left(p.bold(), 82, 1, QString::fromUtf8(caption));
+        p.right(p.bold(), 115, 22, 1, money(t.total));
+        p.right(p.bold(), 174, 23, 1, money(t.received));
         const Money n = Money::fromInt(t.sales);
-        left(m_bold, 0, 6.5, indicator("Qtde Vendas", n));
-        left(m_bold, 47, 6.5, indicator("Qtde Peças", t.pieces));
-        left(m_bold, 94, 6.5, indicator(ticket, t.sales ? t.received.div(t.sales, Rounding::HalfEven) : Money()));
-        left(m_bold, 148, 6.5, indicator(perSale, t.sales ? t.pieces.div(t.sales, Rounding::HalfEven) : Money()));
-        m_y += 12;
+        p.left(p.bold(), 0, 6.5, indicator("Qtde Vendas", n));
+        p.left(p.bold(), 47, 6.5, indicator("Qtde Peças", t.pieces));
+        p.left(p.bold(), 94, 6.5, indicator(ticket, t.sales ? t.received.div(t.sales, Rounding::HalfEven) : Money()));
+        p.left(p.bold(), 148, 6.5, indicator(perSale, t.sales ? t.pieces.div(t.sales, Rounding::HalfEven) : Money()));
+        p.advance(12);
     }
-    void header()
-    {
-        if (m_page++ > 0)
-            m_pdf.newPage();
-        m_y = kMargin;
-        left(m_title, 34, 1, QStringLiteral("Saída - Cliente / Vendedor / Tipo Operação"));
-        left(m_plain, 34, 9, m_period);
-        right(m_plain, 149, 48, 1, DisplayFormat::DateText(QDate::currentDate()));
-        right(m_plain, 149, 48, 6, QStringLiteral("Página %1 de %2").arg(m_page).arg(m_pages));
-        m_text.line(0, m_y + 18.5, 197);
-        m_y = kTop;
-    }
-    void room(double h)
-    {
-        if (m_y + h > kBottom)
-            header();
-    }
-    // y from the top of the band being drawn.
-    void left(const QFont& f, double x, double y, const QString& t) { m_text.left(f, x, m_y + y, t); }
-    void right(const QFont& f, double x, double w, double y, const QString& t) { m_text.right(f, x, w, m_y + y, t); }
 
-    QPdfWriter& m_pdf;
-    BarePdfText m_text;
-    const QFont& m_plain;
-    const QFont& m_bold;
-    const QFont& m_title;
-    int m_page = 0;
-    int m_pages = 0;
-    double m_y = 0;
-    QString m_period;
+    BareReportPages& m_pages;
 };
 
 int runBare(DbConnection& db, const ReportFilterValues& f, const QString& pdfPath)
@@ -386,7 +328,9 @@ int runBare(DbConnection& db, const ReportFilterValues& f, const QString& pdfPat
     QPdfWriter pdf(pdfPath);
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     QPainter p(&pdf);
-    BareSalesReport(pdf, p).run(rows, BareSalesReport::countPages(rows), PeriodText(f.start, f.end));
+    BareReportPages pages(pdf, p, QStringLiteral("Saída - Cliente / Vendedor / Tipo Operação"), PeriodText(f.start, f.end),
+                          BareSalesReport::countPages(rows));
+    BareSalesReport(pages).run(rows);
     return int(rows.size());
 }
 

@@ -1,5 +1,6 @@
 #include "bench/support/BarePdf.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -39,6 +40,75 @@ void BarePdfText::right(const QFont& font, double x, double width, double y, con
 void BarePdfText::line(double x1, double y, double x2)
 {
     m_p.drawLine(QPointF((m_margin + x1) * m_mm, y * m_mm), QPointF((m_margin + x2) * m_mm, y * m_mm));
+}
+
+BareReportPages::BareReportPages(QPdfWriter& pdf, QPainter& painter, QString title, QString label, int pageCount)
+    : m_pdf(pdf)
+    , m_text(pdf, painter, kMargin, 12)
+    , m_title(std::move(title))
+    , m_label(std::move(label))
+    , m_pages(pageCount)
+{
+}
+
+void BareReportPages::start()
+{
+    frame();
+}
+
+void BareReportPages::room(double height)
+{
+    if (m_y + height > kBottom)
+        frame();
+}
+
+void BareReportPages::roomForGroup(double whole, double opening)
+{
+    room(whole <= kBottom - kTop ? whole : opening);
+}
+
+void BareReportPages::frame()
+{
+    if (m_page++ > 0)
+        m_pdf.newPage();
+    m_y = kMargin;
+    left(m_text.title(), 34, 1, m_title);
+    left(plain(), 34, 9, m_label);
+    right(plain(), kWidth - 48, 48, 1, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    right(plain(), kWidth - 48, 48, 6, QStringLiteral("Página %1 de %2").arg(m_page).arg(m_pages));
+    line(0, 18.5, kWidth);
+    m_y = kTop;
+}
+
+int CountGroupedPages(int rows, const std::function<bool(int, int)>& sameGroup, double groupHeader, double row,
+                      double groupFooter, double summary)
+{
+    int pages = 1;
+    double y = BareReportPages::kTop;
+    const auto room = [&](double h) {
+        if (y + h > BareReportPages::kBottom) {
+            ++pages;
+            y = BareReportPages::kTop;
+        }
+    };
+    for (int i = 0; i < rows; ++i) {
+        if (i == 0 || !sameGroup(i - 1, i)) {
+            int end = i + 1;
+            while (end < rows && sameGroup(i, end))
+                ++end;
+            const double whole = groupHeader + (end - i) * row + groupFooter;
+            room(whole <= BareReportPages::kBottom - BareReportPages::kTop ? whole : groupHeader + row);
+            y += groupHeader;
+        }
+        room(row);
+        y += row;
+        if (i + 1 == rows || !sameGroup(i, i + 1)) {
+            room(groupFooter);
+            y += groupFooter;
+        }
+    }
+    room(summary);
+    return pages;
 }
 
 long PeakKb()

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 class QPdfWriter;
 
@@ -33,6 +35,57 @@ private:
     QFont m_bold;
     QFont m_title;
 };
+
+// The pages of a bare report in the fixed reports' frame on A4 portrait: each opens
+// with the title, a label under it, the print date and "Página N de M" on the right
+// and a rule; the bands go below it, and a band that does not fit what is left of
+// the page starts the next one. x from the left margin, y from the top of the band
+// being drawn (advance() moves past it).
+class BareReportPages final
+{
+public:
+    BareReportPages(QPdfWriter& pdf, QPainter& painter, QString title, QString label, int pageCount);
+
+    static constexpr double kMargin = 6.35;
+    static constexpr double kTop = kMargin + 20;
+    static constexpr double kBottom = 297 - kMargin;
+    static constexpr double kWidth = 197;
+
+    const QFont& plain() const { return m_text.plain(); }
+    const QFont& bold() const { return m_text.bold(); }
+
+    // The first page's frame; then a new page whenever a band of `height` does not fit.
+    void start();
+    void room(double height);
+    // Before a group kept together: a new page unless the whole group (`whole`
+    // millimetres) fits what is left; a group longer than a page needs room only for
+    // its opening (its header and first row).
+    void roomForGroup(double whole, double opening);
+    void advance(double height) { m_y += height; }
+    void left(const QFont& font, double x, double y, const QString& text) { m_text.left(font, x, m_y + y, text); }
+    void right(const QFont& font, double x, double width, double y, const QString& text)
+    {
+        m_text.right(font, x, width, m_y + y, text);
+    }
+    void line(double x1, double y, double x2) { m_text.line(x1, m_y + y, x2); }
+
+private:
+    void frame();
+
+    QPdfWriter& m_pdf;
+    BarePdfText m_text;
+    QString m_title;
+    QString m_label;
+    int m_pages;
+    int m_page = 0;
+    double m_y = 0;
+};
+
+// The pages a grouped list of `rows` takes in that frame: each group kept together as
+// roomForGroup keeps it, each row and each footer moving on whole, the summary last.
+// `sameGroup(i, j)` tells whether rows i and j belong to one group.
+int CountGroupedPages(int rows, const std::function<bool(int, int)>& sameGroup, double groupHeader, double row,
+                      double groupFooter, double summary);
 
 // Peak and current resident memory of this process, in kB; the peak counts again
 // from the current size after ResetPeakKb().

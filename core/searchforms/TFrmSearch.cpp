@@ -1,8 +1,8 @@
 #include "core/searchforms/TFrmSearch.h"
 
-#include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
+#include "core/searchforms/SearchDialogSteps.h"
 #include "core/searchforms/SearchTextList.h"
 #include "core/searchforms/TFrmTypeReport.h"
 #include "core/sql/SqlConnections.h"
@@ -31,7 +31,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <exception>
 
 QPointer<TFrmSearch> FrmSearch;
 
@@ -206,40 +205,21 @@ void TFrmSearch::cbTypeSearchClick()
 
 void TFrmSearch::btnSearchClick()
 {
-    try {
-        SearchInput input;
-        input.criterion = cbTypeSearch->currentIndex();
-        input.text = edtSearch->text();
-        if (dtDataIni->isVisible() || isDateCriterion(input.criterion)) {
-            input.start = dtDataIni->date();
-            input.end = dtFinal->date();
-        }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool found = m_session->Search(input);
-        QApplication::restoreOverrideCursor();
-        if (!found)
-            MsgError(QStringLiteral("Não foi possivel executa esta pesquisa"));
-        shapeGrid();
-    } catch (const std::exception& e) {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        WriteLog(QStringLiteral("Erro ao executar Search[ ") + QString::number(SearchKind) + QStringLiteral("] ")
-                 + QString::fromUtf8(e.what()));
+    SearchInput input;
+    input.criterion = cbTypeSearch->currentIndex();
+    input.text = edtSearch->text();
+    if (dtDataIni->isVisible() || isDateCriterion(input.criterion)) {
+        input.start = dtDataIni->date();
+        input.end = dtFinal->date();
     }
+    RunSearchShowingFailure(*m_session, input, SearchKind);
+    shapeGrid();
 }
 
 void TFrmSearch::shapeGrid()
 {
-    const SearchKindDef* kind = m_session->Kind();
-    ClientDataSet* cds = CdsSearch();
-    if (!kind || !cds->Active())
-        return;
-    for (const QString& amount : kind->amountColumns)
-        if (DataField* f = cds->FindField(amount))
-            f->setDisplayFormat(QStringLiteral(",0.00"));
-    for (int i = 0; i < kind->widths.size() && i < dbgDados->gridColumnCount(); ++i)
-        if (kind->widths[i] > 0)
-            dbgDados->setColumnWidth(i, kind->widths[i]);
+    if (const SearchKindDef* kind = m_session->Kind())
+        ShapeSearchGrid(*dbgDados, *kind, *CdsSearch());
 }
 
 void TFrmSearch::dbgDadosTitleClick(int column)
@@ -255,28 +235,7 @@ void TFrmSearch::btnSairClick()
 
 bool TFrmSearch::FormKeyDown(QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-        return false;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == edtSearch) {
-        btnSearchClick();
-        dbgDados->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    if (focus == dbgDados || (focus && dbgDados->isAncestorOf(focus))) {
-        accept();
-        return true;
-    }
-    if (qobject_cast<QPushButton*>(focus)) {
-        static_cast<QPushButton*>(focus)->click();
-        return true;
-    }
-    FocusNextControl(this);
-    return true;
+    return SearchDialogKey(*this, key, edtSearch, dbgDados, [this] { btnSearchClick(); });
 }
 
 void TFrmSearch::sBtnPrintClick()

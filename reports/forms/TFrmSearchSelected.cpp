@@ -1,9 +1,8 @@
 #include "reports/forms/TFrmSearchSelected.h"
 
-#include "core/base/DayLog.h"
-#include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
 #include "core/search/SearchKinds.h"
+#include "core/searchforms/SearchDialogSteps.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/CodeField.h"
@@ -24,8 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <exception>
 
 QPointer<TFrmSearchSelected> FrmSearchSelected;
 
@@ -167,40 +164,14 @@ void TFrmSearchSelected::btnSearchClick()
 {
     if (SearchKind != skProduct)
         return;
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool found = m_session->Search({cbTypeSearch->currentIndex(), edtSearch->text(), {}, {}});
-        QApplication::restoreOverrideCursor();
-        if (!found) {
-            MsgError(QStringLiteral("Não foi possivel executa esta pesquisa"));
-            return;
-        }
-        shapeGrid();
-        // A new search starts with nothing marked.
-        cbMarca->setChecked(false);
-        cbMarca->setText(kMarkAll);
-        showMarks();
-    } catch (const std::exception& e) {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        WriteLog(QStringLiteral("Erro ao executar Search[ ") + QString::number(SearchKind) + QStringLiteral("] ")
-                 + QString::fromUtf8(e.what()));
-    }
-}
-
-void TFrmSearchSelected::shapeGrid()
-{
-    const SearchKindDef& kind = ProductSelectionKind();
-    ClientDataSet* cds = CdsSearch();
-    if (!cds->Active())
+    if (!RunSearchShowingFailure(*m_session, {cbTypeSearch->currentIndex(), edtSearch->text(), {}, {}}, SearchKind))
         return;
-    for (const QString& amount : kind.amountColumns)
-        if (DataField* f = cds->FindField(amount))
-            f->setDisplayFormat(QStringLiteral(",0.00"));
     // The widths belong to the product's columns, after the mark.
-    for (int i = 0; i < kind.widths.size() && i + 1 < dbgDados->gridColumnCount(); ++i)
-        if (kind.widths[i] > 0)
-            dbgDados->setColumnWidth(i + 1, kind.widths[i]);
+    ShapeSearchGrid(*dbgDados, ProductSelectionKind(), *CdsSearch(), 1);
+    // A new search starts with nothing marked.
+    cbMarca->setChecked(false);
+    cbMarca->setText(kMarkAll);
+    showMarks();
 }
 
 void TFrmSearchSelected::showMarks()
@@ -237,35 +208,15 @@ void TFrmSearchSelected::cbMarcaClick()
 bool TFrmSearchSelected::FormKeyDown(QKeyEvent* key)
 {
     QWidget* focus = QApplication::focusWidget();
-    const bool inGrid = focus == dbgDados || (focus && dbgDados->isAncestorOf(focus));
-    if (key->key() == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (key->key() == Qt::Key_Space && inGrid) {
+    if (key->key() == Qt::Key_Space && (focus == dbgDados || (focus && dbgDados->isAncestorOf(focus)))) {
         ToggleMark(*CdsSearch());
         showMarks();
         return true;
     }
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+    // Enter on "Marcar Todos" is the box's own.
+    if (qobject_cast<QCheckBox*>(focus) && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
         return false;
-    if (focus == edtSearch) {
-        btnSearchClick();
-        dbgDados->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    if (inGrid) {
-        accept();
-        return true;
-    }
-    if (qobject_cast<QPushButton*>(focus)) {
-        static_cast<QPushButton*>(focus)->click();
-        return true;
-    }
-    if (qobject_cast<QCheckBox*>(focus))
-        return false;
-    FocusNextControl(this);
-    return true;
+    return SearchDialogKey(*this, key, edtSearch, dbgDados, [this] { btnSearchClick(); });
 }
 
 QVariantMap RunSearchSelected(QWidget* owner, const QString& caption, int kind)

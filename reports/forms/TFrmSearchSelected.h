@@ -64,7 +64,6 @@ protected:
 
 private:
     bool FormKeyDown(QKeyEvent* key);
-    void shapeGrid();
     void showMarks();
 
     SearchSession* m_session;
