@@ -10,6 +10,7 @@
 #include "platform/spreadsheet/SheetReader.h"
 #include "platform/testsupport/QtTestPrinters.h"
 #include "reports/OrderDiscounts.h"
+#include "reports/ReportFrame.h"
 #include "reports/ReportLookupFields.h"
 #include "reports/SaleProductReport.h"
 
@@ -83,6 +84,11 @@ TEST_F(SaleProductTest, linesTotalsMarginsAndMarkupsAsPrinted)
                                 "3 SABAO EM PO 1KG 1,00 0,00 0,00 12,00 12,00 12,00 0 12,00",
                                 "Total 10,00 34,00 94,00 60,00 176,47 2,76"}))
         << p.text.allLines().join('\n').toStdString();
+    // The sold side of the totals, taken straight from March's items of the company.
+    const QString items = QStringLiteral("FROM ITEMORDERSALE IOS INNER JOIN ORDERSALE ODS ON ODS.ODS_ID = IOS.ODS_ID "
+                                         "WHERE ODS.COP_ID = 1 AND ODS.ODS_DATE BETWEEN '2024-03-01' AND '2024-03-31'");
+    EXPECT_EQ(ReportMoneyText(money(QStringLiteral("SELECT SUM(IOS.IOS_QUANTIDY) ") + items)), "10,00");
+    EXPECT_EQ(ReportMoneyText(money(QStringLiteral("SELECT SUM(IOS.IOS_VALUETOT) ") + items)), "94,00");
 }
 
 TEST_F(SaleProductTest, theProcedureGetsZeroForEachEmptyFilterAndTheCodesTyped)

@@ -143,6 +143,39 @@ TEST_F(StockReportForms, theInventoryPreviewsOrCopiesIntoASpreadsheetTheDesktopO
     EXPECT_FALSE(conexao->cdsCompany->Filtered());
 }
 
+TEST_F(StockReportForms, theInventorysClassLookupsCheckTheirChain)
+{
+    open("TFrmReportInventario");
+    struct Step {
+        const char* edit;
+        const char* code;
+        const char* box; // nullptr: the description shows
+        const char* description;
+    };
+    const Step steps[] = {
+        {"edtIdGroup", "1", "O campo Grupo é inválido", ""},       // no section typed yet
+        {"edtIdSession", "1", nullptr, "MERCEARIA"},
+        {"edtIdGroup", "3", "O campo Grupo é inválido", ""},       // a group of another section
+        {"edtIdGroup", "1", nullptr, "GRAOS"},
+        {"edtIdSubGroup", "3", "O campo Grupo é inválido", ""},    // a sub-group of another group
+        {"edtIdSubGroup", "2", nullptr, "FEIJAO"},
+        {"edtIdProduct", "6", nullptr, "SERVICO DE ENTREGA"},     // a service is a product still
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.edit) + " " + s.code);
+        f->boxes().clear();
+        typeCode(s.edit, s.code);
+        const QString description = QString::fromLatin1(s.edit).replace(QStringLiteral("edtId"), QStringLiteral("edtDesc"));
+        if (s.box) {
+            EXPECT_EQ(f->boxes().texts(), QStringList{QString::fromUtf8(s.box)});
+            EXPECT_EQ(f->focused(), QString::fromLatin1(s.edit));
+        } else {
+            EXPECT_TRUE(f->boxes().isEmpty()) << f->boxes().texts().join('|').toStdString();
+            EXPECT_EQ(f->text(description), QString::fromUtf8(s.description));
+        }
+    }
+}
+
 TEST_F(StockReportForms, whatKeepsTheInventoryFromComingOutIsShownAndLogged)
 {
     seedLedger();
