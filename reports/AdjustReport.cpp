@@ -23,11 +23,6 @@ QString adjustmentRows(const QString& description, const char* document, const c
         .arg(description, QLatin1String(document), QLatin1String(key));
 }
 
-const ReportColumn kColumns[] = {
-    {"Código", "PRD_CODFISCAL", 0, 20},             {"EAN", "PRD_BARCODE", 21, 25},
-    {"Descrição", "PRD_DESCRIPTION", 47, 70, false, true}, {"Tipo Ajuste", "PRS_DC", 118, 18},
-    {"Quantidade", "PRS_QTDE", 137, 20, true},      {"Usuário", "USU_NAME", 159, 38, false, true},
-};
 constexpr double kQuantityX = 137;
 
 } // namespace
@@ -78,8 +73,13 @@ void AdjustReport::DeclareLayout(Report& report, const ReportFilterValues&)
     ReportBand& header = day.header().setHeight(12);
     AddCaption(header, {0, 1, 12, 4.5}, QStringLiteral("Data"));
     header.addField({13, 1, 30, 4.5}, QStringLiteral("SYS_DATE")).setFont(ReportBoldFont());
-    AddColumnHeadings(header, kColumns, 7);
-    AddColumnCells(report.detail().setHeight(4.5), kColumns);
+    AddColumns(header, 7, report.detail().setHeight(4.5),
+               {{"Código", "PRD_CODFISCAL", 0, 20},
+                {"EAN", "PRD_BARCODE", 21, 25},
+                {"Descrição", "PRD_DESCRIPTION", 47, 70, false, true},
+                {"Tipo Ajuste", "PRS_DC", 118, 18},
+                {"Quantidade", "PRS_QTDE", kQuantityX, 20, true},
+                {"Usuário", "USU_NAME", 159, 38, false, true}});
     report.addSum(QStringLiteral("dayTotal"), QStringLiteral("PRS_QTDE"), TotalReset::perGroup(day.name()));
     report.addSum(QStringLiteral("allTotal"), QStringLiteral("PRS_QTDE"));
     ReportBand& footer = day.footer().setHeight(6.5);

@@ -189,7 +189,7 @@ Outcome PrintFixedReport(FixedReport& report, const ReportFilterValues& filters,
     if (report.cdsAux->IsEmpty())
         return Outcome::Missing(kNoRowsInPeriod);
     report.AfterOpen(filters);
-    if (filters.ticked(kExcelSetting))
+    if (filters.settingOn(kExcelSetting))
         return ExportToExcel(*report.cdsAux, report.Title(), view.open);
 
     DataSetPipeline rows(*report.cdsAux);

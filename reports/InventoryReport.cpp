@@ -77,8 +77,8 @@ QString latestPrice(const char* column)
 
 QString selectText(const ReportFilterValues& f, bool withReference)
 {
-    const bool afterDate = f.ticked(kInventoryAfterDate);
-    const int price = std::clamp(f.picked(kInventoryPrice), 0, 2);
+    const bool afterDate = f.settingOn(kInventoryAfterDate);
+    const int price = std::clamp(f.settingIndex(kInventoryPrice), 0, 2);
     const QString stock = f.option == InventoryReport::StockByInvoices ? invoiceStock(afterDate) : QStringLiteral("K.ESTOQUE");
     return QStringLiteral(
                "SELECT CAST(I.ESTOQUE AS DECIMAL(10, 2)) AS ESTOQUE, I.CODIGO, I.DESCRICAO, I.BARCODE, I.EMBALAGEM, "
@@ -109,25 +109,24 @@ QString selectText(const ReportFilterValues& f, bool withReference)
 
 #undef QTY
 
-// The columns of both layouts, left to right.
-const ReportColumn kColumns[] = {
-    {"Código", "CODIGO", 0, 12},                   {"Descrição", "DESCRICAO", 13, 48, false, true},
-    {"Emb", "EMBALAGEM", 62, 7},                   {"Estoque", "ESTOQUE", 70, 15, true},
-    {"Pr Compra", "PRECOCOMPRA", 86, 16, true},    {"Total Compra", "TOTALCOMPRA", 103, 21, true},
-    {"Pr Venda", "PRECOVENDA", 125, 15, true},     {" Total Venda   ", "TOTALVENDA", 141, 23, true},
-    {"Minimo", "STOCKMIN", 165, 15, true},         {"Máximo", "STOCKMAX", 181, 16, true},
-};
 constexpr double kStockX = 70;
 constexpr double kBoughtX = 103;
 constexpr double kSoldX = 141;
 
-// The detail, its code column showing `codeField`.
-void detail(Report& report, const char* codeField)
+// The columns of both layouts, left to right, their code column showing `codeField`.
+void columns(ReportBand& header, double headingY, Report& report, const char* codeField)
 {
-    ReportColumn columns[std::size(kColumns)];
-    std::copy(std::begin(kColumns), std::end(kColumns), columns);
-    columns[0].field = codeField;
-    AddColumnCells(report.detail().setHeight(4.5), columns);
+    AddColumns(header, headingY, report.detail().setHeight(4.5),
+               {{"Código", codeField, 0, 12},
+                {"Descrição", "DESCRICAO", 13, 48, false, true},
+                {"Emb", "EMBALAGEM", 62, 7},
+                {"Estoque", "ESTOQUE", kStockX, 15, true},
+                {"Pr Compra", "PRECOCOMPRA", 86, 16, true},
+                {"Total Compra", "TOTALCOMPRA", kBoughtX, 21, true},
+                {"Pr Venda", "PRECOVENDA", 125, 15, true},
+                {" Total Venda   ", "TOTALVENDA", kSoldX, 23, true},
+                {"Minimo", "STOCKMIN", 165, 15, true},
+                {"Máximo", "STOCKMAX", 181, 16, true}});
 }
 
 // "Total ..." with the sums of the stock and of both values.
@@ -175,7 +174,7 @@ Outcome InventoryReport::Check(const ReportFilterValues& filters) const
 
 Outcome InventoryReport::Prepare(const ReportFilterValues& filters)
 {
-    m_alphabetical = filters.ticked(kInventoryAlphabetical);
+    m_alphabetical = filters.settingOn(kInventoryAlphabetical);
     m_showsReference = ShowsSupplierReference(connection(), filters.company.trimmed());
     return Outcome::Success();
 }
@@ -192,8 +191,8 @@ std::optional<ReportStatement> InventoryReport::Statement(const ReportFilterValu
         return std::nullopt;
     ReportStatementBuilder s(selectText(f, m_showsReference));
     s.bind({{QStringLiteral("COP_ID"), *company}, {QStringLiteral("INV_DATE"), f.start}});
-    s.where(f.ticked(kInventoryNegative) ? QStringLiteral("I.ESTOQUE < -0.001") : QStringLiteral("I.ESTOQUE > 0"));
-    const QString brand = f.typed(kInventoryBrand).trimmed();
+    s.where(f.settingOn(kInventoryNegative) ? QStringLiteral("I.ESTOQUE < -0.001") : QStringLiteral("I.ESTOQUE > 0"));
+    const QString brand = f.settingText(kInventoryBrand).trimmed();
     if (!brand.isEmpty()) {
         // Bound as a text of its own length, so a long brand finds nothing instead of failing.
         const QString pattern = QStringLiteral("%") + LikeLiteral(brand) + QStringLiteral("%");
@@ -204,7 +203,7 @@ std::optional<ReportStatement> InventoryReport::Statement(const ReportFilterValu
         .code(QStringLiteral("I.SSP_ID"), QStringLiteral("SSP_ID"), f.code(ReportLookups::Section().name))
         .code(QStringLiteral("I.GRP_ID"), QStringLiteral("GRP_ID"), f.code(ReportLookups::GroupOfSection().name))
         .code(QStringLiteral("I.SBG_ID"), QStringLiteral("SBG_ID"), f.code(ReportLookups::SubGroupOfGroup().name));
-    return s.finish(f.ticked(kInventoryAlphabetical) ? QStringLiteral("I.DESCRICAO") : QStringLiteral("AGRUPAMENTO"));
+    return s.finish(f.settingOn(kInventoryAlphabetical) ? QStringLiteral("I.DESCRICAO") : QStringLiteral("AGRUPAMENTO"));
 }
 
 void InventoryReport::BeforeOpen(const ReportFilterValues&)
@@ -217,7 +216,7 @@ void InventoryReport::BeforeOpen(const ReportFilterValues&)
 
 void InventoryReport::AfterOpen(const ReportFilterValues& f)
 {
-    const bool alphabetical = f.ticked(kInventoryAlphabetical);
+    const bool alphabetical = f.settingOn(kInventoryAlphabetical);
     const QString index = alphabetical ? kAlphabeticalIndex : kGroupedIndex;
     cdsAux->AddIndex(index, alphabetical ? QStringLiteral("DESCRICAO") : QStringLiteral("AGRUPAMENTO"), IndexOption::CaseInsensitive);
     cdsAux->SetIndexName(index);
@@ -225,19 +224,17 @@ void InventoryReport::AfterOpen(const ReportFilterValues& f)
 
 void InventoryReport::DeclareLayout(Report& report, const ReportFilterValues& f)
 {
-    if (f.ticked(kInventoryAlphabetical)) {
+    if (f.settingOn(kInventoryAlphabetical)) {
         ReportBand& header = report.pageHeader();
         header.setHeight(header.height() + 6);
-        AddColumnHeadings(header, kColumns, header.height() - 5.5);
-        detail(report, "CODIGO");
+        columns(header, header.height() - 5.5, report, "CODIGO");
         totals(report, report.summary(), "Total", QStringLiteral("all"), TotalReset::report());
         return;
     }
     ReportGroup& group = report.addGroup({QStringLiteral("AGRUPAMENTO")}).setKeepTogether(true);
     ReportBand& header = group.header().setHeight(12);
     AddProductClassHeader(header);
-    AddColumnHeadings(header, kColumns, 7);
-    detail(report, f.ticked(kInventoryFiscalCode) ? "PRD_CODFISCAL" : "CODIGO");
+    columns(header, 7, report, f.settingOn(kInventoryFiscalCode) ? "PRD_CODFISCAL" : "CODIGO");
     totals(report, group.footer(), "Total Sessão", QStringLiteral("group"), TotalReset::perGroup(group.name()));
     totals(report, report.summary(), "Total", QStringLiteral("all"), TotalReset::report());
 }

@@ -3,17 +3,20 @@
 // "company", stretched into its frame), the title, "Período: <start> à <end>", the
 // date of printing, "Página N de M" and a rule under them; A4 in the report's
 // orientation. Amounts print with ",0.00". Declared once per print by
-// PrintFixedReport, before the report's own bands. QtCore only.
+// PrintFixedReport, before the report's own bands; a report that prints its header
+// otherwise reaches the frame's elements by name (ppTitle, ppPeriod, ppPrintDate,
+// ppPageNumber). QtCore only.
 
 #include "platform/base/Money.h"
 #include "platform/report/PageSetup.h"
 #include "platform/report/ReportFont.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
-#include <span>
+#include <initializer_list>
 
 class Report;
 class ReportBand;
@@ -41,14 +44,9 @@ QString ReportMoneyText(Money value);
 ReportFont ReportTextFont();
 ReportFont ReportBoldFont();
 
-// A label in bold / a right-aligned amount field or total, for the report bands.
-ReportElement& AddCaption(ReportBand& band, const QRectF& rect, const QString& text);
-ReportElement& AddAmountField(ReportBand& band, const QRectF& rect, const QString& field);
-ReportElement& AddAmountTotal(ReportBand& band, const QRectF& rect, const QString& total);
-
-// One column of a list: its heading, its field (none for a column the report computes
-// while printing), where it sits in millimetres from the left margin, whether it is
-// an amount (right-aligned, ",0.00") and whether its text wraps and grows the band.
+// One column of a list: its heading, the field its cells print (null: a text the
+// report gives each cell), where it lies (millimetres), and whether it is an amount
+// (right-aligned, ",0.00") or a text that wraps and makes its line grow.
 struct ReportColumn {
     const char* heading;
     const char* field;
@@ -57,10 +55,15 @@ struct ReportColumn {
     bool amount = false;
     bool grows = false;
 };
-// The columns' headings in bold on `band` at `y`, amounts right-aligned.
-void AddColumnHeadings(ReportBand& band, std::span<const ReportColumn> columns, double y);
-// The columns' fields on a detail band, each in its place.
-void AddColumnCells(ReportBand& band, std::span<const ReportColumn> columns);
+// The columns' headings in bold on `header` at `headingY`, their cells on `detail`;
+// the cells' elements in column order, so a report sets the rule of a cell without
+// a field.
+QList<ReportElement*> AddColumns(ReportBand& header, double headingY, ReportBand& detail, std::initializer_list<ReportColumn> columns);
 // The header line of a product class: "Sessão" SESSAO, "Grupo" GRUPO, "SubGrupo"
 // SUBGRUPO.
 void AddProductClassHeader(ReportBand& band);
+
+// A label in bold / a right-aligned amount field or total, for the report bands.
+ReportElement& AddCaption(ReportBand& band, const QRectF& rect, const QString& text);
+ReportElement& AddAmountField(ReportBand& band, const QRectF& rect, const QString& field);
+ReportElement& AddAmountTotal(ReportBand& band, const QRectF& rect, const QString& total);

@@ -7,8 +7,6 @@
 #include "reports/ReportFrame.h"
 #include "reports/ReportLookupFields.h"
 
-#include <algorithm>
-
 namespace {
 
 const char* const kStatement =
@@ -27,22 +25,12 @@ Money orOne(Money v)
     return v.isZero() ? Money::fromInt(1) : v;
 }
 
-// The columns left to right; the last two are computed while printing.
-const ReportColumn kColumns[] = {
-    {"Código", "CODIGO", 0, 24},                    {"Descrição", "DESCRICAO", 26, 44, false, true},
-    {"Qtde", "QTDE", 71, 14, true},                 {"Total Custo", "TOTCUSTO", 86, 18, true},
-    {"M. Custo", "MEDIACUSTO", 105, 14, true},      {"Total venda", "VLRTOT", 120, 18, true},
-    {"M. Venda", "MEDIAVENDA", 139, 14, true},      {"Lucro", "LUCROREAL", 154, 15, true},
-    {"Margem", nullptr, 170, 14, true},             {"Markup", nullptr, 185, 12, true},
-};
-constexpr double kHeadingsTop = 20.5;
-
-QRectF cell(const char* heading, double y = 0.3)
+// Where the totals go under the columns, in millimetres from the left margin.
+QRectF cell(double x, double width)
 {
-    const ReportColumn& c = *std::find_if(std::begin(kColumns), std::end(kColumns),
-                                          [heading](const ReportColumn& c) { return qstrcmp(c.heading, heading) == 0; });
-    return {c.x, y, c.width, 4};
+    return {x, 1.5, width, 4};
 }
+constexpr double kHeadingsTop = 20.5;
 
 } // namespace
 
@@ -133,7 +121,7 @@ void SaleProductReport::BeforeOpen(const ReportFilterValues&)
 
 void SaleProductReport::AfterOpen(const ReportFilterValues& f)
 {
-    const QString& column = SaleProductOrders().value(f.picked(kSaleProductOrder), SaleProductOrders().first()).second;
+    const QString& column = SaleProductOrders().value(f.settingIndex(kSaleProductOrder), SaleProductOrders().first()).second;
     cdsAux->AddIndex(column, column, IndexOption::CaseInsensitive);
     cdsAux->SetIndexName(column);
 }
@@ -142,35 +130,42 @@ void SaleProductReport::DeclareLayout(Report& report, const ReportFilterValues&)
 {
     ReportBand& header = report.pageHeader();
     header.setHeight(kHeadingsTop + 5.5);
-    AddColumnHeadings(header, kColumns, kHeadingsTop);
-    ReportBand& detail = report.detail().setHeight(4.5);
-    AddColumnCells(detail, kColumns);
+    // The last two columns are worked out while printing.
+    const QList<ReportElement*> cells = AddColumns(header, kHeadingsTop, report.detail().setHeight(4.5),
+                                                   {{"Código", "CODIGO", 0, 24},
+                                                    {"Descrição", "DESCRICAO", 26, 44, false, true},
+                                                    {"Qtde", "QTDE", 71, 14, true},
+                                                    {"Total Custo", "TOTCUSTO", 86, 18, true},
+                                                    {"M. Custo", "MEDIACUSTO", 105, 14, true},
+                                                    {"Total venda", "VLRTOT", 120, 18, true},
+                                                    {"M. Venda", "MEDIAVENDA", 139, 14, true},
+                                                    {"Lucro", "LUCROREAL", 154, 15, true},
+                                                    {"Margem", nullptr, 170, 14, true},
+                                                    {"Markup", nullptr, 185, 12, true}});
     const auto money = [](const ReportContext& c, const char* field) { return ReportAmount(c.value(QString::fromLatin1(field))); };
-    detail.addLabel(cell("Margem"), QString())
-        .setName(QStringLiteral("ppMargin"))
-        .setAlignment(Qt::AlignRight | Qt::AlignTop)
-        .setTextRule([money](const ReportContext& c) { return LineMargin(money(c, "VLRTOT"), money(c, "TOTCUSTO")); });
-    detail.addLabel(cell("Markup"), QString())
-        .setName(QStringLiteral("ppMarkup"))
-        .setAlignment(Qt::AlignRight | Qt::AlignTop)
-        .setTextRule([money](const ReportContext& c) { return LineMarkup(money(c, "VLRTOT"), money(c, "TOTCUSTO")); });
+    cells[8]->setName(QStringLiteral("ppMargin")).setTextRule([money](const ReportContext& c) {
+        return LineMargin(money(c, "VLRTOT"), money(c, "TOTCUSTO"));
+    });
+    cells[9]->setName(QStringLiteral("ppMarkup")).setTextRule([money](const ReportContext& c) {
+        return LineMarkup(money(c, "VLRTOT"), money(c, "TOTCUSTO"));
+    });
 
     for (const char* field : {"QTDE", "TOTCUSTO", "VLRTOT", "LUCROREAL"})
         report.addSum(QString::fromLatin1(field), QString::fromLatin1(field));
     ReportBand& summary = report.summary().setHeight(7);
     summary.addLine({0, 0.5, 197, 0.5});
-    AddCaption(summary, cell("Descrição", 1.5), QStringLiteral("Total"));
-    AddAmountTotal(summary, cell("Qtde", 1.5), QStringLiteral("QTDE"));
-    AddAmountTotal(summary, cell("Total Custo", 1.5), QStringLiteral("TOTCUSTO"));
-    AddAmountTotal(summary, cell("Total venda", 1.5), QStringLiteral("VLRTOT"));
-    AddAmountTotal(summary, cell("Lucro", 1.5), QStringLiteral("LUCROREAL"));
+    AddCaption(summary, cell(26, 44), QStringLiteral("Total"));
+    AddAmountTotal(summary, cell(71, 14), QStringLiteral("QTDE"));
+    AddAmountTotal(summary, cell(86, 18), QStringLiteral("TOTCUSTO"));
+    AddAmountTotal(summary, cell(120, 18), QStringLiteral("VLRTOT"));
+    AddAmountTotal(summary, cell(154, 15), QStringLiteral("LUCROREAL"));
     const auto total = [](const ReportContext& c, const char* name) { return ReportAmount(c.total(QString::fromLatin1(name))); };
-    summary.addLabel(cell("Margem", 1.5), QString())
+    summary.addLabel(cell(170, 14), QString())
         .setName(QStringLiteral("ppTotalMargin"))
         .setFont(ReportBoldFont())
         .setAlignment(Qt::AlignRight | Qt::AlignTop)
         .setTextRule([total](const ReportContext& c) { return SummaryMargin(total(c, "VLRTOT"), total(c, "TOTCUSTO")); });
-    summary.addLabel(cell("Markup", 1.5), QString())
+    summary.addLabel(cell(185, 12), QString())
         .setName(QStringLiteral("ppTotalMarkup"))
         .setFont(ReportBoldFont())
         .setAlignment(Qt::AlignRight | Qt::AlignTop)

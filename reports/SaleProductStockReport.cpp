@@ -27,20 +27,20 @@ const char* const kSelect =
     "GROUP BY PRD.PRD_ID, PRD.PRD_DESCRIPTION, PRD.SSP_ID, PRD.GRP_ID, PRD.SBG_ID, SBG.SBG_DESCRIPTION, "
     "GRP.GRP_DESCRIPTION, SSP.SSP_DESCRIPTION, PRD.PRD_STOCKMIN, PRD.PRD_STOCKMAX, PRS.PRS_DC, PRS.PRS_STATUS) M";
 
-const ReportColumn kColumns[] = {
-    {"Produto", "DESCRICAO", 0, 95},          {"Codigo", "CODIGO", 97, 18},
-    {"Saida", "QTDE", 117, 24, true},         {"Saldo Anterior", "ESTOQUEANTERIOR", 143, 27, true},
-    {"Saldo Atual", "ESTOQUEATUAL", 172, 25, true},
+// The quantities' columns, for the totals under them.
+struct Quantity {
+    const char* field;
+    double x;
+    double width;
 };
+const Quantity kQuantities[] = {{"QTDE", 117, 24}, {"ESTOQUEANTERIOR", 143, 27}, {"ESTOQUEATUAL", 172, 25}};
 
 void totals(Report& report, ReportBand& band, const QString& prefix, TotalReset reset)
 {
     band.setHeight(6.5);
     band.addLine({117, 0.3, 197, 0.3});
     AddCaption(band, {97, 1, 18, 4.5}, QStringLiteral("Total"));
-    for (const ReportColumn& c : kColumns) {
-        if (!c.amount)
-            continue;
+    for (const Quantity& c : kQuantities) {
         const QString name = prefix + QString::fromLatin1(c.field);
         report.addSum(name, QString::fromLatin1(c.field), reset);
         AddAmountTotal(band, {c.x, 1, c.width, 4.5}, name);
@@ -77,7 +77,7 @@ std::optional<ReportStatement> SaleProductStockReport::Statement(const ReportFil
     ReportStatementBuilder s(QString::fromLatin1(kSelect));
     s.bind({{QStringLiteral("DATE_START"), f.start},
             {QStringLiteral("DATE_END"), f.end},
-            {QStringLiteral("PRS_DC"), f.ticked(kMovementDebits) ? QStringLiteral("D") : QStringLiteral("C")}});
+            {QStringLiteral("PRS_DC"), f.settingOn(kMovementDebits) ? QStringLiteral("D") : QStringLiteral("C")}});
     s.where(QStringLiteral("M.CODIGO IS NOT NULL"))
         .code(QStringLiteral("M.CODIGO"), QStringLiteral("PRD_ID"), f.code(ReportLookups::SelectedProduct().name))
         .code(QStringLiteral("M.SSP_ID"), QStringLiteral("SSP_ID"), f.code(ReportLookups::Section().name))
@@ -96,8 +96,12 @@ void SaleProductStockReport::DeclareLayout(Report& report, const ReportFilterVal
     ReportGroup& group = report.addGroup({QStringLiteral("AGRUPAMENTO")}).setKeepTogether(true);
     ReportBand& header = group.header().setHeight(12);
     AddProductClassHeader(header);
-    AddColumnHeadings(header, kColumns, 7);
-    AddColumnCells(report.detail().setHeight(4.5), kColumns);
+    AddColumns(header, 7, report.detail().setHeight(4.5),
+               {{"Produto", "DESCRICAO", 0, 95},
+                {"Codigo", "CODIGO", 97, 18},
+                {"Saida", "QTDE", 117, 24, true},
+                {"Saldo Anterior", "ESTOQUEANTERIOR", 143, 27, true},
+                {"Saldo Atual", "ESTOQUEATUAL", 172, 25, true}});
     totals(report, group.footer(), QStringLiteral("group"), TotalReset::perGroup(group.name()));
     totals(report, report.summary(), QStringLiteral("all"), TotalReset::report());
 }

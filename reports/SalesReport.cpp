@@ -107,16 +107,6 @@ const char* const kSelect =
 #undef PAYMENT_TEXT
 #undef SALE_KINDS
 
-// The layout's columns.
-const ReportColumn kColumns[] = {
-    {"Venda", "ODS_ID", 0, 14},
-    {"Cliente", "PEO_NAME", 15, 44, false, true},
-    {"Data da Venda", "SYS_DATE", 60, 21},
-    {"Forma de Pagto", "FORMA_PAGTO", 82, 32, false, true},
-    {"Valor Total", "ODS_VALUETOTGERAL", 115, 22, true},
-    {"Tipo de Operação", "TPT_DESCRIPTION", 139, 34, false, true},
-    {"Valor Recebido", "VALOR_RECEBIDO", 174, 23, true},
-};
 constexpr double kTotalX = 115;
 constexpr double kReceivedX = 174;
 
@@ -199,8 +189,15 @@ void SalesReport::DeclareLayout(Report& report, const ReportFilterValues&)
     AddCaption(header, {0, 1, 16, 4.5}, QStringLiteral("Vendedor"));
     header.addField({17, 1, 14, 4.5}, QStringLiteral("SLM_ID")).setFont(ReportBoldFont());
     header.addField({32, 1, 120, 4.5}, QStringLiteral("SLM_NAME")).setFont(ReportBoldFont());
-    AddColumnHeadings(header, kColumns, 7);
-    AddColumnCells(report.detail().setHeight(4.5), kColumns);
+    // Column positions in millimetres from the left margin.
+    AddColumns(header, 7, report.detail().setHeight(4.5),
+               {{"Venda", "ODS_ID", 0, 14},
+                {"Cliente", "PEO_NAME", 15, 44, false, true},
+                {"Data da Venda", "SYS_DATE", 60, 21},
+                {"Forma de Pagto", "FORMA_PAGTO", 82, 32, false, true},
+                {"Valor Total", "ODS_VALUETOTGERAL", kTotalX, 22, true},
+                {"Tipo de Operação", "TPT_DESCRIPTION", 139, 34, false, true},
+                {"Valor Recebido", "VALOR_RECEBIDO", kReceivedX, 23, true}});
     sums(report, QStringLiteral("slm"), TotalReset::perGroup(salesman.name()));
     sums(report, QStringLiteral("all"), TotalReset::report());
     closing(salesman.footer(), "Total Vendedor", QStringLiteral("slm"), "Ticket Médio", "P.A");

@@ -198,8 +198,9 @@ int runReport(InventoryReport& report, const ReportFilterValues& f, const QStrin
 class BareInventory
 {
 public:
-    explicit BareInventory(BareReportPages& pages)
-        : m_pages(pages)
+    BareInventory(QPdfWriter& pdf, QPainter& p)
+        : m_text(pdf, p, kMargin, 12)
+        , m_flow(pdf, m_text, kMargin, kTop, kBottom)
     {
     }
 
@@ -209,36 +210,41 @@ public:
         Money stock, bought, sold;
     };
 
-    void run(const std::vector<Row>& rows)
+    void run(const std::vector<Row>& rows, int pages, const QString& title, const QString& label)
     {
-        BareReportPages& p = m_pages;
-        p.start();
+        const QFont& plain = m_text.plain();
+        const QFont& bold = m_text.bold();
+        m_flow.header = [this, pages, title, label, &plain](int page) {
+            m_flow.left(m_text.title(), 34, 1, title);
+            m_flow.left(plain, 34, 9, label);
+            m_flow.right(plain, kWidth - 48, 48, 1, DisplayFormat::DateText(QDate::currentDate()));
+            m_flow.right(plain, kWidth - 48, 48, 6, QStringLiteral("Página %1 de %2").arg(page).arg(pages));
+            m_flow.line(0, 18.5, kWidth);
+        };
+        m_flow.start();
         Totals group;
         Totals all;
         for (size_t i = 0; i < rows.size(); ++i) {
             const Row& r = rows[i];
             if (i == 0 || rows[i - 1].group != r.group) {
                 group = Totals();
-                size_t end = i + 1;
-                while (end < rows.size() && rows[end].group == r.group)
-                    ++end;
-                p.roomForGroup(12 + double(end - i) * 4.5 + 6.5, 12 + 4.5);
-                p.left(p.bold(), 0, 1, QStringLiteral("Sessão"));
-                p.left(p.bold(), 15, 1, r.section);
-                p.left(p.bold(), 67, 1, QStringLiteral("Grupo"));
-                p.left(p.bold(), 80, 1, r.groupName);
-                p.left(p.bold(), 132, 1, QStringLiteral("SubGrupo"));
-                p.left(p.bold(), 150, 1, r.subGroup);
+                m_flow.room(12 + 4.5);
+                m_flow.left(bold, 0, 1, QStringLiteral("Sessão"));
+                m_flow.left(bold, 15, 1, r.section);
+                m_flow.left(bold, 67, 1, QStringLiteral("Grupo"));
+                m_flow.left(bold, 80, 1, r.groupName);
+                m_flow.left(bold, 132, 1, QStringLiteral("SubGrupo"));
+                m_flow.left(bold, 150, 1, r.subGroup);
                 for (const Column& c : kColumns)
-                    c.amount ? p.right(p.bold(), c.x, c.width, 7, QString::fromUtf8(c.heading))
-                             : p.left(p.bold(), c.x, 7, QString::fromUtf8(c.heading));
-                p.advance(12);
+                    c.amount ? m_flow.right(bold, c.x, c.width, 7, QString::fromUtf8(c.heading))
+                             : m_flow.left(bold, c.x, 7, QString::fromUtf8(c.heading));
+                m_flow.advance(12);
             }
-            p.room(4.5);
+            m_flow.room(4.5);
             for (size_t c = 0; c < std::size(kColumns); ++c)
-                kColumns[c].amount ? p.right(p.plain(), kColumns[c].x, kColumns[c].width, 0.3, r.cells[c])
-                                   : p.left(p.plain(), kColumns[c].x, 0.3, r.cells[c]);
-            p.advance(4.5);
+                kColumns[c].amount ? m_flow.right(plain, kColumns[c].x, kColumns[c].width, 0.3, r.cells[c])
+                                   : m_flow.left(plain, kColumns[c].x, 0.3, r.cells[c]);
+            m_flow.advance(4.5);
             group.add(r);
             all.add(r);
             if (i + 1 == rows.size() || rows[i + 1].group != r.group)
@@ -247,10 +253,13 @@ public:
         closing(all, "Total");
     }
 
+    // Pages the rows take; every group of the benchmark is longer than a page, so
+    // keeping a group together asks only for its header and first row.
     static int countPages(const std::vector<Row>& rows)
     {
         return CountGroupedPages(
-            int(rows.size()), [&](int a, int b) { return rows[size_t(a)].group == rows[size_t(b)].group; }, 12, 4.5, 6.5, 6.5);
+            int(rows.size()), [&rows](int a, int b) { return rows[size_t(a)].group == rows[size_t(b)].group; },
+            {.groupHeader = 12, .row = 4.5, .groupFooter = 6.5, .summary = 6.5}, kTop, kBottom);
     }
 
 private:
@@ -267,6 +276,10 @@ private:
         {"Pr Venda", 125, 15, true},      {" Total Venda   ", 141, 23, true}, {"Minimo", 165, 15, true},
         {"Máximo", 181, 16, true},
     };
+    static constexpr double kMargin = 6.35;
+    static constexpr double kTop = kMargin + 20;
+    static constexpr double kBottom = 297 - kMargin;
+    static constexpr double kWidth = 210 - 2 * kMargin;
 
     struct Totals {
         Money stock, bought, sold;
@@ -278,27 +291,21 @@ private:
         }
     };
 
-    static QString money(Money m) { return DisplayFormat::FormatMoney(kReportMoney, m); }
-
     void closing(const Totals& t, const char* caption)
     {
-        BareReportPages& p = m_pages;
-        p.room(6.5);
-        p.line(0, 0.3, 197);
-        p.left(p.bold(), 13, 1, QString::fromUtf8(caption));
-        p.right(p.bold(), 70, 15, 1, money(t.stock));
-        p.right(p.bold(), 103, 21, 1, money(t.bought));
-        p.right(p.bold(), 141, 23, 1, money(t.sold));
-        p.advance(6.5);
+        const QFont& bold = m_text.bold();
+        m_flow.room(6.5);
+        m_flow.line(0, 0.3, 197);
+        m_flow.left(bold, 13, 1, QString::fromUtf8(caption));
+        m_flow.right(bold, 70, 15, 1, ReportMoneyText(t.stock));
+        m_flow.right(bold, 103, 21, 1, ReportMoneyText(t.bought));
+        m_flow.right(bold, 141, 23, 1, ReportMoneyText(t.sold));
+        m_flow.advance(6.5);
     }
 
-    BareReportPages& m_pages;
+    BarePdfText m_text;
+    BarePageFlow m_flow;
 };
-
-QString amountText(const QVariant& v)
-{
-    return v.isValid() && !v.isNull() ? DisplayFormat::FormatMoney(kReportMoney, ReportAmount(v)) : QString();
-}
 
 // The statement's rows as the bare loop reads them.
 DbResult bareRows(DbConnection& db, const ReportFilterValues& f, InventoryReport& report)
@@ -326,7 +333,7 @@ int runBare(DbConnection& db, const ReportFilterValues& f, const QString& pdfPat
         r.cells[2] = at(i, "EMBALAGEM").toString();
         const char* amounts[] = {"ESTOQUE", "PRECOCOMPRA", "TOTALCOMPRA", "PRECOVENDA", "TOTALVENDA", "STOCKMIN", "STOCKMAX"};
         for (int a = 0; a < 7; ++a)
-            r.cells[3 + a] = amountText(at(i, amounts[a]));
+            r.cells[3 + a] = BareCellText(at(i, amounts[a]));
         r.stock = ReportAmount(at(i, "ESTOQUE"));
         r.bought = ReportAmount(at(i, "TOTALCOMPRA"));
         r.sold = ReportAmount(at(i, "TOTALVENDA"));
@@ -335,8 +342,7 @@ int runBare(DbConnection& db, const ReportFilterValues& f, const QString& pdfPat
     QPdfWriter pdf(pdfPath);
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     QPainter p(&pdf);
-    BareReportPages pages(pdf, p, report.Title(), report.PeriodLabel(f), BareInventory::countPages(rows));
-    BareInventory(pages).run(rows);
+    BareInventory(pdf, p).run(rows, BareInventory::countPages(rows), report.Title(), report.PeriodLabel(f));
     return int(rows.size());
 }
 

@@ -190,8 +190,12 @@ int runReport(SalesReport& report, const ReportFilterValues& f, const QString& p
 class BareSalesReport
 {
 public:
-    explicit BareSalesReport(BareReportPages& pages)
-        : m_pages(pages)
+    BareSalesReport(QPdfWriter& pdf, QPainter& p)
+        : m_text(pdf, p, kMargin, 12)
+        , m_flow(pdf, m_text, kMargin, kTop, kBottom)
+        , m_plain(m_text.plain())
+        , m_bold(m_text.bold())
+        , m_title(m_text.title())
     {
     }
 
@@ -203,33 +207,36 @@ public:
         int first;
     };
 
-    void run(const std::vector<Row>& rows)
+    void run(const std::vector<Row>& rows, int pages, const QString& period)
     {
-        BareReportPages& p = m_pages;
-        p.start();
+        m_flow.header = [this, pages, period](int page) {
+            m_flow.left(m_title, 34, 1, QStringLiteral("Saída - Cliente / Vendedor / Tipo Operação"));
+            m_flow.left(m_plain, 34, 9, period);
+            m_flow.right(m_plain, 149, 48, 1, DisplayFormat::DateText(QDate::currentDate()));
+            m_flow.right(m_plain, 149, 48, 6, QStringLiteral("Página %1 de %2").arg(page).arg(pages));
+            m_flow.line(0, 18.5, 197);
+        };
+        m_flow.start();
         Totals group;
         Totals all;
         for (size_t i = 0; i < rows.size(); ++i) {
             const Row& r = rows[i];
             if (i == 0 || rows[i - 1].salesman != r.salesman) {
                 group = Totals();
-                size_t end = i + 1;
-                while (end < rows.size() && rows[end].salesman == r.salesman)
-                    ++end;
-                p.roomForGroup(12 + double(end - i) * 4.5 + 12, 12 + 4.5);
-                p.left(p.bold(), 0, 1, QStringLiteral("Vendedor"));
-                p.left(p.bold(), 17, 1, QString::number(r.salesman));
-                p.left(p.bold(), 32, 1, r.salesmanName);
+                m_flow.room(12 + 4.5);
+                m_flow.left(m_bold, 0, 1, QStringLiteral("Vendedor"));
+                m_flow.left(m_bold, 17, 1, QString::number(r.salesman));
+                m_flow.left(m_bold, 32, 1, r.salesmanName);
                 for (const auto& c : kHeadings)
-                    c.amount ? p.right(p.bold(), c.x, c.w, 7, QString::fromUtf8(c.text)) : p.left(p.bold(), c.x, 7, QString::fromUtf8(c.text));
-                p.advance(12);
+                    c.amount ? m_flow.right(m_bold, c.x, c.w, 7, QString::fromUtf8(c.text)) : m_flow.left(m_bold, c.x, 7, QString::fromUtf8(c.text));
+                m_flow.advance(12);
             }
-            p.room(4.5);
+            m_flow.room(4.5);
             const QString cells[] = {r.document, r.customer, r.date, r.payment, r.total, r.type, r.received};
             for (size_t c = 0; c < std::size(kHeadings); ++c)
-                kHeadings[c].amount ? p.right(p.plain(), kHeadings[c].x, kHeadings[c].w, 0.3, cells[c])
-                                    : p.left(p.plain(), kHeadings[c].x, 0.3, cells[c]);
-            p.advance(4.5);
+                kHeadings[c].amount ? m_flow.right(m_plain, kHeadings[c].x, kHeadings[c].w, 0.3, cells[c])
+                                    : m_flow.left(m_plain, kHeadings[c].x, 0.3, cells[c]);
+            m_flow.advance(4.5);
             group.add(r);
             all.add(r);
             if (i + 1 == rows.size() || rows[i + 1].salesman != r.salesman)
@@ -242,7 +249,8 @@ public:
     static int countPages(const std::vector<Row>& rows)
     {
         return CountGroupedPages(
-            int(rows.size()), [&](int a, int b) { return rows[size_t(a)].salesman == rows[size_t(b)].salesman; }, 12, 4.5, 12, 12);
+            int(rows.size()), [&rows](int a, int b) { return rows[size_t(a)].salesman == rows[size_t(b)].salesman; },
+            {.groupHeader = 12, .row = 4.5, .groupFooter = 12, .summary = 12}, kTop, kBottom);
     }
 
 private:
@@ -257,6 +265,9 @@ private:
         {"Forma de Pagto", 82, 32, false}, {"Valor Total", 115, 22, true},      {"Tipo de Operação", 139, 34, false},
         {"Valor Recebido", 174, 23, true},
     };
+    static constexpr double kMargin = 6.35;
+    static constexpr double kTop = kMargin + 20;
+    static constexpr double kBottom = 297 - kMargin;
 
     struct Totals {
         Money total, received, pieces;
@@ -275,21 +286,23 @@ private:
 
     void closing(const Totals& t, const char* caption, const char* ticket, const char* perSale)
     {
-        BareReportPages& p = m_pages;
-        p.room(12);
-        p.line(0, 0.3, 197);
-        p.left(p.bold(), 82, 1, QString::fromUtf8(caption));
-        p.right(p.bold(), 115, 22, 1, money(t.total));
-        p.right(p.bold(), 174, 23, 1, money(t.received));
+        m_flow.room(12);
+        m_flow.line(0, 0.3, 197);
+        m_flow.left(m_bold, 82, 1, QString::fromUtf8(caption));
+        m_flow.right(m_bold, 115, 22, 1, money(t.total));
+        m_flow.right(m_bold, 174, 23, 1, money(t.received));
         const Money n = Money::fromInt(t.sales);
-        p.left(p.bold(), 0, 6.5, indicator("Qtde Vendas", n));
-        p.left(p.bold(), 47, 6.5, indicator("Qtde Peças", t.pieces));
-        p.left(p.bold(), 94, 6.5, indicator(ticket, t.sales ? t.received.div(t.sales, Rounding::HalfEven) : Money()));
-        p.left(p.bold(), 148, 6.5, indicator(perSale, t.sales ? t.pieces.div(t.sales, Rounding::HalfEven) : Money()));
-        p.advance(12);
+        m_flow.left(m_bold, 0, 6.5, indicator("Qtde Vendas", n));
+        m_flow.left(m_bold, 47, 6.5, indicator("Qtde Peças", t.pieces));
+        m_flow.left(m_bold, 94, 6.5, indicator(ticket, t.sales ? t.received.div(t.sales, Rounding::HalfEven) : Money()));
+        m_flow.left(m_bold, 148, 6.5, indicator(perSale, t.sales ? t.pieces.div(t.sales, Rounding::HalfEven) : Money()));
+        m_flow.advance(12);
     }
-
-    BareReportPages& m_pages;
+    BarePdfText m_text;
+    BarePageFlow m_flow;
+    const QFont& m_plain;
+    const QFont& m_bold;
+    const QFont& m_title;
 };
 
 int runBare(DbConnection& db, const ReportFilterValues& f, const QString& pdfPath)
@@ -299,15 +312,7 @@ int runBare(DbConnection& db, const ReportFilterValues& f, const QString& pdfPat
     const DbResult result = db.query(statement.sql, statement.params);
     std::vector<BareSalesReport::Row> rows;
     rows.reserve(size_t(result.rowCount()));
-    const auto text = [](const QVariant& v) {
-        if (!v.isValid() || v.isNull())
-            return QString();
-        if (v.userType() == qMetaTypeId<Money>())
-            return DisplayFormat::FormatMoney(kReportMoney, v.value<Money>());
-        if (v.userType() == QMetaType::QDate)
-            return DisplayFormat::DateText(v.toDate());
-        return v.toString();
-    };
+    const auto text = BareCellText;
     for (int i = 0; i < result.rowCount(); ++i) {
         BareSalesReport::Row r;
         r.document = text(result.value(i, 0));
@@ -328,9 +333,7 @@ int runBare(DbConnection& db, const ReportFilterValues& f, const QString& pdfPat
     QPdfWriter pdf(pdfPath);
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     QPainter p(&pdf);
-    BareReportPages pages(pdf, p, QStringLiteral("Saída - Cliente / Vendedor / Tipo Operação"), PeriodText(f.start, f.end),
-                          BareSalesReport::countPages(rows));
-    BareSalesReport(pages).run(rows);
+    BareSalesReport(pdf, p).run(rows, BareSalesReport::countPages(rows), PeriodText(f.start, f.end));
     return int(rows.size());
 }
 

@@ -1,6 +1,8 @@
 #include "bench/support/BarePdf.h"
 
-#include <QDate>
+#include "platform/base/Money.h"
+#include "platform/dataset/DisplayFormat.h"
+
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -42,72 +44,99 @@ void BarePdfText::line(double x1, double y, double x2)
     m_p.drawLine(QPointF((m_margin + x1) * m_mm, y * m_mm), QPointF((m_margin + x2) * m_mm, y * m_mm));
 }
 
-BareReportPages::BareReportPages(QPdfWriter& pdf, QPainter& painter, QString title, QString label, int pageCount)
+BarePageFlow::BarePageFlow(QPdfWriter& pdf, BarePdfText& text, double margin, double top, double bottom)
     : m_pdf(pdf)
-    , m_text(pdf, painter, kMargin, 12)
-    , m_title(std::move(title))
-    , m_label(std::move(label))
-    , m_pages(pageCount)
+    , m_text(text)
+    , m_margin(margin)
+    , m_top(top)
+    , m_bottom(bottom)
 {
 }
 
-void BareReportPages::start()
+void BarePageFlow::newPage()
 {
-    frame();
-}
-
-void BareReportPages::room(double height)
-{
-    if (m_y + height > kBottom)
-        frame();
-}
-
-void BareReportPages::roomForGroup(double whole, double opening)
-{
-    room(whole <= kBottom - kTop ? whole : opening);
-}
-
-void BareReportPages::frame()
-{
-    if (m_page++ > 0)
+    if (m_page++ > 0) {
+        if (footer) {
+            m_y = m_bottom;
+            footer();
+        }
         m_pdf.newPage();
-    m_y = kMargin;
-    left(m_text.title(), 34, 1, m_title);
-    left(plain(), 34, 9, m_label);
-    right(plain(), kWidth - 48, 48, 1, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
-    right(plain(), kWidth - 48, 48, 6, QStringLiteral("Página %1 de %2").arg(m_page).arg(m_pages));
-    line(0, 18.5, kWidth);
-    m_y = kTop;
+    }
+    m_y = m_margin;
+    if (header)
+        header(m_page);
+    m_y = m_top;
 }
 
-int CountGroupedPages(int rows, const std::function<bool(int, int)>& sameGroup, double groupHeader, double row,
-                      double groupFooter, double summary)
+void BarePageFlow::start()
+{
+    newPage();
+}
+
+void BarePageFlow::room(double height)
+{
+    if (m_y + height > m_bottom)
+        newPage();
+}
+
+void BarePageFlow::finish()
+{
+    if (footer) {
+        m_y = m_bottom;
+        footer();
+    }
+}
+
+void BarePageFlow::left(const QFont& font, double x, double dy, const QString& text)
+{
+    m_text.left(font, x, m_y + dy, text);
+}
+
+void BarePageFlow::right(const QFont& font, double x, double width, double dy, const QString& text)
+{
+    m_text.right(font, x, width, m_y + dy, text);
+}
+
+void BarePageFlow::line(double x1, double dy, double x2)
+{
+    m_text.line(x1, m_y + dy, x2);
+}
+
+QString BareCellText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (value.userType() == qMetaTypeId<Money>())
+        return DisplayFormat::FormatMoney(QStringLiteral(",0.00"), value.value<Money>());
+    if (value.userType() == QMetaType::QDate)
+        return DisplayFormat::DateText(value.toDate());
+    return value.toString();
+}
+
+int CountGroupedPages(int rows, const std::function<bool(int, int)>& sameGroup, const BareGroupBands& bands, double top,
+                      double bottom)
 {
     int pages = 1;
-    double y = BareReportPages::kTop;
+    double y = top;
     const auto room = [&](double h) {
-        if (y + h > BareReportPages::kBottom) {
+        if (y + h > bottom) {
             ++pages;
-            y = BareReportPages::kTop;
+            y = top;
         }
     };
     for (int i = 0; i < rows; ++i) {
         if (i == 0 || !sameGroup(i - 1, i)) {
-            int end = i + 1;
-            while (end < rows && sameGroup(i, end))
-                ++end;
-            const double whole = groupHeader + (end - i) * row + groupFooter;
-            room(whole <= BareReportPages::kBottom - BareReportPages::kTop ? whole : groupHeader + row);
-            y += groupHeader;
+            room(bands.groupHeader + bands.row);
+            y += bands.groupHeader;
         }
-        room(row);
-        y += row;
+        room(bands.row);
+        y += bands.row;
         if (i + 1 == rows || !sameGroup(i, i + 1)) {
-            room(groupFooter);
-            y += groupFooter;
+            room(bands.groupFooter);
+            y += bands.groupFooter;
         }
     }
-    room(summary);
+    room(bands.summary);
     return pages;
 }
 

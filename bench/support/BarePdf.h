@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -36,56 +37,61 @@ private:
     QFont m_title;
 };
 
-// The pages of a bare report in the fixed reports' frame on A4 portrait: each opens
-// with the title, a label under it, the print date and "Página N de M" on the right
-// and a rule; the bands go below it, and a band that does not fit what is left of
-// the page starts the next one. x from the left margin, y from the top of the band
-// being drawn (advance() moves past it).
-class BareReportPages final
+// The flow of a bare list's pages: where the next band goes, a new page when a band
+// does not fit what is left (the caller's footer on the page it leaves, its header on
+// the new one), texts placed from the top of the band being drawn. Over the caller's
+// writer and text; the page's top of the bands and bottom in millimetres.
+class BarePageFlow final
 {
 public:
-    BareReportPages(QPdfWriter& pdf, QPainter& painter, QString title, QString label, int pageCount);
+    BarePageFlow(QPdfWriter& pdf, BarePdfText& text, double margin, double top, double bottom);
 
-    static constexpr double kMargin = 6.35;
-    static constexpr double kTop = kMargin + 20;
-    static constexpr double kBottom = 297 - kMargin;
-    static constexpr double kWidth = 197;
+    // Draws the page header of page `page` (1-based) from the top margin.
+    std::function<void(int page)> header;
+    // Draws the footer of the page being left, at the bottom.
+    std::function<void()> footer;
 
-    const QFont& plain() const { return m_text.plain(); }
-    const QFont& bold() const { return m_text.bold(); }
-
-    // The first page's frame; then a new page whenever a band of `height` does not fit.
+    // The first page.
     void start();
+    // A new page unless `height` still fits on this one.
     void room(double height);
-    // Before a group kept together: a new page unless the whole group (`whole`
-    // millimetres) fits what is left; a group longer than a page needs room only for
-    // its opening (its header and first row).
-    void roomForGroup(double whole, double opening);
     void advance(double height) { m_y += height; }
-    void left(const QFont& font, double x, double y, const QString& text) { m_text.left(font, x, m_y + y, text); }
-    void right(const QFont& font, double x, double width, double y, const QString& text)
-    {
-        m_text.right(font, x, width, m_y + y, text);
-    }
-    void line(double x1, double y, double x2) { m_text.line(x1, m_y + y, x2); }
+    // The last page's footer.
+    void finish();
+
+    void left(const QFont& font, double x, double dy, const QString& text);
+    void right(const QFont& font, double x, double width, double dy, const QString& text);
+    void line(double x1, double dy, double x2);
 
 private:
-    void frame();
+    void newPage();
 
     QPdfWriter& m_pdf;
-    BarePdfText m_text;
-    QString m_title;
-    QString m_label;
-    int m_pages;
-    int m_page = 0;
+    BarePdfText& m_text;
+    double m_margin;
+    double m_top;
+    double m_bottom;
     double m_y = 0;
+    int m_page = 0;
 };
 
-// The pages a grouped list of `rows` takes in that frame: each group kept together as
-// roomForGroup keeps it, each row and each footer moving on whole, the summary last.
-// `sameGroup(i, j)` tells whether rows i and j belong to one group.
-int CountGroupedPages(int rows, const std::function<bool(int, int)>& sameGroup, double groupHeader, double row,
-                      double groupFooter, double summary);
+// A statement's value as a report's field prints it: amounts with ",0.00", dates
+// dd/mm/yyyy, nothing for null.
+QString BareCellText(const QVariant& value);
+
+// The heights (millimetres) of a grouped list's bands, for counting its pages.
+struct BareGroupBands {
+    double groupHeader = 0;
+    double row = 0;
+    double groupFooter = 0;
+    double summary = 0;
+};
+// Pages a grouped list of `rows` takes between `top` and `bottom` of its pages, laid
+// out as the band engine does: a band never splits, a group's header comes with its
+// first row, the summary follows the last footer. `sameGroup(a, b)`: rows a and b
+// belong to one group.
+int CountGroupedPages(int rows, const std::function<bool(int, int)>& sameGroup, const BareGroupBands& bands, double top,
+                      double bottom);
 
 // Peak and current resident memory of this process, in kB; the peak counts again
 // from the current size after ResetPeakKb().

@@ -95,8 +95,8 @@ inline QDate March(int day)
     return QDate(2024, 3, day);
 }
 
-// A report of type R over the test's shop (ReportShop, or one built on it), with the
-// company rows beside it.
+// A report of type R over the test's shop (a ReportShop or one seeded further), with
+// the company rows beside it.
 template <class R, class Shop = ReportShop>
 class ReportTest : public Shop
 {

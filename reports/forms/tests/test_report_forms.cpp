@@ -3,8 +3,7 @@
 // (search, Enter, a cleared code), the checks before printing, the preview saved as
 // PDF and read back, and the company selection and cursor put back after a failure.
 
-#include "reports/forms/tests/ReportWindowTest.h"
-#include "reports/tests/ReportShop.h"
+#include "reports/forms/tests/ReportWindows.h"
 
 #include "core/base/testsupport/DayLogMark.h"
 #include "core/searchforms/TFrmSearch.h"
@@ -20,9 +19,7 @@ using namespace reportstest;
 
 namespace {
 
-class ReportForms : public ReportWindowTest<ReportShop>
-{
-};
+using ReportForms = ReportWindows<ReportShop>;
 
 TEST_F(ReportForms, theCompanyComesFromTheSystemParameterWhenTheWindowShows)
 {

@@ -5,7 +5,7 @@
 // discounts brought up to date before the profit report, and the dialog's search,
 // marks, count, sorting and ways out.
 
-#include "reports/forms/tests/ReportWindowTest.h"
+#include "reports/forms/tests/ReportWindows.h"
 #include "reports/tests/ReportRun.h"
 #include "reports/tests/StockShop.h"
 
@@ -32,12 +32,12 @@ using namespace reportstest;
 
 namespace {
 
-class StockReportForms : public ReportWindowTest<StockShop>
+class StockReportForms : public ReportWindows<StockShop>
 {
 protected:
     void SetUp() override
     {
-        ReportWindowTest::SetUp();
+        ReportWindows::SetUp();
         work = TestEnv::newDir(QStringLiteral("work"));
         qputenv("TIVRA_WORKDIR", QFile::encodeName(work));
         companyParameter("1");
@@ -47,7 +47,7 @@ protected:
     {
         SetOrderDiscountUpdate(nullptr);
         qunsetenv("TIVRA_WORKDIR");
-        ReportWindowTest::TearDown();
+        ReportWindows::TearDown();
     }
     // Rice: 10 bought, 3 sold in March; cheese 2 bought; soap sold on an order.
     void seedLedger()

@@ -1,9 +1,9 @@
 #pragma once
-// The fixture of the report windows' tests: a shop (ReportShop or one built on it)
-// copied for the test, the program's connection and connection module on it with the
-// company rows open as the log-on leaves them, a user logged on, and the steps a
-// clerk takes: open a window, type a code, a period, and save the preview that a
-// print opens as PDF, noting what the company rows and the cursor looked like
+// What the report windows' tests share: a shop (ReportShop or one seeded further)
+// behind the program's connection, the connection module's company rows open as the
+// log-on leaves them, a user logged on, the report windows registered, and the steps
+// a clerk takes: open a window, type a code (and Enter), type the period, and save
+// the preview that comes up as PDF, noting the company selection and the cursor
 // meanwhile.
 
 #include "core/base/Config.h"
@@ -20,14 +20,12 @@
 
 #include <QApplication>
 
-#include <gtest/gtest.h>
-
 #include <memory>
 
 namespace reportstest {
 
 template <class Shop>
-class ReportWindowTest : public Shop
+class ReportWindows : public Shop
 {
 protected:
     static void SetUpTestSuite() { RegisterReportForms(); }
