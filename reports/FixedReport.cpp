@@ -93,10 +93,15 @@ QString FixedReport::PeriodLabel(const ReportFilterValues& filters) const
 
 Outcome FixedReport::Check(const ReportFilterValues& filters) const
 {
+    return CheckCompanyAndPeriod(filters, QStringLiteral("A Data Inicial deve ser preenchido!"));
+}
+
+Outcome FixedReport::CheckCompanyAndPeriod(const ReportFilterValues& filters, const QString& startMissing)
+{
     if (!filters.has(kCompanyField))
         return Outcome::Refusal(kCompanyField, QStringLiteral("A empresa deve ser preenchido!"));
     if (!filters.start.isValid())
-        return Outcome::Refusal(kStartDateField, QStringLiteral("A Data Inicial deve ser preenchido!"));
+        return Outcome::Refusal(kStartDateField, startMissing);
     if (!filters.end.isValid())
         return Outcome::Refusal(kEndDateField, QStringLiteral("A Data Final deve ser preenchido!"));
     return Outcome::Success();

@@ -73,6 +73,8 @@ public:
     // The filters' checks in order; the first refusal names its field. The base
     // checks the company, the start date and the end date.
     virtual Outcome Check(const ReportFilterValues& filters) const;
+    // The base's checks, the start date's refusal saying `startMissing`.
+    static Outcome CheckCompanyAndPeriod(const ReportFilterValues& filters, const QString& startMissing);
     // What the report does before its statement runs, once the checks passed (the
     // order discounts brought up to date): an outcome with a message is shown to the
     // user, and the print goes on whatever it says.

@@ -61,14 +61,8 @@ QString SaleProductStockReport::Title() const
 
 Outcome SaleProductStockReport::Check(const ReportFilterValues& filters) const
 {
-    if (!filters.has(kCompanyField))
-        return Outcome::Refusal(kCompanyField, QStringLiteral("A empresa deve ser preenchido!"));
-    if (!filters.start.isValid())
-        return Outcome::Refusal(kStartDateField, QStringLiteral("A Data da Venda deve ser preenchido!"));
     // An open end would be no period at all: asked for as the other reports ask.
-    if (!filters.end.isValid())
-        return Outcome::Refusal(kEndDateField, QStringLiteral("A Data Final deve ser preenchido!"));
-    return Outcome::Success();
+    return CheckCompanyAndPeriod(filters, QStringLiteral("A Data da Venda deve ser preenchido!"));
 }
 
 std::optional<ReportStatement> SaleProductStockReport::Statement(const ReportFilterValues& f) const
