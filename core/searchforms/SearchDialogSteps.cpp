@@ -2,17 +2,57 @@
 
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/KeyPreview.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <exception>
+
+void LayOutSearchPanel(QFrame& panel, QLabel* caption, QComboBox* criteria, QWidget* overText, QLineEdit* text,
+                       std::initializer_list<QDateEdit*> dates, std::initializer_list<QPushButton*> buttons)
+{
+    auto* criteriaColumn = new QVBoxLayout;
+    criteriaColumn->addWidget(caption);
+    criteriaColumn->addWidget(criteria);
+    auto* valueColumn = new QVBoxLayout;
+    valueColumn->addWidget(overText);
+    auto* valueRow = new QHBoxLayout;
+    valueRow->addWidget(text, 1);
+    for (QDateEdit* d : dates)
+        valueRow->addWidget(d);
+    valueColumn->addLayout(valueRow);
+    auto* top = new QHBoxLayout(&panel);
+    top->addLayout(criteriaColumn);
+    top->addLayout(valueColumn, 1);
+    for (QPushButton* b : buttons) {
+        b->setAutoDefault(false);
+        top->addWidget(b, 0, Qt::AlignBottom);
+    }
+}
+
+void ConnectSearchDialog(QDialog& dialog, DBGrid& grid, const std::function<bool(QKeyEvent*)>& keyDown)
+{
+    QDialog* d = &dialog;
+    ConnectGuarded(&grid, &QAbstractItemView::doubleClicked, d, [d] { d->accept(); });
+    new KeyPreview(d, [d, keyDown](QKeyEvent* key) {
+        bool used = true;
+        RunGuarded(d, QStringLiteral("FormKeyDown"), [&] { used = keyDown(key); });
+        return used;
+    });
+}
 
 bool RunSearchShowingFailure(SearchSession& session, const SearchInput& input, int kind)
 {

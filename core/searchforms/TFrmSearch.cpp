@@ -12,7 +12,6 @@
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSource.h"
-#include "platform/ui/KeyPreview.h"
 #include "platform/ui/PanelStatusBar.h"
 
 #include <QApplication>
@@ -22,7 +21,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,25 +85,8 @@ TFrmSearch::TFrmSearch(QWidget* parent)
     sBtnPrint->hide();
     btnSair = new QPushButton(QStringLiteral("&Sair"), Panel1);
     btnSair->setObjectName(QStringLiteral("btnSair"));
-    for (QPushButton* b : {btnSearch, sBtnPrint, btnSair})
-        b->setAutoDefault(false);
-
-    auto* criteria = new QVBoxLayout;
-    criteria->addWidget(Label1);
-    criteria->addWidget(cbTypeSearch);
-    auto* value = new QVBoxLayout;
-    value->addWidget(lblSearch);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->addWidget(edtSearch, 1);
-    valueRow->addWidget(dtDataIni);
-    valueRow->addWidget(dtFinal);
-    value->addLayout(valueRow);
-    auto* top = new QHBoxLayout(Panel1);
-    top->addLayout(criteria);
-    top->addLayout(value, 1);
-    top->addWidget(btnSearch, 0, Qt::AlignBottom);
-    top->addWidget(sBtnPrint, 0, Qt::AlignBottom);
-    top->addWidget(btnSair, 0, Qt::AlignBottom);
+    LayOutSearchPanel(*Panel1, Label1, cbTypeSearch, lblSearch, edtSearch, {dtDataIni, dtFinal},
+                      {btnSearch, sBtnPrint, btnSair});
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -136,13 +117,8 @@ TFrmSearch::TFrmSearch(QWidget* parent)
     ConnectGuarded(btnSearch, &QPushButton::clicked, this, &TFrmSearch::btnSearchClick);
     ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmSearch::btnSairClick);
     ConnectGuarded(sBtnPrint, &QPushButton::clicked, this, &TFrmSearch::sBtnPrintClick);
-    ConnectGuarded(dbgDados, &QAbstractItemView::doubleClicked, this, [this] { accept(); });
     ConnectGuarded(dbgDados, &DBGrid::titleClicked, this, &TFrmSearch::dbgDadosTitleClick);
-    new KeyPreview(this, [this](QKeyEvent* key) {
-        bool used = true;
-        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { used = FormKeyDown(key); });
-        return used;
-    });
+    ConnectSearchDialog(*this, *dbgDados, [this](QKeyEvent* key) { return FormKeyDown(key); });
 }
 
 TFrmSearch::~TFrmSearch() = default;

@@ -8,7 +8,6 @@
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSource.h"
-#include "platform/ui/KeyPreview.h"
 #include "platform/ui/PanelStatusBar.h"
 #include "reports/ProductSelection.h"
 
@@ -17,7 +16,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,26 +77,9 @@ TFrmSearchSelected::TFrmSearchSelected(QWidget* parent)
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     btnSair = new QPushButton(QStringLiteral("&Sair"), Panel1);
     btnSair->setObjectName(QStringLiteral("btnSair"));
-    for (QPushButton* b : {btnSearch, btnSair})
-        b->setAutoDefault(false);
     cbMarca = new QCheckBox(kMarkAll, Panel1);
     cbMarca->setObjectName(QStringLiteral("cbMarca"));
-
-    auto* criteria = new QVBoxLayout;
-    criteria->addWidget(Label1);
-    criteria->addWidget(cbTypeSearch);
-    auto* value = new QVBoxLayout;
-    value->addWidget(cbMarca);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->addWidget(edtSearch, 1);
-    valueRow->addWidget(dtDataIni);
-    valueRow->addWidget(dtFinal);
-    value->addLayout(valueRow);
-    auto* top = new QHBoxLayout(Panel1);
-    top->addLayout(criteria);
-    top->addLayout(value, 1);
-    top->addWidget(btnSearch, 0, Qt::AlignBottom);
-    top->addWidget(btnSair, 0, Qt::AlignBottom);
+    LayOutSearchPanel(*Panel1, Label1, cbTypeSearch, cbMarca, edtSearch, {dtDataIni, dtFinal}, {btnSearch, btnSair});
 
     dsSearch = new DataSource(this, m_session->CdsSearch());
     dsSearch->setObjectName(QStringLiteral("dsSearch"));
@@ -122,13 +103,8 @@ TFrmSearchSelected::TFrmSearchSelected(QWidget* parent)
     ConnectGuarded(btnSearch, &QPushButton::clicked, this, &TFrmSearchSelected::btnSearchClick);
     ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmSearchSelected::btnSairClick);
     ConnectGuarded(cbMarca, &QCheckBox::clicked, this, &TFrmSearchSelected::cbMarcaClick);
-    ConnectGuarded(dbgDados, &QAbstractItemView::doubleClicked, this, [this] { accept(); });
     ConnectGuarded(dbgDados, &DBGrid::titleClicked, this, &TFrmSearchSelected::dbgDadosTitleClick);
-    new KeyPreview(this, [this](QKeyEvent* key) {
-        bool used = true;
-        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { used = FormKeyDown(key); });
-        return used;
-    });
+    ConnectSearchDialog(*this, *dbgDados, [this](QKeyEvent* key) { return FormKeyDown(key); });
 }
 
 TFrmSearchSelected::~TFrmSearchSelected() = default;
