@@ -217,9 +217,15 @@ TEST_F(XmlImport, filesThatAreNoSupplierNfeEndInTheirMessageWithNothingWritten)
     negative.file.edit = [](QByteArray& x) { x.replace("<vUnCom>5.00", "<vUnCom>-5.00"); };
     XmlDocument notADate = doc;
     notADate.file.edit = [](QByteArray& x) { x.replace("<dhEmi>2024-03-15", "<dhEmi>2024-02-30"); };
-    QFile event(QStringLiteral(":/purchasing/tests/data/ERP1.xml"));
-    const QByteArray eventBytes = event.open(QIODevice::ReadOnly) ? event.readAll() : QByteArray();
+    // The layout's public samples of an event: a request and its answer.
+    const auto sample = [](const char* name) {
+        QFile f(QStringLiteral(":/purchasing/tests/data/") + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray eventBytes = sample("ERP1.xml");
+    const QByteArray requestBytes = sample("EPP1.xml");
     ASSERT_FALSE(eventBytes.isEmpty());
+    ASSERT_FALSE(requestBytes.isEmpty());
 
     struct Case {
         const char* name;
@@ -231,6 +237,7 @@ TEST_F(XmlImport, filesThatAreNoSupplierNfeEndInTheirMessageWithNothingWritten)
         {"HTML", "<html><body>NF-e</body></html>", "não é uma NF-e (elemento html)"},
         {"a document type", "<!DOCTYPE NFe [<!ENTITY a \"aaaa\">]><NFe/>", "DOCTYPE não é aceito"},
         {"an event detail", eventBytes, "evento de NF-e (detEvento)"},
+        {"an event request", requestBytes, "evento de NF-e (detEvento)"},
         {"an NFC-e", SupplierFile(nfce), "NFC-e (modelo 65)"},
         {"a key that disagrees with the number", SupplierFile(otherNumber), "o número 5001 na chave, 5002 no documento"},
         {"a wrong check digit",
