@@ -99,13 +99,7 @@ QString copyItem(ItemDriveSaleEntry& entry, TDmDriveSale& m, int product, Money 
 {
     ClientDataSet* items = m.cdsItemDriveSale;
     const Record i{items};
-    items->Append();
-    for (const char* n : {"IDS_QUANTIDY", "IDS_VALUEUNIT", "IDS_VALUEDISCOUNT", "IDS_VALUETOT", "IDS_BCICMS",
-                          "IDS_ALIQICMS", "IDS_VALUEICMS", "IDS_BCST", "IDS_MVAIVA", "IDS_ICMSSTDEBIT", "IDS_ICMSDEBITST",
-                          "IDS_ICMSSTCREDIT", "IDS_ICMSCREDITST", "IDS_ICMSST", "IDS_IPI", "IDS_VALUEIPI", "IDS_PIS",
-                          "IDS_VALUEPIS", "IDS_COFINS", "IDS_VALUECOFINS", "IDS_PSOLIQUIDO", "IDS_PSOBRUTO"})
-        i(n)->setAsMoney(Money());
-    i("IDS_ID")->setAsInteger(TDmDriveSale::kNewItemKey);
+    m.AppendItemRow();
     i("PRD_ID")->setAsInteger(product);
     entry.ReloadPrice();
     const Outcome loaded = entry.LoadItemFiscalData(1);

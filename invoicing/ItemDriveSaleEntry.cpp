@@ -227,7 +227,7 @@ Outcome ItemDriveSaleEntry::LoadItemFiscalData(int mode)
 
     const QString incidence = text(col(cIncidence));
     const PisCofinsSituations situations =
-        SalePisCofinsSituations(incidence, col(cCstPis).toInt(), col(cCstCofins).toInt());
+        SalePisCofinsSituations(incidence, int(money(col(cCstPis)).toScaled(0)), int(money(col(cCstCofins)).toScaled(0)));
     item("IDS_CSTPISSAIDA")->setAsInteger(situations.pis);
     item("IDS_CSTCOFINSSAIDA")->setAsInteger(situations.cofins);
 

@@ -454,6 +454,42 @@ void TDmDriveSale::Discard()
     cdsDriveSale->Close();
 }
 
+void TDmDriveSale::StartNewInvoice(int userId, const QString& login)
+{
+    OpenNew();
+    cdsDriveSale->Append();
+    const auto f = [this](const char* name) { return cdsDriveSale->FieldByName(QString::fromLatin1(name)); };
+    const QDate today = ServerDate();
+    f("DVS_DATE")->setAsDate(today);
+    f("DVS_DATEDELIVERY")->setAsDate(today);
+    f("SYS_DATE")->setAsDate(today);
+    f("DVS_ID")->setAsInteger(kNewInvoiceKey);
+    f("DVS_STATUS")->setAsString(QString(QLatin1Char(DriveSaleStatus::Open)));
+    f("USU_ID")->setAsInteger(userId);
+    f("USU_LOGIN")->setAsString(login);
+    const int company = Parameter(QStringLiteral("COMPANY")).trimmed().toInt();
+    if (company > 0)
+        f("COP_ID")->setAsInteger(company);
+    f("DVS_PREPAID")->setAsString(QStringLiteral("N"));
+    for (const char* n : {"DVS_VALUEBASECALC", "DVS_VALUEICMS", "DVS_VALUEBCICMSST", "DVS_VALUEICMSST", "DVS_VALUEIPI",
+                          "DVS_QUANTIDY", "DVS_VALUEDISCOUNT", "DVS_VALUETOTUNIT", "DVS_VALUETOTGERAL", "DVS_VALUEFRETE",
+                          "DVS_VALUESEG", "DVS_VALUEDESP"})
+        f(n)->setAsMoney(Money());
+}
+
+void TDmDriveSale::AppendItemRow()
+{
+    ClientDataSet* items = cdsItemDriveSale;
+    items->Append();
+    items->FieldByName(QStringLiteral("IDS_ID"))->setAsInteger(kNewItemKey);
+    for (const char* n : {"IDS_QUANTIDY", "IDS_VALUEUNIT", "IDS_VALUEDISCOUNT", "IDS_VALUETOT", "IDS_BCICMS",
+                          "IDS_ALIQICMS", "IDS_VALUEICMS", "IDS_BCST", "IDS_MVAIVA", "IDS_ICMSSTDEBIT", "IDS_ICMSDEBITST",
+                          "IDS_ICMSSTCREDIT", "IDS_ICMSCREDITST", "IDS_ICMSST", "IDS_IPI", "IDS_VALUEIPI", "IDS_PIS",
+                          "IDS_VALUEPIS", "IDS_COFINS", "IDS_VALUECOFINS", "IDS_PSOLIQUIDO", "IDS_PSOBRUTO"})
+        items->FieldByName(QString::fromLatin1(n))->setAsMoney(Money());
+    items->FieldByName(QStringLiteral("IDS_CST"))->setAsString(QStringLiteral("0"));
+}
+
 DriveSaleItemTotals TDmDriveSale::ItemTotals() const
 {
     DriveSaleItemTotals t;

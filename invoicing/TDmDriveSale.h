@@ -97,6 +97,13 @@ public:
     bool Editing() const;
     // Drops whatever is unapplied and closes the tree.
     void Discard();
+    // "&Novo": an empty tree and a new invoice appended: today's date (the server's)
+    // as issue, exit and record date, the placeholder key, status 'O', the user, the
+    // shop's COMPANY, freight not prepaid and every amount 0.
+    void StartNewInvoice(int userId, const QString& login);
+    // "Incluir": an item row appended with the placeholder key and its values and
+    // taxes 0.
+    void AppendItemRow();
 
     // Walks every item (the current one kept).
     DriveSaleItemTotals ItemTotals() const;

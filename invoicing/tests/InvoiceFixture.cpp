@@ -1,0 +1,401 @@
+#include "invoicing/tests/InvoiceFixture.h"
+
+#include "core/base/testsupport/ShopDatabase.h"
+#include "invoicing/DriveSaleHeader.h"
+#include "invoicing/ItemDriveSaleEntry.h"
+#include "platform/fiscal/AccessKey.h"
+#include "platform/testsupport/ScratchDbParams.h"
+#include "platform/testsupport/TestEnv.h"
+#include "sales/TDmOrderSale.h"
+
+#include <QFile>
+
+#include <iostream>
+
+namespace invoicetest {
+
+namespace {
+
+const char* const kSeed[] = {
+    "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF, CIT_IBGE) VALUES (1, 'CURITIBA', 'PR', 4106902)",
+    "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF, CIT_IBGE) VALUES (2, 'SAO PAULO', 'SP', 3550308)",
+    "INSERT INTO COMPANY (COP_ID, COP_NAME, COP_FANTASY, COP_STATUS, CIT_ID, COP_DOC, COP_TYPE, COP_ADDRESS, COP_NUMBER, "
+    "COP_NEIGHBOR, COP_CEP, COP_TELEPHONE1, COP_INSESTADUAL, COP_MODEEMISSION, COP_WEBENVIRON, COP_REGFED, TNF_ID) "
+    "VALUES (1, 'LOJA MODELO LTDA', 'LOJA MODELO', 'A', 1, '11222333000181', 1, 'RUA XV DE NOVEMBRO', '100', 'CENTRO', "
+    "'80020310', '4133334444', '1234567890', 'NORMAL', 'H', 'LR', NULL)",
+    "INSERT INTO TEMPLATENF (TNF_ID, TNF_TEMPLATE, TNF_DESCRIPTION, TNF_SERIE, TNF_SEQNFE, COP_ID) VALUES (1, '55', 'NFE', 1, 0, 1)",
+    "UPDATE COMPANY SET TNF_ID = 1 WHERE COP_ID = 1",
+    "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'MERCEARIA')",
+    "INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (1, 'GERAL', 1)",
+    "INSERT INTO USERS (USU_ID, USU_NAME, USU_LOGIN, USU_STATUS, USU_TYPEUSER) VALUES (1, 'MARIA SILVA', 'MARIA', 'A', 1)",
+    "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_OUTPUT) "
+    "VALUES (1, 'DINHEIRO', 'A', 1, 0, 'S')",
+    "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_OUTPUT) "
+    "VALUES (2, 'BOLETO', 'A', 3, 30, 'S')",
+    "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_OUTPUT, PAY_PERCJROS, "
+    "PAY_CHECKLIMIT) VALUES (3, 'CREDIARIO', 'A', 3, 30, 'S', 2, 'S')",
+    "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_OUTPUT) "
+    "VALUES (4, 'A VISTA', 'A', 0, 0, 'S')",
+    "INSERT INTO SALESMAN (SLM_ID, SLM_NAME, SLM_ADDRESS, CIT_ID, SLM_STATUS) VALUES (1, 'JOAO VENDEDOR', 'RUA A', 1, 'A')",
+    "INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, PEO_NEIGHBOR, PEO_DOC, CIT_ID, PEO_STATUS, PEO_TYPE, "
+    "PEO_LIMITCREDIT, PEO_CEP, PEO_CONSCONT, PEO_OPTSIMPLES) VALUES (1, 'ANA PEREIRA', 'RUA DAS FLORES', '10', 'CENTRO', "
+    "'12345678909', 1, 'A', 0, 500, '80010000', 'N', 'N')",
+    "INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, PEO_DOC, PEO_INSESTADUAL, CIT_ID, PEO_STATUS, PEO_TYPE, "
+    "PEO_CEP, PEO_CONSCONT, PEO_OPTSIMPLES) VALUES (2, 'BRUNO COMERCIO LTDA', 'AV BRASIL', '5', '11444777000161', "
+    "'1234567890', 1, 'A', 1, '80020000', 'N', 'S')",
+    "INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, PEO_DOC, CIT_ID, PEO_STATUS, PEO_TYPE, PEO_CEP, "
+    "PEO_CONSCONT, PEO_OPTSIMPLES) VALUES (3, 'CARLA SOUZA', 'RUA AUGUSTA', '300', '98765432100', 2, 'A', 0, '01305000', "
+    "'S', 'S')",
+    "INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, PEO_DOC, CIT_ID, PEO_STATUS, PEO_TYPE, PEO_CONSCONT, "
+    "PEO_OPTSIMPLES) VALUES (4, 'DIEGO LIMA', 'RUA SEM CEP', '1', '11144477735', 1, 'A', 0, 'N', 'N')",
+    "INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, PEO_DOC, PEO_INSESTADUAL, CIT_ID, PEO_STATUS, PEO_TYPE, "
+    "PEO_CEP, PEO_CONSCONT, PEO_OPTSIMPLES) VALUES (5, 'EDUARDO DISTRIBUIDORA', 'AV PAULISTA', '1000', '22333444000155', "
+    "'110042490114', 2, 'A', 1, '01310100', 'N', 'N')",
+    "INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, CIT_ID, PEO_STATUS, PEO_TYPE) "
+    "VALUES (999999, 'AJUSTE DE ESTOQUE', 'X', '0', 1, 'A', 0)",
+    "INSERT INTO PEOPLEDELIVERY (PPD_ID, PEO_ID, PPD_ADDRESS, PPD_NUMBER, PPD_NEIGHBOR, PPD_CEP, CIT_ID) "
+    "VALUES (1, 1, 'RUA DA ENTREGA', '20', 'BATEL', '80420000', 1)",
+    "INSERT INTO PEOPLEDELIVERY (PPD_ID, PEO_ID, PPD_ADDRESS, PPD_NUMBER, PPD_NEIGHBOR, PPD_CEP, CIT_ID) "
+    "VALUES (2, 2, 'DEPOSITO NORTE', '1', 'CIC', '81000000', 1)",
+    "INSERT INTO PEOPLEDELIVERY (PPD_ID, PEO_ID, PPD_ADDRESS, PPD_NUMBER, PPD_NEIGHBOR, PPD_CEP, CIT_ID) "
+    "VALUES (3, 2, 'DEPOSITO SUL', '2', 'PINHEIRINHO', '81100000', 1)",
+    "INSERT INTO TRANSPORT (TPR_ID, TPR_NAME, TPR_ADDRESS, TPR_NUMBER, TPR_CEP, TPR_DOC, CIT_ID, TPR_STATUS) "
+    "VALUES (1, 'TRANSPORTES RAPIDOS LTDA', 'AV DAS TORRES', '500', '81200000', '55666777000188', 1, 'A')",
+    "INSERT INTO VEHICLE (VHC_ID, CIT_ID, VHC_PLAQUE, VHC_STATUS) VALUES (1, 1, 'ABC1D23', 'A')",
+    "INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, CIT_ID, SUP_STATUS) VALUES (1, 'DISTRIBUIDORA SUL', '99888777000166', 1, 'A')",
+    "INSERT INTO POSXSETTIGNS (PST_ID, PST_TERMINAL, PST_DESCRIPTION) VALUES (1, 1, 'CAIXA 01')",
+    "INSERT INTO USERSXPOINTSALE (UPS_ID, UPS_NAME, UPS_LOGIN, UPS_STATUS) VALUES (1, 'OPERADOR UM', 'OP1', 'A')",
+    "INSERT INTO PRODUCTGENERO (PRG_ID, PRG_CLASS, PRG_DESCRIPTION) VALUES (1, 10, 'ALIMENTOS')",
+    "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE, CFO_DESCRIPTION) VALUES (1, '5102', 'VENDA DE MERCADORIA')",
+    "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE, CFO_DESCRIPTION) VALUES (3, '5933', 'PRESTACAO DE SERVICO')",
+    "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE, CFO_DESCRIPTION) VALUES (4, '5929', 'VENDA JA REGISTRADA EM ECF')",
+    "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE, CFO_DESCRIPTION) VALUES (5, '5202', 'DEVOLUCAO DE COMPRA')",
+    "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE, CFO_DESCRIPTION) VALUES (6, '6108', 'VENDA A NAO CONTRIBUINTE')",
+    "INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (1, 'TRIBUTADO 18', 'A')",
+    "INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (2, 'SUBSTITUICAO', 'A')",
+    "INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (3, 'BASE REDUZIDA', 'A')",
+    "INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (4, 'SEM REGRA', 'A')",
+    // The first rule of goods is no longer in use; the one after it is the oldest usable.
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (1, 1, 1, 'PR', 'PR', 1, '2', '00', 4, 'I')",
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (2, 1, 1, 'PR', 'PR', 1, '2', '00', 18, 'A')",
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS, IFG_CSOSN) VALUES (3, 1, 1, 'PR', 'PR', 1, '19', '00', 12, 'A', 101)",
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS, IFG_DIFICMSFCPUFDST, IFG_DIFICMSUFDEST, IFG_ICMSINTEREST, IFG_ICMSPARTILHA) "
+    "VALUES (4, 1, 1, 'PR', 'SP', 6, '14', '00', 12, 'A', 2, 18, 12, 100)",
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ISSQNPERC, IFG_STATUS) VALUES (5, 1, 1, 'PR', 'PR', 3, '16', '40', 5, 'A')",
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (6, 1, 1, 'PR', 'PR', 5, '3', '00', 18, 'A')",
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (7, 1, 1, 'PR', 'PR', 4, '2', '00', 18, 'A')",
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (8, 1, 1, 'PR', 'PR', 1, '14', '00', 18, 'A')",
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (9, 1, 1, 'PR', 'PR', 1, '2', '00', 7, 'A')",
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS, IFG_TYPEMARGIN, IFG_TYPEVALUE, IFG_REDCOMM, IFG_SITENTRY) "
+    "VALUES (20, 2, 1, 'PR', 'PR', 1, '2', '10', 18, 'A', 'P', 40, 18, 18)",
+    "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+    "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS, IFG_REDUCTION) VALUES (30, 3, 1, 'PR', 'PR', 1, '2', '20', 18, 'A', 33.33)",
+    "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCRIPRED, PRD_BARCODE, PRD_NCM, PRD_CODFISCAL, "
+    "PRD_PRICESALE, PRD_EMBSALE, PRD_TYPEDISCOUNT, PRD_VALUEDISCOUNT, PRD_CONTROLSTOCK, PRD_STATUS, PRD_SERVICE, "
+    "PRD_ORIGEM, PRD_PSOLIQUIDO, PRD_PSOBRUTO, PRD_IPI) VALUES (1, 1, 1, 1, 'ARROZ TIPO 1 5KG', 'ARROZ 5KG', '7891000100103', "
+    "'10063021', 'A1', 25.90, 'UN', 'P', 10, 'S', 'A', 'N', 'NC', 5, 5.2, 0)",
+    "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCRIPRED, PRD_BARCODE, PRD_NCM, PRD_CODFISCAL, "
+    "PRD_PRICESALE, PRD_EMBSALE, PRD_TYPEDISCOUNT, PRD_VALUEDISCOUNT, PRD_CONTROLSTOCK, PRD_STATUS, PRD_SERVICE, "
+    "PRD_ORIGEM, PRD_PSOLIQUIDO, PRD_PSOBRUTO, PRD_IPI) VALUES (2, 1, 1, 1, 'FEIJAO CARIOCA 1KG', 'FEIJAO 1KG', '7891000200209', "
+    "'07133399', 'B2', 8.50, 'UN', 'F', 5, 'S', 'A', 'N', 'NC', 1, 1.1, 10)",
+    "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCRIPRED, PRD_NCM, PRD_CODFISCAL, PRD_PRICESALE, "
+    "PRD_EMBSALE, PRD_TYPEDISCOUNT, PRD_VALUEDISCOUNT, PRD_CONTROLSTOCK, PRD_STATUS, PRD_SERVICE, PRD_ORIGEM) "
+    "VALUES (3, 1, 1, 1, 'INSTALACAO', 'INSTALACAO', '00', 'S3', 100, 'UN', 'P', 10, 'N', 'A', 'S', 'NC')",
+    "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_NCM, PRD_CODFISCAL, PRD_PRICESALE, PRD_EMBSALE, "
+    "PRD_TYPEDISCOUNT, PRD_VALUEDISCOUNT, PRD_CONTROLSTOCK, PRD_STATUS, PRD_SERVICE, PRD_ORIGEM) "
+    "VALUES (4, 1, 1, 2, 'REFRIGERANTE 2L', '22021000', 'R4', 10, 'UN', 'P', 0, 'N', 'A', 'N', 'NC')",
+    "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_NCM, PRD_CODFISCAL, PRD_PRICESALE, PRD_EMBSALE, "
+    "PRD_TYPEDISCOUNT, PRD_VALUEDISCOUNT, PRD_CONTROLSTOCK, PRD_STATUS, PRD_SERVICE, PRD_ORIGEM) "
+    "VALUES (5, 1, 1, 3, 'TELEVISOR 50', '85287200', 'T5', 1000, 'UN', 'P', 0, 'N', 'A', 'N', 'ID')",
+    "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_CODFISCAL, PRD_PRICESALE, PRD_EMBSALE, "
+    "PRD_TYPEDISCOUNT, PRD_VALUEDISCOUNT, PRD_CONTROLSTOCK, PRD_STATUS, PRD_SERVICE, PRD_ORIGEM) "
+    "VALUES (6, 1, 1, 1, 'SEM NCM', 'N6', 3, 'UN', 'P', 0, 'N', 'A', 'N', 'NC')",
+    "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_NCM, PRD_CODFISCAL, PRD_PRICESALE, PRD_EMBSALE, "
+    "PRD_TYPEDISCOUNT, PRD_VALUEDISCOUNT, PRD_CONTROLSTOCK, PRD_STATUS, PRD_SERVICE, PRD_ORIGEM) "
+    "VALUES (7, 1, 1, 4, 'SEM REGRA', '12345678', 'S7', 1, 'UN', 'P', 0, 'N', 'A', 'N', 'NC')",
+    "INSERT INTO PRODUCTXIMPOST (PRD_ID, COP_ID, PRI_PISSAIDA, PRI_COFINSSAIDA, PRI_CSTPISSAIDA, PRI_CSTCOFINSSAIDA) "
+    "VALUES (1, 1, 1.65, 7.6, 1, 1)",
+    "INSERT INTO PRICEPRODUCT (PRP_ID, PRD_ID, COP_ID, PRP_STATUS, PRP_INCIDE, PRP_PRICECUST, PRP_CUSTMER, PRP_PRICEEND, "
+    "PRP_PRICESALE, SYS_DATE) VALUES (1, 1, 1, 'A', 'S', 15, 16, 24.50, 25.90, CURRENT_DATE)",
+    "INSERT INTO TRIBUTEXPRODUCT (TBT_ID, TBT_DESC, TBT_NCM, TBT_ALQTA) VALUES (1, 'ARROZ', '10063021', 10)",
+    "INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDE, PRS_STATUS, PRS_DC, COP_ID) VALUES (1001, 1, 10, 'A', 'C', 1)",
+    "INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDE, PRS_STATUS, PRS_DC, COP_ID) VALUES (1002, 2, 100, 'A', 'C', 1)",
+    "INSERT INTO PRODUCTXTERMINAL (PRD_ID, PST_ID, PRD_DESCRIPTION) VALUES (1, 1, 'ARROZ TIPO 1 5KG')",
+    "INSERT INTO PRODUCTXTERMINAL (PRD_ID, PST_ID, PRD_DESCRIPTION) VALUES (2, 1, 'FEIJAO CARIOCA 1KG')",
+    "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_TYPEOPERATION, "
+    "TPT_FIELDPRICE, TPT_OBS, COP_ID) VALUES (1, 'VENDA DE MERCADORIA', 'A', 'S', 'S', 2, 3, 'VENDA NORMAL', 1)",
+    "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_TYPEOPERATION, "
+    "TPT_FIELDPRICE, COP_ID) VALUES (2, 'VENDA REGISTRADA EM ECF', 'A', 'N', 'N', 2, 3, 1)",
+    "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_TYPEOPERATION, "
+    "TPT_FIELDPRICE, TPT_FINALITY, COP_ID) VALUES (3, 'DEVOLUCAO DE COMPRA', 'A', 'N', 'S', 2, 2, '3', 1)",
+    "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_TYPEOPERATION, "
+    "TPT_FIELDPRICE, COP_ID) VALUES (4, 'VENDA SEM ESTOQUE', 'A', 'S', 'N', 2, 3, 1)",
+    "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_TYPEOPERATION, "
+    "TPT_FIELDPRICE, COP_ID) VALUES (5, 'FATURAMENTO DE PEDIDO', 'A', 'N', 'N', 2, 3, 1)",
+    "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_TYPEOPERATION, "
+    "TPT_FIELDPRICE, COP_ID) VALUES (10, 'PEDIDO DE VENDA', 'A', 'S', 'S', 4, 3, 1)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (1, 1)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (1, 3)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (1, 6)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (2, 4)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (2, 1)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (3, 5)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (4, 1)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (4, 3)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (4, 6)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (5, 1)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (5, 3)",
+    "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID) VALUES (10, 1)",
+    // Orders of Ana to import, one already covered, one carried by a counter sale.
+    "INSERT INTO ORDERSALE (ODS_ID, PEO_ID, PAY_ID, USU_ID, ODS_DATE, ODS_DATEDELIVERY, ODS_STATUS, COP_ID, TPT_ID, "
+    "ODS_VALUEDISCOUNT, ODS_VALUETOTUNIT, ODS_VALUETOTGERAL, SLM_ID) VALUES (100, 1, 1, 1, CURRENT_DATE, CURRENT_DATE, 'O', "
+    "1, 10, 1.50, 77.30, 75.80, 1)",
+    "INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUEDISCOUNT, IOS_VALUETOT) "
+    "VALUES (1, 100, 1, 2, 25.90, 0, 51.80)",
+    "INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUEDISCOUNT, IOS_VALUETOT) "
+    "VALUES (2, 100, 2, 3, 8.50, 1.50, 24.00)",
+    "INSERT INTO ORDERSALE (ODS_ID, PEO_ID, PAY_ID, USU_ID, ODS_DATE, ODS_DATEDELIVERY, ODS_STATUS, COP_ID, TPT_ID, "
+    "ODS_VALUETOTGERAL) VALUES (101, 1, 1, 1, CURRENT_DATE, CURRENT_DATE, 'O', 1, 10, 10)",
+    "INSERT INTO ORDERSALE (ODS_ID, PEO_ID, PAY_ID, USU_ID, ODS_DATE, ODS_DATEDELIVERY, ODS_STATUS, COP_ID, TPT_ID, "
+    "ODS_VALUETOTGERAL) VALUES (102, 1, 1, 1, CURRENT_DATE, CURRENT_DATE, 'O', 1, 10, 20)",
+    "INSERT INTO ORDERSALE (ODS_ID, PEO_ID, PAY_ID, USU_ID, ODS_DATE, ODS_DATEDELIVERY, ODS_STATUS, COP_ID, TPT_ID, "
+    "ODS_VALUETOTGERAL) VALUES (103, 1, 1, 1, CURRENT_DATE - 1, CURRENT_DATE, 'O', 1, 10, 125.90)",
+    "INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUEDISCOUNT, IOS_VALUETOT) "
+    "VALUES (3, 103, 3, 1, 100, 0, 100)",
+    "INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUEDISCOUNT, IOS_VALUETOT) "
+    "VALUES (4, 103, 1, 1, 25.90, 0, 25.90)",
+    "INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, ACR_GROUPED, COP_ID, ODS_ID, PEO_ID, ACR_VALUE, ACR_STATUS, ACR_NUMBERPARC) "
+    "VALUES (9001, 9001, 1, 100, 1, 75.80, 'O', '1/1')",
+    "INSERT INTO DRIVESALE (DVS_ID, PEO_ID, USU_ID, PAY_ID, DVS_DATE, DVS_STATUS, COP_ID, TPT_ID, DVS_VALUETOTGERAL) "
+    "VALUES (50, 1, 1, 1, CURRENT_DATE, 'O', 1, 5, 10)",
+    "INSERT INTO DRIVESALEXORDERXPOINT (DOP_ID, DVS_ID, ODS_ID, DOP_STATUS) VALUES (1, 50, 101, 'A')",
+    // Counter sales of Ana.
+    "INSERT INTO POINTSALE (POS_ID, PST_ID, PEO_ID, UPS_ID, POS_STATUS, POS_CCF, POS_VALUETOTGERAL, COP_ID, ODS_ID) "
+    "VALUES (502, 1, 1, 1, 'A', 79, 20, 1, 102)",
+    "INSERT INTO POINTSALE (POS_ID, PST_ID, PEO_ID, UPS_ID, POS_STATUS, POS_CCF, POS_VALUETOTGERAL, COP_ID) "
+    "VALUES (500, 1, 1, 1, 'A', 77, 42, 1)",
+    "INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, IPS_VALUETOT, IPS_CANCEL) "
+    "VALUES (1, 500, 1, 1, 1, 1, 26.00, 26.00, 'N')",
+    "INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, IPS_VALUETOT, IPS_CANCEL) "
+    "VALUES (2, 500, 1, 2, 2, 2, 8.00, 16.00, 'N')",
+    "INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, IPS_VALUETOT, IPS_CANCEL) "
+    "VALUES (3, 500, 1, 3, 2, 5, 8.00, 40.00, 'S')",
+    "INSERT INTO POINTSALEXPAYMENT (PSP_ID, PAY_ID, POS_ID, PST_ID, PSP_VALUEBUY) VALUES (1, 1, 500, 1, 42)",
+    "INSERT INTO POINTSALE (POS_ID, PST_ID, PEO_ID, UPS_ID, POS_STATUS, POS_CCF, POS_VALUETOTGERAL, COP_ID) "
+    "VALUES (501, 1, 1, 1, 'A', 78, 25.90, 1)",
+    "INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, IPS_VALUETOT, IPS_CANCEL) "
+    "VALUES (4, 501, 1, 1, 1, 1, 25.90, 25.90, 'N')",
+    "INSERT INTO POINTSALEXPAYMENT (PSP_ID, PAY_ID, POS_ID, PST_ID, PSP_VALUEBUY) VALUES (2, 2, 501, 1, 25.90)",
+    "INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, ACR_GROUPED, COP_ID, POS_ID, PST_ID, PEO_ID, ACR_VALUE, ACR_STATUS, "
+    "ACR_NUMBERPARC) VALUES (9002, 9002, 1, 500, 1, 1, 42, 'O', '1/1')",
+    // The counters start above the keys the seed uses.
+    "INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('DVS_ID', 1000, 'A')",
+    "INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('DOP_ID', 100, 'A')",
+    "INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('ACR_ID', 10000, 'A')",
+    "INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('PRS_ID', 2000, 'A')",
+    // Stock-adjustment documents of purchasing.
+    "INSERT INTO DRIVESALE (DVS_ID, PEO_ID, USU_ID, DVS_DATE, DVS_STATUS, COP_ID, TPT_ID) "
+    "VALUES (900, 999999, 1, CURRENT_DATE, 'S', 1, 1)",
+    "INSERT INTO DRIVESALE (DVS_ID, PEO_ID, USU_ID, DVS_DATE, DVS_STATUS, COP_ID, TPT_ID) "
+    "VALUES (901, 1, 1, CURRENT_DATE, 'S', 1, 1)",
+};
+
+const char* const kParameters[][2] = {
+    {"COMPANY", "1"},          {"FIRSTPAY", "1"},           {"NOTCHECKSTOCK", "0"},      {"CHECKLIMITPEOPLE", "0"},
+    {"WARNTITLEPAY", "0"},     {"PAYMENT", "0"},            {"REPLICATELASTPRICE", "0"}, {"UPDATEPRICE", "1"},
+    {"PISCOFINSLUCROBRUTO", "0"}, {"FORCETRANSP", "0"},
+};
+
+QString makeKey(qint64 number)
+{
+    AccessKey::Parts parts;
+    parts.cUF = 41;
+    parts.issued = QDate(2024, 3, 1);
+    parts.issuerDocument = QStringLiteral("99888777000166");
+    parts.model = 55;
+    parts.series = 1;
+    parts.number = number;
+    parts.code = QStringLiteral("12345678");
+    return AccessKey::build(parts).digits();
+}
+
+QString makeTemplate()
+{
+    const QString path = CopyShopDatabase(QStringLiteral("invoicing"));
+    DbConnection c(ScratchDbParams(path));
+    for (const char* sql : kSeed) {
+        try {
+            c.execute(QString::fromUtf8(sql));
+        } catch (const DbError& e) {
+            ADD_FAILURE() << sql << "\n" << e.message().toStdString();
+        }
+    }
+    c.execute(QStringLiteral("INSERT INTO DRIVEBUY (DVB_ID, PAY_ID, USU_ID, DVB_DATE, DVB_DATEDELIVERY, DVB_STATUS, COP_ID, "
+                             "TPT_ID, SUP_ID, DVB_NUMBER, DVB_KEYACCESS) VALUES (1, 1, 1, CURRENT_DATE, CURRENT_DATE, 'O', 1, "
+                             "3, 1, 123, :KEY)"),
+              {{QStringLiteral("KEY"), PurchaseKey()}});
+    c.execute(QStringLiteral("DELETE FROM SYSTEMPARAMETERSXCOMP"));
+    for (const auto& p : kParameters)
+        c.execute(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, "
+                                 "SP_REGUSER, COP_ID) VALUES ('BACKOFFICE', :CODE, :VALUE, 'A', CURRENT_DATE, 'ADM', 1)"),
+                  {{QStringLiteral("CODE"), QString::fromLatin1(p[0])}, {QStringLiteral("VALUE"), QString::fromLatin1(p[1])}});
+    return path;
+}
+
+} // namespace
+
+QString PurchaseKey()
+{
+    static const QString key = makeKey(123);
+    return key;
+}
+
+QString OtherKey()
+{
+    static const QString key = makeKey(456);
+    return key;
+}
+
+const QString& InvoiceTemplate()
+{
+    static const QString path = makeTemplate();
+    return path;
+}
+
+Money InvoiceFixture::money(const QVariant& v)
+{
+    return VariantMoney(v);
+}
+
+void InvoiceFixture::SetUp()
+{
+    path = TestEnv::newDatabasePath(QStringLiteral("invoice"));
+    ASSERT_TRUE(QFile::copy(InvoiceTemplate(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    db.open(ScratchDbParams(path));
+    dayLog.start();
+    boxes = std::make_unique<MessageRecorder>();
+    dm = std::make_unique<TDmDriveSale>(db);
+    form = DriveSaleFormState();
+    form.userId = kUser;
+}
+
+void InvoiceFixture::TearDown()
+{
+    if (boxes) {
+        EXPECT_TRUE(boxes->isEmpty()) << "a box was shown: " << boxes->texts().join(QLatin1Char('|')).toStdString();
+    }
+    if (HasFailure())
+        for (const QString& line : dayLog.lines())
+            std::cerr << "day log: " << line.toStdString() << "\n";
+    dm.reset();
+    boxes.reset();
+    dayLog.stop();
+    db.close();
+}
+
+QVariant InvoiceFixture::value(const QString& sql, const QVariantMap& params)
+{
+    return db.queryValue(sql, params);
+}
+
+void InvoiceFixture::exec(const QString& sql, const QVariantMap& params)
+{
+    db.execute(sql, params);
+    dm->Lookups().end();
+}
+
+void InvoiceFixture::setParameter(const QString& code, const QString& v)
+{
+    exec(QStringLiteral("UPDATE SYSTEMPARAMETERSXCOMP SET SP_VALUE = :V WHERE SP_CODE = :C"),
+         {{QStringLiteral("V"), v}, {QStringLiteral("C"), code}});
+    dm->ClearParameterCache();
+}
+
+DataField* InvoiceFixture::header(const char* name) const
+{
+    return dm->cdsDriveSale->FieldByName(QString::fromLatin1(name));
+}
+
+DataField* InvoiceFixture::item(const char* name) const
+{
+    return dm->cdsItemDriveSale->FieldByName(QString::fromLatin1(name));
+}
+
+void InvoiceFixture::newInvoice(int typeOperation, int customer, int payment)
+{
+    dm->StartNewInvoice(kUser, QStringLiteral("MARIA"));
+    ASSERT_TRUE(done(LoadDriveSaleHeader(*dm, DriveSaleKey::Company)));
+    header("TPT_ID")->setAsInteger(typeOperation);
+    ASSERT_TRUE(done(LoadDriveSaleHeader(*dm, DriveSaleKey::TypeOperation)));
+    header("PEO_ID")->setAsInteger(customer);
+    ASSERT_TRUE(done(LoadDriveSaleHeader(*dm, DriveSaleKey::Customer)));
+    header("PAY_ID")->setAsInteger(payment);
+    ASSERT_TRUE(done(LoadDriveSaleHeader(*dm, DriveSaleKey::Payment)));
+    header("SLM_ID")->setAsInteger(kSalesman);
+    ASSERT_TRUE(done(LoadDriveSaleHeader(*dm, DriveSaleKey::Salesman)));
+    form.beginNew();
+}
+
+::testing::AssertionResult InvoiceFixture::done(const Outcome& outcome)
+{
+    if (outcome.ok())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "outcome " << int(outcome.kind) << " on [" << outcome.field.toStdString()
+                                         << "]: " << outcome.text().toStdString();
+}
+
+Outcome InvoiceFixture::addItem(int product, const char* quantity, const char* unitValue, const char* discount)
+{
+    dm->AppendItemRow();
+    ItemDriveSaleEntry entry(*dm);
+    entry.Show();
+    item("PRD_ID")->setAsInteger(product);
+    if (const Outcome entered = entry.ProductEntered(); !entered.ok()) {
+        entry.Cancel();
+        return entered;
+    }
+    item("IDS_QUANTIDY")->setAsMoney(money(quantity));
+    if (QByteArray(unitValue).size() > 0)
+        item("IDS_VALUEUNIT")->setAsMoney(money(unitValue));
+    item("IDS_VALUEDISCOUNT")->setAsMoney(money(discount));
+    const Outcome posted = entry.PostItem();
+    if (!posted.ok()) {
+        entry.Cancel();
+        return posted;
+    }
+    header("DVS_VALUEDISCOUNT")->setAsMoney(dm->SumItemDiscounts());
+    return posted;
+}
+
+OutcomeWith<int> InvoiceFixture::post(const char* discount, bool fixed, const Confirmations& answers)
+{
+    DriveSalePosting posting(*dm, form);
+    DriveSalePostInput in;
+    in.discountValue = money(discount);
+    in.discountFixed = fixed;
+    return posting.Post(in, answers);
+}
+
+void InvoiceFixture::reload(int invoiceId)
+{
+    dm->OpenInvoice(invoiceId, kCompany);
+}
+
+int InvoiceFixture::rows(const char* table, int invoiceId, const char* where)
+{
+    return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE DVS_ID = :ID AND %2").arg(QLatin1String(table), QLatin1String(where)),
+                 {{QStringLiteral("ID"), invoiceId}});
+}
+
+} // namespace invoicetest
