@@ -134,6 +134,42 @@ Outcome BuildDriveSalePayments(TDmDriveSale& m, int firstKey)
     return Outcome::Success();
 }
 
+Outcome CompleteDriveSalePayments(TDmDriveSale& m)
+{
+    ClientDataSet* sale = m.cdsDriveSale;
+    if (!m.HasInvoice() || !m.cdsDriveSalexPayment->IsEmpty() || sale->FieldByName(QStringLiteral("DVS_ONEVENCTO"))->isNull())
+        return Outcome::Success();
+    const int invoice = sale->FieldByName(QStringLiteral("DVS_ID"))->asInteger();
+    const int company = sale->FieldByName(QStringLiteral("COP_ID"))->asInteger();
+    try {
+        sale->Edit();
+        if (Outcome built = BuildDriveSalePayments(m, 0); !built.ok()) {
+            m.Discard();
+            m.OpenInvoice(invoice, company);
+            return built;
+        }
+        ClientDataSet* rows = m.cdsDriveSalexPayment;
+        bool ok = false;
+        int key = NextSequenceBlock(m.Connection(), QStringLiteral("DSP_ID"), rows->RecordCount(), &ok);
+        if (!ok)
+            throw TivraError(QStringLiteral("Erro ao gerar a chave DSP_ID"));
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            rows->Edit();
+            rows->FieldByName(QStringLiteral("DSP_ID"))->setAsInteger(key++);
+            rows->Post();
+        }
+        sale->Post();
+        if (sale->ApplyUpdates(0) > 0)
+            throw TivraError(m.LastApplyError());
+        return Outcome::Success();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao gravar as parcelas da nota de venda: ") + QString::fromUtf8(e.what()));
+        m.Discard();
+        m.OpenInvoice(invoice, company);
+        return Outcome::Failure(QStringLiteral("Erro ao grava registro"), errorText(e));
+    }
+}
+
 DriveSalePosting::DriveSalePosting(TDmDriveSale& module, const DriveSaleFormState& state)
     : m_dm(module)
     , m_state(state)

@@ -97,3 +97,9 @@ private:
 // Refused on DVS_VALUETOTGERAL when the total is too small for the instalments (the
 // last would be nothing or less).
 Outcome BuildDriveSalePayments(TDmDriveSale& module, int firstKey = 0);
+
+// An invoice loaded without instalments gets them, stored at once: the instalments
+// built as above with keys of their own and the invoice applied. Done when there was
+// nothing to build too; Failed with the database's words when the apply failed (the
+// invoice is then reloaded as it is stored).
+Outcome CompleteDriveSalePayments(TDmDriveSale& module);

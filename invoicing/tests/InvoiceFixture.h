@@ -30,7 +30,7 @@ enum : int {
     // Customers.
     kAna = 1,          // PR, a person, credit limit 500.00, one delivery address
     kBruno = 2,        // PR, Simples Nacional, two delivery addresses
-    kCarla = 3,        // SP, final consumer without a state registration
+    kCarla = 3,        // SP, final consumer without a state registration, one delivery address
     kDiego = 4,        // PR, no postal code
     kEduardo = 5,      // SP, a contributor (no rule of his kind)
     // Payments.
