@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr qsizetype kProductsPerStatement = 200;
+
 const char* const kPaymentBilletSql =
     "SELECT PAY_ID, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_PERCJROS FROM PAYMENT WHERE PAY_ID = :ID";
 const char* const kCashDaySql =
@@ -584,8 +586,19 @@ void DriveSalePosting::followUps(DbTransaction& tx)
         const int product = items->FieldByName(QStringLiteral("PRD_ID"))->index();
         for (int row = 0; row < items->VisibleRowCount(); ++row)
             products.insert(items->ValueAt(row, product).toInt());
-        for (const int p : products)
-            tx.execute(QStringLiteral("DELETE FROM PRODUCTXTERMINAL WHERE PRD_ID = :PRD"), {{QStringLiteral("PRD"), p}});
+        // In slices of products, each product a bound value of its own.
+        const QList<int> all(products.cbegin(), products.cend());
+        for (qsizetype from = 0; from < all.size(); from += kProductsPerStatement) {
+            QStringList marks;
+            QVariantMap params;
+            for (qsizetype i = from; i < all.size() && i < from + kProductsPerStatement; ++i) {
+                const QString name = QStringLiteral("P%1").arg(i - from);
+                marks << QLatin1Char(':') + name;
+                params.insert(name, all.at(i));
+            }
+            tx.execute(QStringLiteral("DELETE FROM PRODUCTXTERMINAL WHERE PRD_ID IN (%1)").arg(marks.join(QStringLiteral(", "))),
+                       params);
+        }
     }
     if (m_afterFollowUps)
         m_afterFollowUps(tx);

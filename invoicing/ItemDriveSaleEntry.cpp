@@ -20,7 +20,7 @@ enum FiscalColumn {
     cControlStock, cNetWeight, cGrossWeight, cCodAnp, cDesAnp, cUfAnp, cIpiReturn, cCest, cPriceSale, cGenre,
     cGenreClass, cGenreDescription, cRule, cCfop, cCfopCode, cSituation, cRate, cTypeMargin, cTypeValue, cStRate,
     cReduction, cEntryRate, cIssRate, cCsosn, cFcpRate, cDestinationRate, cInterstateRate, cShare, cIncidence, cPis,
-    cCofins, cCstPis, cCstCofins, cTablePrice, cTaxRate,
+    cCofins, cCstPis, cCstCofins, cTablePrice, cTaxRate, cStock,
 };
 
 const char* const kFiscalTerms[] = {
@@ -40,8 +40,10 @@ const char* const kFiscalTerms[] = {
     "WHEN 2 THEN PRP.PRP_PRICEEND END FROM PRICEPRODUCT PRP WHERE PRP.PRD_ID = PRD.PRD_ID AND PRP.PRP_STATUS = 'A' "
     "AND PRP.ODB_ID IS NULL AND PRP.SYS_DATE IS NOT NULL ORDER BY PRP.SYS_DATE DESC, PRP.PRP_ID DESC) AS TABLEPRICE",
     "(SELECT FIRST 1 TBT.TBT_ALQTA FROM TRIBUTEXPRODUCT TBT WHERE TBT.TBT_NCM = PRD.PRD_NCM) AS TBT_ALQTA",
+    // The product's stock over the ledger's view of its active rows.
+    "(SELECT SUM(STK.STOK_ACCT) FROM PRODUCTXSTOCKACCOUNT STK WHERE STK.PRD_ID = PRD.PRD_ID) AS STOCK",
 };
-static_assert(sizeof(kFiscalTerms) / sizeof(kFiscalTerms[0]) == cTaxRate + 1, "one term per column");
+static_assert(sizeof(kFiscalTerms) / sizeof(kFiscalTerms[0]) == cStock + 1, "one term per column");
 
 const QString kNotConfigured = QStringLiteral("Produto não configurado para essa Figura Fiscal");
 
@@ -80,14 +82,14 @@ QString ItemDriveSaleEntry::FiscalDataSql(const FiscalRuleCriteria& criteria, QV
     QStringList terms;
     for (const char* t : kFiscalTerms)
         terms << QString::fromLatin1(t);
+    // The rule is chosen once for the product, then its row is read by its key.
     return QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) +
-           QStringLiteral(" FROM PRODUCT PRD "
+           QStringLiteral(" FROM (SELECT P.*, (") + FiscalRuleSelection(criteria, params, QStringLiteral("P.FGA_ID")) +
+           QStringLiteral(") AS RULE_ID FROM PRODUCT P WHERE P.PRD_ID = :PRD_ID AND P.PRD_STATUS = 'A') PRD "
                           "LEFT JOIN PRODUCTGENERO PRG ON PRG.PRG_ID = PRD.PRG_ID "
-                          "LEFT JOIN ITEMFIGUREAUDITING IFG ON IFG.IFG_ID = (") +
-           FiscalRuleSelection(criteria, params, QStringLiteral("PRD.FGA_ID")) +
-           QStringLiteral(") LEFT JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
-                          "LEFT JOIN PRODUCTXIMPOST PRI ON PRI.PRD_ID = PRD.PRD_ID AND PRI.COP_ID = :COP_ID "
-                          "WHERE PRD.PRD_ID = :PRD_ID AND PRD.PRD_STATUS = 'A'");
+                          "LEFT JOIN ITEMFIGUREAUDITING IFG ON IFG.IFG_ID = PRD.RULE_ID "
+                          "LEFT JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
+                          "LEFT JOIN PRODUCTXIMPOST PRI ON PRI.PRD_ID = PRD.PRD_ID AND PRI.COP_ID = :COP_ID");
 }
 
 ItemDriveSaleEntry::ItemDriveSaleEntry(TDmDriveSale& module) : m_dm(module) {}
@@ -135,6 +137,11 @@ void ItemDriveSaleEntry::ProductFieldEntered()
 Outcome ItemDriveSaleEntry::LoadItemFiscalData(int mode)
 {
     Q_UNUSED(mode);
+    return load(false);
+}
+
+Outcome ItemDriveSaleEntry::load(bool reuse)
+{
     if (invoice("TPT_ID")->isNull())
         return Outcome::Refusal(QStringLiteral("TPT_ID"), QStringLiteral("O Tipo da Operação deve ser informado!"));
     if (item("PRD_ID")->isNull())
@@ -158,12 +165,17 @@ Outcome ItemDriveSaleEntry::LoadItemFiscalData(int mode)
         else
             c.excludedFinalities = {14, 16, 17, 19};
     };
-    const auto ask = [this](const FiscalRuleCriteria& c) {
+    // The item's post reads again what the product's Enter read a moment before: the
+    // same question of the same item is answered from that reading.
+    const auto ask = [this, reuse](const FiscalRuleCriteria& c) {
         QVariantMap params{{QStringLiteral("PRD_ID"), item("PRD_ID")->asInteger()},
                            {QStringLiteral("COP_ID"), c.companyId},
                            {QStringLiteral("FIELD_PRICE"), invoice("TPT_FIELDPRICE")->asInteger()}};
         const QString sql = FiscalDataSql(c, params);
-        return m_dm.Lookups().query(sql, params);
+        if (reuse && m_last.sql == sql && m_last.params == params)
+            return m_last.result;
+        m_last = {sql, params, m_dm.Lookups().query(sql, params)};
+        return m_last.result;
     };
     // Most products are goods: asked as goods first, and once more as a service when
     // the product turns out to be one.
@@ -220,6 +232,8 @@ Outcome ItemDriveSaleEntry::LoadItemFiscalData(int mode)
     item("IDS_SERVICE")->setAsString(serviceFlag);
     item("IDS_CSOSN")->setValue(col(cCsosn));
     m_taxRate = money(col(cTaxRate));
+    m_stock = money(col(cStock));
+    m_stockProduct = item("PRD_ID")->asInteger();
 
     // The table price, as text, by the operation's price column.
     const Money table = invoice("TPT_FIELDPRICE")->asInteger() == 3 ? money(col(cPriceSale)) : money(col(cTablePrice));
@@ -344,7 +358,10 @@ Money ItemDriveSaleEntry::availableStock(int productId)
             if (rows->ValueAt(row, product).toInt() == productId && text(rows->ValueAt(row, status)) == QLatin1String("A"))
                 own -= money(rows->ValueAt(row, quantity));
     }
-    return StockBalance(m_dm.Connection(), productId) + own;
+    // The stock the product's fiscal data brought, unless the item names another
+    // product since.
+    const Money stock = productId == m_stockProduct ? m_stock : StockBalance(m_dm.Connection(), productId);
+    return stock + own;
 }
 
 Outcome ItemDriveSaleEntry::checks(const Confirmations& answers)
@@ -379,9 +396,9 @@ Outcome ItemDriveSaleEntry::checks(const Confirmations& answers)
     // 4. The product.
     if (item("PRD_ID")->isNull() || item("PRD_ID")->asInteger() == 0)
         return refused("PRD_ID", QStringLiteral("O campo produto deve ser preenchido!"));
-    // 5. Read again for what the item holds now, its price kept.
+    // 5. Priced again for what the item holds now, its price kept.
     m_priceLoaded = true;
-    const Outcome loaded = LoadItemFiscalData(1);
+    const Outcome loaded = load(true);
     if (!loaded.ok())
         return refused("PRD_ID", QStringLiteral("O campo produto é inválido"));
     // 6. Goods need their NCM.
@@ -449,7 +466,7 @@ void ItemDriveSaleEntry::appendCompanion()
     item("PRD_ID")->setAsInteger(product);
     const bool keep = m_priceLoaded;
     m_priceLoaded = true;
-    const Outcome loaded = LoadItemFiscalData(1);
+    const Outcome loaded = load(true);
     m_priceLoaded = keep;
     if (!loaded.ok()) {
         rows->Cancel();

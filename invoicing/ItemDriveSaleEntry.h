@@ -22,6 +22,7 @@
 
 #include "core/base/Outcome.h"
 #include "platform/base/Money.h"
+#include "platform/db/DbResult.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -40,8 +41,8 @@ public:
 
     // The one question of the product's fiscal data for the rule `criteria` select
     // (its values added to `params`): the product, its genre, the rule with its CFOP,
-    // the company's tax row and incidence, the table price of `fieldPrice` and the
-    // approximate tax rate of its NCM.
+    // the company's tax row and incidence, the table price of `fieldPrice`, the
+    // approximate tax rate of its NCM and its stock.
     static QString FiscalDataSql(const FiscalRuleCriteria& criteria, QVariantMap& params);
 
     // Import: the post accepts the sale's discounts without the discount check.
@@ -90,6 +91,9 @@ private:
     ClientDataSet* items() const;
     DataField* item(const char* name) const;
     DataField* invoice(const char* name) const;
+    // The fiscal data into the item; `reuse` answers the same question as the last
+    // one from its reading.
+    Outcome load(bool reuse);
     Outcome checks(const Confirmations& answers);
     Money availableStock(int productId);
     void appendCompanion();
@@ -99,4 +103,11 @@ private:
     bool m_practiceLastPrice = false;
     bool m_priceLoaded = false;
     Money m_taxRate; // TBT_ALQTA of the item's NCM, from its last load
+    Money m_stock;   // the stock of the product of the last load
+    int m_stockProduct = 0;
+    struct Reading {
+        QString sql;
+        QVariantMap params;
+        DbResult result;
+    } m_last;
 };

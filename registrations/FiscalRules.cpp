@@ -43,7 +43,8 @@ QString FiscalRuleSelection(const FiscalRuleCriteria& c, QVariantMap& params, co
     if (figureColumn.isEmpty())
         params.insert(QStringLiteral("RULE_FGA"), c.figureId);
     if (c.companyId) {
-        sql += QStringLiteral(" AND IFG2.COP_ID = :RULE_COP");
+        // Compared, not looked up: a company's index holds nearly every rule.
+        sql += QStringLiteral(" AND IFG2.COP_ID + 0 = :RULE_COP");
         params.insert(QStringLiteral("RULE_COP"), c.companyId);
     }
     if (!c.origin.trimmed().isEmpty()) {
@@ -65,7 +66,9 @@ QString FiscalRuleSelection(const FiscalRuleCriteria& c, QVariantMap& params, co
                               "AND ITP.CFO_ID = IFG2.CFO_ID AND (ITP.ITP_STATUS IS NULL OR ITP.ITP_STATUS = 'A'))");
         params.insert(QStringLiteral("RULE_TPT"), c.operationTypeId);
     }
-    return sql + QStringLiteral(" ORDER BY IFG2.IFG_ID");
+    // Sorted, not walked through the key's index: the figure's few rules come by its
+    // own index, not by reading every rule in key order until one matches.
+    return sql + QStringLiteral(" ORDER BY IFG2.IFG_ID + 0");
 }
 
 std::optional<FiscalRule> FindFiscalRule(DbConnection& connection, const FiscalRuleCriteria& c)
