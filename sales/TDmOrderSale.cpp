@@ -163,7 +163,10 @@ QString FieldText(const DataField* field)
     return field->asString().trimmed();
 }
 
-TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent) : QObject(parent), m_connection(connection)
+TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_lookups(connection)
 {
     setObjectName(QStringLiteral("DmOrderSale"));
     sqqOrderSale = new SqlQuery(this);
@@ -470,10 +473,7 @@ QString TDmOrderSale::Parameter(const QString& code, int companyId)
 
 DbStatement& TDmOrderSale::Statement(const QString& sql)
 {
-    auto found = m_statements.find(sql);
-    if (found == m_statements.end() || !(*found)->isValid())
-        found = m_statements.insert(sql, std::make_shared<DbStatement>(m_connection.prepare(sql)));
-    return **found;
+    return m_lookups.statement(sql);
 }
 
 DbResult TDmOrderSale::Query(const QString& sql, const QVariantMap& params)
@@ -486,21 +486,7 @@ DbResult TDmOrderSale::Lookup(const QString& sql, const QVariantMap& params)
 {
     if (m_lookupTx)
         return Statement(sql).query(*m_lookupTx, params);
-    const bool kept = m_keptReadTx && m_keptReadTx->isActive();
-    try {
-        if (!kept) {
-            DbTransactionOptions readOnly;
-            readOnly.readOnly = true;
-            m_keptReadTx = std::make_unique<DbTransaction>(m_connection.begin(readOnly));
-        }
-        return Statement(sql).query(*m_keptReadTx, params);
-    } catch (const DbError&) {
-        m_keptReadTx.reset();
-        if (!kept)
-            throw;
-    }
-    // The kept transaction went with a lost connection: once more on a new one.
-    return Lookup(sql, params);
+    return m_lookups.query(sql, params);
 }
 
 TDmOrderSale::LookupScope::LookupScope(TDmOrderSale& module) : m_module(module)
