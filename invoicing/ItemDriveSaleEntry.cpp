@@ -99,14 +99,26 @@ ClientDataSet* ItemDriveSaleEntry::items() const
     return m_dm.cdsItemDriveSale;
 }
 
+namespace {
+
+DataField* CachedField(QHash<const char*, DataField*>& cache, const ClientDataSet& rows, const char* name)
+{
+    DataField*& found = cache[name];
+    if (!found || found->index() < 0)
+        found = rows.FieldByName(QString::fromLatin1(name));
+    return found;
+}
+
+} // namespace
+
 DataField* ItemDriveSaleEntry::item(const char* name) const
 {
-    return m_dm.cdsItemDriveSale->FieldByName(QString::fromLatin1(name));
+    return CachedField(m_itemFields, *m_dm.cdsItemDriveSale, name);
 }
 
 DataField* ItemDriveSaleEntry::invoice(const char* name) const
 {
-    return m_dm.cdsDriveSale->FieldByName(QString::fromLatin1(name));
+    return CachedField(m_invoiceFields, *m_dm.cdsDriveSale, name);
 }
 
 void ItemDriveSaleEntry::Show()
@@ -168,13 +180,23 @@ Outcome ItemDriveSaleEntry::load(bool reuse)
     // The item's post reads again what the product's Enter read a moment before: the
     // same question of the same item is answered from that reading.
     const auto ask = [this, reuse](const FiscalRuleCriteria& c) {
-        QVariantMap params{{QStringLiteral("PRD_ID"), item("PRD_ID")->asInteger()},
-                           {QStringLiteral("COP_ID"), c.companyId},
-                           {QStringLiteral("FIELD_PRICE"), invoice("TPT_FIELDPRICE")->asInteger()}};
-        const QString sql = FiscalDataSql(c, params);
-        if (reuse && m_last.sql == sql && m_last.params == params)
+        QString key = QString::number(c.companyId) + QLatin1Char('|') + c.origin + QLatin1Char('|') + c.destination +
+                      QLatin1Char('|') + QString::number(c.operationTypeId);
+        for (int f : c.finalities)
+            key += QStringLiteral("|+") + QString::number(f);
+        for (int f : c.excludedFinalities)
+            key += QStringLiteral("|-") + QString::number(f);
+        if (m_question.sql.isEmpty() || m_question.criteria != key) {
+            QVariantMap ruleParams;
+            m_question = {key, FiscalDataSql(c, ruleParams), ruleParams};
+        }
+        QVariantMap params = m_question.params;
+        params.insert(QStringLiteral("PRD_ID"), item("PRD_ID")->asInteger());
+        params.insert(QStringLiteral("COP_ID"), c.companyId);
+        params.insert(QStringLiteral("FIELD_PRICE"), invoice("TPT_FIELDPRICE")->asInteger());
+        if (reuse && m_last.criteria == key && m_last.params == params)
             return m_last.result;
-        m_last = {sql, params, m_dm.Lookups().query(sql, params)};
+        m_last = {key, params, m_dm.Lookups().query(m_question.sql, params)};
         return m_last.result;
     };
     // Most products are goods: asked as goods first, and once more as a service when

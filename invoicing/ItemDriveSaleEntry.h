@@ -24,6 +24,7 @@
 #include "platform/base/Money.h"
 #include "platform/db/DbResult.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -99,14 +100,25 @@ private:
     void appendCompanion();
 
     TDmDriveSale& m_dm;
+    // The fields item() and invoice() found, by the name's text: a module's field
+    // objects live as long as it does, and one still bound is the one FieldByName gives.
+    mutable QHash<const char*, DataField*> m_itemFields;
+    mutable QHash<const char*, DataField*> m_invoiceFields;
     bool m_importMode = false;
     bool m_practiceLastPrice = false;
     bool m_priceLoaded = false;
     Money m_taxRate; // TBT_ALQTA of the item's NCM, from its last load
     Money m_stock;   // the stock of the product of the last load
     int m_stockProduct = 0;
-    struct Reading {
+    // The fiscal-data statement of the last criteria asked (built once for them),
+    // and the last reading made with it.
+    struct Question {
+        QString criteria;
         QString sql;
+        QVariantMap params;
+    } m_question;
+    struct Reading {
+        QString criteria;
         QVariantMap params;
         DbResult result;
     } m_last;
