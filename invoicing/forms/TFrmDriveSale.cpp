@@ -6,7 +6,6 @@
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
-#include "core/forms/TFrmColunm.h"
 #include "core/search/SearchKinds.h"
 #include "core/searchforms/TFrmSearch.h"
 #include "core/session/Session.h"
@@ -972,12 +971,8 @@ void TFrmDriveSale::dbgOrderxPointDblClick()
 void TFrmDriveSale::Colunas1Click()
 {
     const Session& session = CurrentSession();
-    const QString user = QString::number(session.user().id);
-    TFrmColunm chooser(this);
-    LoadGridColumns(session.connection(), dbgItemNfe, chooser.cbColumn, QString::fromLatin1(kGridName), user);
-    if (chooser.exec() == QDialog::Accepted)
-        SaveGrid(session.connection(), dbgItemNfe, chooser.cbColumn, QString::fromLatin1(kGridName), user);
-    ApplyGridColumns(session.connection(), dbgItemNfe, QString::fromLatin1(kGridName), user);
+    ChooseGridColumns(this, session.connection(), dbgItemNfe, QString::fromLatin1(kGridName),
+                      QString::number(session.user().id));
 }
 
 void TFrmDriveSale::importSales(SaleImportKind kind)
