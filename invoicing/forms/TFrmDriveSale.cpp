@@ -755,8 +755,10 @@ void TFrmDriveSale::btnInsertClick()
 {
     TFrmPadraoCad1::btnInsertClick();
     edtCodigo->clear();
-    // Another invoice's edit must not widen this one's credit.
+    // Another invoice's edit must not widen this one's credit, nor another company's
+    // search decide where this one is looked up.
     m_state.beginNew();
+    SearchCompanyId = 0;
     const Session& session = CurrentSession();
     m_dm->StartNewInvoice(session.user().id, session.user().login);
     applyGridColumns();
@@ -851,6 +853,8 @@ void TFrmDriveSale::btnPostClick()
         return;
     }
     edtCodigo->setText(QString::number(saved.value));
+    // The invoice is shown again from the company it was saved for.
+    SearchCompanyId = m_dm->cdsDriveSale->FieldByName(QStringLiteral("COP_ID"))->asInteger();
     if (MsgConfirm(QStringLiteral("Deseja Processar NF-E ?"))) {
         btnNfe->setText(kProcessNfeCaption);
         btnNfeClick();

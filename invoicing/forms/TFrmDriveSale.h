@@ -116,7 +116,7 @@ public:
     QAction* Colunas1;
 
     // The company invoices are opened with: the one of the invoice last picked in the
-    // search, else the shop's COMPANY parameter.
+    // search or last saved here, else the shop's COMPANY parameter. "Novo" forgets it.
     int SearchCompanyId = 0;
 
 public slots:

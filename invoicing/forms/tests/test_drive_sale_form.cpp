@@ -80,6 +80,17 @@ TEST_F(DriveSaleFormTest, AGoodsInvoiceIsKeyedSavedReloadedAndChanged)
               money("52.30"));
 }
 
+TEST_F(DriveSaleFormTest, ANewInvoiceIsShownAgainFromItsOwnCompanyWhateverWasSearchedBefore)
+{
+    // The search last picked an invoice of another company.
+    window()->SearchCompanyId = 2;
+    const int id = enterInvoice(kSale, {{kRice, "1"}});
+    ASSERT_GT(id, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(module().HasInvoice());
+    EXPECT_EQ(module().cdsDriveSale->FieldByName(QStringLiteral("DVS_ID"))->asInteger(), id);
+    EXPECT_EQ(window()->SearchCompanyId, 1);
+}
+
 TEST_F(DriveSaleFormTest, AServiceKeepsItsCompanionRowWhichGoesWithIt)
 {
     keyHeader(kSaleNoStock, kAna, kBillet3);
