@@ -6,6 +6,7 @@
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
+#include "core/helpers/Instalments.h"
 #include "core/search/SearchKinds.h"
 #include "core/searchforms/TFrmSearch.h"
 #include "core/session/Session.h"
@@ -701,13 +702,8 @@ void TFrmDriveSale::searchKey(QWidget* edit)
 
 bool TFrmDriveSale::dueDateLeft()
 {
-    const QDate due = dtVenctoOne->value();
-    const QDate sale = dtVenda->value();
-    if (!due.isValid() || !sale.isValid() || due >= sale)
-        return true;
-    MsgWarning(QStringLiteral("A Data do 1º Vencto não pode ser menor que a data da Venda"));
-    dtVenctoOne->setFocus(Qt::OtherFocusReason);
-    return false;
+    return ShowOutcome(this, CheckFirstDueDate(dtVenctoOne->value(), dtVenda->value(), QStringLiteral("DVS_ONEVENCTO")),
+                       [this](const QString& f) { return controlOf(f); });
 }
 
 void TFrmDriveSale::loadInvoice()

@@ -8,6 +8,7 @@
 #include "invoicing/forms/TFrmDriveSale.h"
 #include "invoicing/forms/tests/DriveSaleFormFixture.h"
 #include "platform/testsupport/QtTestPrinters.h"
+#include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "sales/TDmOrderSale.h"
 
@@ -243,6 +244,31 @@ TEST_F(DriveSaleFormTest, TheHeaderRefusesUnknownCodesAndKeepsTheFocus)
         f->key(QString::fromLatin1(c.edit), Qt::Key_Return);
         EXPECT_EQ(f->boxes().texts(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(f->focused(), QString::fromLatin1(c.edit));
+    }
+}
+
+TEST_F(DriveSaleFormTest, TheFirstDueDateMayNotComeBeforeTheSale)
+{
+    keyHeader(kSale, kAna, kBillet3);
+    const QDate day = module().cdsDriveSale->FieldByName(QStringLiteral("DVS_DATE"))->asDate();
+    struct Case {
+        int days;
+        QStringList boxes;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {-1, {QStringLiteral("A Data do 1º Vencto não pode ser menor que a data da Venda")}, "dtVenctoOne"},
+        {0, {}, "dbeIdSalesMan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days);
+        f->boxes().clear();
+        // Picked in the calendar, then left for the salesman.
+        f->key(QStringLiteral("dtVenctoOne"), Qt::Key_Home);
+        window()->dtVenctoOne->setDate(day.addDays(c.days));
+        f->key(QStringLiteral("dbeIdSalesMan"), Qt::Key_End);
+        EXPECT_EQ(f->boxes().texts(), c.boxes);
+        EXPECT_EQ(f->focused(), QString::fromLatin1(c.focus));
     }
 }
 
