@@ -4,6 +4,7 @@
 #include "core/lookups/BusinessLookups.h"
 #include "core/lookups/ReadShapes.h"
 #include "invoicing/DriveSaleStates.h"
+#include "platform/dataset/DataSetChain.h"
 #include "platform/dataset/DataSetError.h"
 #include "platform/dataset/EditMask.h"
 #include "platform/db/DbError.h"
@@ -181,16 +182,7 @@ TDmDriveSale::TDmDriveSale(DbConnection& connection, QObject* parent)
     , m_parameters(m_lookups)
 {
     setObjectName(QStringLiteral("DmDriveSale"));
-    sqqDriveSale = new SqlQuery(this);
-    sqqDriveSale->setObjectName(QStringLiteral("sqqDriveSale"));
-    sqqDriveSale->SetConnection(&m_connection);
-    sqqDriveSale->SetSQL(driveSaleSql());
-    dspDriveSale = new SqlProvider(this);
-    dspDriveSale->setObjectName(QStringLiteral("dspDriveSale"));
-    dspDriveSale->SetDataSet(sqqDriveSale);
-    cdsDriveSale = new ClientDataSet(this);
-    cdsDriveSale->setObjectName(QStringLiteral("cdsDriveSale"));
-    cdsDriveSale->SetProvider(dspDriveSale);
+    cdsDriveSale = MakeDataSetChain(this, m_connection, QStringLiteral("DriveSale"), driveSaleSql(), sqqDriveSale, dspDriveSale);
     cdsDriveSale->SetCascadeDeletes(true);
     cdsDriveSale->SetCascadeUpdates(true);
 
@@ -236,17 +228,7 @@ ClientDataSet* TDmDriveSale::detail(const char* name, const QString& sql)
 
 ClientDataSet* TDmDriveSale::list(const char* name, SqlQuery*& query, SqlProvider*& provider)
 {
-    const QString n = QString::fromLatin1(name);
-    query = new SqlQuery(this);
-    query->setObjectName(QStringLiteral("sqq") + n);
-    query->SetConnection(&m_connection);
-    provider = new SqlProvider(this);
-    provider->setObjectName(QStringLiteral("dsp") + n);
-    provider->SetDataSet(query);
-    auto* cds = new ClientDataSet(this);
-    cds->setObjectName(QStringLiteral("cds") + n);
-    cds->SetProvider(provider);
-    return cds;
+    return MakeDataSetChain(this, m_connection, QString::fromLatin1(name), QString(), query, provider);
 }
 
 void TDmDriveSale::declareFields()

@@ -3,6 +3,7 @@
 #include "core/base/DayLog.h"
 #include "core/lookups/ReadShapes.h"
 #include "core/sql/SqlRoutines.h"
+#include "platform/dataset/DataSetChain.h"
 #include "platform/dataset/DataSetError.h"
 #include "sales/OrderMoney.h"
 
@@ -100,17 +101,7 @@ QString printTradeSql()
 // Query, provider and client dataset of one name on the module's connection.
 ClientDataSet* chain(QObject* owner, DbConnection& db, const char* name, SqlQuery*& query, SqlProvider*& provider)
 {
-    const QString n = QString::fromLatin1(name);
-    query = new SqlQuery(owner);
-    query->setObjectName(QStringLiteral("sqq") + n);
-    query->SetConnection(&db);
-    provider = new SqlProvider(owner);
-    provider->setObjectName(QStringLiteral("dsp") + n);
-    provider->SetDataSet(query);
-    auto* cds = new ClientDataSet(owner);
-    cds->setObjectName(QStringLiteral("cds") + n);
-    cds->SetProvider(provider);
-    return cds;
+    return MakeDataSetChain(owner, db, QString::fromLatin1(name), QString(), query, provider);
 }
 
 ClientDataSet* detail(QObject* owner, const char* name, const QString& sql, ClientDataSet* master)
@@ -169,16 +160,7 @@ TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent)
     , m_lookups(connection)
 {
     setObjectName(QStringLiteral("DmOrderSale"));
-    sqqOrderSale = new SqlQuery(this);
-    sqqOrderSale->setObjectName(QStringLiteral("sqqOrderSale"));
-    sqqOrderSale->SetConnection(&m_connection);
-    sqqOrderSale->SetSQL(orderSql());
-    dspOrderSale = new SqlProvider(this);
-    dspOrderSale->setObjectName(QStringLiteral("dspOrderSale"));
-    dspOrderSale->SetDataSet(sqqOrderSale);
-    cdsOrderSale = new ClientDataSet(this);
-    cdsOrderSale->setObjectName(QStringLiteral("cdsOrderSale"));
-    cdsOrderSale->SetProvider(dspOrderSale);
+    cdsOrderSale = MakeDataSetChain(this, m_connection, QStringLiteral("OrderSale"), orderSql(), sqqOrderSale, dspOrderSale);
     cdsOrderSale->SetCascadeDeletes(true);
     cdsOrderSale->SetCascadeUpdates(true);
 
