@@ -67,12 +67,6 @@ Outcome refused(const QString& field, const QString& message)
     return Outcome::Refusal(field, message);
 }
 
-QString errorText(const std::exception& e)
-{
-    const auto* t = dynamic_cast<const TivraError*>(&e);
-    return t ? t->message() : QString::fromUtf8(e.what());
-}
-
 void clearRows(ClientDataSet* rows)
 {
     while (!rows->IsEmpty()) {
@@ -168,7 +162,7 @@ Outcome CompleteDriveSalePayments(TDmDriveSale& m)
         WriteLog(QStringLiteral("Erro ao gravar as parcelas da nota de venda: ") + QString::fromUtf8(e.what()));
         m.Discard();
         m.OpenInvoice(invoice, company);
-        return Outcome::Failure(QStringLiteral("Erro ao grava registro"), errorText(e));
+        return Outcome::Failure(QStringLiteral("Erro ao grava registro"), ErrorMessage(e));
     }
 }
 
@@ -668,6 +662,6 @@ OutcomeWith<int> DriveSalePosting::Post(const DriveSalePostInput& input, const C
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao Gravar Registro de Venda: ") + QString::fromUtf8(e.what()));
         keepEditing();
-        return Outcome::Failure(QStringLiteral("Erro ao grava registro"), errorText(e));
+        return Outcome::Failure(QStringLiteral("Erro ao grava registro"), ErrorMessage(e));
     }
 }

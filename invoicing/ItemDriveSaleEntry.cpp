@@ -69,12 +69,6 @@ void store(DataField* f, Money value)
         f->setAsMoney(value);
 }
 
-QString errorText(const std::exception& e)
-{
-    const auto* t = dynamic_cast<const TivraError*>(&e);
-    return t ? t->message() : QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 QString ItemDriveSaleEntry::FiscalDataSql(const FiscalRuleCriteria& criteria, QVariantMap& params)
@@ -467,7 +461,7 @@ Outcome ItemDriveSaleEntry::PostItem(const Confirmations& answers)
         return Outcome::Success();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao gravar item da nota de venda: ") + QString::fromUtf8(e.what()));
-        return Outcome::Failure(errorText(e));
+        return Outcome::Failure(ErrorMessage(e));
     }
 }
 

@@ -31,12 +31,6 @@ bool isEnter(const QKeyEvent* e)
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
 }
 
-QString errorText(const std::exception& e)
-{
-    const auto* t = dynamic_cast<const TivraError*>(&e);
-    return t ? t->message() : QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 TFrmItemDriveSale::TFrmItemDriveSale(TDmDriveSale& module, QWidget* parent)
@@ -208,7 +202,7 @@ void TFrmItemDriveSale::btnPostClick()
         if (r.ok())
             accept();
     } catch (const std::exception& e) {
-        MsgError(errorText(e));
+        MsgError(ErrorMessage(e));
     }
 }
 
