@@ -141,6 +141,16 @@ TEST_F(PostingTest, ATotalTooSmallForItsInstalmentsIsRefused)
 
 TEST_F(PostingTest, TheChecksRefuseInTheirOrderAndStoreNothing)
 {
+    // An active link of the invoice, not yet stored, with the values it shows.
+    const auto addLink = [this](std::initializer_list<std::pair<const char*, int>> values) {
+        ClientDataSet* links = dm->cdsDrivexOrderxPoint;
+        links->Append();
+        links->FieldByName(QStringLiteral("DOP_ID"))->setAsInteger(-1);
+        links->FieldByName(QStringLiteral("DOP_STATUS"))->setAsString(QStringLiteral("A"));
+        for (const auto& [column, value] : values)
+            links->FieldByName(QString::fromLatin1(column))->setAsInteger(value);
+        links->Post();
+    };
     struct Case {
         const char* name;
         std::function<void()> setUp;
@@ -149,27 +159,14 @@ TEST_F(PostingTest, TheChecksRefuseInTheirOrderAndStoreNothing)
     };
     const Case cases[] = {
         {"a link whose customer lives in another state",
-         [this] {
-             ClientDataSet* links = dm->cdsDrivexOrderxPoint;
-             links->Append();
-             links->FieldByName(QStringLiteral("DOP_ID"))->setAsInteger(-1);
-             links->FieldByName(QStringLiteral("DOP_STATUS"))->setAsString(QStringLiteral("A"));
-             links->FieldByName(QStringLiteral("ODS_ID"))->setAsInteger(kOrder);
-             links->FieldByName(QStringLiteral("PGTO_ODS"))->setAsInteger(kCash);
-             links->Post();
+         [this, addLink] {
+             addLink({{"ODS_ID", kOrder}, {"PGTO_ODS", kCash}});
              header("UFPEOPLE")->setAsString(QStringLiteral("SP"));
          },
          "PEO_ID", "NF-e não permitida, UF do cliente do pedido diferente da UF do cliente da NF-e"},
         {"a link paid otherwise",
-         [this] {
-             ClientDataSet* links = dm->cdsDrivexOrderxPoint;
-             links->Append();
-             links->FieldByName(QStringLiteral("DOP_ID"))->setAsInteger(-1);
-             links->FieldByName(QStringLiteral("DOP_STATUS"))->setAsString(QStringLiteral("A"));
-             links->FieldByName(QStringLiteral("POS_ID"))->setAsInteger(kCounterSaleBillet);
-             links->FieldByName(QStringLiteral("PST_ID"))->setAsInteger(kSaleTerminal);
-             links->FieldByName(QStringLiteral("PGTO_POS"))->setAsInteger(kBillet3);
-             links->Post();
+         [addLink] {
+             addLink({{"POS_ID", kCounterSaleBillet}, {"PST_ID", kSaleTerminal}, {"PGTO_POS", kBillet3}});
          },
          "PAY_ID", "A Forma de Pagto da Nota não pode ser diferente da Forma de Pagto do(s) Cupom Fiscal!"},
         {"a closed cash day",
