@@ -552,10 +552,23 @@ void DriveSalePosting::followUps(DbTransaction& tx)
     ClientDataSet* links = m_dm.cdsDrivexOrderxPoint;
     const Record l{links};
     // The receivables of the orders and counter sales the invoice covers are its own
-    // now, and an order takes the invoice's payment.
+    // now, and an order takes the invoice's payment. A sale whose link was removed
+    // takes its receivables back.
     for (links->First(); !links->Eof(); links->Next()) {
-        if (!active(links))
+        if (!active(links)) {
+            const bool order = !l.empty("ODS_ID") && l("ODS_ID")->asInteger() > 0;
+            tx.execute(order ? QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET DVS_ID = NULL "
+                                              "WHERE DVS_ID = :DVS AND COP_ID = :COP AND ODS_ID = :ODS")
+                             : QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET DVS_ID = NULL "
+                                              "WHERE DVS_ID = :DVS AND POS_ID = :POS AND PST_ID = :PST"),
+                       order ? QVariantMap{{QStringLiteral("DVS"), invoice},
+                                           {QStringLiteral("COP"), company},
+                                           {QStringLiteral("ODS"), l("ODS_ID")->asInteger()}}
+                             : QVariantMap{{QStringLiteral("DVS"), invoice},
+                                           {QStringLiteral("POS"), l("POS_ID")->asInteger()},
+                                           {QStringLiteral("PST"), l("PST_ID")->asInteger()}});
             continue;
+        }
         if (!l.empty("ODS_ID") && l("ODS_ID")->asInteger() > 0) {
             const QVariantMap order{{QStringLiteral("DVS"), invoice}, {QStringLiteral("COP"), company},
                                     {QStringLiteral("ODS"), l("ODS_ID")->asInteger()}};

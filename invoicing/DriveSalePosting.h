@@ -7,8 +7,8 @@
 // debits rebuilt from the current items, every key the save needs drawn at once, and
 // one apply of the whole tree. In that apply's transaction the receivables of the
 // linked orders and counter sales move to the invoice, the orders take its payment and
-// the terminals' copies of the debited products are dropped, so either all of it is
-// stored or nothing is.
+// the terminals' copies of the debited products are dropped (a sale whose link was
+// removed takes its receivables back), so either all of it is stored or nothing is.
 //
 //     DriveSalePosting posting(dm);
 //     const OutcomeWith<int> saved = posting.Post(input, answers);   // its value: DVS_ID

@@ -143,15 +143,19 @@ TEST_F(ImportTest, AnImportedOrderBecomesTheInvoicesItemsAndItsReceivableMovesWi
     // The invoice generates no titles of its own.
     EXPECT_EQ(rows("ACCOUNTRECEIVABLE", saved.value, "ODS_ID IS NULL"), 0);
 
-    // A link removed before the next save is kept inactive.
+    // A link removed before the next save is kept inactive, and its order takes its
+    // receivable back.
     reload(saved.value);
-    ASSERT_EQ(dm->cdsDrivexOrderxPoint->RecordCount(), 2);
+    ClientDataSet* links = dm->cdsDrivexOrderxPoint;
+    ASSERT_EQ(links->RecordCount(), 2);
+    ASSERT_TRUE(links->Locate(QStringLiteral("ODS_ID"), int(kOrder)));
     dm->cdsDriveSale->Edit();
-    dm->cdsDrivexOrderxPoint->Edit();
-    dm->cdsDrivexOrderxPoint->FieldByName(QStringLiteral("DOP_STATUS"))->setAsString(QStringLiteral("I"));
-    dm->cdsDrivexOrderxPoint->Post();
+    links->Edit();
+    links->FieldByName(QStringLiteral("DOP_STATUS"))->setAsString(QStringLiteral("I"));
+    links->Post();
     ASSERT_TRUE(done(post()));
     EXPECT_EQ(rows("DRIVESALEXORDERXPOINT", saved.value, "DOP_STATUS = 'I'"), 1);
+    EXPECT_TRUE(value(QStringLiteral("SELECT DVS_ID FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 9001")).isNull());
 }
 
 TEST_F(ImportTest, CounterSalesPaidAsTheInvoiceAreImportedWithoutTheirCancelledItems)
