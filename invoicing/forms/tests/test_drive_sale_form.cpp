@@ -58,6 +58,9 @@ TEST_F(DriveSaleFormTest, AGoodsInvoiceIsKeyedSavedReloadedAndChanged)
 
     load(id);
     ASSERT_TRUE(module().HasInvoice());
+    // The totals panel shows the items' sums.
+    EXPECT_EQ(f->text(QStringLiteral("dbeTotProducts")), QStringLiteral("77,30"));
+    EXPECT_EQ(f->text(QStringLiteral("dbeTotIcms")), QStringLiteral("13,64"));
     EXPECT_EQ(f->text(QStringLiteral("dbePeopName")), QStringLiteral("ANA PEREIRA"));
     ASSERT_TRUE(f->press(QStringLiteral("btnEdit")));
     ASSERT_TRUE(module().Editing());
