@@ -140,6 +140,10 @@ TDmLogon::Services TFrmLogin::DefaultServices()
         (*splash)->showAndPaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
     };
+    s.upgradeStep = [splash](const QString& step) {
+        if (*splash)
+            (*splash)->showStep(step);
+    };
     s.hideSplash = [splash] {
         QApplication::restoreOverrideCursor();
         delete splash->data();
