@@ -299,19 +299,20 @@ void TFrmProduct::btnEditClick()
 void TFrmProduct::btnPostClick()
 {
     m_posting = true;
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
+    const QPointer<QWidget> typedIn = leaveTypedControl();
     m_posting = false;
     ProductSaveOptions options;
     options.confirmBarcode = [] { return MsgConfirm(QStringLiteral("Deseja gerar Código de Barra ?")); };
     const RegistrationResult r = m_products->Save(options);
     if (!r.ok()) {
         showResult(r);
+        keepFocusAfterSave(typedIn, false);
         return;
     }
-    edtCodigo->setText(m_products->Text(QStringLiteral("PRD_ID")));
+    const QString code = m_products->Text(QStringLiteral("PRD_ID"));
     lockFiscalCode(false);
     AfterSave();
+    keepFocusAfterSave(typedIn, true, code);
 }
 
 void TFrmProduct::btnDeleteClick()
