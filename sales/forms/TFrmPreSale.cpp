@@ -457,7 +457,8 @@ void TFrmPreSale::btnPostClick()
             this, [this](const Confirmations& answers) { return PrintAfterPosting(*m_counter, {}, answers); });
     }
     showStep(result);
-    if (printed.failed())
+    // A failed print, or a save that printed nothing for a reason the clerk must know.
+    if (printed.failed() || (printed.ok() && !printed.message.isEmpty()))
         ShowOutcome(this, printed);
 }
 

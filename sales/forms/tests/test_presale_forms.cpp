@@ -5,6 +5,7 @@
 // and used, and the promotion coupons.
 #include "sales/presale/tests/PreSaleFixture.h"
 
+#include "core/base/Config.h"
 #include "core/forms/testsupport/FormDriver.h"
 #include "platform/ui/ProgramLocale.h"
 #include "core/logon/PasswordHash.h"
@@ -23,6 +24,7 @@
 #include "sales/forms/TFrmPromotion.h"
 #include "sales/forms/TFrmTradeOf.h"
 #include "sales/forms/TFrmTradeQtde.h"
+#include "sales/presale/PreSalePrinting.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -201,6 +203,18 @@ TEST_F(PreSaleFormTest, aPreSaleKeyedByBarCodeLabelAndScaleIsPaidTwiceStoredAndI
     ASSERT_TRUE(f->press(QStringLiteral("btnPrint")));
     EXPECT_EQ(printedLines().filter(QStringLiteral("ARROZ TI")).size(), 1);
     EXPECT_EQ(gridRows(), 3);
+}
+
+// A shop without a receipt printer port: the save goes through and the clerk is told
+// that no receipt came out, and why.
+TEST_F(PreSaleFormTest, aSaveWithoutAReceiptPortSaysThatNothingWasPrinted)
+{
+    Config().PRINTPORT.clear();
+    const int id = savedPreSale(1);
+    ASSERT_GT(id, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(f->boxes().texts(), QStringList{NoReceiptPortText()});
+    EXPECT_EQ(f->boxes().last().kind, mkWarning);
+    EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
 }
 
 TEST_F(PreSaleFormTest, badInputIsExplainedAndTheScreenGoesOn)
