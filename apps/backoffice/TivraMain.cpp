@@ -8,6 +8,7 @@
 #include "core/shell/TFrmMenu.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/QtMessageBox.h"
+#include "platform/ui/ProgramLocale.h"
 #include "registrations/TDmBasic.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tivra"));
+    InstallProgramTranslations();
     UseQtMessageBoxes();
 
     SingleInstanceLock lock(QStringLiteral("Tivra"));

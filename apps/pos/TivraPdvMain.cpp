@@ -1,6 +1,7 @@
 // The point of sale: TivraPdv <user id> <database list>.
 #include "core/base/Config.h"
 #include "platform/base/FirebirdEnv.h"
+#include "platform/ui/ProgramLocale.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TivraPdv"));
+    InstallProgramTranslations();
     EnsureEmbeddedFirebird();
     // A stop signal stops the engine; the program ends with it.
     QuitApplicationOnEngineSignal();

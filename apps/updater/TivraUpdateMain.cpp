@@ -2,6 +2,7 @@
 // -path folder [-exename name] [-runexe 0|1]. A start whose switches fail shows each
 // complaint and ends with exit code 1, keeping its work folder and log.
 #include "core/forms/QtMessageBoxes.h"
+#include "platform/ui/ProgramLocale.h"
 #include "updater/forms/TfrmMain.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TivraUpdate"));
     UseQtMessageBoxes();
+    InstallProgramTranslations();
 
     TfrmMain window(QApplication::arguments().mid(1));
     if (window.startFailed())
