@@ -8,6 +8,7 @@ namespace {
 
 const SchemaDataStepEntry kEngineDataSteps[] = {
     {"CreateStockAccountView", &CreateStockAccountView},
+    {"UniqueActiveNcmCodes", &UniqueActiveNcmCodes},
 };
 
 } // namespace
@@ -54,4 +55,26 @@ void CreateStockAccountView(SchemaContext& ctx)
         return;
     ctx.run(QStringLiteral("CREATE VIEW PRODUCTXSTOCKACCOUNT (PRD_ID, STOK_ACCT) AS "
                            "SELECT PRD_ID, PRS_QTDE FROM PRODUCTXSTOCK WHERE PRS_STATUS = 'A'"));
+}
+
+void UniqueActiveNcmCodes(SchemaContext& ctx)
+{
+    bool ok = false;
+    const auto index = ctx.rows(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'TRIBUTEXPRODUCT_NCM_ACTIVE'"), {}, &ok);
+    if (!ok || !index.isEmpty())
+        return;
+    const auto columns = ctx.rows(QStringLiteral(
+                                      "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TRIBUTEXPRODUCT' "
+                                      "AND RDB$FIELD_NAME IN ('TBT_ID', 'TBT_NCM', 'TBT_STATUS')"),
+                                  {}, &ok);
+    if (!ok || columns.isEmpty() || columns.first().value(0).toInt() != 3)
+        return;
+    // The newest active row of a code stays active whatever order the rows are
+    // visited in, so the others all find it.
+    if (!ctx.run(QStringLiteral("UPDATE TRIBUTEXPRODUCT T SET T.TBT_STATUS = 'I' WHERE COALESCE(T.TBT_STATUS, 'A') = 'A' "
+                                "AND EXISTS (SELECT 1 FROM TRIBUTEXPRODUCT K WHERE K.TBT_NCM = T.TBT_NCM "
+                                "AND COALESCE(K.TBT_STATUS, 'A') = 'A' AND K.TBT_ID > T.TBT_ID)")))
+        return;
+    ctx.run(QStringLiteral("CREATE UNIQUE INDEX TRIBUTEXPRODUCT_NCM_ACTIVE ON TRIBUTEXPRODUCT "
+                           "COMPUTED BY (IIF(COALESCE(TBT_STATUS, 'A') = 'A', TBT_NCM, NULL))"));
 }
