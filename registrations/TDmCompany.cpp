@@ -396,7 +396,12 @@ QString TDmCompany::checkTerminal(bool isNew, QString& focus)
         return refuse("PST_MODEL", QStringLiteral("O campo Modelo deve ser preenchido!"));
     if (blank(t, "PST_PORT"))
         return refuse("PST_PORT", QStringLiteral("O campo Porta deve ser preenchido!"));
-    t.FieldByName(QStringLiteral("SYS_DATE"))->setAsDate(QDate::currentDate());
+    // The server's day, as every row's: the machine's clock may be wrong.
+    QString noDate;
+    const QDate today = ServerToday(&noDate);
+    if (!today.isValid())
+        return refuse("PST_TERMINAL", noDate);
+    t.FieldByName(QStringLiteral("SYS_DATE"))->setAsDate(today);
     t.FieldByName(QStringLiteral("COP_ID"))->setAsInteger(companyId());
 
     const QString equipment = t.FieldByName(QStringLiteral("PST_TYPEEQUIPAMENT"))->asString().trimmed();

@@ -170,6 +170,9 @@ void TFrmRegistration::btnPostClick()
         const QString code = savedCode();
         AfterSave();
         keepFocusAfterSave(typedIn, true, code);
+        // Saved, with something the user must know (what followed the save failed).
+        if (!r.message.isEmpty())
+            MsgWarning(r.message);
         return;
     }
     showResult(r);
@@ -190,6 +193,8 @@ void TFrmRegistration::btnDeleteClick()
     const RegistrationResult r = m_module->Delete();
     if (!r.ok())
         showResult(r);
+    else if (!r.message.isEmpty())
+        MsgWarning(r.message);
 }
 
 void TFrmRegistration::btnSearchClick()
