@@ -12,7 +12,6 @@ TFrmSplashDataBase::TFrmSplashDataBase(QWidget* centreOn)
 {
     setObjectName(QStringLiteral("FrmSplashDataBase"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowModality(Qt::ApplicationModal);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

@@ -2,8 +2,8 @@
 // The window shown while the schema is upgraded: borderless and white, centred on the
 // main window, with the emblem and a status bar reading "Aguarde...Atualizando Data
 // Base" and, above it, the step that runs. Created and freed by the log-on around the
-// upgrade; while it stands no other window takes input (the upgrade runs aside and
-// the event loop goes on).
+// upgrade, which runs aside while the event loop goes on (the log-on dialog takes no
+// input meanwhile).
 
 #include <QWidget>
 

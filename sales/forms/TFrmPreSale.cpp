@@ -212,9 +212,11 @@ TFrmPreSale::TFrmPreSale(QWidget* parent)
     dbgProdutos->setProperty("field", kPreSaleItemsField);
     dbgProdutos->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Código"), QStringLiteral("Descrição"),
                                             QStringLiteral("Qtde"), QStringLiteral("Vlr Unit."), QStringLiteral("Vlr Total")});
+    // Each column at least as wide as its title; the description takes the room left.
     const int widths[] = {47, 83, 195, 55, 81, 71};
     for (int c = 0; c < 6; ++c)
-        dbgProdutos->setColumnWidth(c, widths[c]);
+        dbgProdutos->setColumnWidth(c, qMax(widths[c], dbgProdutos->horizontalHeader()->sectionSizeHint(c)));
+    dbgProdutos->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     dbgProdutos->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgProdutos->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgProdutos->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -87,7 +87,12 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
     mObs->hide();
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    status->showMessage(QStringLiteral("Desconto Fixo Ctr+F / Desconto em Percentual Ctr+P"));
+    // A label of the bar, not a passing message: it stays whole whatever is shown or
+    // hidden above it, and wraps rather than be cut.
+    lblHint = new QLabel(QStringLiteral("Desconto Fixo Ctr+F / Desconto em Percentual Ctr+P"), status);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setWordWrap(true);
+    status->addWidget(lblHint, 1);
 
     auto* fields = new QGridLayout;
     int row = 0;

@@ -228,8 +228,8 @@ TEST_F(LogonDialog, SplashStandsOverTheUpgradeWithTheWaitCursor)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// The upgrade of an empty database runs aside: while it works the splash stands,
-// modal, over the dialog and says which step runs (a timer of the window's thread
+// The upgrade of an empty database runs aside: while it works the splash stands over
+// the dialog, which takes no press, and says which step runs (a timer of the window's thread
 // sees it, so the windows are repainted); when it ends the user is told that the
 // database is current and that "Entrar" logs on.
 TEST_F(LogonDialog, UpgradeShowsItsStepsOnAPaintedSplashAndSaysEntrarLogsOn)
@@ -249,10 +249,10 @@ TEST_F(LogonDialog, UpgradeShowsItsStepsOnAPaintedSplashAndSaysEntrarLogsOn)
     dialog.show();
     QStringList seen;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&seen] {
+    QObject::connect(&sampler, &QTimer::timeout, [&seen, &dialog] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* splash = qobject_cast<TFrmSplashDataBase*>(w); splash && splash->isVisible()) {
-                const QString step = splash->isModal() ? splash->lblStep->text() : QStringLiteral("not modal");
+                const QString step = dialog.isEnabled() ? QStringLiteral("dialog takes input") : splash->lblStep->text();
                 if (!seen.contains(step))
                     seen << step;
             }
@@ -262,12 +262,13 @@ TEST_F(LogonDialog, UpgradeShowsItsStepsOnAPaintedSplashAndSaysEntrarLogsOn)
     sampler.stop();
 
     EXPECT_TRUE(seen.contains(QStringLiteral("Etapa 2 de 4: atualizando as tabelas"))) << seen.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(seen.contains(QStringLiteral("not modal")));
+    EXPECT_FALSE(seen.contains(QStringLiteral("dialog takes input"))) << "a second press could start a second upgrade";
     EXPECT_EQ(boxes.texts(),
               (QStringList{QStringLiteral("A Atualização deve ser realizada somente no servidor, \re reiniciará todo serviço de "
                                           "banco de dados!!"),
                            QStringLiteral("O banco de dados foi atualizado. Pressione \"Entrar\" para acessar o sistema.")}));
     EXPECT_TRUE(dialog.isVisible()) << "the dialog stays for the press that logs on";
+    EXPECT_TRUE(dialog.isEnabled());
     EXPECT_FALSE(CurrentSession().isLoggedOn());
 }
 

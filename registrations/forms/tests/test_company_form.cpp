@@ -193,6 +193,10 @@ TEST_F(CompanyForm, AnEditedCompanyIsSavedWithEverythingInOneApplyAndReadBackThr
     EXPECT_EQ(f.boxes().texts(),
               QStringList{"Parametro de produto(s) enviados ao ECF modificado, aperte F5 no ECF para atualizar!"});
     EXPECT_FALSE(f.isEnabled("btnPost")) << "back to browsing";
+    // The saved company stays in view: its page, its code, the focus in the code box.
+    EXPECT_EQ(f.as<TFrmCompany>()->pgEmpresa->currentWidget()->objectName(), "sbEmpresa");
+    EXPECT_EQ(f.text("edtCodigo"), "1");
+    EXPECT_EQ(f.focused(), "edtCodigo");
 
     EXPECT_EQ(value("SELECT COU_ID || ' ' || COP_ID || ' ' || COU_CRC FROM COUNTER").toString(), "11 1 1SP123456");
     EXPECT_EQ(value("SELECT CBL_ID || ' ' || CBL_TYPE || ' ' || CBL_NAMEFILEXPORT FROM COMPANYXBALANCE").toString(), "11 2 ITENS.TXT");
@@ -283,7 +287,8 @@ TEST_F(CompanyForm, TheTerminalButtonsWorkOnlyWhileTheCompanyIsEdited)
     showTab(f, "tbPontoVenda");
     f.press("btnInsertPdv");
     EXPECT_TRUE(f.dialogs().isEmpty()) << "browsing: Incluir does nothing";
-    EXPECT_FALSE(f.as<TFrmCompany>()->pgEmpresa->isTabEnabled(0)) << "a browsed company takes no input";
+    EXPECT_FALSE(f.as<TFrmCompany>()->tbEmpresa->isEnabled()) << "a browsed company takes no input";
+    EXPECT_TRUE(f.as<TFrmCompany>()->pgEmpresa->isTabEnabled(0)) << "but its page can be seen";
 }
 
 TEST_F(CompanyForm, ATerminalLeftWithEscIsCheckedWhenTheCompanyIsSaved)

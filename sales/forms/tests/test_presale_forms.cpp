@@ -27,6 +27,7 @@
 #include "sales/presale/PreSalePrinting.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -177,6 +178,11 @@ TEST_F(PreSaleFormTest, aPreSaleKeyedByBarCodeLabelAndScaleIsPaidTwiceStoredAndI
         pay(m, QStringLiteral("1"), QStringLiteral("30,00"));
         ASSERT_TRUE(d->isVisible()) << "30,00 does not pay it all";
         EXPECT_FALSE(d->rcSaldoDev->isHidden());
+        // The key hint below stays whole once the balance shows.
+        QApplication::processEvents();
+        EXPECT_TRUE(d->lblHint->isVisible());
+        EXPECT_EQ(d->lblHint->text(), QStringLiteral("Desconto Fixo Ctr+F / Desconto em Percentual Ctr+P"));
+        EXPECT_GE(d->lblHint->height(), d->lblHint->heightForWidth(d->lblHint->width()));
         balance = d->rcSaldoDev->text();
         pay(m, QStringLiteral("2"), balance);
         if (m->isVisible()) {
