@@ -90,6 +90,11 @@ TFrmPreSale::TFrmPreSale(QWidget* parent)
     btnCancel->setText(QStringLiteral("F5 - Cancelar"));
     btnEdit->hide();
     btnPrint = addButton(QStringLiteral("btnPrint"), QStringLiteral("Reimprimir"));
+    // Its room is kept while it is hidden: the window opens wide enough for the
+    // button a save shows, and no other button is cut then.
+    QSizePolicy keepRoom = btnPrint->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    btnPrint->setSizePolicy(keepRoom);
     btnPrint->hide();
     btnPromotion = addButton(QStringLiteral("btnPromotion"), QStringLiteral("Cupom Promocional"));
     btnFinalize = addButton(QStringLiteral("btnFinalize"), QStringLiteral("Finalizar Comanda"));

@@ -13,11 +13,13 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -57,6 +59,9 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
                             {QStringLiteral("PAY_DESCRIPTION"), QStringLiteral("Descrição"), 220},
                             {QStringLiteral("PAY_QTDEPARCEL"), QStringLiteral("Parcela"), 60},
                             {QStringLiteral("PAY_INTBILLET"), QString(), -1, false}});
+    // Wide enough for its columns: the dialog is laid out around the list.
+    dbgPayment->setMinimumWidth(dbgPayment->horizontalHeader()->length() + dbgPayment->verticalHeader()->sizeHint().width() +
+                                2 * dbgPayment->frameWidth() + dbgPayment->verticalScrollBar()->sizeHint().width());
     edtCodPayment = new QLineEdit(this);
     edtCodPayment->setObjectName(QStringLiteral("edtCodPayment"));
     InstallCodeField(edtCodPayment);

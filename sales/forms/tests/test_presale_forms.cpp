@@ -216,8 +216,12 @@ TEST_F(PreSaleFormTest, aPreSaleKeyedByBarCodeLabelAndScaleIsPaidTwiceStoredAndI
 TEST_F(PreSaleFormTest, aSaveWithoutAReceiptPortSaysThatNothingWasPrinted)
 {
     Config().PRINTPORT.clear();
+    const int buttonsWidth = screen->pnBotoes->minimumSizeHint().width();
     const int id = savedPreSale(1);
     ASSERT_GT(id, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(screen->btnPrint->isVisible());
+    EXPECT_EQ(screen->pnBotoes->minimumSizeHint().width(), buttonsWidth)
+        << "the button the save shows had its room: no other button is cut";
     EXPECT_EQ(f->boxes().texts(), QStringList{NoReceiptPortText()});
     EXPECT_EQ(f->boxes().last().kind, mkWarning);
     EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
