@@ -525,6 +525,12 @@ void TDmCompany::followUps(bool newCompany)
     const QVariantMap company{{QStringLiteral("COP_ID"), id}};
     const QString regime = Text(QStringLiteral("COP_REGFED")).trimmed();
 
+    // A new shop's first company has its system parameters at once, not from the
+    // next log-on on: the counter and the orders read them, and "Parâmetros" lists
+    // them to be set.
+    if (newCompany)
+        SeedSystemParameters(c);
+
     // The price rows' tax incidence follows the federal regime.
     const QString incidence = regime == QLatin1String("LR")   ? QStringLiteral("A")
                               : regime == QLatin1String("LP") ? QStringLiteral("S")
@@ -545,7 +551,8 @@ void TDmCompany::followUps(bool newCompany)
     m_regimeAtEdit = regime;
 
     const QString productEcf = GetSystemParameter(c, QStringLiteral("PRODUTOECF"), QString::number(id));
-    if (productEcf != m_productEcfBefore) {
+    // A new company's parameter was only just seeded: nothing was sent for it yet.
+    if (!newCompany && productEcf != m_productEcfBefore) {
         if (OpenQuery(c, QStringLiteral("DELETE FROM PRODUCTXTERMINAL")))
             m_notices << Notice{false, QStringLiteral("Parametro de produto(s) enviados ao ECF modificado, aperte F5 no ECF para atualizar!")};
         else

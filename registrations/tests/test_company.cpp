@@ -102,6 +102,8 @@ TEST_F(Company, ANewCompanyIsSavedActiveUnderItsDrawnKeyWithItsAccountantAndScal
     EXPECT_EQ(stored("SELECT COP_STATUS || '/' || COP_ID FROM COMPANY WHERE COP_NAME = 'JOAO DA SILVA'"), "A/11");
     EXPECT_EQ(stored("SELECT COU_ID || '/' || COP_ID || '/' || COU_STATUS FROM COUNTER"), "11/11/A");
     EXPECT_EQ(stored("SELECT CBL_ID || '/' || COP_ID || '/' || CBL_PREFIXBAL FROM COMPANYXBALANCE"), "11/11/2");
+    EXPECT_EQ(stored("SELECT SP_VALUE FROM SYSTEMPARAMETERSXCOMP WHERE COP_ID = 11 AND SP_CODE = 'TYPEOPERATION'"), "0")
+        << "the new company has its parameters at once, with their defaults";
     EXPECT_TRUE(m.SaveNotices().isEmpty());
     EXPECT_EQ(m.Load(11).kind, R::Done) << "only active companies load";
 }

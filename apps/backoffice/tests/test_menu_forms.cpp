@@ -101,7 +101,7 @@ TEST(MenuForms, TheMainWindowOpensEachRegisteredItemUnderItsName)
 
 // Every window the menu opens fits a 1366x768 screen less its task bar: the frame
 // is at most 1366x728, as small as its contents allow, and no button of it lies
-// outside it.
+// outside it or cuts its caption.
 TEST(MenuForms, EveryWindowTheMenuOpensFitsTheSmallestScreen)
 {
     const QSize screen(1366, 728);
@@ -134,7 +134,9 @@ TEST(MenuForms, EveryWindowTheMenuOpensFitsTheSmallestScreen)
             if (!b->isVisibleTo(form) || b->objectName().isEmpty())
                 continue;
             const QRect at(b->mapTo(frame, QPoint(0, 0)), b->size());
-            if (!frame->rect().contains(at))
+            if (!b->text().isEmpty() && b->width() < b->sizeHint().width())
+                why = QStringLiteral("button %1 cuts its caption").arg(b->objectName());
+            else if (!frame->rect().contains(at))
                 why = QStringLiteral("button %1 (%2 in %3) lies outside")
                           .arg(b->objectName(), QString::fromLatin1(b->metaObject()->className()),
                                b->parentWidget()->objectName());
