@@ -250,35 +250,37 @@ ImportTableCount& ImportReport::count(const QString& table)
     return tables.last();
 }
 
+namespace {
+
+// One table's line of the summary: "Produtos: 2 importado(s)", with the failed rows
+// when some failed, and those updated or already registered.
+QString countLine(const ImportTableCount& t, bool withFailures)
+{
+    QString line = QStringLiteral("%1: %2 importado(s)").arg(t.table).arg(t.imported);
+    if (withFailures)
+        line += QStringLiteral(", %1 com falha").arg(t.failed);
+    if (t.updated > 0)
+        line += QStringLiteral(", %1 atualizado(s)").arg(t.updated);
+    if (t.existing > 0)
+        line += QStringLiteral(", %1 já cadastrado(s)").arg(t.existing);
+    return line;
+}
+
+} // namespace
+
 QString ImportReport::Summary() const
 {
     QStringList lines;
-    if (allImported() && !tables.isEmpty()) {
+    const bool success = allImported() && !tables.isEmpty();
+    if (success)
         lines << QStringLiteral("Arquivo Importado com Sucesso!");
-        for (const ImportTableCount& t : tables) {
-            if (t.imported == 0 && t.existing == 0)
-                continue;
-            QString line = QStringLiteral("%1: %2 importado(s)").arg(t.table).arg(t.imported);
-            if (t.updated > 0)
-                line += QStringLiteral(" (%1 atualizado(s))").arg(t.updated);
-            if (t.existing > 0)
-                line += QStringLiteral(", %1 já cadastrado(s)").arg(t.existing);
-            lines << line;
-        }
-        return lines.join(QLatin1Char('\n'));
-    }
     if (!error.isEmpty())
         lines << error;
     if (cancelled)
         lines << QStringLiteral("Importação cancelada pelo usuário.");
-    for (const ImportTableCount& t : tables) {
-        QString line = QStringLiteral("%1: %2 importado(s), %3 com falha").arg(t.table).arg(t.imported).arg(t.failed);
-        if (t.updated > 0)
-            line += QStringLiteral(", %1 atualizado(s)").arg(t.updated);
-        if (t.existing > 0)
-            line += QStringLiteral(", %1 já cadastrado(s)").arg(t.existing);
-        lines << line;
-    }
+    for (const ImportTableCount& t : tables)
+        if (!success || t.imported > 0 || t.existing > 0)
+            lines << countLine(t, !success);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -247,7 +247,7 @@ TEST_F(ImportFixture, AnNcmSheetImportedTwiceUpdatesItsCodesInsteadOfAddingThem)
     const int before = count(QStringLiteral("TRIBUTEXPRODUCT"));
     EXPECT_EQ(run(ImportLayout::Ncm, first).Summary(), t("Arquivo Importado com Sucesso!\nNCM: 2 importado(s)"));
     const ImportReport again = run(ImportLayout::Ncm, second);
-    EXPECT_EQ(again.Summary(), t("Arquivo Importado com Sucesso!\nNCM: 2 importado(s) (2 atualizado(s))"));
+    EXPECT_EQ(again.Summary(), t("Arquivo Importado com Sucesso!\nNCM: 2 importado(s), 2 atualizado(s)"));
     EXPECT_EQ(count(QStringLiteral("TRIBUTEXPRODUCT")), before + 2);
     EXPECT_EQ(count(QStringLiteral("TRIBUTEXPRODUCT"), QStringLiteral("TBT_NCM = '01012900' AND TBT_STATUS = 'A'")), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT TBT_ALQTA FROM TRIBUTEXPRODUCT WHERE TBT_NCM = '01012900'")), money("7"));

@@ -2,6 +2,7 @@
 // ways it may and may not close, the first administrator, the session it fills and
 // what follows once the user is in.
 #include "core/base/MessageRecorder.h"
+#include "core/base/testsupport/IniDatabaseSection.h"
 #include "core/logon/tests/LogonFixture.h"
 #include "core/logonforms/LogonFlow.h"
 #include "core/logonforms/TFrmFirstAdministrator.h"
@@ -235,11 +236,8 @@ TEST_F(LogonDialog, SplashStandsOverTheUpgradeWithTheWaitCursor)
 TEST_F(LogonDialog, UpgradeShowsItsStepsOnAPaintedSplashAndSaysEntrarLogsOn)
 {
     const QString fresh = TestEnv::createDatabase(QStringLiteral("fresh"));
-    IniFile ini(ProgramFile(QStringLiteral("Zafiranta.ini")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), fresh);
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("User_Name"), EncodePassword(QStringLiteral("SYSDBA")));
-    ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("Password"), EncodePassword(QStringLiteral("x")));
+    // The library reads the shop's ini file of the program folder for its credentials.
+    WriteIniDatabaseSection(ProgramFile(QStringLiteral("Zafiranta.ini")), fresh, QStringLiteral("x"));
     Config().Database = fresh;
 
     ZafirantaLibrary library(QStringLiteral(TIVRA_BIN_DIR "/libZafirantaDll.so"));
