@@ -70,31 +70,6 @@ Money SpreadTarget(bool fixedAmount, Money typed, Money productsTotal)
     return fixedAmount ? typed : RoundDecimals(percentOf(productsTotal, typed), 2);
 }
 
-QList<Instalment> SplitInstalments(Money total, const QDate& firstDue, const InstalmentTerms& terms)
-{
-    QList<Instalment> out;
-    const int n = terms.count == 0 ? 1 : terms.count;
-    if (n < 0)
-        return out;
-    const Money withInterest = terms.interestPercent > Money()
-                                   ? RoundDecimals(total + percentOf(total, terms.interestPercent), 2)
-                                   : RoundDecimals(total, 2);
-    const Money share = RoundDecimals(withInterest.div(n), 2);
-    Money given;
-    QDate due = firstDue;
-    for (int i = 1; i <= n; ++i) {
-        Instalment p;
-        p.number = i;
-        p.value = i < n ? share : withInterest - given;
-        given += p.value;
-        p.cardFee = terms.card ? RoundDecimals(percentOf(p.value, terms.cardFeePercent), 2) : Money();
-        p.dueDate = due;
-        due = due.addDays(terms.daysBetween);
-        out.append(p);
-    }
-    return out;
-}
-
 QDate FirstDueDate(const QDate& orderDate, int instalments, int daysBetween, bool firstPaySet)
 {
     if (instalments <= 0)

@@ -1,7 +1,9 @@
-// The back office: one copy per program folder, the Qt message boxes, the embedded
-// Firebird root, the connection module (which reads the ini file), its forms, then
-// the main window and its loop.
+// The back office: the Qt message boxes, what every program does first (an
+// interrupted update, the engine's lock folder and answer), one copy per program
+// folder, the embedded Firebird root, the connection module (which reads the ini
+// file), its forms, then the main window and its loop.
 #include "apps/backoffice/BackOffice.h"
+#include "core/base/ProgramStart.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/forms/QtMessageBoxes.h"
 #include "core/shell/SingleInstanceLock.h"
@@ -26,6 +28,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tivra"));
     InstallProgramTranslations();
     UseQtMessageBoxes();
+    PrepareProgramStart();
 
     SingleInstanceLock lock(QStringLiteral("Tivra"));
     if (!CheckSingleInstance(lock))

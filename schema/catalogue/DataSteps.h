@@ -5,7 +5,7 @@
 // rerun changes no row an earlier run already set right. Steps never throw; every
 // failure goes to the day log through the context and the script goes on.
 
-#include "schema/SchemaContext.h"
+#include "schema/catalogue/SchemaContext.h"
 
 void DataStep01(SchemaContext& ctx);  // company SSL, crypto, HTTP and signing libraries
 void DataStep02(SchemaContext& ctx);  // system parameters (the upgrade's list)

@@ -24,14 +24,14 @@ const char* const kNotBuiltYet[] = {
     // Sales invoices and electronic fiscal documents
     "frmDriveSale", "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing
-    "FrmDriveBuy", "FrmOrderBuy", "FrmTablePriceProduct", "FrmDriveStockAdjust", "FrmConferenceStock",
+    "FrmOrderBuy", "FrmTablePriceProduct", "FrmDriveStockAdjust", "FrmConferenceStock",
     // Finance
     "FrmReleasePayble", "frmAccountReceivable", "FrmAccountPayble", "FrmLanceBox", "frmClosingCash",
     // Tax files and transport manifests
     "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped", "FrmMapResume",
     // Reports
-    "FrmReport", "FrmReportItenNfeBuy", "FrmReportInventario", "FrmReportAdjust", "FrmReportSales", "FrmReportCfop",
-    "FrmReportSaleProduct", "FrmReportSaleProductStock", "FrmReportSaleSupplier", "FrmReportSaleNfe",
+    "FrmReport", "FrmReportItenNfeBuy", "FrmReportInventario", "FrmReportAdjust",
+    "FrmReportSaleProduct", "FrmReportSaleProductStock", "FrmReportSaleSupplier",
     "FrmReportAccountPayable", "FrmReportClosingCash",
 };
 
