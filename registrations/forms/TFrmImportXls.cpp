@@ -76,7 +76,7 @@ TFrmImportXls::TFrmImportXls(QWidget* parent)
     : TFrmPadrao(parent)
 {
     setObjectName(QStringLiteral("FrmImportXls"));
-    setWindowTitle(QStringLiteral("Import"));
+    setWindowTitle(QStringLiteral("Importador Xls / Banco"));
     resize(900, 600);
     FrmImportXls = this;
 

@@ -121,8 +121,12 @@ TEST_F(CompanyForm, AnEditedCompanyIsSavedWithEverythingInOneApplyAndReadBackThr
         f.choose("dbcVersion", "ve400");
         f.choose("dbcSslLib", "libCapicom");
         f.choose("dbcSslType", "LT_SSLv3");
-        EXPECT_TRUE(f.text("lblSecurityChoice").startsWith("TLS 1.2 ou superior (LT_SSLv3 não é oferecido); libCapicom"))
-            << f.text("lblSecurityChoice").toStdString();
+        // Said in Portuguese, without the stored names of the libraries.
+        const QString choice = f.text("lblSecurityChoice");
+        EXPECT_TRUE(choice.startsWith("Conexão segura: TLS 1.2 ou superior (LT_SSLv3 não é oferecido). Comunicação"))
+            << choice.toStdString();
+        for (const char* stored : {"libCapicom", "cryNone", "httpNone", "xsNone"})
+            EXPECT_FALSE(choice.contains(QLatin1String(stored))) << choice.toStdString();
         showTab(f, "tbsEmail");
         f.type("dbeEmail", "loja@loja.com.br");
         f.type("dbePasswordEmail", "smtp-123");

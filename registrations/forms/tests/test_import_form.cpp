@@ -98,6 +98,7 @@ TEST_F(ImportForm, EveryRowImportedShowsTheSuccessMessageWithTheCounts)
 
     EXPECT_EQ(boxes.texts(), QStringList{t("Arquivo Importado com Sucesso!\nProdutos: 1 importado(s)")});
     EXPECT_EQ(boxes.last().kind, mkInformation);
+    EXPECT_EQ(form->windowTitle(), t("Importador Xls / Banco")) << "the menu's words, not an English caption";
     EXPECT_TRUE(form->failuresFile().isEmpty());
 }
 
