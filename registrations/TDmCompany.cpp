@@ -8,10 +8,12 @@
 
 #include "core/base/DayLog.h"
 #include "core/conexao/SecretProtection.h"
+#include "core/conexao/TDmConexao.h"
 #include "core/lookups/BulkPosting.h"
 #include "core/params/SystemParameters.h"
 #include "core/query/NamedQuery.h"
 #include "core/search/SearchKinds.h"
+#include "core/session/Session.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetError.h"
@@ -518,6 +520,23 @@ void TDmCompany::prepareWrite()
     }
 }
 
+void TDmCompany::adoptAsShopCompany(int id)
+{
+    // The log-on of a new shop found no company: its first one is the shop's at once,
+    // so the bar codes made from its document, the customers' state and the settings
+    // read by company need no new log-on. The company the shop works as keeps up
+    // with its own changes.
+    Session& session = CurrentSession();
+    if (!session.isLoggedOn() || (session.company().id != 0 && session.company().id != id))
+        return;
+    const bool first = session.company().id == 0;
+    session.setCompany({id, Text(QStringLiteral("COP_DOC")).trimmed()});
+    if (first && DmConexao && DmConexao->cdsCompany->Active()) {
+        DmConexao->cdsCompany->Close();
+        DmConexao->cdsCompany->Open();
+    }
+}
+
 void TDmCompany::followUps(bool newCompany)
 {
     DbConnection& c = connection();
@@ -530,6 +549,7 @@ void TDmCompany::followUps(bool newCompany)
     // them to be set.
     if (newCompany)
         SeedSystemParameters(c);
+    adoptAsShopCompany(id);
 
     // The price rows' tax incidence follows the federal regime.
     const QString incidence = regime == QLatin1String("LR")   ? QStringLiteral("A")
