@@ -354,7 +354,13 @@ Outcome PreSaleCounter::startPreSale(const Confirmations& answers)
     if (!fillFromCache(PreSaleKey::TypeOperation)) {
         if (!LoadKeyField(PreSaleKey::TypeOperation).ok()) {
             dropped();
-            return refused(QString(), QStringLiteral("Tipo de Operação não Habilitado Pré Venda !"));
+            // The setting names a type that is no active pre-sale of this company:
+            // the shop is told which one and where it is set.
+            Outcome r = refused(QString(), QStringLiteral("Tipo de Operação não Habilitado Pré Venda !"));
+            r.reason = QStringLiteral("O tipo de operação %1 do parâmetro TYPEOPERATION (Parâmetros do cadastro da empresa) "
+                                      "deve ser ativo, desta empresa e do tipo 9 - Pré Venda.")
+                           .arg(typeOperation.trimmed());
+            return r;
         }
         remember(PreSaleKey::TypeOperation);
     }

@@ -115,6 +115,8 @@ TEST_F(PreSaleEntryTest, aDefaultOperationThatIsNoPreSaleLeavesNoHeader)
     const Outcome refused = counter->NewPreSale();
     EXPECT_TRUE(refused.refused());
     EXPECT_EQ(refused.message, QStringLiteral("Tipo de Operação não Habilitado Pré Venda !"));
+    EXPECT_TRUE(refused.reason.contains(QStringLiteral("tipo de operação %1 do parâmetro TYPEOPERATION").arg(kOrderType)))
+        << "the setting and the type it names are said: " << refused.reason.toStdString();
     EXPECT_FALSE(counter->Keying());
     EXPECT_EQ(dm->cdsOrderSale->ChangeCount(), 0);
 }
