@@ -503,6 +503,7 @@ PreSaleGridRow PreSaleCounter::GridRow(int row)
     if (key.isNull() || key.toInt() == kPreSalePlaceholder)
         return r;
     r.item = key.toInt();
+    r.number = itemNumber(row);
     const QString code = items->ValueAt(row, m_gridFields[1]).toString().trimmed();
     r.code = code.isEmpty() || Parameter(QStringLiteral("PRINTEAN")) == QLatin1String("1")
                  ? items->ValueAt(row, m_gridFields[2]).toString()
@@ -542,6 +543,19 @@ QList<PreSaleGridRow> PreSaleCounter::GridRows()
     return rows;
 }
 
+int PreSaleCounter::itemNumber(int row)
+{
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    const int key = itemField("IOS_ID")->index();
+    int number = 0;
+    for (int r = 0; r <= row && r < items->VisibleRowCount(); ++r) {
+        const QVariant& id = items->ValueRefAt(r, key);
+        if (!id.isNull() && id.toInt() != kPreSalePlaceholder)
+            ++number;
+    }
+    return number;
+}
+
 void PreSaleCounter::setLoadedStatus()
 {
     m_screen.status = {QStringLiteral("Reenviar a Pré Venda ECF - CTR+R"), QStringLiteral("Reimprimir Pré Venda - CTR+P"),
@@ -566,7 +580,8 @@ Outcome PreSaleCounter::DeleteItem(int itemId, const Confirmations& answers)
         const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
         const QString barcode = i("PRD_BARCODE")->asString().trimmed();
         const QString code = barcode.isEmpty() ? i("PRD_ID")->asString() : barcode;
-        const QString question = QStringLiteral("Deseja Excluir o Item [") + QString::number(itemId) + QStringLiteral(" - ") +
+        const QString question = QStringLiteral("Deseja Excluir o Item [") + QString::number(itemNumber(items->ActiveRow())) +
+                                 QStringLiteral(" - ") +
                                  code + QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() + QStringLiteral("]");
         if (!answers.yes(question))
             return Outcome::Question(question, kPreSaleItemsField);

@@ -10,6 +10,7 @@
 #include "core/logon/PasswordHash.h"
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "core/session/Session.h"
+#include "core/sql/Sequences.h"
 #include "platform/devices/PrinterCapture.h"
 #include "platform/devices/PrinterDecoder.h"
 #include "platform/devices/testsupport/ScaleEmulator.h"
@@ -278,6 +279,33 @@ TEST_F(PreSaleFormTest, badInputIsExplainedAndTheScreenGoesOn)
     EXPECT_TRUE(screen->counter().Keying()) << "nothing was saved";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), before);
     EXPECT_TRUE(f->isEnabled(QStringLiteral("dbeCodigoProduto")));
+}
+
+// Regression: the "Item" column showed the items' keys (3, 4) instead of their
+// places in the pre-sale.
+TEST_F(PreSaleFormTest, theItemColumnNumbersTheItemsAndF7DeletesTheOneChosen)
+{
+    ASSERT_GT(NextSequenceBlock(db, QStringLiteral("IOS_ID"), 40, nullptr), 0); // keys well away from 1, 2
+    f->key(QStringLiteral("edtCodigo"), Qt::Key_F3);
+    chooseCustomer(kAna);
+    scanCode(QStringLiteral("7891000100103"));
+    scanCode(QStringLiteral("7894900011517"));
+    scanCode(QStringLiteral("7891000100103"));
+    ASSERT_EQ(gridRows(), 3) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ((QStringList{cell(0, 0), cell(1, 0), cell(2, 0)}), (QStringList{"1", "2", "3"}));
+
+    screen->dbgProdutos->selectRow(1);
+    f->boxes().clear();
+    f->key(QStringLiteral("dbgProdutos"), Qt::Key_F7);
+    EXPECT_EQ(f->boxes().texts(), QStringList{"Deseja Excluir o Item [2 - 7894900011517 - REFRIGERANTE 2L]"});
+    ASSERT_EQ(gridRows(), 2);
+    EXPECT_EQ((QStringList{cell(0, 0), cell(1, 0)}), (QStringList{"1", "2"}));
+    EXPECT_EQ((QStringList{cell(0, 2), cell(1, 2)}), (QStringList{"ARROZ TIPO 1 5KG", "ARROZ TIPO 1 5KG"}));
+    f->key(QStringLiteral("dbgProdutos"), Qt::Key_F3);
+    scanCode(QStringLiteral("7894900011517"));
+    ASSERT_EQ(gridRows(), 3);
+    EXPECT_EQ(cell(2, 0), QStringLiteral("3"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("REFRIGERANTE 2L"));
 }
 
 TEST_F(PreSaleFormTest, deletingNeedsASupervisorsPasswordAndCancelsThePreSale)

@@ -251,7 +251,7 @@ TEST_F(PreSaleEntryTest, f7DeletesTheChosenItemAndF3OpensItemEntryAgain)
     const AnsweredRun deleted =
         RunAnswering([this, &rows](const Confirmations& a) { return counter->DeleteItem(rows[0].item, a); });
     EXPECT_EQ(deleted.asked,
-              QStringList{QStringLiteral("Deseja Excluir o Item [%1 - 7891000100103 - ARROZ TIPO 1 5KG]").arg(rows[0].item)});
+              QStringList{QStringLiteral("Deseja Excluir o Item [1 - 7891000100103 - ARROZ TIPO 1 5KG]")});
     EXPECT_TRUE(done(deleted.outcome));
     EXPECT_EQ(counter->Screen().status[0], QStringLiteral("Cancel. Item Habilitado"));
     EXPECT_EQ(counter->GridRows().size(), 1);
