@@ -412,6 +412,9 @@ OutcomeWith<PostedOrder> OrderPosting::Post(const PostingInput& input, const Ord
             if (o("ODS_ID")->asInteger() == kPlaceholderOrder || o("ODS_ID")->asInteger() <= 0)
                 o("ODS_ID")->setAsInteger(takeKey(QStringLiteral("ODS_ID")));
             o("ODS_EXPORTED")->setAsString(QStringLiteral("N"));
+            // The hour the receipt prints: when the order was first written.
+            if (o("ODS_OPEN")->asString().trimmed().isEmpty())
+                o("ODS_OPEN")->setAsString(m_dm.ServerTime());
             const OrderItemsSummary summary = m_dm.ItemsSummary();
             o("ODS_QUANTIDY")->setAsMoney(summary.quantity);
             o("ODS_VALUETOTUNIT")->setAsMoney(summary.productsTotal);

@@ -706,7 +706,8 @@ ReceiptOrder TDmOrderSale::CurrentReceipt(int exchangeOrderId)
     r.orderPayment = f("PAY_DESCRIPTION")->asString();
     ClientDataSet* pays = cdsOrderSalexPayment;
     for (pays->First(); !pays->Eof(); pays->Next())
-        r.payments << pays->FieldByName(QStringLiteral("PAY_DESCRIPTION"))->asString();
+        r.payments.append({pays->FieldByName(QStringLiteral("PAY_DESCRIPTION"))->asString(),
+                           FieldMoney(pays->FieldByName(QStringLiteral("OSP_VALUEBUY")))});
     r.quantity = FieldMoney(f("ODS_QUANTIDY"));
     r.productsTotal = FieldMoney(f("ODS_VALUETOTUNIT"));
     r.discount = FieldMoney(f("ODS_VALUEDISCOUNT"));

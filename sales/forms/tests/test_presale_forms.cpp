@@ -197,6 +197,13 @@ TEST_F(PreSaleFormTest, aPreSaleKeyedByBarCodeLabelAndScaleIsPaidTwiceStoredAndI
     const QStringList receipt = printedLines();
     EXPECT_EQ(receipt.filter(QStringLiteral("ARROZ TI")).size(), 1) << receipt.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(receipt.filter(QStringLiteral("** NAO TEM VALOR FISCAL **")).size(), 1);
+    // Each payment line says how much was paid in it (they once named the method alone).
+    const QStringList paid = receipt.filter(QStringLiteral("Forma Pagto:"));
+    ASSERT_EQ(paid.size(), 2) << receipt.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(paid[0].startsWith(QStringLiteral("    Forma Pagto: 01 - DINHEIRO")));
+    EXPECT_TRUE(paid[0].endsWith(QStringLiteral(" 30,00"))) << paid[0].toStdString();
+    EXPECT_TRUE(paid[1].startsWith(QStringLiteral("    Forma Pagto: 02 - BOLETO")));
+    EXPECT_TRUE(paid[1].endsWith(QLatin1Char(' ') + balance)) << paid[1].toStdString();
 
     // Ctrl+P prints the same receipt again; the grid shows the stored pre-sale.
     ASSERT_TRUE(f->press(QStringLiteral("btnPrint")));
