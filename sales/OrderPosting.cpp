@@ -307,11 +307,11 @@ Money OrderPosting::exchangeExtra() const
     return exchange - products;
 }
 
-Outcome OrderPosting::writeReceivables(const OrderFormState& state)
+Outcome OrderPosting::checkFinance(const OrderFormState& state)
 {
     ClientDataSet* order = m_dm.cdsOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
-    m_dm.ClearReceivables();
+    m_terms.reset();
     if (!isYes(o("TPT_GERFINAN")))
         return Outcome::Success();
     const Money total = FieldMoney(o("ODS_VALUETOTGERAL"));
@@ -323,16 +323,27 @@ Outcome OrderPosting::writeReceivables(const OrderFormState& state)
             return Outcome::Refusal(QString(), QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"));
     }
     QString creditDebit;
-    const std::optional<InstalmentTerms> payment = m_dm.PaymentTerms(o("PAY_ID")->asInteger(), &creditDebit);
+    std::optional<InstalmentTerms> payment = m_dm.PaymentTerms(o("PAY_ID")->asInteger(), &creditDebit);
     if (!payment)
         return Outcome::Refusal(QStringLiteral("PAY_ID"), QStringLiteral("O Campo Forma de Pagto é invalido!"));
+    payment->count = o("PAY_QTDEPARCEL")->asInteger();
+    if (const QString tooSmall = InstalmentsRefusal(total, *payment); !tooSmall.isEmpty())
+        return Outcome::Refusal(QStringLiteral("PAY_ID"), tooSmall);
     o("PAY_CREDITDEBIT")->setAsString(creditDebit);
-    InstalmentTerms terms = *payment;
-    terms.count = o("PAY_QTDEPARCEL")->asInteger();
-    const QList<Instalment> parts = SplitInstalments(total, o("ODS_ONEVENCTO")->asDate(), terms);
+    m_terms = payment;
+    return Outcome::Success();
+}
+
+void OrderPosting::writeReceivables(const OrderFormState& state)
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    m_dm.ClearReceivables();
+    if (!m_terms)
+        return;
+    const QList<Instalment> parts = SplitInstalments(FieldMoney(o("ODS_VALUETOTGERAL")), o("ODS_ONEVENCTO")->asDate(), *m_terms);
     if (!parts.isEmpty())
         m_dm.AppendReceivables(parts, takeKey(QStringLiteral("ACR_ID")), o("PAY_ID")->asInteger(), state.userId);
-    return Outcome::Success();
 }
 
 void OrderPosting::writeStock()
@@ -402,10 +413,18 @@ OutcomeWith<PostedOrder> OrderPosting::Post(const PostingInput& input, const Ord
         try {
             if (Outcome credit = checkCredit(state, consumesCredit); !credit.ok())
                 return credit;
-            // The exchange question before the keys are drawn: a no leaves them.
+            // The questions and refusals come before the keys are drawn: neither a no
+            // nor a refusal costs the order a number.
             const Money extra = exchangeExtra();
             if (extra > Money() && !answers.yes(ExchangeAboveSaleQuestion()))
                 return Outcome::Question(ExchangeAboveSaleQuestion(), QStringLiteral("ODB_ID"));
+            const OrderItemsSummary summary = m_dm.ItemsSummary();
+            o("ODS_QUANTIDY")->setAsMoney(summary.quantity);
+            o("ODS_VALUETOTUNIT")->setAsMoney(summary.productsTotal);
+            o("ODS_VALUETOTGERAL")->setAsMoney(summary.productsTotal + extra + FieldMoney(o("ODS_VALUEDESP")) -
+                                               FieldMoney(o("ODS_VALUEDISCOUNT")));
+            if (Outcome finance = checkFinance(state); !finance.ok())
+                return finance;
             // Every key of the save in one draw, before anything is written; a draw
             // that fails ends the save here.
             drawKeys(state, consumesCredit);
@@ -415,15 +434,9 @@ OutcomeWith<PostedOrder> OrderPosting::Post(const PostingInput& input, const Ord
             // The hour the receipt prints: when the order was first written.
             if (o("ODS_OPEN")->asString().trimmed().isEmpty())
                 o("ODS_OPEN")->setAsString(m_dm.ServerTime());
-            const OrderItemsSummary summary = m_dm.ItemsSummary();
-            o("ODS_QUANTIDY")->setAsMoney(summary.quantity);
-            o("ODS_VALUETOTUNIT")->setAsMoney(summary.productsTotal);
             if (o("ODS_NUMBER")->isNull() || o("ODS_NUMBER")->asInteger() == 0)
                 o("ODS_NUMBER")->setValue(o("ODS_ID")->value());
-            o("ODS_VALUETOTGERAL")->setAsMoney(summary.productsTotal + extra + FieldMoney(o("ODS_VALUEDESP")) -
-                                               FieldMoney(o("ODS_VALUEDISCOUNT")));
-            if (Outcome receivables = writeReceivables(state); !receivables.ok())
-                return receivables;
+            writeReceivables(state);
             writeStock();
             writeCreditRow(consumesCredit);
             o("ODS_OBS")->setValue(observation.toUtf8());

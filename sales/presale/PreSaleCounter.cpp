@@ -484,8 +484,10 @@ PreSaleTotals PreSaleCounter::Totalize()
     t.discount = m_hasOfferItems ? headerDiscount : m_saleDiscount;
     t.products = gross;
     if (headerDiscount <= gross) {
+        // While keying, the total follows the items (a save that was refused leaves its
+        // total behind); a stored pre-sale shows what it was saved with.
         const Money stored = FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL")));
-        t.total = stored.isZero() ? gross - m_saleDiscount : stored;
+        t.total = Keying() || stored.isZero() ? gross - m_saleDiscount : stored;
     }
     return t;
 }

@@ -49,6 +49,9 @@ OutcomeWith<PreSaleCheckout> PreSalePosting::Prepare(bool pendingQuantity)
         if (items->State() == DataSetState::Insert || items->State() == DataSetState::Edit)
             items->Cancel();
         m_counter.CloseItemPanel();
+        // Every F8 prices the sale afresh: promotion prices of an F8 whose payment
+        // was dropped come off, so their saving is not taken twice.
+        undoPromotionPrices();
         m_counter.GridRows();
         PreSaleTotals totals = m_counter.Totalize();
         if (items->IsEmpty())
@@ -73,6 +76,9 @@ OutcomeWith<PreSaleCheckout> PreSalePosting::Prepare(bool pendingQuantity)
         if (credit.isZero())
             applyPromotionPrices();
         totals = m_counter.Totalize();
+        // The payment is taken afresh at every F8: rows of one whose save was refused
+        // are not paid a second time.
+        PreSalePayment(dm).DeletePayments();
         if (totals.total > Money()) {
             if (o("COP_ID")->isNull() || o("COP_NAME")->asString().isEmpty())
                 return refused("COP_ID", QStringLiteral("A Empresa deve ser preenchida!"));
@@ -93,6 +99,23 @@ OutcomeWith<PreSaleCheckout> PreSalePosting::Prepare(bool pendingQuantity)
         return Outcome::Failure(QStringLiteral("Erro ao executar a operação: ") +
                                 (t ? t->message() : QString::fromUtf8(e.what())));
     }
+}
+
+void PreSalePosting::undoPromotionPrices()
+{
+    TDmOrderSale& dm = m_counter.Sale();
+    ClientDataSet* items = dm.cdsItemOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    for (items->First(); !items->Eof(); items->Next()) {
+        if (FieldText(i("IOS_OFFER")) != QLatin1String("S"))
+            continue;
+        items->Edit();
+        i("IOS_VALUEUNIT")->setAsMoney(FieldMoney(i("PRD_PRICESALE")));
+        i("IOS_OFFER")->setAsString(QStringLiteral("N"));
+        dm.StoreItemTotal();
+        items->Post();
+    }
+    m_counter.SetOfferItems(false);
 }
 
 void PreSalePosting::applyPromotionPrices()
@@ -129,10 +152,7 @@ void PreSalePosting::applyPromotionPrices()
         const Money quantity = FieldMoney(i("IOS_QUANTIDY"));
         if (found == promotion.constEnd() || quantity < found->second)
             continue;
-        // An item already at its promotion price (a second F8) still saves the
-        // difference to its table price.
-        const bool onOffer = FieldText(i("IOS_OFFER")) == QLatin1String("S");
-        before += quantity.mul(FieldMoney(i(onOffer ? "PRD_PRICESALE" : "IOS_VALUEUNIT")));
+        before += quantity.mul(FieldMoney(i("IOS_VALUEUNIT")));
         items->Edit();
         i("IOS_VALUEUNIT")->setAsMoney(found->first);
         i("IOS_OFFER")->setAsString(QStringLiteral("S"));
@@ -182,7 +202,81 @@ Money PreSalePosting::paymentsValue()
     return m_counter.Sale().TotalPayments();
 }
 
+// What a save changes of the pre-sale as keyed: each item's discount and total, the
+// header's amounts and the sale's discount.
+struct PreSalePosting::Keyed {
+    struct Item {
+        QVariant type;
+        QVariant discount;
+        QVariant total;
+    };
+    QHash<int, Item> items; // by IOS_ID
+    QVariant headerDiscount;
+    QVariant total;
+    QVariant change;
+    Money saleDiscount;
+};
+
+PreSalePosting::Keyed PreSalePosting::keep() const
+{
+    Keyed k;
+    TDmOrderSale& dm = m_counter.Sale();
+    ClientDataSet* items = dm.cdsItemOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    for (items->First(); !items->Eof(); items->Next())
+        k.items.insert(i("IOS_ID")->asInteger(),
+                       {i("PRD_TYPEDISCOUNT")->value(), i("IOS_VALUEDISCOUNT")->value(), i("IOS_VALUETOT")->value()});
+    ClientDataSet* order = dm.cdsOrderSale;
+    k.headerDiscount = order->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))->value();
+    k.total = order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL"))->value();
+    k.change = order->FieldByName(QStringLiteral("ODS_VLRTROCO"))->value();
+    k.saleDiscount = m_counter.SaleDiscount();
+    return k;
+}
+
+void PreSalePosting::restore(const Keyed& k)
+{
+    TDmOrderSale& dm = m_counter.Sale();
+    ClientDataSet* items = dm.cdsItemOrderSale;
+    ClientDataSet* order = dm.cdsOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    try {
+        if (items->State() == DataSetState::Insert || items->State() == DataSetState::Edit)
+            items->Cancel();
+        for (items->First(); !items->Eof(); items->Next()) {
+            const auto found = k.items.constFind(i("IOS_ID")->asInteger());
+            if (found == k.items.constEnd())
+                continue;
+            items->Edit();
+            i("PRD_TYPEDISCOUNT")->setValue(found->type);
+            i("IOS_VALUEDISCOUNT")->setValue(found->discount);
+            i("IOS_VALUETOT")->setValue(found->total);
+            items->Post();
+        }
+        if (order->State() == DataSetState::Browse)
+            order->Edit();
+        order->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))->setValue(k.headerDiscount);
+        order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL"))->setValue(k.total);
+        order->FieldByName(QStringLiteral("ODS_VLRTROCO"))->setValue(k.change);
+        m_counter.SetSaleDiscount(k.saleDiscount);
+        m_counter.Totalize();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao restaurar a Pré Venda: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 OutcomeWith<int> PreSalePosting::Complete(const PreSalePayment* payment)
+{
+    // A save that does not go through leaves the pre-sale as it was keyed: the next F8
+    // charges the items then on screen, with their own discount only.
+    const Keyed keyed = keep();
+    OutcomeWith<int> saved = save(payment);
+    if (!saved.ok())
+        restore(keyed);
+    return saved;
+}
+
+OutcomeWith<int> PreSalePosting::save(const PreSalePayment* payment)
 {
     TDmOrderSale& dm = m_counter.Sale();
     ClientDataSet* order = dm.cdsOrderSale;
@@ -261,6 +355,11 @@ OutcomeWith<int> PreSalePosting::Complete(const PreSalePayment* payment)
                 o("PAY_CREDITDEBIT")->setAsString(card);
                 PreSalePaymentRow r{FieldMoney(payments->FieldByName(QStringLiteral("OSP_VALUEBUY"))),
                                     row == changeRow ? change : Money(), *terms};
+                if (const QString tooSmall = InstalmentsRefusal(r.value - r.change, r.terms); !tooSmall.isEmpty()) {
+                    if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
+                        order->Edit();
+                    return Outcome::Refusal(kPaymentsField, tooSmall);
+                }
                 receivables.append({method, PreSaleReceivables(r, o("ODS_DATE")->asDate())});
             }
         }

@@ -6,8 +6,9 @@
 // the last item taking the difference), and writes the header, items, payment
 // rows, receivables (the change taken once) and stock debits in one apply, inside
 // which the voucher is checked again and the cash day is asked afresh. Both answer
-// an Outcome: a refusal carries its text and field and leaves the pre-sale as keyed;
-// nothing is stored by halves. Borrows the counter; QtCore only; UI thread only;
+// an Outcome: a refusal carries its text and field and leaves the pre-sale as keyed
+// (the spread undone; its payment rows are dropped by the next Prepare, which takes
+// the payment afresh); nothing is stored by halves. Borrows the counter; QtCore only; UI thread only;
 // never throws: what fails unforeseen is a failure with its day-log line.
 
 #include "core/base/Outcome.h"
@@ -44,6 +45,11 @@ public:
     OutcomeWith<int> Complete(const PreSalePayment* payment);
 
 private:
+    struct Keyed;
+    Keyed keep() const;
+    void restore(const Keyed& keyed);
+    OutcomeWith<int> save(const PreSalePayment* payment);
+    void undoPromotionPrices();
     void applyPromotionPrices();
     void spreadDiscount(Money discount, Money percent);
     Money paymentsValue();

@@ -384,6 +384,49 @@ TEST_F(OrderPostingTest, creditLimitIsNotWidenedByAnEarlierEdit)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 1);
 }
 
+// Regression: the credit limit was checked after the order's keys were drawn, so a
+// refusal cost the shop an order number; the instalments of a tiny total are refused
+// there too, before a key is drawn.
+TEST_F(OrderPostingTest, refusalsOfTheFinanceCostNoOrderNumber)
+{
+    exec(QStringLiteral("INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_BARCODE, PRD_PRICESALE, "
+                        "PRD_EMBSALE, PRD_TYPEDISCOUNT, PRD_VALUEDISCOUNT, PRD_CONTROLSTOCK, PRD_STATUS, PRD_SERVICE) "
+                        "VALUES (20, 1, 1, 1, 'BALA', '20', 0.02, 'UN', 'P', 0, 'N', 'A', 'S')"));
+    struct Case {
+        const char* name;
+        int product;
+        const char* quantity;
+        const char* message;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"aboveTheCreditLimit", kService, "6", "Valor de venda acima do limite disponivel para o cliente!", ""},
+        {"aCentavoShortOfThreeInstalments", 20, "1",
+         "O valor R$0,02 não pode ser dividido em 3 parcelas: cada parcela deve ser de no mínimo R$0,01!", "PAY_ID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(NextSequence(db, QStringLiteral("ODS_ID")), 0);
+        ASSERT_GT(NextSequence(db, QStringLiteral("ACR_ID")), 0);
+        const auto keys = [this] {
+            return value(QStringLiteral("SELECT LIST(SEQ_NAME || '=' || SEQ_VALUE) FROM SEQUENCES "
+                                        "WHERE SEQ_NAME IN ('ODS_ID', 'ACR_ID')"))
+                .toString();
+        };
+        const QString before = keys();
+        newOrder(kServiceType, kAna, kCredit3);
+        ASSERT_TRUE(done(addItem(c.product, c.quantity)));
+        const Outcome r = post();
+        EXPECT_TRUE(r.refused()) << r.text().toStdString();
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.field, QString::fromLatin1(c.field));
+        EXPECT_EQ(keys(), before);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+        EXPECT_TRUE(dm->Editing());
+        dm->cdsOrderSale->Cancel();
+    }
+}
+
 TEST_F(OrderPostingTest, exchangeVoucherAboveTheProducts)
 {
     exec(QStringLiteral("INSERT INTO ORDERBUY (ODB_ID, SUP_ID, PAY_ID, USU_ID, ODB_DATE, ODB_DATEDELIVERY, ODB_STATUS, ODB_NUMBER, "

@@ -288,6 +288,41 @@ TEST_F(PreSaleFormTest, badInputIsExplainedAndTheScreenGoesOn)
     EXPECT_TRUE(f->isEnabled(QStringLiteral("dbeCodigoProduto")));
 }
 
+// Regression: after a refused save the "Total" box kept the refused save's value and
+// stopped following the items, and the next F8 charged it.
+TEST_F(PreSaleFormTest, afterARefusedSaveTheTotalFollowsTheItemsAndTheNextF8ChargesThem)
+{
+    f->key(QStringLiteral("edtCodigo"), Qt::Key_F3);
+    chooseCustomer(kAna);
+    scanCode(QStringLiteral("7891000100103"));
+    f->modals().then([](QWidget* m) { payAll(m, {{"1", "25,89"}, {"2", "0,01"}}); });
+    f->boxes().clear();
+    f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+    EXPECT_EQ(f->boxes().texts(),
+              QStringList{"O valor R$0,01 não pode ser dividido em 2 parcelas: cada parcela deve ser de no mínimo R$0,01!"});
+    ASSERT_TRUE(screen->counter().Keying());
+    EXPECT_EQ(f->text(QStringLiteral("edtTotalVenda")), QStringLiteral("25,90"));
+
+    f->key(QStringLiteral("dbgProdutos"), Qt::Key_F3);
+    scanCode(QStringLiteral("7894900011517"));
+    EXPECT_EQ(f->text(QStringLiteral("edtTotalVenda")), QStringLiteral("33,90"));
+    QString charged;
+    f->modals().then([&charged](QWidget* m) {
+        charged = qobject_cast<TFrmPreSalePayment*>(m)->reTotal->text();
+        payAll(m, {{"1", "33,90"}});
+    });
+    f->boxes().answer(mrNo); // no receipt
+    f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+    EXPECT_EQ(charged, QStringLiteral("33,90"));
+    const int id = f->text(QStringLiteral("edtCodigo")).toInt();
+    ASSERT_GT(id, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), {{QStringLiteral("ID"), id}})),
+              money("33.90"));
+    EXPECT_EQ(money(value(QStringLiteral("SELECT SUM(OSP_VALUEBUY) FROM ORDERSALEXPAYMENT WHERE ODS_ID = :ID"),
+                          {{QStringLiteral("ID"), id}})),
+              money("33.90"));
+}
+
 // Regression: the "Item" column showed the items' keys (3, 4) instead of their
 // places in the pre-sale.
 TEST_F(PreSaleFormTest, theItemColumnNumbersTheItemsAndF7DeletesTheOneChosen)
