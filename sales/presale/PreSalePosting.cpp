@@ -22,6 +22,83 @@ bool isYes(const DataField* f)
 
 } // namespace
 
+int PreSaleTitles::count() const
+{
+    int n = 0;
+    for (const Row& r : rows)
+        n += int(r.parts.size());
+    return n;
+}
+
+OutcomeWith<PreSaleTitles> PlanPreSaleTitles(TDmOrderSale& dm, Money total, int changeMethod)
+{
+    ClientDataSet* order = dm.cdsOrderSale;
+    ClientDataSet* payments = dm.cdsOrderSalexPayment;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    PreSaleTitles titles;
+    const Money paid = dm.TotalPayments();
+    if (!isYes(o("TPT_GERFINAN"))) {
+        if (paid > Money())
+            o("ODS_VLRTROCO")->setAsMoney(paid > total ? paid - total : Money());
+        return {Outcome::Success(), titles};
+    }
+    struct Paid {
+        int method;
+        Money value;
+        InstalmentTerms terms;
+        int rank; // the order in which the rows pay the total
+    };
+    QList<Paid> rows;
+    for (payments->First(); !payments->Eof(); payments->Next()) {
+        const int method = payments->FieldByName(QStringLiteral("PAY_ID"))->asInteger();
+        QString card;
+        const std::optional<InstalmentTerms> terms = dm.PaymentTerms(method, &card);
+        if (!terms)
+            return Outcome::Refusal(QString(), QStringLiteral("Forma de Pagamento não localizado!"));
+        o("PAY_CREDITDEBIT")->setAsString(card);
+        // What is paid now comes first, the payment the change is given in last among
+        // it; rows stored earlier (a command order's) pay only what is left.
+        const bool now = payments->FieldByName(QStringLiteral("OSP_ID"))->asInteger() < 0;
+        const int rank = now ? (method == changeMethod ? 1 : 0) : 2;
+        rows.append({method, FieldMoney(payments->FieldByName(QStringLiteral("OSP_VALUEBUY"))), *terms, rank});
+    }
+    QList<Money> pays(rows.size());
+    Money left = total > Money() ? total : Money();
+    for (int rank = 0; rank <= 2; ++rank) {
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (rows[i].rank != rank)
+                continue;
+            pays[i] = qMin(rows[i].value, left);
+            left -= pays[i];
+        }
+    }
+    // Change is what comes back out of the drawer: the unused part of payments
+    // settled at once and not by card. The rest of a payment the total does not need
+    // (a discount given when closing) lowers its titles.
+    Money change;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const PreSalePaymentRow row{rows[i].value, rows[i].value - pays[i], rows[i].terms};
+        if (!row.terms.card && row.terms.daysBetween == 0)
+            change += row.change;
+        if (const QString tooSmall = InstalmentsRefusal(pays[i], row.terms); !tooSmall.isEmpty())
+            return Outcome::Refusal(kPaymentsField, tooSmall);
+        titles.rows.append({rows[i].method, PreSaleReceivables(row, o("ODS_DATE")->asDate())});
+    }
+    if (paid > Money())
+        o("ODS_VLRTROCO")->setAsMoney(change);
+    return {Outcome::Success(), titles};
+}
+
+void WritePreSaleTitles(TDmOrderSale& dm, const PreSaleTitles& titles, int firstKey, int userId)
+{
+    dm.ClearReceivables();
+    int key = firstKey;
+    for (const PreSaleTitles::Row& r : titles.rows) {
+        dm.AppendReceivables(r.parts, key, r.paymentId, userId);
+        key += int(r.parts.size());
+    }
+}
+
 PreSalePosting::PreSalePosting(PreSaleCounter& counter) : m_counter(counter) {}
 
 OutcomeWith<PreSaleCheckout> PreSalePosting::Prepare(bool pendingQuantity)
@@ -197,11 +274,6 @@ void PreSalePosting::spreadDiscount(Money discount, Money percent)
     }
 }
 
-Money PreSalePosting::paymentsValue()
-{
-    return m_counter.Sale().TotalPayments();
-}
-
 // What a save changes of the pre-sale as keyed: each item's discount and total, the
 // header's amounts and the sale's discount.
 struct PreSalePosting::Keyed {
@@ -281,7 +353,6 @@ OutcomeWith<int> PreSalePosting::save(const PreSalePayment* payment)
     TDmOrderSale& dm = m_counter.Sale();
     ClientDataSet* order = dm.cdsOrderSale;
     ClientDataSet* items = dm.cdsItemOrderSale;
-    ClientDataSet* payments = dm.cdsOrderSalexPayment;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     try {
         m_spread = false;
@@ -307,13 +378,6 @@ OutcomeWith<int> PreSalePosting::save(const PreSalePayment* payment)
         }
         const PreSaleTotals totals = m_counter.Totalize();
 
-        // Everything the receivables need before a key is drawn.
-        const bool finance = isYes(o("TPT_GERFINAN"));
-        struct Row {
-            int paymentId;
-            QList<Instalment> parts;
-        };
-        QList<Row> receivables;
         const bool placeholderHeader = order->State() == DataSetState::Insert ||
                                        o("ODS_ID")->asInteger() == kPreSalePlaceholder;
 
@@ -328,44 +392,15 @@ OutcomeWith<int> PreSalePosting::save(const PreSalePayment* payment)
         }
         const Money net = FieldMoney(o("ODS_VALUETOTUNIT")) - FieldMoney(o("ODS_VALUEDISCOUNT"));
         o("ODS_VALUETOTGERAL")->setAsMoney(net > Money() ? net : Money());
-        const Money total = FieldMoney(o("ODS_VALUETOTGERAL"));
-        const Money paid = paymentsValue();
-        const Money change = paid > total ? paid - total : Money();
-        if (paid > Money())
-            o("ODS_VLRTROCO")->setAsMoney(change);
-
-        if (finance) {
-            // The change leaves the drawer once: it comes off the row that gave it.
-            int changeRow = -1;
-            int row = 0;
-            const int changeMethod = payment ? payment->ChangePaymentId : 0;
-            for (payments->First(); !payments->Eof(); payments->Next(), ++row)
-                if (changeMethod == 0 || payments->FieldByName(QStringLiteral("PAY_ID"))->asInteger() == changeMethod)
-                    changeRow = row;
-            row = 0;
-            for (payments->First(); !payments->Eof(); payments->Next(), ++row) {
-                const int method = payments->FieldByName(QStringLiteral("PAY_ID"))->asInteger();
-                QString card;
-                const std::optional<InstalmentTerms> terms = dm.PaymentTerms(method, &card);
-                if (!terms) {
-                    if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
-                        order->Edit();
-                    return Outcome::Refusal(QString(), QStringLiteral("Forma de Pagamento não localizado!"));
-                }
-                o("PAY_CREDITDEBIT")->setAsString(card);
-                PreSalePaymentRow r{FieldMoney(payments->FieldByName(QStringLiteral("OSP_VALUEBUY"))),
-                                    row == changeRow ? change : Money(), *terms};
-                if (const QString tooSmall = InstalmentsRefusal(r.value - r.change, r.terms); !tooSmall.isEmpty()) {
-                    if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
-                        order->Edit();
-                    return Outcome::Refusal(kPaymentsField, tooSmall);
-                }
-                receivables.append({method, PreSaleReceivables(r, o("ODS_DATE")->asDate())});
-            }
+        // Everything the receivables need before a key is drawn.
+        const OutcomeWith<PreSaleTitles> titles =
+            PlanPreSaleTitles(dm, FieldMoney(o("ODS_VALUETOTGERAL")), payment ? payment->ChangePaymentId : 0);
+        if (!titles.ok()) {
+            if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
+                order->Edit();
+            return static_cast<const Outcome&>(titles);
         }
-        int receivableCount = 0;
-        for (const Row& r : receivables)
-            receivableCount += int(r.parts.size());
+        const int receivableCount = titles.value.count();
         const bool moveStock = isYes(o("TPT_GERESTOCK"));
         const int stockRows = moveStock ? dm.StockDebitCount() : 0;
         const int newPayments = dm.NewPaymentRows();
@@ -396,12 +431,7 @@ OutcomeWith<int> PreSalePosting::save(const PreSalePayment* payment)
         if (o("ODS_NUMBER")->isNull() || o("ODS_NUMBER")->asInteger() == 0)
             o("ODS_NUMBER")->setValue(o("ODS_ID")->value());
 
-        dm.ClearReceivables();
-        int key = keys.value(QStringLiteral("ACR_ID"));
-        for (const Row& r : receivables) {
-            dm.AppendReceivables(r.parts, key, r.paymentId, m_counter.User().id);
-            key += int(r.parts.size());
-        }
+        WritePreSaleTitles(dm, titles.value, keys.value(QStringLiteral("ACR_ID")), m_counter.User().id);
         dm.RebuildStockDebits(moveStock, keys.value(QStringLiteral("PRS_ID")));
         if (newPayments > 0)
             dm.KeyNewPaymentRows(keys.value(QStringLiteral("OSP_ID")));

@@ -13,11 +13,36 @@
 
 #include "core/base/Outcome.h"
 #include "platform/base/Money.h"
+#include "sales/OrderMoney.h"
 
+#include <QList>
 #include <QString>
 
 class PreSaleCounter;
 class PreSalePayment;
+class TDmOrderSale;
+
+// The receivables a pre-sale's payment rows give.
+struct PreSaleTitles {
+    struct Row {
+        int paymentId = 0;
+        QList<Instalment> parts;
+    };
+    QList<Row> rows;
+    int count() const; // the titles of all rows
+};
+
+// What the module's pre-sale's payment rows give towards `total`, when the operation
+// moves money: each row's instalments for the part of the total it pays. Rows paid
+// now (not stored yet) pay first, the one paid in `changeMethod` last among them, and
+// rows stored earlier (a command order's) only what is left. ODS_VLRTROCO becomes
+// what comes back out of the drawer: the unused part of rows settled at once and not
+// by card (without finance, what the rows pass the total by). The header's card flag
+// follows the methods. Refused when a method is gone or a row's part is too small
+// for its instalments.
+OutcomeWith<PreSaleTitles> PlanPreSaleTitles(TDmOrderSale& dm, Money total, int changeMethod);
+// The pre-sale's receivables replaced by `titles`, keys from `firstKey` on.
+void WritePreSaleTitles(TDmOrderSale& dm, const PreSaleTitles& titles, int firstKey, int userId);
 
 // What Prepare found: whether the payment dialog is shown, and for how much.
 struct PreSaleCheckout {
@@ -52,7 +77,6 @@ private:
     void undoPromotionPrices();
     void applyPromotionPrices();
     void spreadDiscount(Money discount, Money percent);
-    Money paymentsValue();
 
     PreSaleCounter& m_counter;
     bool m_spread = false;
