@@ -2,6 +2,7 @@
 
 #include "core/base/DayLog.h"
 #include "core/lookups/BusinessLookups.h"
+#include "core/helpers/Numbers.h"
 #include "core/lookups/ReadShapes.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
@@ -72,7 +73,16 @@ Outcome OrderItemEntry::loadItemProduct()
         i("PRD_VALUEDISCOUNT")->setValue(r.value(0, "PRD_VALUEDISCOUNT"));
         i("PRD_CODFISCAL")->setValue(r.value(0, "PRD_CODFISCAL"));
         i("PRD_CONTROLSTOCK")->setValue(r.value(0, "PRD_CONTROLSTOCK"));
-        i("PRD_TYPEDISCOUNT")->setValue(r.value(0, "PRD_TYPEDISCOUNT"));
+        // The item keeps the kind its discount was given in (an order discount's
+        // spread gives its own); a new item, or one given another product, takes
+        // the product's.
+        m_productType = r.value(0, "PRD_TYPEDISCOUNT").toString().trimmed();
+        m_productTypeOf = i("PRD_ID")->asInteger();
+        const QVariant stored = i("PRD_ID")->oldValue();
+        const bool otherProduct = item->RecordUpdateStatus() == UpdateStatus::Inserted || !stored.isValid() ||
+                                  stored.toInt() != i("PRD_ID")->asInteger();
+        if ((!m_keepUnitPrice && otherProduct) || i("IOS_TYPEDISCOUNT")->isNull())
+            m_dm.SetItemDiscountType(r.value(0, "PRD_TYPEDISCOUNT"));
         if (FieldMoney(i("IOS_VALUEDISCOUNT")).isZero())
             i("IOS_VALUEDISCOUNT")->setAsMoney(FieldMoney(o("PEO_DISCOUNT")));
         if (FieldMoney(i("IOS_VALUEACRESCIMO")).isZero())
@@ -214,6 +224,27 @@ Outcome OrderItemEntry::ReferenceEntered(const QString& barcode)
     return ProductEntered();
 }
 
+Money OrderItemEntry::discountPractised()
+{
+    const ClientDataSet* item = m_dm.cdsItemOrderSale;
+    const Money discount = FieldMoney(item->FieldByName(QStringLiteral("IOS_VALUEDISCOUNT")));
+    if (FieldText(item->FieldByName(QStringLiteral("PRD_TYPEDISCOUNT"))) != QLatin1String("F"))
+        return discount;
+    const int product = item->FieldByName(QStringLiteral("PRD_ID"))->asInteger();
+    if (product != m_productTypeOf) {
+        const DbResult r = m_dm.Query(QStringLiteral("SELECT PRD_TYPEDISCOUNT FROM PRODUCT WHERE PRD_ID = :ID"),
+                                      {{QStringLiteral("ID"), product}});
+        m_productType = r.isEmpty() ? QString() : r.value(0, 0).toString().trimmed();
+        m_productTypeOf = product;
+    }
+    // An amount an order discount's spread left on an item whose product allows a
+    // percentage is held against that percentage.
+    if (m_productType.isEmpty() || m_productType == QLatin1String("F"))
+        return discount;
+    const Money gross = FieldMoney(item->FieldByName(QStringLiteral("VALUETOTSDSCTO")));
+    return gross > Money() ? RoundDecimals(discount.mul(Money::fromInt(100)).div(gross), 2) : discount;
+}
+
 Outcome OrderItemEntry::SaveItem(bool checkStock, const Confirmations& answers)
 {
     ClientDataSet* item = m_dm.cdsItemOrderSale;
@@ -223,7 +254,7 @@ Outcome OrderItemEntry::SaveItem(bool checkStock, const Confirmations& answers)
     const QString product = QStringLiteral("PRD_ID");
     const QString quantityField = QStringLiteral("IOS_QUANTIDY");
 
-    if (FieldMoney(i("IOS_VALUEDISCOUNT")) > FieldMoney(i("PRD_VALUEDISCOUNT")))
+    if (discountPractised() > FieldMoney(i("PRD_VALUEDISCOUNT")))
         return Outcome::Refusal(QStringLiteral("IOS_VALUEDISCOUNT"), QStringLiteral("Desconto maior que o desconto permitido!"));
     const Money quantity = FieldMoney(i("IOS_QUANTIDY"));
     if (checkStock && FieldText(i("PRD_CONTROLSTOCK")) == QLatin1String("S") && !i("PRD_ID")->isNull()) {

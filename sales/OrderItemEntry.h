@@ -62,9 +62,13 @@ public:
 
 private:
     Outcome loadItemProduct();
+    // The item's discount as its product's limit is given (see SaveItem).
+    Money discountPractised();
 
     TDmOrderSale& m_dm;
     Money m_shownQuantity;
     bool m_keepUnitPrice = false; // the unit price stays as it is on the next load
     bool m_practiceLastPrice = false;
+    QString m_productType; // PRD_TYPEDISCOUNT of product m_productTypeOf, as read last
+    int m_productTypeOf = 0;
 };

@@ -1,6 +1,7 @@
 #include "sales/OrderPosting.h"
 
 #include "core/base/DayLog.h"
+#include "core/helpers/Numbers.h"
 #include "core/lookups/BusinessLookups.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
@@ -112,6 +113,14 @@ Outcome OrderPosting::spreadDiscount(const PostingInput& input)
     ClientDataSet* order = m_dm.cdsOrderSale;
     ClientDataSet* items = m_dm.cdsItemOrderSale;
     const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    const auto aboveLimit = [&i](Money limit, Money practised) {
+        return Outcome::Refusal(kDiscountField, QStringLiteral("[ Desconto maior que o permitido: ") + amountText(limit) +
+                                                    QStringLiteral(" - Descto Praticado: ") + amountText(practised) +
+                                                    QStringLiteral(" ]\n[ Codigo: ") + i("PRD_ID")->asString() +
+                                                    QStringLiteral(" - EAN:") + i("PRD_BARCODE")->asString() +
+                                                    QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() +
+                                                    QStringLiteral(" ]"));
+    };
     const OrderItemsSummary before = m_dm.ItemsSummary();
     const Money base = before.productsTotal + FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUEDESP"))) +
                        FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUEACRESCIMO")));
@@ -121,19 +130,14 @@ Outcome OrderPosting::spreadDiscount(const PostingInput& input)
             continue;
         const Money limit = FieldMoney(i("PRD_VALUEDISCOUNT"));
         if (percent > limit)
-            return Outcome::Refusal(kDiscountField, QStringLiteral("[ Desconto maior que o permitido: ") + amountText(limit) +
-                                                        QStringLiteral(" - Descto Praticado: ") + amountText(percent) +
-                                                        QStringLiteral(" ]\n[ Codigo: ") + i("PRD_ID")->asString() +
-                                                        QStringLiteral(" - EAN:") + i("PRD_BARCODE")->asString() +
-                                                        QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() +
-                                                        QStringLiteral(" ]"));
+            return aboveLimit(limit, percent);
         items->Edit();
         i("IOS_VALUEDISCOUNT")->setAsMoney(percent);
-        i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("P"));
+        m_dm.SetItemDiscountType(QStringLiteral("P"));
         items->Post();
     }
     OrderItemEntry entry(m_dm);
-    ClientDataSet::Bookmark last = 0;
+    QList<ClientDataSet::Bookmark> spread;
     for (items->First(); !items->Eof(); items->Next()) {
         items->Edit();
         const Outcome saved = entry.SaveItem(false);
@@ -142,26 +146,43 @@ Outcome OrderPosting::spreadDiscount(const PostingInput& input)
         if (!saved.ok() && items->State() != DataSetState::Browse)
             items->Post();
         if (i("IOS_ID")->asInteger() != kPlaceholderItem)
-            last = items->GetBookmark();
+            spread.append(items->GetBookmark());
     }
     // Item discounts rounded one by one need not add up to the order's discount: the
-    // last item takes the difference, as an amount, never below nothing.
+    // difference goes, as amounts, to the items from the last one back, each within
+    // the discount its product allows. A fixed discount that does not fit is refused;
+    // a percentage leaves each item its own share.
     const Money target = SpreadTarget(input.discountFixed, input.discountValue, before.productsTotal);
-    const Money given = m_dm.ItemsSummary().discountTotal;
-    if (last != 0 && given != target) {
-        items->GotoBookmark(last);
+    Money left = target - m_dm.ItemsSummary().discountTotal;
+    const Money hundred = Money::fromInt(100);
+    for (qsizetype n = spread.size() - 1; n >= 0 && !left.isZero(); --n) {
+        items->GotoBookmark(spread[n]);
         const Money gross = FieldMoney(i("VALUETOTSDSCTO"));
         const Money own = gross - FieldMoney(i("IOS_VALUETOT"));
-        Money adjusted = own + (target - given);
-        if (adjusted < Money())
-            adjusted = Money();
-        if (adjusted > gross)
-            adjusted = gross;
+        const Money allowed = qMin(gross, gross.mul(FieldMoney(i("PRD_VALUEDISCOUNT"))).div(hundred).rounded(2, Rounding::Truncate));
+        const Money moved = left > Money() ? qMin(left, qMax(Money(), allowed - own)) : qMax(left, -own);
+        if (moved.isZero())
+            continue;
         items->Edit();
-        i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("F"));
-        i("IOS_VALUEDISCOUNT")->setAsMoney(adjusted);
+        m_dm.SetItemDiscountType(QStringLiteral("F"));
+        i("IOS_VALUEDISCOUNT")->setAsMoney(own + moved);
         m_dm.StoreItemTotal();
         items->Post();
+        left -= moved;
+    }
+    if (input.discountFixed && left > Money() && !spread.isEmpty()) {
+        // Named: the first item whose product allows less than the discount's share
+        // of the products, else the last one.
+        const Money share = before.productsTotal > Money()
+                                ? RoundDecimals(input.discountValue.mul(hundred).div(before.productsTotal), 2)
+                                : Money();
+        items->GotoBookmark(spread.last());
+        for (const ClientDataSet::Bookmark b : spread) {
+            items->GotoBookmark(b);
+            if (FieldMoney(i("PRD_VALUEDISCOUNT")) < share)
+                break;
+        }
+        return aboveLimit(FieldMoney(i("PRD_VALUEDISCOUNT")), share);
     }
     order->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))->setAsMoney(m_dm.ItemsSummary().discountTotal);
     return Outcome::Success();

@@ -122,7 +122,7 @@ Outcome CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment)
             qsizetype n = 0;
             for (items->First(); !items->Eof(); items->Next()) {
                 items->Edit();
-                i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("F"));
+                dm.SetItemDiscountType(QStringLiteral("F"));
                 i("IOS_VALUEDISCOUNT")->setAsMoney(FieldMoney(i("IOS_VALUEDISCOUNT")) + shares.value(n++));
                 if (const Outcome posted = counter.PostItem(true); !posted.ok())
                     return posted;

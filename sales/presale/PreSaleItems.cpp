@@ -125,6 +125,7 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
     for (const char* n : {"PRD_DESCRIPTION", "PRD_DESCRIPRED", "PRD_TYPEDISCOUNT", "PRD_CONTROLSTOCK",
                           "PRD_VALUEDISCOUNT", "PRD_NCM", "PRD_PRPROMOTION", "PRD_PRICESALE"})
         i(n)->setValue(r.value(0, QString::fromLatin1(n)));
+    i("IOS_TYPEDISCOUNT")->setValue(r.value(0, "PRD_TYPEDISCOUNT"));
     i("IOS_VALUEUNIT")->setValue(r.value(0, "PRD_PRICESALE"));
     i("IOS_EMBSALE")->setValue(r.value(0, "PRD_EMBSALE"));
     m_stockProduct = r.value(0, "PRD_ID").toInt();

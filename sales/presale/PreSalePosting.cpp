@@ -267,7 +267,7 @@ void PreSalePosting::spreadDiscount(Money discount, Money percent)
         const Money share = shares.value(n++);
         items->Edit();
         // The share is an amount: the item shows its total less it from now on.
-        i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("F"));
+        m_counter.Sale().SetItemDiscountType(QStringLiteral("F"));
         i("IOS_VALUEDISCOUNT")->setAsMoney(share);
         i("IOS_VALUETOT")->setAsMoney(FieldMoney(i("IOS_VALUETOT")) - share);
         items->Post();
@@ -320,7 +320,7 @@ void PreSalePosting::restore(const Keyed& k)
             if (found == k.items.constEnd())
                 continue;
             items->Edit();
-            i("PRD_TYPEDISCOUNT")->setValue(found->type);
+            dm.SetItemDiscountType(found->type);
             i("IOS_VALUEDISCOUNT")->setValue(found->discount);
             i("IOS_VALUETOT")->setValue(found->total);
             items->Post();

@@ -236,6 +236,10 @@ TEST_F(PreSalePostingTest, theDiscountSpreadAddsUpSoItemsAndReceivablesAgree)
     for (const PreSaleGridRow& row : counter->GridRows())
         EXPECT_EQ(row.quantity, QStringLiteral("1,00")) << row.description.toStdString();
     EXPECT_EQ(column("SELECT SUM(IOS_QUANTIDY) FROM ITEMORDERSALE WHERE ODS_ID = :ID", id), money("4"));
+    // Read back, each share is still an amount off its item, whatever its product's kind.
+    ASSERT_TRUE(counter->LoadPreSale(id));
+    for (dm->cdsItemOrderSale->First(); !dm->cdsItemOrderSale->Eof(); dm->cdsItemOrderSale->Next())
+        EXPECT_EQ(FieldMoney(item("VALUETOTITEM")), FieldMoney(item("IOS_VALUETOT"))) << item("PRD_ID")->asInteger();
 }
 
 TEST_F(PreSalePostingTest, promotionPricesTakeEffectFromTheirQuantityAndOnlyWhileValid)
