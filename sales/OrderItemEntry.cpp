@@ -224,6 +224,34 @@ Outcome OrderItemEntry::ReferenceEntered(const QString& barcode)
     return ProductEntered();
 }
 
+OrderItemEntry::OtherLines OrderItemEntry::otherLines()
+{
+    OtherLines lines;
+    ClientDataSet* items = m_dm.cdsItemOrderSale;
+    const int productId = items->FieldByName(QStringLiteral("PRD_ID"))->asInteger();
+    const int key = items->FieldByName(QStringLiteral("IOS_ID"))->index();
+    const int product = items->FieldByName(QStringLiteral("PRD_ID"))->index();
+    const int quantity = items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->index();
+    QList<int> keys;
+    for (int row = 0; row < items->VisibleRowCount(); ++row) {
+        if (row == items->ActiveRow() || items->ValueAt(row, product).toInt() != productId)
+            continue;
+        lines.keyed += VariantMoney(items->ValueAt(row, quantity));
+        keys << items->ValueAt(row, key).toInt();
+    }
+    // Their debits as stored are in the stock and are written again with the order.
+    const int orderId = m_dm.cdsOrderSale->FieldByName(QStringLiteral("ODS_ID"))->asInteger();
+    if (!keys.isEmpty() && orderId > 0) {
+        const DbResult r = m_dm.Query(QStringLiteral("SELECT IOS_ID, IOS_QUANTIDY FROM ITEMORDERSALE "
+                                                     "WHERE ODS_ID = :ODS_ID AND PRD_ID = :PRD_ID"),
+                                      {{QStringLiteral("ODS_ID"), orderId}, {QStringLiteral("PRD_ID"), productId}});
+        for (int row = 0; row < r.rowCount(); ++row)
+            if (keys.contains(r.value(row, 0).toInt()))
+                lines.stored += VariantMoney(r.value(row, 1));
+    }
+    return lines;
+}
+
 Money OrderItemEntry::discountPractised()
 {
     const ClientDataSet* item = m_dm.cdsItemOrderSale;
@@ -259,7 +287,8 @@ Outcome OrderItemEntry::SaveItem(bool checkStock, const Confirmations& answers)
     const Money quantity = FieldMoney(i("IOS_QUANTIDY"));
     if (checkStock && FieldText(i("PRD_CONTROLSTOCK")) == QLatin1String("S") && !i("PRD_ID")->isNull()) {
         const Money stock = GetProductStock(m_dm.Connection(), i("PRD_ID")->asInteger());
-        if (quantity > stock + m_shownQuantity) {
+        const OtherLines others = otherLines();
+        if (quantity + others.keyed > stock + m_shownQuantity + others.stored) {
             const int company = o("COP_ID")->asInteger();
             if (m_dm.Parameter(QStringLiteral("NOTCHECKSTOCK"), company) != QLatin1String("1")) {
                 if (FieldText(o("TPT_GERESTOCK")) == QLatin1String("S"))

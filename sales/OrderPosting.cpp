@@ -7,13 +7,14 @@
 #include "core/sql/SqlRoutines.h"
 #include "platform/base/TivraError.h"
 #include "platform/dataset/DisplayFormat.h"
+#include "sales/CommitHook.h"
 #include "sales/OrderItemEntry.h"
 #include "sales/OrderKeyFields.h"
 #include "sales/OrderMoney.h"
+#include "sales/StockGuard.h"
 #include "sales/TDmOrderSale.h"
 
 #include <QHash>
-#include <QPair>
 
 #include <optional>
 
@@ -263,22 +264,25 @@ Outcome OrderPosting::checkStock()
                                   params);
     for (int row = 0; row < r.rowCount(); ++row)
         stock.insert(r.value(row, 0).toInt(), VariantMoney(r.value(row, 1)));
-    // What the order already holds in stock debits counts as available to it.
-    QHash<QPair<int, int>, Money> stored;
+    // What the order already holds in stock debits counts as available to it, and a
+    // product on several lines needs all their quantities.
+    QHash<int, Money> stored;
     const int orderId = order->FieldByName(QStringLiteral("ODS_ID"))->asInteger();
     if (orderId != kPlaceholderOrder && order->State() != DataSetState::Insert) {
         const DbResult s = m_dm.Query(QString::fromLatin1(kStoredItemsSql), {{QStringLiteral("ODS_ID"), orderId}});
         for (int row = 0; row < s.rowCount(); ++row)
-            stored.insert({s.value(row, 0).toInt(), s.value(row, 1).toInt()}, VariantMoney(s.value(row, 2)));
+            stored[s.value(row, 1).toInt()] += VariantMoney(s.value(row, 2));
     }
+    QHash<int, Money> needed;
+    for (items->First(); !items->Eof(); items->Next())
+        if (isYes(i("PRD_CONTROLSTOCK")))
+            needed[i("PRD_ID")->asInteger()] += FieldMoney(i("IOS_QUANTIDY"));
     for (items->First(); !items->Eof(); items->Next()) {
         if (!isYes(i("PRD_CONTROLSTOCK")))
             continue;
         const int product = i("PRD_ID")->asInteger();
-        const Money available = stock.value(product) + stored.value({i("IOS_ID")->asInteger(), product});
-        if (FieldMoney(i("IOS_QUANTIDY")) > available)
-            return Outcome::Refusal(kItemsField, QStringLiteral("Quantidade do Produto [ ") + i("PRD_DESCRIPTION")->asString() +
-                                                     QStringLiteral(" ] é maior que o existente no Estoque !"));
+        if (needed.value(product) > stock.value(product) + stored.value(product))
+            return Outcome::Refusal(kItemsField, StockShortageText(i("PRD_DESCRIPTION")->asString()));
     }
     return Outcome::Success();
 }
@@ -461,9 +465,21 @@ OutcomeWith<PostedOrder> OrderPosting::Post(const PostingInput& input, const Ord
             writeStock();
             writeCreditRow(consumesCredit);
             o("ODS_OBS")->setValue(observation.toUtf8());
+            const QList<StockHeld> held = StockToHold(m_dm);
             order->Post();
             lookups.reset();
-            if (order->ApplyUpdates(0) > 0) {
+            int refused = 0;
+            try {
+                // The stock is asked again inside the save, its debits written: another
+                // save may have taken it since the check above.
+                CommitHook hook(m_dm.dspOrderSale,
+                                [this, &held](DbTransaction& tx) { CheckStockInTransaction(m_dm, tx, held); });
+                refused = order->ApplyUpdates(0);
+            } catch (const StockShortage& e) {
+                order->Edit();
+                return Outcome::Refusal(kItemsField, e.message());
+            }
+            if (refused > 0) {
                 order->Edit();
                 return Outcome::Failure(QStringLiteral("Erro ao grava registro"));
             }

@@ -218,6 +218,8 @@ private:
     void reserveItemKeys();
     void setLoadedStatus();
     void clearItemEntry();
+    // What the pre-sale's other items already take of `productId`.
+    Money keyedQuantity(int productId);
     // The place of the item in visible row `row` among the pre-sale's items (1 first).
     int itemNumber(int row);
     // An item field named by a string literal, looked up once: fields live as long as

@@ -4,9 +4,10 @@
 #include "core/sql/Sequences.h"
 #include "platform/base/TivraError.h"
 #include "platform/dataset/DisplayFormat.h"
+#include "sales/CommitHook.h"
+#include "sales/StockGuard.h"
 #include "sales/TDmOrderSale.h"
 #include "sales/exchange/ExchangeVoucher.h"
-#include "sales/presale/CommitHook.h"
 #include "sales/presale/PreSaleCounter.h"
 #include "sales/presale/PreSaleMoney.h"
 #include "sales/presale/PreSalePayment.h"
@@ -441,18 +442,25 @@ OutcomeWith<int> PreSalePosting::save(const PreSalePayment* payment)
 
         // The voucher is claimed inside the save's own transaction: a second sale
         // keyed with the same voucher meanwhile is refused here.
+        // So is the stock, the debits written: another counter may have sold it since
+        // the item was keyed.
         const int voucher = o("ODB_ID")->asInteger();
         const int orderId = o("ODS_ID")->asInteger();
+        const QList<StockHeld> held = StockToHold(dm);
         int refused = 0;
         try {
-            CommitHook hook(dm.dspOrderSale, [&dm, voucher, orderId](DbTransaction& tx) {
+            CommitHook hook(dm.dspOrderSale, [&dm, voucher, orderId, &held](DbTransaction& tx) {
                 if (voucher > 0)
                     ClaimExchangeVoucher(dm.Connection(), tx, voucher, orderId);
+                CheckStockInTransaction(dm, tx, held);
             });
             refused = order->ApplyUpdates(0);
         } catch (const ExchangeVoucherRefused& e) {
             order->Edit();
             return Outcome::Refusal(QStringLiteral("ODB_ID"), e.message());
+        } catch (const StockShortage& e) {
+            order->Edit();
+            return Outcome::Refusal(kPreSaleItemsField, e.message());
         }
         if (refused > 0) {
             order->Edit();

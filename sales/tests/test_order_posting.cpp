@@ -377,6 +377,62 @@ TEST_F(RefusalTest, badInputIsRefusedAndNothingIsWritten)
     }
 }
 
+// Regression: each line was held against the whole stock, so a product on several
+// lines sold more than there was; the lines of a product are held together, and what
+// the order already took counts as its own when it is saved again.
+TEST_F(OrderPostingTest, theLinesOfOneProductAreHeldTogetherAgainstItsStock)
+{
+    newOrder(kOrderType, kAna, kCash);
+    ASSERT_TRUE(done(addItem(kRice, "6")));
+    const Outcome dialog = addItem(kRice, "5"); // the stock holds 10
+    EXPECT_TRUE(dialog.refused());
+    EXPECT_EQ(dialog.message, QStringLiteral("Quantidade do Produto maior que o existente no Estoque !"));
+    ASSERT_TRUE(done(addItem(kRice, "4")));
+
+    // A line changed past the dialog is met by the save.
+    ClientDataSet* items = dm->cdsItemOrderSale;
+    items->Last();
+    items->Edit();
+    items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("5"));
+    items->Post();
+    const Outcome refused = post();
+    EXPECT_TRUE(refused.refused());
+    EXPECT_EQ(refused.field, kItemsField);
+    EXPECT_EQ(refused.message, QStringLiteral("Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+    items->Last();
+    items->Edit();
+    items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("4"));
+    items->Post();
+    ASSERT_TRUE(done(post()));
+    const int id = orderId();
+
+    // Saved again with all ten: its own debits are its to keep; an eleventh is not.
+    reload(id);
+    form.beginEdit(*dm);
+    dm->cdsOrderSale->Edit();
+    items->First();
+    items->Edit();
+    OrderItemEntry again(*dm);
+    again.SetShownQuantity(money("6"));
+    items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("6"));
+    ASSERT_TRUE(done(again.SaveItem()));
+    ASSERT_TRUE(done(post()));
+    reload(id);
+    dm->cdsOrderSale->Edit();
+    items->First();
+    items->Edit();
+    OrderItemEntry more(*dm);
+    more.SetShownQuantity(money("6"));
+    items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("7"));
+    const Outcome eleventh = more.SaveItem();
+    EXPECT_TRUE(eleventh.refused());
+    EXPECT_EQ(eleventh.message, QStringLiteral("Quantidade do Produto maior que o existente no Estoque !"));
+    items->Cancel();
+    EXPECT_EQ(money(value(QStringLiteral("SELECT SUM(PRS_QTDE) FROM PRODUCTXSTOCK WHERE PRD_ID = 1 AND PRS_STATUS = 'A'"))),
+              Money());
+}
+
 TEST_F(OrderPostingTest, failedKeyDrawAbortsTheSave)
 {
     // Regression: a draw that failed stored the order under key 0.

@@ -162,6 +162,25 @@ TEST_F(PreSaleEntryTest, theStockCheckRefusesAboveTheStockUnlessTheShopAllowsIt)
     EXPECT_TRUE(done(allowing.PostItem()));
 }
 
+// Regression: each line was held against the whole stock, so the same product
+// scanned on several lines sold more than there was.
+TEST_F(PreSaleEntryTest, theLinesOfOneProductAreHeldTogetherAgainstItsStock)
+{
+    start();
+    counter->EnableQuantity();
+    for (const char* quantity : {"6", "4"}) {
+        ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.found);
+        item("IOS_QUANTIDY")->setAsMoney(money(quantity));
+        ASSERT_TRUE(done(counter->PostItem())) << quantity;
+    }
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.found); // the stock holds 10
+    item("IOS_QUANTIDY")->setAsMoney(money("1"));
+    const Outcome refused = counter->PostItem();
+    EXPECT_TRUE(refused.refused());
+    EXPECT_EQ(refused.message, QStringLiteral("Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"));
+    EXPECT_EQ(counter->GridRows().size(), 2);
+}
+
 TEST_F(PreSaleEntryTest, aWeighedProductIsWeighedOnTheEmulatedScaleAndAScaleThatFailsIsExplained)
 {
     ScaleEmulator scale;
