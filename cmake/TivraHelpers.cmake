@@ -6,6 +6,74 @@
 # Qt libraries a QtCore module may not reach.
 set(TIVRA_WIDGETS_LIBRARIES Qt6::Widgets Qt6::Gui Qt6::PrintSupport Qt6::Test Qt6::OpenGL Qt6::OpenGLWidgets)
 
+# Precompiled headers: Qt, the standard library and, for tests, GoogleTest, parsed once
+# for the whole build. Four small host libraries compile them; every module and test
+# program reuses the one that matches what it links (QtCore modules, widgets modules,
+# test programs without and with windows), so that no target pays for a header set
+# of its own. The hosts are
+# compiled with the flags every target has (the same warnings, -fPIC, the sanitizer
+# options); GCC refuses a precompiled header built with other flags, and
+# -Winvalid-pch with -Werror turns that into a build error instead of a quiet slow
+# build.
+option(TIVRA_PCH "Precompiled headers for Qt, the standard library and GoogleTest" ON)
+
+# The test programs' own sources (checks and fixtures) compile with -Og: optimising
+# them costs more than half of their compile time and gains nothing, while the
+# modules they test keep the build type's optimisation. (Debug builds keep -O0.)
+set(TIVRA_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+set(TIVRA_PCH_CORE_HEADERS
+  <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDebug> <QDir> <QFile> <QFileInfo> <QHash>
+  <QList> <QMap> <QObject> <QPointer> <QRegularExpression> <QSet> <QString> <QStringList>
+  <QTextStream> <QTimer> <QVariant> <QVariantMap>
+  <algorithm> <cstdint> <cstdio> <functional> <map> <memory> <optional> <string> <utility> <vector>)
+set(TIVRA_PCH_WIDGETS_HEADERS ${TIVRA_PCH_CORE_HEADERS}
+  <QAbstractItemView> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFrame> <QGridLayout>
+  <QGroupBox> <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit> <QMainWindow>
+  <QMessageBox> <QPushButton> <QTabWidget> <QTableView> <QVBoxLayout> <QWidget>)
+# Test programs without windows run on a QCoreApplication and must not see Qt
+# Widgets' headers: with <QApplication> included, qApp is a cast to QApplication.
+set(TIVRA_PCH_TEST_HEADERS ${TIVRA_PCH_CORE_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+set(TIVRA_PCH_TEST_GUI_HEADERS ${TIVRA_PCH_WIDGETS_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
+if(TIVRA_PCH)
+  set(_tivra_pch_source ${CMAKE_BINARY_DIR}/tivra_pch_host.cpp)
+  if(NOT EXISTS ${_tivra_pch_source})
+    file(WRITE ${_tivra_pch_source} "// Host of a precompiled header; no code.\n")
+  endif()
+  # The hosts see the headers' folders but define none of Qt's QT_<MODULE>_LIB
+  # macros: GCC takes a precompiled header only where every macro it was built with
+  # is defined alike, and a widgets module need not link Qt Widgets itself.
+  foreach(host core widgets test test_gui)
+    add_library(tivra_pch_${host} STATIC ${_tivra_pch_source})
+    set_target_properties(tivra_pch_${host} PROPERTIES AUTOMOC OFF)
+    string(TOUPPER ${host} upper)
+    target_precompile_headers(tivra_pch_${host} PRIVATE ${TIVRA_PCH_${upper}_HEADERS})
+    target_compile_definitions(tivra_pch_${host} PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+  endforeach()
+  set(qt_core_dirs $<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>)
+  set(qt_widgets_dirs $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES> ${qt_core_dirs})
+  target_include_directories(tivra_pch_core SYSTEM PRIVATE ${qt_core_dirs})
+  target_include_directories(tivra_pch_widgets SYSTEM PRIVATE ${qt_widgets_dirs})
+  target_include_directories(tivra_pch_test SYSTEM PRIVATE ${qt_core_dirs})
+  target_include_directories(tivra_pch_test_gui SYSTEM PRIVATE ${qt_widgets_dirs})
+  foreach(host test test_gui)
+    target_link_libraries(tivra_pch_${host} PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(tivra_pch_${host} PRIVATE ${TIVRA_TEST_OPTIMIZE})
+  endforeach()
+  foreach(host core widgets test test_gui)
+    # Qt's own compile options (-fPIC among them), as every target that links it has.
+    target_compile_options(tivra_pch_${host} PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>)
+  endforeach()
+endif()
+
+# _tivra_use_pch(target core|widgets|test|test_gui)
+function(_tivra_use_pch target host)
+  if(TIVRA_PCH)
+    target_precompile_headers(${target} REUSE_FROM tivra_pch_${host})
+  endif()
+endfunction()
+
 # tivra_add_module(NAME target KIND core|widgets SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One library per subsystem layer: `core` for data modules, routines and platform
 # layers (QtCore only: no Qt Widgets, Qt GUI or Print Support, and no `widgets`
@@ -26,6 +94,7 @@ function(tivra_add_module)
   target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   set_target_properties(${M_NAME} PROPERTIES TIVRA_KIND ${M_KIND} TIVRA_DEPS "${M_DEPS};${M_PRIVATE_DEPS}")
   set_property(GLOBAL APPEND PROPERTY TIVRA_MODULES ${M_NAME})
+  _tivra_use_pch(${M_NAME} ${M_KIND})
 endfunction()
 
 # The targets and libraries `target` links, directly and through what it links, into
@@ -77,9 +146,12 @@ endfunction()
 
 # Fails the configure when a QtCore module reaches Qt Widgets or a widgets module,
 # when a module depends on one of a layer above its own (a top-level folder added
-# later), or names a dependency that is not a target nor a system library.
+# later), or names a dependency that is not a target nor a system library. Writes the
+# graph the include check (check_includes, cmake/CheckIncludes.cmake) reads: each
+# module's sources and the modules it reaches.
 function(tivra_check_modules)
   get_property(modules GLOBAL PROPERTY TIVRA_MODULES)
+  set(graph "set(TIVRA_CHECK_MODULES ${modules})\n")
   foreach(m ${modules})
     _tivra_layer(${m} layer index)
     get_target_property(direct ${m} TIVRA_DEPS)
@@ -112,7 +184,38 @@ function(tivra_check_modules)
         endif()
       endforeach()
     endif()
+    # Sources by their path from the repository root; generated ones stay out.
+    get_target_property(dir ${m} SOURCE_DIR)
+    get_target_property(sources ${m} SOURCES)
+    set(listed "")
+    foreach(f ${sources})
+      if(f MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH f BASE_DIRECTORY ${dir} NORMALIZE)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${f} generated)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${f} inside)
+      if(inside AND NOT generated)
+        file(RELATIVE_PATH f ${PROJECT_SOURCE_DIR} ${f})
+        list(APPEND listed ${f})
+      endif()
+    endforeach()
+    set(modules_reached "")
+    foreach(r ${reached})
+      if(TARGET ${r})
+        get_target_property(rkind ${r} TIVRA_KIND)
+        if(rkind)
+          list(APPEND modules_reached ${r})
+        endif()
+      endif()
+    endforeach()
+    string(APPEND graph "set(TIVRA_CHECK_${m}_SOURCES ${listed})\nset(TIVRA_CHECK_${m}_REACH ${modules_reached})\n")
   endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/tivra_module_graph.cmake "${graph}")
+  add_test(NAME check_includes COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}
+    -DGRAPH=${PROJECT_BINARY_DIR}/tivra_module_graph.cmake -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
+  add_test(NAME check_includes_fixture COMMAND ${CMAKE_COMMAND}
+    -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake -P ${PROJECT_SOURCE_DIR}/cmake/tests/include-check/run.cmake)
 endfunction()
 
 # tivra_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT s]
@@ -126,10 +229,23 @@ function(tivra_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TIVRA_TEST_BIN_DIR})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tivra_testmain tivra_testsupport GTest::gtest GTest::gmock)
+  target_compile_options(${T_NAME} PRIVATE ${TIVRA_TEST_OPTIMIZE})
+  if(T_GUI)
+    _tivra_use_pch(${T_NAME} test_gui)
+  else()
+    _tivra_use_pch(${T_NAME} test)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   set(env "TIVRA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+  if(TIVRA_SANITIZE)
+    set(supp ${PROJECT_SOURCE_DIR}/cmake/sanitize)
+    list(APPEND env
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_init_order=1:detect_stack_use_after_return=1"
+      "LSAN_OPTIONS=suppressions=${supp}/leaks.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${supp}/undefined.supp")
+  endif()
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "TIVRA_GUI_TEST=1")
   endif()

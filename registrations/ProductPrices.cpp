@@ -208,11 +208,7 @@ RegistrationResult ProductPrices::Calculate()
     store(field("PRP_CUSTMER"), out.netCost.rounded(2, Rounding::HalfUp));
     store(field("PRP_PRICEMARGZERO"), out.zeroMarginPrice);
     store(field("PRP_MARKUP"), out.markupPrice);
-    // Replacement cost plus the margin on it, from the exact product.
-    const Money margin = amount(field("PRP_PERCMARGIN"));
-    const scaled::Wide onTop = scaled::divRound(scaled::Wide(out.replacementCost.units()) * margin.units(),
-                                                scaled::Wide(100) * Money::UnitsPerOne, Rounding::HalfEven);
-    store(field("PRP_MARGIN"), out.replacementCost + Money::fromUnits(std::int64_t(onTop)));
+    store(field("PRP_MARGIN"), MarginSalePrice(out.replacementCost, amount(field("PRP_PERCMARGIN"))));
     return {};
 }
 

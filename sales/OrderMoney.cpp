@@ -1,7 +1,6 @@
 #include "sales/OrderMoney.h"
 
 #include "core/helpers/Numbers.h"
-#include "core/helpers/MoneyText.h"
 
 namespace {
 
@@ -69,59 +68,6 @@ Money SpreadPercent(bool fixedAmount, Money typed, Money base)
 Money SpreadTarget(bool fixedAmount, Money typed, Money productsTotal)
 {
     return fixedAmount ? typed : RoundDecimals(percentOf(productsTotal, typed), 2);
-}
-
-namespace {
-
-int instalmentCount(const InstalmentTerms& terms)
-{
-    return terms.count == 0 ? 1 : terms.count;
-}
-
-Money withInterest(Money total, const InstalmentTerms& terms)
-{
-    return terms.interestPercent > Money() ? RoundDecimals(total + percentOf(total, terms.interestPercent), 2)
-                                           : RoundDecimals(total, 2);
-}
-
-} // namespace
-
-QString InstalmentsRefusal(Money total, const InstalmentTerms& terms)
-{
-    const int n = instalmentCount(terms);
-    const Money value = withInterest(total, terms);
-    const Money cent = Money::fromUnits(100);
-    if (n <= 1 || value <= Money() || value >= cent.mul(Money::fromInt(n)))
-        return QString();
-    return QStringLiteral("O valor %1 não pode ser dividido em %2 parcelas: cada parcela deve ser de no mínimo R$0,01!")
-        .arg(FormatCurrency(value))
-        .arg(n);
-}
-
-QList<Instalment> SplitInstalments(Money total, const QDate& firstDue, const InstalmentTerms& terms)
-{
-    QList<Instalment> out;
-    const int n = instalmentCount(terms);
-    if (n < 0)
-        return out;
-    const Money whole = withInterest(total, terms);
-    Money share = RoundDecimals(whole.div(n), 2);
-    // Rounded up, n - 1 shares can reach the whole (0.10 in 12 gave -0.01 last).
-    if (n > 1 && whole > Money() && share.mul(Money::fromInt(n - 1)) >= whole)
-        share = whole.div(n).rounded(2, Rounding::Truncate);
-    Money given;
-    QDate due = firstDue;
-    for (int i = 1; i <= n; ++i) {
-        Instalment p;
-        p.number = i;
-        p.value = i < n ? share : whole - given;
-        given += p.value;
-        p.cardFee = terms.card ? RoundDecimals(percentOf(p.value, terms.cardFeePercent), 2) : Money();
-        p.dueDate = due;
-        due = due.addDays(terms.daysBetween);
-        out.append(p);
-    }
-    return out;
 }
 
 QDate FirstDueDate(const QDate& orderDate, int instalments, int daysBetween, bool firstPaySet)

@@ -1,10 +1,11 @@
 #pragma once
 // The money rules of a sales order: the item totals the grids and the save show, the
 // surcharge carried in a unit price, the spread of an order discount over the items,
-// the instalments of the receivables with their interest and card fee. Pure functions
+// the instalments of the receivables (core/helpers/Instalments.h). Pure functions
 // on Money, each rounding once at a named step (RoundDecimals: half to even, to
 // centavos); nothing here reads a dataset or the database, and nothing throws.
 
+#include "core/helpers/Instalments.h"
 #include "platform/base/Money.h"
 
 #include <QChar>
@@ -42,30 +43,6 @@ Money SpreadPercent(bool fixedAmount, Money typed, Money base);
 // typed percentage of the products' total, to centavos.
 Money SpreadTarget(bool fixedAmount, Money typed, Money productsTotal);
 
-// One instalment of a receivable.
-struct Instalment {
-    int number = 0;          // 1..count
-    Money value;             // ACR_VALUE, centavos, interest included
-    Money cardFee;           // ACR_VALUEDISCOUNT
-    QDate dueDate;
-};
-
-struct InstalmentTerms {
-    int count = 0;             // PAY_QTDEPARCEL; 0 means one instalment, below 0 none
-    int daysBetween = 0;       // PAY_INTBILLET
-    Money interestPercent;     // PAY_PERCJROS, added to every instalment
-    bool card = false;         // PAY_CREDITDEBIT 'S'
-    Money cardFeePercent;      // PAY_TAXCREDITDEBIT
-};
-
-// The instalments of `total` from `firstDue` on. They add up exactly to the total
-// (with its interest): each is the total's share to centavos and the last takes what
-// is left; a share that rounded up would leave the last nothing or less is rounded
-// down. The card fee is the percentage of each instalment, to centavos.
-QList<Instalment> SplitInstalments(Money total, const QDate& firstDue, const InstalmentTerms& terms);
-// Why `total` cannot be split into the terms' instalments: a positive total (with its
-// interest) below one centavo per instalment. Empty when it can.
-QString InstalmentsRefusal(Money total, const InstalmentTerms& terms);
 
 // The first due date an order's payment gives: the order date for no instalments, the
 // date plus the interval for one, and for several the date plus the interval only when

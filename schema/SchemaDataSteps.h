@@ -3,7 +3,7 @@
 // (schema/catalogue/DataSteps*.cpp), then the few the engine keeps itself. Never
 // throws.
 
-#include "schema/SchemaContext.h"
+#include "schema/catalogue/SchemaContext.h"
 
 #include <QString>
 

@@ -183,13 +183,37 @@ void AddFieldTable(SchemaSession& s, const QString& table, const QString& column
             && s.catalogue(QStringLiteral("SELECT FIRST 1 1 FROM %1").arg(table), {}, any, nullptr, false)
             && !any.isEmpty();
         if (hasRows) {
-            if (s.run(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, TypeTextWithoutNotNull(type)))
-                && s.run(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL").arg(table, column, zero)))
-                s.run(QStringLiteral("ALTER TABLE %1 ALTER %2 SET NOT NULL").arg(table, column));
+            // Each statement commits by itself: the column is added, filled and flagged
+            // under a name of its own and takes its name last, in one statement. A run
+            // cut short on the way leaves only that name, which the next run drops and
+            // does again, never the column itself without its flag.
+            DropPendingColumns(s, table);
+            const bool done =
+                s.run(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, kPendingColumn, TypeTextWithoutNotNull(type)))
+                && s.run(QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, kPendingColumn, zero))
+                && s.run(QStringLiteral("ALTER TABLE %1 ALTER %2 SET NOT NULL").arg(table, kPendingColumn))
+                && s.run(QStringLiteral("ALTER TABLE %1 ALTER %2 TO %3").arg(table, kPendingColumn, column));
+            if (!done)
+                DropPendingColumns(s, table);
             return;
         }
     }
     s.run(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
+}
+
+void DropPendingColumns(SchemaSession& s, const QString& table)
+{
+    DbResult r;
+    const QString sql = QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = :C");
+    const bool read = table.isEmpty()
+        ? s.catalogue(sql, {{QStringLiteral("C"), kPendingColumn}}, r, nullptr)
+        : s.catalogue(sql + QStringLiteral(" AND RDB$RELATION_NAME = :T"), tc(table, kPendingColumn), r, nullptr);
+    if (!read) {
+        routineFailure(s, "AddFieldTable");
+        return;
+    }
+    for (const QString& t : names(r))
+        s.run(QStringLiteral("ALTER TABLE %1 DROP %2").arg(t, kPendingColumn));
 }
 
 void AddFieldPkTable(SchemaSession& s, const QString& table, const QString& columns)

@@ -14,12 +14,18 @@ class SchemaSession;
 // Creates the table with its first column SYS_DATE when it is missing.
 void AddTable(SchemaSession& s, const QString& table);
 // Adds the column when missing; never alters an existing one. A NOT NULL column
-// added to a table that holds rows is filled first (its DEFAULT, or 0 / '' / today).
+// without default added to a table that holds rows is filled first (0 / '' / today),
+// under the name kPendingColumn until it carries its flag.
 // `movedTo` names the column this one is moved to further down the list for a type
 // change: once that exists, the move has happened and the name waits for its new
 // type, so the column is not added again with the earlier one.
 void AddFieldTable(SchemaSession& s, const QString& table, const QString& column, const QString& typeText,
                    const QString& movedTo = QString());
+// The name a NOT NULL column has while it is added to a table with rows and filled.
+inline const QString kPendingColumn = QStringLiteral("TIVRA$PENDINGCOLUMN");
+// Drops what a cut-short addition left under that name, in `table` or (empty) in every
+// table.
+void DropPendingColumns(SchemaSession& s, const QString& table = QString());
 // Adds PK_<table> when none of the listed columns is a primary-key column yet.
 void AddFieldPkTable(SchemaSession& s, const QString& table, const QString& columns);
 // Adds the foreign key when the table has none to `refTable` over any of `columns`;

@@ -5,7 +5,7 @@
 // written to the day log in the statement routine's own words and reported as false.
 // Holds the connection by reference for its lifetime; never throws.
 
-#include "schema/SchemaContext.h"
+#include "schema/catalogue/SchemaContext.h"
 
 #include <QHash>
 #include <QString>

@@ -115,6 +115,9 @@ bool RunSchemaSteps(SchemaSession& s, const SchemaStepList& list, int stopAfter)
             if (existing.value(i, 1).toInt() > 0)
                 keyed.insert(name);
         }
+    // A column half added by a run cut short is done again where its step comes; one
+    // whose table no longer holds rows would otherwise stay behind under its own name.
+    DropPendingColumns(s);
     const QList<StepHints> hints = planSteps(list);
     QList<int> deferred;
     const int count = stopAfter >= 0 ? std::min(stopAfter, int(list.steps.size())) : int(list.steps.size());

@@ -1,5 +1,7 @@
 #include "updater/StagedCopy.h"
 
+#include "platform/base/FolderSwap.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-// rename(2) itself: QFile::rename falls back to copying, and refuses to replace.
-bool renameOver(const QString& from, const QString& to, QString* error)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
 
 // The file's bytes and permission bits into a new file, inside the kernel where it
 // can (copy_file_range), as cp does; QFile::copy goes through small blocks and a
@@ -108,95 +101,69 @@ void StagedCopy::list(const QString& folder)
 
 bool StagedCopy::run(const Hooks& hooks, Entry* failed, QString* error)
 {
-    m_createdFolders.clear();
-    m_staged.clear();
-    m_swapped.clear();
     const auto stop = [&](const Entry& e, const QString& why) {
         if (failed)
             *failed = e;
         if (error)
             *error = why;
-        rollBack(hooks);
         return false;
     };
+    // What an earlier run cut short left is finished or undone first; a swap of its
+    // that can be neither stays, and this one does not start over it.
+    const FolderSwap::RecoveryReport earlier = FolderSwap::FinishInterrupted(m_targetRoot);
+    if (earlier.what == FolderSwap::Recovery::Failed)
+        return stop({}, QStringLiteral("troca de versão anterior pendente: ") + earlier.error);
+    FolderSwap swap(m_targetRoot);
+    if (earlier.what == FolderSwap::Recovery::Busy || !swap.lock(0))
+        return stop({}, QStringLiteral("outra atualização está em andamento nesta pasta"));
+    QString why;
+    if (!swap.discardStaging(&why))
+        return stop({}, why);
 
+    const auto relative = [&](const Entry& e) { return e.target.mid(m_targetRoot.size() + 1); };
+    const auto abandon = [&](const Entry& e, const QString& reason) {
+        swap.discardStaging();
+        return stop(e, reason);
+    };
+    FolderSwap::Plan plan;
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
+        if (swap.isReserved(e.target))
+            return abandon(e, QStringLiteral("o pacote traz a pasta reservada à troca de versão"));
         if (e.folder) {
             if (!QFileInfo(e.target).isDir()) {
                 if (hooks.entryStarted)
                     hooks.entryStarted(e, i);
-                if (!QDir().mkdir(e.target))
-                    return stop(e, QStringLiteral("não foi possível criar a pasta"));
-                m_createdFolders.append(e.target);
+                plan.folders << relative(e);
             }
         } else {
             if (hooks.entryStarted)
                 hooks.entryStarted(e, i);
             if (hooks.beforeFile)
                 hooks.beforeFile(e);
-            const QString staged = e.target + QLatin1String(kNewSuffix);
-            QFile::remove(staged);
-            QString why;
+            const QString staged = swap.stagedPath(relative(e));
+            if (!QDir().mkpath(QFileInfo(staged).path()))
+                return abandon(e, QStringLiteral("não foi possível criar a pasta de preparação"));
             const bool moved = m_moveSources
                 && std::rename(QFile::encodeName(e.source).constData(), QFile::encodeName(staged).constData()) == 0;
-            if (!moved && !copyFile(e.source, staged, &why)) {
-                QFile::remove(staged);
-                return stop(e, why);
-            }
-            m_staged.append(staged);
+            if (!moved && !copyFile(e.source, staged, &why))
+                return abandon(e, why);
+            plan.files << relative(e);
         }
         if (hooks.entryDone)
             hooks.entryDone(i);
     }
 
-    for (const Entry& e : std::as_const(m_entries)) {
-        if (e.folder)
-            continue;
-        const QString staged = e.target + QLatin1String(kNewSuffix);
-        const QString old = e.target + QLatin1String(kOldSuffix);
-        QString why;
-        const QFileInfo current(e.target);
-        const bool hadOld = current.exists() && !current.isDir();
-        if (hadOld) {
-            QFile::remove(old);
-            if (!renameOver(e.target, old, &why))
-                return stop(e, why);
-        }
-        if (!renameOver(staged, e.target, &why)) {
-            if (hadOld)
-                renameOver(old, e.target, &why);
-            return stop(e, current.isDir() ? QStringLiteral("uma pasta ocupa o lugar do arquivo") : why);
-        }
-        m_staged.removeOne(staged);
-        m_swapped.append({e.target, hadOld});
+    QString failedFile;
+    if (!swap.swap(plan, &failedFile, &why, hooks.swapped)) {
+        swap.discardStaging();
+        if (hooks.note && !failedFile.isEmpty())
+            hooks.note(QStringLiteral("Arquivos anteriores restaurados"));
+        Entry e;
+        for (const Entry& candidate : std::as_const(m_entries))
+            if (relative(candidate) == failedFile)
+                e = candidate;
+        return stop(e, why);
     }
-
-    for (const Swapped& s : std::as_const(m_swapped))
-        if (s.hadOld && !QFile::remove(s.target + QLatin1String(kOldSuffix)) && hooks.note)
-            hooks.note(QStringLiteral("Arquivo anterior não removido: ") + s.target + QLatin1String(kOldSuffix));
-    m_swapped.clear();
-    m_staged.clear();
-    m_createdFolders.clear();
     return true;
-}
-
-void StagedCopy::rollBack(const Hooks& hooks)
-{
-    QString why;
-    for (auto it = m_swapped.crbegin(); it != m_swapped.crend(); ++it) {
-        const QString old = it->target + QLatin1String(kOldSuffix);
-        const bool back = it->hadOld ? renameOver(old, it->target, &why) : QFile::remove(it->target);
-        if (!back && hooks.note)
-            hooks.note(QStringLiteral("Erro restaurando ") + it->target + QStringLiteral(": ") + why);
-    }
-    for (const QString& staged : std::as_const(m_staged))
-        QFile::remove(staged);
-    for (auto it = m_createdFolders.crbegin(); it != m_createdFolders.crend(); ++it)
-        QDir().rmdir(*it);
-    if (hooks.note && (!m_swapped.isEmpty() || !m_staged.isEmpty()))
-        hooks.note(QStringLiteral("Arquivos anteriores restaurados"));
-    m_swapped.clear();
-    m_staged.clear();
-    m_createdFolders.clear();
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Puts a new version's tree over the program folder without ever leaving it half
-// updated. Every file is first copied beside its target (name + ".tivranew"), so a
-// full disk or an unreadable source fails before anything was replaced; then each
-// target is moved aside (".tivraold") and the new file renamed into its place; the
-// old files are removed only when every new one stands. Any failure puts the old
-// files back, removes the new ones and the folders this copy created. Runs on the
-// caller's thread; never throws.
+// updated. Every file is first staged in the folder's own swap folder (FolderSwap),
+// so a full disk or an unreadable source fails before anything was replaced and no
+// name of the program folder is taken; then the files are swapped in under a journal
+// that the next start of any program finishes or undoes should this process be
+// killed. Any failure puts the old files back and removes the new ones and the
+// folders this copy created. Runs on the caller's thread; never throws.
 
 #include <QList>
 #include <QString>
@@ -27,12 +27,11 @@ public:
         std::function<void(const Entry& entry)> beforeFile;
         // After an entry is staged.
         std::function<void(int index)> entryDone;
+        // While the staged files are swapped in: how many stand so far.
+        std::function<void(int swapped)> swapped;
         // Lines worth logging about putting back and cleaning up.
         std::function<void(const QString& line)> note;
     };
-
-    static constexpr const char* kNewSuffix = ".tivranew";
-    static constexpr const char* kOldSuffix = ".tivraold";
 
     // Lists `sourceRoot` recursively, a folder before its contents, by name.
     StagedCopy(const QString& sourceRoot, const QString& targetRoot);
@@ -49,17 +48,9 @@ public:
 
 private:
     void list(const QString& folder);
-    void rollBack(const Hooks& hooks);
 
     bool m_moveSources = false;
     QString m_sourceRoot;
     QString m_targetRoot;
     QList<Entry> m_entries;
-    QStringList m_createdFolders; // in creation order
-    QStringList m_staged;         // staged files not yet moved into place
-    struct Swapped {
-        QString target;
-        bool hadOld = false;
-    };
-    QList<Swapped> m_swapped;
 };

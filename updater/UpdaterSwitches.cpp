@@ -45,7 +45,7 @@ UpdaterSwitches ReadUpdaterSwitches(const QStringList& arguments)
     const auto required = [&](const char* word, QString* field, const QString& missing) {
         *field = switchValue(arguments, QLatin1String(word)).trimmed();
         if (field->isEmpty())
-            s.messages.append({true, missing});
+            s.messages.append({true, missing, QLatin1String(word)});
     };
     required("updserver", &s.updateServer, QStringLiteral("Servidor de atualização não informado"));
     required("updport", &s.updateServerPort, QStringLiteral("Porta do servidor de atualização não informada"));
@@ -58,10 +58,10 @@ UpdaterSwitches ReadUpdaterSwitches(const QStringList& arguments)
 
     s.exeName = switchValue(arguments, QStringLiteral("exename")).trimmed();
     if (s.exeName.isEmpty())
-        s.messages.append({false, QStringLiteral("Nome do executável não informado")});
+        s.messages.append({false, QStringLiteral("Nome do executável não informado"), QStringLiteral("exename")});
     const QString run = switchValue(arguments, QStringLiteral("runexe"));
     if (run.trimmed().isEmpty())
-        s.messages.append({false, QStringLiteral("Parametro de execução de software não informado")});
+        s.messages.append({false, QStringLiteral("Parametro de execução de software não informado"), QStringLiteral("runexe")});
     else
         s.runExe = ReadSwitchBool(run, true);
 
@@ -70,9 +70,35 @@ UpdaterSwitches ReadUpdaterSwitches(const QStringList& arguments)
     bool isNumber = false;
     const int port = s.updateServerPort.toInt(&isNumber);
     if (!isNumber || port < 1 || port > 65535)
-        s.messages.append({true, QStringLiteral("Erro definindo servidor de atualização:\r'%1' não é uma porta válida")
-                                     .arg(s.updateServerPort)});
+        s.messages.append({true,
+                           QStringLiteral("Erro definindo servidor de atualização:\r'%1' não é uma porta válida")
+                               .arg(s.updateServerPort),
+                           QStringLiteral("updport")});
     else
         s.port = port;
     return s;
+}
+
+QString UpdaterUsage()
+{
+    return QStringLiteral("Uso: TivraUpdate -updserver <servidor> -updport <porta> -softcode <código do software> "
+                          "-sdoc <CNPJ ou documento> -curver <versão atual> -path <pasta do programa> "
+                          "[-exename <programa>] [-runexe 0|1]");
+}
+
+QString StartRefusalText(const UpdaterSwitches& switches)
+{
+    QStringList lines;
+    QStringList named;
+    for (const UpdaterSwitches::Message& m : switches.messages) {
+        if (!m.error || named.contains(m.word))
+            continue;
+        named << m.word;
+        lines << QStringLiteral("- ") + QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).trimmed()
+                + QStringLiteral(" (-") + m.word + QLatin1Char(')');
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("Não foi possível iniciar o atualizador:\r") + lines.join(QLatin1Char('\r'))
+        + QStringLiteral("\r\r") + UpdaterUsage();
 }

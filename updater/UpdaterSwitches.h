@@ -22,6 +22,7 @@ struct UpdaterSwitches {
     struct Message {
         bool error = false; // an error fails the start; otherwise a logged note
         QString text;
+        QString word; // the switch it is about
     };
     QList<Message> messages;
 
@@ -30,6 +31,14 @@ struct UpdaterSwitches {
 
 // `arguments` without the program's own name.
 UpdaterSwitches ReadUpdaterSwitches(const QStringList& arguments);
+
+// The command line the updater takes, as one line.
+QString UpdaterUsage();
+
+// What a start whose switches fail tells in its one box: every error with the switch
+// it is about (a missing port once, without its conversion error), then the usage
+// line. Empty when the switches are fine.
+QString StartRefusalText(const UpdaterSwitches& switches);
 
 // "1", "0", "true", "false" in any case; other texts leave `fallback`.
 bool ReadSwitchBool(const QString& text, bool fallback);

@@ -7,7 +7,9 @@
 #include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
+#include "purchasing/forms/PurchasingForms.h"
 #include "registrations/forms/RegistrationForms.h"
+#include "reports/forms/ReportForms.h"
 #include "sales/forms/PreSaleForms.h"
 #include "sales/forms/SalesForms.h"
 
@@ -24,6 +26,8 @@ void RegisterBackOfficeForms()
     RegisterRegistrationForms();
     RegisterPreSaleForms();
     RegisterSalesForms();
+    RegisterPurchasingForms();
+    RegisterReportForms();
 }
 
 TFrmMenu::Services BackOfficeMenuServices()

@@ -1,7 +1,9 @@
-// The back office: one copy per program folder, the Qt message boxes, the embedded
-// Firebird root, the connection module (which reads the ini file), its forms, then
-// the main window and its loop.
+// The back office: the Qt message boxes, what every program does first (an
+// interrupted update, the engine's lock folder and answer), one copy per program
+// folder, the embedded Firebird root, the connection module (which reads the ini
+// file), its forms, then the main window and its loop.
 #include "apps/backoffice/BackOffice.h"
+#include "core/base/ProgramStart.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/forms/QtMessageBoxes.h"
 #include "core/shell/SingleInstanceLock.h"
@@ -9,6 +11,7 @@
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/QtMessageBox.h"
 #include "registrations/TDmBasic.h"
+#include "reports/definitions/TDmReport.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -24,6 +27,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tivra"));
     UseQtMessageBoxes();
+    PrepareProgramStart();
 
     SingleInstanceLock lock(QStringLiteral("Tivra"));
     if (!CheckSingleInstance(lock))
@@ -34,8 +38,10 @@ int main(int argc, char** argv)
     QuitApplicationOnEngineSignal();
     // First of the data modules: it reads Zafiranta.ini into Config().
     TDmConexao dmConexao;
-    // Then the registrations' shared queries, on the shop connection.
+    // Then the registrations' shared queries and the report definitions, on the shop
+    // connection.
     DmBasic();
+    DmReport();
 
     RegisterBackOfficeForms();
     TFrmMenu menu(BackOfficeMenuServices());

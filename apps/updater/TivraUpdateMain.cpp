@@ -1,6 +1,7 @@
 // The updater: TivraUpdate -updserver host -updport n -softcode c -sdoc d -curver v
 // -path folder [-exename name] [-runexe 0|1]. A start whose switches fail shows each
 // complaint and ends with exit code 1, keeping its work folder and log.
+#include "core/base/ProgramStart.h"
 #include "core/forms/QtMessageBoxes.h"
 #include "updater/forms/TfrmMain.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TivraUpdate"));
     UseQtMessageBoxes();
+    PrepareProgramStart({.usesDatabase = false});
 
     TfrmMain window(QApplication::arguments().mid(1));
     if (window.startFailed())

@@ -5,6 +5,7 @@
 // at most 1.5), then the memory each run adds over the rows it reads, for 1,000 and
 // for 10,000 rows, measured in child processes (aim: flat, a ratio near 1).
 //     build/bench/bench_report_render
+#include "bench/support/BarePdf.h"
 #include "bench/support/FetchBench.h"
 #include "platform/base/Money.h"
 #include "platform/dataset/DisplayFormat.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -102,28 +101,14 @@ class BareLoop
 public:
     BareLoop(QPdfWriter& pdf, QPainter& p)
         : m_pdf(pdf)
-        , m_p(p)
-        , m_mm(pdf.logicalDpiY() / 25.4)
+        , m_text(pdf, p, Margin, 11)
+        , m_plain(m_text.plain())
+        , m_bold(m_text.bold())
+        , m_title(m_text.title())
     {
-        QFont f(QStringLiteral("Arial"));
-        f.setPointSizeF(8);
-        m_plain = QFont(f, &pdf);
-        f.setBold(true);
-        m_bold = QFont(f, &pdf);
-        f.setPointSizeF(11);
-        m_title = QFont(f, &pdf);
     }
-    void left(const QFont& f, double x, double y, const QString& t)
-    {
-        m_p.setFont(f);
-        m_p.drawText(QPointF((Margin + x) * m_mm, y * m_mm + QFontMetricsF(f, &m_pdf).ascent()), t);
-    }
-    void right(const QFont& f, double x, double w, double y, const QString& t)
-    {
-        m_p.setFont(f);
-        const QFontMetricsF fm(f, &m_pdf);
-        m_p.drawText(QPointF((Margin + x + w) * m_mm - fm.horizontalAdvance(t), y * m_mm + fm.ascent()), t);
-    }
+    void left(const QFont& f, double x, double y, const QString& t) { m_text.left(f, x, y, t); }
+    void right(const QFont& f, double x, double w, double y, const QString& t) { m_text.right(f, x, w, y, t); }
     void run(const MemoryPipeline& rows, int pages)
     {
         const double bottom = PageH - Margin - FooterH;
@@ -196,11 +181,10 @@ public:
 
 private:
     QPdfWriter& m_pdf;
-    QPainter& m_p;
-    double m_mm;
-    QFont m_plain;
-    QFont m_bold;
-    QFont m_title;
+    BarePdfText m_text;
+    const QFont& m_plain;
+    const QFont& m_bold;
+    const QFont& m_title;
 };
 
 void renderBare(const QString& path, int count, int pages)
@@ -214,22 +198,6 @@ void renderBare(const QString& path, int count, int pages)
     BareLoop(pdf, p).run(rows, pages);
 }
 
-long peakKb()
-{
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-long residentKb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> f = statm.readAll().split(' ');
-    return f.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 // Child: renders `count` rows and prints how much the peak grew over what the
 // process held once its rows were filled.
 int memoryChild(int count, const QString& path)
@@ -239,19 +207,10 @@ int memoryChild(int count, const QString& path)
     fillRows(rows, count);
     Report r;
     declare(r, rows);
-    const long before = residentKb();
+    const long before = ResidentKb();
     RenderReportPdf(r, path);
-    std::printf("%ld\n", std::max(0L, peakKb() - before));
+    std::printf("%ld\n", std::max(0L, PeakKb() - before));
     return 0;
-}
-
-int pageCountOf(const QString& path)
-{
-    // Counting the page objects of a file we wrote ourselves.
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return int(f.readAll().count("/Type /Page\n") + 0);
 }
 
 } // namespace
@@ -270,9 +229,9 @@ int main(int argc, char** argv)
     const QString enginePdf = dir.filePath(QStringLiteral("engine.pdf"));
     const QString barePdf = dir.filePath(QStringLiteral("bare.pdf"));
     const double engine = FetchBench::BestOf3([&] { renderEngine(enginePdf, rows); });
-    int pages = pageCountOf(enginePdf);
+    int pages = PdfPageCount(enginePdf);
     const double bare = FetchBench::BestOf3([&] { renderBare(barePdf, rows, pages); });
-    std::printf("grouped list of %d rows, %d pages (bare loop: %d pages)\n", rows, pages, pageCountOf(barePdf));
+    std::printf("grouped list of %d rows, %d pages (bare loop: %d pages)\n", rows, pages, PdfPageCount(barePdf));
     std::printf("  band engine to PDF      %8.1f ms\n", engine);
     std::printf("  bare QPainter loop      %8.1f ms\n", bare);
     std::printf("  ratio engine / bare     %8.2f   (aim: at most 1.5)\n", engine / bare);

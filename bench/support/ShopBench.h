@@ -1,7 +1,7 @@
 #pragma once
 // What the posting benchmarks share: SYSDBA parameters of a scratch embedded
 // database brought to the current schema, amounts in centavos, and the exit of a
-// run that cannot go on. (Its users link the schema library.)
+// run that cannot go on. Part of tivra_bench_shop, over the schema library.
 
 #include "platform/base/FirebirdEnv.h"
 #include "platform/base/Money.h"

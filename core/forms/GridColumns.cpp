@@ -5,6 +5,7 @@
 #include "core/sql/SqlRoutines.h"
 #include "platform/dataset/DataSetError.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSource.h"
 
 #include <QListWidget>
 #include <QSet>
@@ -78,4 +79,27 @@ DBGrid* ApplyGridColumns(DbConnection& connection, DBGrid* grid, const QString& 
     for (int c = 0; c < grid->gridColumnCount(); ++c)
         grid->setColumnVisible(c, !hidden.contains(grid->columnTitle(c)));
     return grid;
+}
+
+void SortOnTitleClick(DBGrid* grid, int column)
+{
+    static const QString kDescending = QStringLiteral("Desc");
+    ClientDataSet* rows = grid->dataSource() ? grid->dataSource()->dataSet() : nullptr;
+    if (!rows || !rows->Active() || rows->IsEmpty())
+        return;
+    const QString field = grid->columnField(column);
+    const DataField* f = rows->FindField(field);
+    if (!f || f->kind() != FieldKind::Data || IsBlobType(f->type()) || f->type() == FieldType::Memo)
+        return;
+    if (rows->IndexName() != kDescending) {
+        if (rows->IndexNames().contains(kDescending))
+            rows->DeleteIndex(kDescending);
+        rows->AddIndex(kDescending, field, IndexOption::Descending);
+        rows->SetIndexName(kDescending);
+    } else {
+        rows->SetIndexName(QString());
+        rows->DeleteIndex(kDescending);
+        rows->SetIndexFieldNames(field);
+    }
+    rows->First();
 }

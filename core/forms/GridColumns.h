@@ -22,3 +22,9 @@ void SaveGrid(DbConnection& connection, DBGrid* grid, QListWidget* checkList, co
               const QString& userId);
 // Hides the stored columns of the grid and shows all the others.
 DBGrid* ApplyGridColumns(DbConnection& connection, DBGrid* grid, const QString& gridName, const QString& userId);
+
+// The list grids' title click, on the grid's dataset: while the list is open and not
+// empty and the column is a plain data column (no blob, memo or calculated field),
+// the first click sorts it descending by an index named "Desc", the next drops that
+// index and sorts ascending; the cursor goes back to the first row.
+void SortOnTitleClick(DBGrid* grid, int column);

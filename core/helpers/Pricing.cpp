@@ -54,6 +54,13 @@ Money CalcProfitMargin(Money netCost, Money netSaleValue, Money salePrice)
     return Money::fromUnits(std::int64_t(v));
 }
 
+Money MarginSalePrice(Money replacementCost, Money marginPercent)
+{
+    const Wide onTop = scaled::divRound(Wide(replacementCost.units()) * marginPercent.units(), 100 * unitsPerOne,
+                                        Rounding::HalfEven);
+    return replacementCost + Money::fromUnits(std::int64_t(onTop));
+}
+
 bool CalcSalePriceFromRates(const SalePriceInput& in, Money purchaseRate, Money saleRate, SalePriceOutput& out)
 {
     if (in.forcedRate > Money()) {

@@ -17,6 +17,10 @@ Money DiscountValue(QStringView kind, Money entered, Money total);
 // sale price of 0 and (Kind::Range) when the result does not fit Money.
 Money CalcProfitMargin(Money netCost, Money netSaleValue, Money salePrice);
 
+// The sale price a margin suggests: the replacement cost plus `marginPercent` of it,
+// from the exact product.
+Money MarginSalePrice(Money replacementCost, Money marginPercent);
+
 // What the price row gives the calculation; percentages are Money (17 % is 17).
 struct SalePriceInput {
     Money supplierCost;

@@ -1,17 +1,22 @@
 #pragma once
 // One schema upgrade at a time per database, across programs and machines. The
-// upgrader reserves the table UPGRADELOCK for protected writing in a transaction of an
-// attachment of its own and keeps it until it is done; a second upgrader waits for
-// the reservation a bounded time and gives up. Nothing is written: the transaction
-// ends in a rollback, and a program that dies lets the server end it.
+// upgrader holds, on an attachment of its own and until it is done, a read-only
+// transaction that reserves the table UPGRADELOCK for protected reading: a marker
+// that keeps every other upgrader from reserving the table for writing, and that the
+// server counts as committed, so it keeps back none of the record versions the
+// upgrade's own fills leave behind (a primary key made after a fill would find them).
+// Taking it is serialised by a short reservation of UPGRADEGATE; a second upgrader
+// waits a bounded time and gives up. Nothing is written, and a program that dies
+// lets the server end its transactions.
 // One thread at a time; never throws (failures come back as false with the reason).
 
 #include "platform/db/DbConnection.h"
 
 #include <QString>
 
-// The table that is reserved; an empty table with the date column every table has.
+// The tables that are reserved; empty tables with the date column every table has.
 inline const QString kUpgradeLockTable = QStringLiteral("UPGRADELOCK");
+inline const QString kUpgradeGateTable = QStringLiteral("UPGRADEGATE");
 
 class SchemaUpgradeLock final
 {
@@ -21,9 +26,9 @@ public:
     SchemaUpgradeLock(const SchemaUpgradeLock&) = delete;
     SchemaUpgradeLock& operator=(const SchemaUpgradeLock&) = delete;
 
-    // Attaches with `params` (creating the table when it is missing) and takes the
-    // lock, waiting up to `waitSeconds` (0: not at all) for another upgrader. False
-    // when it could not: busy() tells whether someone else holds it, `error` why.
+    // Attaches with `params` (creating the tables when they are missing) and takes
+    // the lock, waiting up to `waitSeconds` (0: not at all) for another upgrader.
+    // False when it could not: busy() tells whether someone else holds it, `error` why.
     bool acquire(const DbConnectionParams& params, int waitSeconds, QString* error = nullptr);
     void release() noexcept;
     bool held() const;

@@ -7,13 +7,121 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QRandomGenerator>
 
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
+
+// Every program of the folder holds this file shared for as long as it runs; one that
+// gets it exclusively knows that no program of the folder is alive.
+const char* const kHoldersFile = "tivra-programs.lock";
+
+struct HeldLockFolder {
+    QString folder;
+    QStringList cleared;
+    int fd = -1; // kept open until the process ends: the hold
+};
+
+HeldLockFolder& heldLockFolder()
+{
+    static HeldLockFolder held;
+    return held;
+}
+
+std::mutex& envMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+// A stop signal, told to whoever waits for the engine check.
+std::mutex g_engineMutex;
+std::condition_variable g_engineEvent;
+bool g_engineStopRequested = false;
+
+int noteStopRequest(const int reason, const int, void*)
+{
+    if (reason == fb_shutrsn_signal) {
+        std::lock_guard<std::mutex> guard(g_engineMutex);
+        g_engineStopRequested = true;
+        g_engineEvent.notify_all();
+    }
+    return 0;
+}
+
+// Whether a process that this one may look at maps a file of `folder`: the engine
+// keeps its shared lock files mapped while it uses them, whoever started it.
+bool mappedByALiveProcess(const QString& folder)
+{
+    const QByteArray prefix = QFile::encodeName(folder) + '/';
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool number = false;
+        pid.toInt(&number);
+        if (!number)
+            continue;
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        if (maps.open(QIODevice::ReadOnly) && maps.readAll().contains(prefix))
+            return true;
+    }
+    return false;
+}
+
+bool takeLockFolder(const QString& folder, QString* error)
+{
+    HeldLockFolder& held = heldLockFolder();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(folder);
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(kHoldersFile)).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("cannot open the holders of %1").arg(folder);
+        return false;
+    }
+    QFileInfoList left;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        left = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        left.removeIf([](const QFileInfo& item) { return item.fileName() == QLatin1String(kHoldersFile); });
+        if (!left.isEmpty() && mappedByALiveProcess(folder))
+            left.clear();
+    }
+    for (const QFileInfo& item : std::as_const(left)) {
+        const bool removed = item.isDir() && !item.isSymLink() ? QDir(item.absoluteFilePath()).removeRecursively()
+                                                               : QFile::remove(item.absoluteFilePath());
+        if (removed)
+            held.cleared << item.fileName();
+    }
+    // Shared from here on; this waits while another holder clears the folder.
+    while (::flock(fd, LOCK_SH) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            if (error)
+                *error = QStringLiteral("cannot hold %1").arg(folder);
+            return false;
+        }
+    }
+    held.fd = fd;
+    held.folder = folder;
+    return true;
+}
 
 // Runs on the engine's own shutdown thread.
 int quitOnSignal(const int reason, const int, void*)
@@ -33,6 +141,11 @@ void QuitApplicationOnEngineSignal()
         return fb_shutdown_callback(status, quitOnSignal, fb_shut_finish, nullptr) == 0;
     }();
     Q_UNUSED(registered);
+}
+
+void StopEmbeddedEngine()
+{
+    fb_shutdown(0, fb_shutrsn_app_stopped);
 }
 
 QString InstalledFirebirdDir()
@@ -100,12 +213,77 @@ bool PrepareFirebirdRoot(const QString& rootDir, QString* error)
 
 bool EnsureEmbeddedFirebird(QString* error)
 {
-    if (!qEnvironmentVariableIsEmpty("FIREBIRD"))
-        return true;
-    const QString root = ProgramFile(QStringLiteral("firebird"));
-    if (!PrepareFirebirdRoot(root, error))
-        return false;
-    return ::setenv("FIREBIRD", QFile::encodeName(root).constData(), 1) == 0;
+    std::lock_guard<std::mutex> guard(envMutex());
+    if (qEnvironmentVariableIsEmpty("FIREBIRD")) {
+        const QString root = ProgramFile(QStringLiteral("firebird"));
+        if (!PrepareFirebirdRoot(root, error))
+            return false;
+        if (::setenv("FIREBIRD", QFile::encodeName(root).constData(), 1) != 0)
+            return false;
+        if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")
+            && ::setenv("FIREBIRD_LOCK", QFile::encodeName(root + QStringLiteral("/lock")).constData(), 1) != 0)
+            return false;
+    }
+    // The folder is taken only where it is a root's own (this one's or, for a program
+    // another one started, its parent's): a folder the environment names elsewhere may
+    // be shared with anything.
+    const QString root = QDir::cleanPath(qEnvironmentVariable("FIREBIRD"));
+    const QString lock = QDir::cleanPath(qEnvironmentVariable("FIREBIRD_LOCK"));
+    if (heldLockFolder().fd < 0 && !qEnvironmentVariableIsEmpty("FIREBIRD_LOCK") && lock == root + QStringLiteral("/lock"))
+        return takeLockFolder(lock, error);
+    return true;
+}
+
+QString EngineLockFolder()
+{
+    std::lock_guard<std::mutex> guard(envMutex());
+    return heldLockFolder().folder;
+}
+
+QStringList ClearedEngineLockFiles()
+{
+    std::lock_guard<std::mutex> guard(envMutex());
+    return heldLockFolder().cleared;
+}
+
+EngineCheck CheckEmbeddedEngine(int waitSeconds, QString* detail)
+{
+    static const bool registered = [] {
+        ISC_STATUS_ARRAY status{};
+        return fb_shutdown_callback(status, noteStopRequest, fb_shut_preproviders, nullptr) == 0;
+    }();
+    Q_UNUSED(registered);
+    struct Work {
+        bool done = false;
+        bool ok = false;
+        QString error;
+    };
+    auto work = std::make_shared<Work>();
+    const QString probe = QStringLiteral("%1/tivra-engine-check-%2-%3.fdb")
+                              .arg(QDir::tempPath())
+                              .arg(QCoreApplication::applicationPid())
+                              .arg(QRandomGenerator::global()->generate());
+    // A thread that the engine keeps for ever is left to the end of the process.
+    std::thread([work, probe] {
+        QString error;
+        const bool ok = CreateFirebirdDatabase(probe, QStringLiteral("SYSDBA"), QString(), &error, ForcedWrites::Off);
+        QFile::remove(probe);
+        std::lock_guard<std::mutex> guard(g_engineMutex);
+        work->done = true;
+        work->ok = ok;
+        work->error = error;
+        g_engineEvent.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> lock(g_engineMutex);
+    g_engineEvent.wait_for(lock, std::chrono::seconds(std::max(0, waitSeconds)),
+                           [&] { return work->done || g_engineStopRequested; });
+    if (work->done) {
+        if (!work->ok && detail)
+            *detail = work->error;
+        return work->ok ? EngineCheck::Answered : EngineCheck::Failed;
+    }
+    return g_engineStopRequested ? EngineCheck::Stopped : EngineCheck::NoAnswer;
 }
 
 bool CreateFirebirdDatabase(const QString& database, const QString& user, const QString& password, QString* error,

@@ -252,7 +252,8 @@ std::vector<QVariant>* ClientDataSet::writableValues()
     case DataSetState::Edit:
         return &m_editBuffer;
     case DataSetState::Insert:
-        return &m_insertRecord->values;
+        // Asked while no record is being inserted (a post announcing its links): no values.
+        return m_insertRecord ? &m_insertRecord->values : nullptr;
     case DataSetState::Browse:
     case DataSetState::Inactive:
         break;

@@ -12,7 +12,8 @@ using fbd::guarded;
 
 namespace {
 
-std::vector<unsigned char> buildTpb(ThrowStatusWrapper* st, bool readOnly, int lockTimeout, const QStringList& tables)
+std::vector<unsigned char> buildTpb(ThrowStatusWrapper* st, bool readOnly, int lockTimeout, const QStringList& tables,
+                                    const QStringList& readTables = {})
 {
     IXpbBuilder* b = fbd::util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
     std::vector<unsigned char> bytes;
@@ -29,6 +30,10 @@ std::vector<unsigned char> buildTpb(ThrowStatusWrapper* st, bool readOnly, int l
         }
         for (const QString& t : tables) {
             b->insertString(st, isc_tpb_lock_write, t.toUtf8().constData());
+            b->insertTag(st, isc_tpb_protected);
+        }
+        for (const QString& t : readTables) {
+            b->insertString(st, isc_tpb_lock_read, t.toUtf8().constData());
             b->insertTag(st, isc_tpb_protected);
         }
         const unsigned char* buf = b->getBuffer(st);
@@ -76,9 +81,12 @@ ITransaction* DbConnection::Impl::startTransaction(const DbTransactionOptions* o
 {
     requireOpen();
     return guarded(QString(), [&] {
-        if (!o || (!o->readOnly && !o->lockTimeoutSeconds && o->protectedWriteTables.isEmpty()))
+        if (!o
+            || (!o->readOnly && !o->lockTimeoutSeconds && o->protectedWriteTables.isEmpty()
+                && o->protectedReadTables.isEmpty()))
             return att->startTransaction(&st, unsigned(defaultTpb.size()), defaultTpb.data());
-        const auto tpb = buildTpb(&st, o->readOnly, o->lockTimeoutSeconds.value_or(lockTimeout), o->protectedWriteTables);
+        const auto tpb = buildTpb(&st, o->readOnly, o->lockTimeoutSeconds.value_or(lockTimeout), o->protectedWriteTables,
+                                  o->protectedReadTables);
         return att->startTransaction(&st, unsigned(tpb.size()), tpb.data());
     });
 }

@@ -31,6 +31,12 @@ struct DbTransactionOptions {
     // For rare steps that must be alone on a table, such as creating a missing row
     // that has no unique key to guard it.
     QStringList protectedWriteTables;
+    // Tables reserved for protected reading: other transactions may read them, and
+    // reserve them for reading too, but none may write them or reserve them for
+    // writing until this one ends. A read-only read-committed transaction holding such
+    // a reservation is a marker that may live for long: the server counts it as
+    // committed from its start, so it keeps no record version alive.
+    QStringList protectedReadTables;
 };
 
 class DbTransaction final

@@ -58,6 +58,13 @@ int CloseResource(void* context)
 struct SchemaCache {
     std::mutex lock;
     QHash<QString, xmlSchemaPtr> schemas;
+    // The parsed schemas live as long as the process; they are freed with the cache
+    // at exit, so that the leak checker sees no lost documents.
+    ~SchemaCache()
+    {
+        for (xmlSchemaPtr s : std::as_const(schemas))
+            xmlSchemaFree(s);
+    }
 };
 
 SchemaCache& Cache()

@@ -192,7 +192,9 @@ private:
     Measured measureSegment(Segment& s, bool allLines);
     double measureBand(const ReportBand& band);
     // The height of the group instance starting at row k; `end` gets the row after it.
-    double measureGroup(Frame& f, int level, int k, int* end = nullptr);
+    // The height of the group starting at row k; with a limit, the walk stops once
+    // the height passes it (a group taller than a page needs no more measuring).
+    double measureGroup(Frame& f, int level, int k, int* end = nullptr, double limit = -1);
     double measureSubReport(const ReportElement& e);
     double measureWalk(Frame& f);
 
@@ -483,9 +485,10 @@ void Run::startGroup(Frame& f, int level, int k)
         newPage();
     if (g.keepTogether() && m_bodyUsed) {
         const double remaining = m_bodyBottom - m_y;
-        const double whole = measureGroup(f, level, k);
+        const double page = m_bodyBottom - m_bodyTop + kSlack;
+        const double whole = measureGroup(f, level, k, nullptr, page);
         if (whole > remaining + kSlack) {
-            if (whole <= m_bodyBottom - m_bodyTop + kSlack)
+            if (whole <= page)
                 newPage();
             else if (measureBand(g.header()) + measureBand(f.report->detail()) > remaining + kSlack)
                 newPage();
@@ -709,7 +712,7 @@ double Run::measureBand(const ReportBand& band)
     return h;
 }
 
-double Run::measureGroup(Frame& f, int level, int k, int* end)
+double Run::measureGroup(Frame& f, int level, int k, int* end, double limit)
 {
     const Report& r = *f.report;
     const int groups = int(r.groups().size());
@@ -748,6 +751,10 @@ double Run::measureGroup(Frame& f, int level, int k, int* end)
         for (int g = from; g < groups; ++g)
             h += measureBand(r.groups()[size_t(g)]->header());
         h += measureBand(r.detail());
+        if (limit >= 0 && h > limit) {
+            moveTo(saved >= 0 ? saved : k);
+            return h;
+        }
         prev = std::move(keys);
     }
     moveTo(j - 1);

@@ -23,10 +23,26 @@ QStringList breakWord(const QString& word, double width, const ReportFont& font,
     return out;
 }
 
+// A text the line takes as it stands: one line, its blanks single and inside.
+bool isPlainLine(const QString& text)
+{
+    if (text.isEmpty() || text.front() == QLatin1Char(' ') || text.back() == QLatin1Char(' '))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || (c == QLatin1Char(' ') && text.at(i + 1) == QLatin1Char(' ')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QStringList WrapText(const QString& text, double width, const ReportFont& font, TextMeasurer& measurer)
 {
+    // Most texts fit their line: one measure instead of one per word.
+    if (isPlainLine(text) && measurer.textWidth(font, text) <= width + kFit)
+        return {text};
     QStringList lines;
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));

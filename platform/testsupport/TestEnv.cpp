@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -61,4 +62,23 @@ QString TestEnv::createDatabase(const QString& hint)
     if (!CreateFirebirdDatabase(path, QStringLiteral("SYSDBA"), QString(), &error, ForcedWrites::Off))
         ADD_FAILURE() << "cannot create " << path.toStdString() << ": " << error.toStdString();
     return path;
+}
+
+QMap<QString, QByteArray> ReadFileTree(const QString& folder, const QStringList& skipped)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        bool skip = false;
+        for (const QString& s : skipped)
+            skip = skip || relative.startsWith(s);
+        if (skip)
+            continue;
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        out.insert(relative, f.readAll());
+    }
+    return out;
 }

@@ -3,7 +3,10 @@
 // sees) is a fresh folder under the build's testtmp, removed when the run passes.
 // Scratch databases are embedded Firebird files created through the client library.
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 class TestEnv final
 {
@@ -21,3 +24,7 @@ public:
     // through to the disk) and returns its path; fails the calling test on error.
     static QString createDatabase(const QString& hint);
 };
+
+// Every file below `folder` (hidden ones included) by its path relative to it, with
+// its bytes; paths starting with one of `skipped` are left out.
+QMap<QString, QByteArray> ReadFileTree(const QString& folder, const QStringList& skipped = {});

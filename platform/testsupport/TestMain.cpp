@@ -28,7 +28,10 @@ int main(int argc, char** argv)
     // A passing run leaves nothing behind (its databases fill a developer's disk
     // within days); a failing one keeps its folder for a look, as does
     // TIVRA_KEEP_TEST_TMP.
-    if (rc == 0 && !qEnvironmentVariableIsSet("TIVRA_KEEP_TEST_TMP"))
+    if (rc == 0 && !qEnvironmentVariableIsSet("TIVRA_KEEP_TEST_TMP")) {
+        // The engine's lock folder lies in it: the engine goes first.
+        StopEmbeddedEngine();
         TestEnv::removeHome();
+    }
     return rc;
 }

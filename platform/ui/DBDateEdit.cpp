@@ -18,8 +18,9 @@ DBDateEdit::DBDateEdit(QWidget* parent)
     setCalendarPopup(true);
     setMinimumDate(kEmpty);
     setSpecialValueText(QStringLiteral("  /  /    "));
+    setDate(kEmpty);
     connect(this, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        if (!m_showing)
+        if (!m_showing && !unbound())
             m_link->write(d == kEmpty ? QVariant() : QVariant(d));
     });
     showField();
@@ -41,7 +42,7 @@ void DBDateEdit::keyPressEvent(QKeyEvent* event)
     }
     const bool clears = (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
         && lineEdit()->selectedText().size() == lineEdit()->text().size();
-    if (clears && m_link->canModify()) {
+    if (clears && modifiable()) {
         setDate(kEmpty);
         return;
     }
@@ -49,7 +50,7 @@ void DBDateEdit::keyPressEvent(QKeyEvent* event)
     // from today's date, its day selected, so the digits fill day, month and year in
     // turn; nothing is written to the field until they change it.
     const bool digit = !event->text().isEmpty() && event->text().at(0).isDigit();
-    if (digit && date() == kEmpty && m_link->canModify()) {
+    if (digit && date() == kEmpty && modifiable()) {
         m_showing = true;
         setDate(QDate::currentDate());
         m_showing = false;
@@ -63,8 +64,23 @@ bool DBDateEdit::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
+bool DBDateEdit::unbound() const
+{
+    return !m_link->dataSource() && m_link->fieldName().isEmpty();
+}
+
+bool DBDateEdit::modifiable() const
+{
+    return unbound() ? !m_link->readOnly() : m_link->canModify();
+}
+
 void DBDateEdit::showField()
 {
+    if (unbound()) {
+        // The date is the control's own: nothing to read back.
+        setReadOnly(m_link->readOnly());
+        return;
+    }
     m_showing = true;
     setReadOnly(!m_link->canModify());
     DataField* f = m_link->field();

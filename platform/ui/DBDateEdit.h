@@ -3,7 +3,8 @@
 // empty mask; clearing the text (Delete or Backspace over everything) nulls the
 // field. Tab and Shift+Tab leave it for the next or previous control, as they leave
 // every other field; the digits typed walk the day, month and year, over an empty date too.
-// Owned by its parent.
+// Bound to no data source and no field it is the form's own date (a report's period):
+// empty at first, always editable, read through value(). Owned by its parent.
 
 #include "platform/ui/FieldDataLink.h"
 
@@ -28,6 +29,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    bool unbound() const;
+    bool modifiable() const;
     void showField();
 
     FieldDataLink* m_link;

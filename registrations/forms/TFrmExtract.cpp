@@ -7,6 +7,7 @@
 
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
+#include "core/forms/GridColumns.h"
 #include "core/session/Session.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -140,24 +141,7 @@ void TFrmExtract::DBGrid1DblClick()
 
 void TFrmExtract::DBGrid1TitleClick(int column)
 {
-    ClientDataSet& statement = *m_basic.cdsPeopleCredit;
-    if (!statement.Active() || statement.IsEmpty())
-        return;
-    const QString field = DBGrid1->columnField(column);
-    const DataField* f = statement.FindField(field);
-    if (!f || f->type() == FieldType::Blob || f->type() == FieldType::Memo)
-        return;
-    // Clicks alternate: descending first, then ascending.
-    if (statement.IndexName() != kDescending) {
-        if (statement.IndexNames().contains(kDescending))
-            statement.DeleteIndex(kDescending);
-        statement.AddIndex(kDescending, field, IndexOption::Descending);
-        statement.SetIndexName(kDescending);
-    } else {
-        statement.DeleteIndex(kDescending);
-        statement.SetIndexFieldNames(field);
-    }
-    statement.First();
+    SortOnTitleClick(DBGrid1, column);
 }
 
 void TFrmExtract::btnImprimirClick()

@@ -8,6 +8,7 @@
 #include "core/sql/SqlRoutines.h"
 #include "platform/base/TivraError.h"
 #include "platform/dataset/DisplayFormat.h"
+#include "purchasing/StockLedger.h"
 #include "purchasing/TDmOrderBuy.h"
 #include "sales/OrderReceipt.h"
 #include "sales/ReceiptPrinting.h"
@@ -259,18 +260,9 @@ Outcome TradeVoucher::Generate()
                 order->Close();
                 return Outcome::Failure(QStringLiteral("Erro ao gerar Preço de Venda, Preço não calculado!"));
             }
-            if (moveStock) {
-                stocks->Append();
-                const auto s = [stocks](const char* n) { return stocks->FieldByName(QString::fromLatin1(n)); };
-                s("PRS_ID")->setAsInteger(stock++);
-                s("PRD_ID")->setAsInteger(product);
-                s("PRS_QTDE")->setAsMoney(quantity);
-                s("PRS_STATUS")->setAsString(QStringLiteral("A"));
-                s("PRS_DC")->setAsString(QStringLiteral("C"));
-                s("SYS_DATE")->setAsDate(today);
-                s("COP_ID")->setAsInteger(m_companyId);
-                stocks->Post();
-            }
+            if (moveStock)
+                AppendStockRow(*stocks, {.key = stock++, .productId = product, .quantity = quantity,
+                                         .direction = StockDirection::Credit, .date = today, .companyId = m_companyId});
             quantities += quantity;
             unitValues += i("IOB_VALUEUNIT")->asMoney();
             totals += i("IOB_VALUETOT")->asMoney();

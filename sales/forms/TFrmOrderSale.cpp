@@ -3,6 +3,7 @@
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
+#include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "core/search/SearchKinds.h"
@@ -788,22 +789,7 @@ void TFrmOrderSale::BitBtn4Click()
 
 void TFrmOrderSale::dbgItemPedidoTitleClick(int column)
 {
-    ClientDataSet* items = m_dm->cdsItemOrderSale;
-    const QString field = dbgItemPedido->columnField(column);
-    DataField* f = items->FindField(field);
-    if (!f || IsBlobType(f->type()) || !items->Active() || items->IsEmpty())
-        return;
-    if (items->IndexName() != QLatin1String("Desc")) {
-        if (items->IndexNames().contains(QStringLiteral("Desc")))
-            items->DeleteIndex(QStringLiteral("Desc"));
-        items->AddIndex(QStringLiteral("Desc"), field, IndexOption::Descending);
-        items->SetIndexName(QStringLiteral("Desc"));
-    } else {
-        items->SetIndexName(QString());
-        items->DeleteIndex(QStringLiteral("Desc"));
-        items->SetIndexFieldNames(field);
-    }
-    items->First();
+    SortOnTitleClick(dbgItemPedido, column);
 }
 
 void TFrmOrderSale::acReenviarEcfExecute()

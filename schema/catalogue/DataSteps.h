@@ -5,7 +5,7 @@
 // rerun changes no row an earlier run already set right. Steps never throw; every
 // failure goes to the day log through the context and the script goes on.
 
-#include "schema/SchemaContext.h"
+#include "schema/catalogue/SchemaContext.h"
 
 void DataStep01(SchemaContext& ctx);  // company SSL, crypto, HTTP and signing libraries
 void DataStep02(SchemaContext& ctx);  // system parameters (the upgrade's list)
@@ -40,6 +40,8 @@ void DataStep28(SchemaContext& ctx);  // report catalogue (AddReports)
 void FillCsosn(SchemaContext& ctx);
 // The fourteen report definitions and their filters, where a definition is missing.
 void AddReports(SchemaContext& ctx);
+// The key counter of the definitions ("RPT_ID") at or above the largest key of REPORT.
+void StartReportSequence(SchemaContext& ctx);
 // The system parameters every company lacks, from the upgrade's list.
 void SeedSystemParameters(SchemaContext& ctx);
 

@@ -3,7 +3,7 @@
 // constraints) and the drawing of keys from SEQUENCES. Never throw; failures are
 // logged by the context.
 
-#include "schema/SchemaContext.h"
+#include "schema/catalogue/SchemaContext.h"
 
 #include <QString>
 #include <QStringList>

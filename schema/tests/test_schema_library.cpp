@@ -8,8 +8,10 @@
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,55 @@ TEST_F(LoadedLibrary, TwoProgramsUpgradingOneDatabaseAtOnceLeaveOneUpgrade)
     const QStringList expectedRows = TableRows(once.db(), dated);
     EXPECT_TRUE(rows == expectedRows) << Difference(expectedRows, rows);
     EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM SOFTWAREVERSION WHERE SFT_NAME = 'ZafirantaDll'")), QStringLiteral("1"));
+}
+
+// The upgrade killed while it fills a NOT NULL column that it adds to a table with rows
+// (the fill waits behind a clerk's unfinished change of one row, where a long fill
+// would be): the next log-on's upgrade completes the column, values and flag, and
+// records the version.
+TEST_F(LoadedLibrary, UpgradeKilledWhileFillingANewNotNullColumnIsCompletedByTheNext)
+{
+    ScratchDb db(QStringLiteral("killed-fill"));
+    db.exec(QStringLiteral("CREATE TABLE ITEMPOINTSALE (SYS_DATE DATE DEFAULT CURRENT_DATE NOT NULL, IPT_ID INTEGER NOT NULL, "
+                           "POS_ID INTEGER NOT NULL, PST_ID INTEGER NOT NULL, IPS_ID INTEGER NOT NULL, PRD_ID INTEGER NOT NULL)"));
+    for (int i = 1; i <= 3; ++i)
+        db.exec(QStringLiteral("INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID) VALUES (%1, 1, 1, %1, 7)").arg(i));
+    const QString columns = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'ITEMPOINTSALE'");
+    const QString before = db.value(columns);
+    DbTransaction clerk = db.db().begin();
+    clerk.execute(QStringLiteral("UPDATE ITEMPOINTSALE SET PRD_ID = 8 WHERE IPS_ID = 2"));
+
+    WriteZafirantaIni(db.path());
+    const QString tool = QStringLiteral(TIVRA_BIN_DIR "/ZafirantaTool");
+    QProcess upgrade;
+    upgrade.start(tool, {QStringLiteral("UpdateDataBaseZafiranta"), db.path()});
+    ASSERT_TRUE(upgrade.waitForStarted(10000));
+    QDeadlineTimer patience(120000);
+    while (db.value(columns) == before && upgrade.state() == QProcess::Running && !patience.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(upgrade.state(), QProcess::Running) << upgrade.readAllStandardOutput().toStdString();
+    ASSERT_NE(db.value(columns), before);
+    QThread::msleep(300); // well inside the fill, which waits for the clerk
+    upgrade.kill();
+    ASSERT_TRUE(upgrade.waitForFinished(30000));
+    clerk.rollback();
+
+    for (const char* step : {"UpdateDataBaseZafiranta", "UpdateVersion"}) {
+        QProcess again;
+        again.start(tool, {QLatin1String(step), db.path()});
+        ASSERT_TRUE(again.waitForFinished(240000));
+        EXPECT_EQ(again.exitCode(), 0) << step << again.readAllStandardOutput().toStdString();
+    }
+    db.reopen();
+    EXPECT_EQ(db.value(QStringLiteral("SELECT COALESCE(RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS "
+                                      "WHERE RDB$RELATION_NAME = 'ITEMPOINTSALE' AND RDB$FIELD_NAME = 'IPS_QUANTIDY'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM ITEMPOINTSALE WHERE IPS_QUANTIDY = 0 AND PRD_ID = 7")),
+              QStringLiteral("3"));
+    ScratchDb fresh(QStringLiteral("killed-fill-new"), ShopDatabaseTemplate());
+    EXPECT_EQ(db.value(columns), fresh.value(columns));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT SFT_VERSION FROM SOFTWAREVERSION WHERE SFT_NAME = 'ZafirantaDll'")),
+              QStringLiteral("418"));
 }
 
 TEST_F(LoadedLibrary, CommandLineFrontAnswersAsTheExports)

@@ -299,4 +299,25 @@ TEST_F(OlderLayout, CutAfterEveryMoveComesToTheDefinitionsOfANewDatabaseWithEver
               QLatin1String(ZafirantaLib::kVersion));
 }
 
+// The upgrade's lock is held all through the walk; the fills of the null keys must
+// not stay behind it as record versions that the key, made right after them, finds
+// null: one log-on's upgrade brings such a database to the current version.
+TEST_F(OlderLayout, NullKeysAreFilledAndKeyedInOneUpgrade)
+{
+    WriteZafirantaIni(db.path());
+    DayLogMark mark;
+    EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path()), 0);
+    EXPECT_EQ(ZafirantaLib::CreatedProcedure(db.path()), 0);
+    EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path()), 0);
+    WriteZafirantaIni(QString());
+    db.reopen();
+    EXPECT_EQ(mark.grep(QStringLiteral("PK_ITEMPOINTSALE")), QStringList());
+    EXPECT_EQ(mark.grep(QStringLiteral("Chave ITEMPOINTSALE.IPT_ID preenchida em 2 linha(s)")).size(), 1);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = 'ITEMPOINTSALE' "
+                                      "AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT SFT_VERSION FROM SOFTWAREVERSION WHERE SFT_NAME = 'ZafirantaDll'")),
+              QLatin1String(ZafirantaLib::kVersion));
+}
+
 } // namespace

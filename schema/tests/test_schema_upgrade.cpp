@@ -388,6 +388,28 @@ TEST_F(LibraryFrame, ActionsGiveUpWhileAnotherUpgradeOfTheDatabaseHoldsItsLock)
     ZafirantaLib::SetUpgradeLockWait(wait);
 }
 
+// An earlier program reserved the lock table for writing all through its upgrade: the
+// lock is not taken while it does, and the lock this one holds keeps it waiting too.
+TEST_F(LibraryFrame, LockAndAnEarlierProgramsReservationOfItsTableKeepEachOtherOut)
+{
+    ASSERT_TRUE(SchemaUpgradeLock().acquire(ScratchDbParams(db.path()), 0)); // makes the tables
+    DbConnection earlier(ScratchDbParams(db.path()));
+    DbTransactionOptions writing;
+    writing.lockTimeoutSeconds = 0;
+    writing.protectedWriteTables = {kUpgradeLockTable};
+    {
+        DbTransaction reserved = earlier.begin(writing);
+        SchemaUpgradeLock lock;
+        EXPECT_FALSE(lock.acquire(ScratchDbParams(db.path()), 0));
+        EXPECT_TRUE(lock.busy());
+    }
+    SchemaUpgradeLock lock;
+    ASSERT_TRUE(lock.acquire(ScratchDbParams(db.path()), 0));
+    EXPECT_THROW(earlier.begin(writing), DbError);
+    lock.release();
+    EXPECT_NO_THROW(earlier.begin(writing).rollback());
+}
+
 TEST_F(LibraryFrame, BackupFolderIsEmptiedOfTheCopysFilesEvenWhenTheDatabaseCannotBeOpened)
 {
     const QString backup = ProgramFile(QStringLiteral("Backup"));

@@ -74,12 +74,11 @@ void TfrmMain::FormCreate(const QStringList& arguments, const QString& configPat
     const QString title = QStringLiteral("SetUpdateServer");
     m_log.add(LogSeverity::Information, title, QStringLiteral("Definindo parâmetros de inicialização"));
     m_switches = ReadUpdaterSwitches(arguments);
-    for (const UpdaterSwitches::Message& m : std::as_const(m_switches.messages)) {
+    for (const UpdaterSwitches::Message& m : std::as_const(m_switches.messages))
         m_log.add(m.error ? LogSeverity::Error : LogSeverity::Warning, title, m.text);
-        if (m.error)
-            ShowMessageBox(m.text, kCaption, mkError);
-    }
     if (!m_switches.ok()) {
+        // One box for all: whoever started it by hand learns every switch it lacks.
+        ShowMessageBox(StartRefusalText(m_switches), kCaption, mkError);
         // The work folder and its log stay for whoever looks into the failed start.
         // The log-on ended itself for the update: the program it named comes back.
         m_startFailed = true;

@@ -2,6 +2,7 @@
 
 #include "platform/base/FirebirdEnv.h"
 #include "platform/db/DbConnection.h"
+#include "platform/testsupport/TestEnv.h"
 
 #include <QDate>
 #include <QDir>
@@ -83,15 +84,7 @@ void WritePackage(const QString& path, const QList<PackageFile>& files, bool sto
 
 QMap<QString, QByteArray> ReadTree(const QString& folder)
 {
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        out.insert(QDir(folder).relativeFilePath(path), f.readAll());
-    }
-    return out;
+    return ReadFileTree(folder);
 }
 
 UpdaterTestbed::UpdaterTestbed(const QString& folder, bool tls) : m_folder(folder)

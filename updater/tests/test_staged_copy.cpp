@@ -75,4 +75,36 @@ TEST(StagedCopy, FullDiskWhileStagingLeavesTheProgramFolderAsItWas)
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/programa/lib")));
 }
 
+// The shop's own files beside the programs keep whatever names they have, through a
+// copy that succeeds and one that fails halfway (a folder where a file goes).
+TEST(StagedCopy, FilesBesideTheTargetsAreNeverTakenForItsOwn)
+{
+    const QString dir = TestEnv::newDir(QStringLiteral("copy-beside"));
+    write(dir + QStringLiteral("/novo/Tivra"), "programa novo");
+    write(dir + QStringLiteral("/novo/lib/c.so"), "c novo");
+    write(dir + QStringLiteral("/programa/Tivra"), "programa velho");
+    write(dir + QStringLiteral("/programa/lib/c.so"), "c velho");
+    for (const char* name : {"Tivra.new", "Tivra.old", "Tivra.tivranew", "Tivra.tivraold", "lib/c.so.new", "lib/c.so.old",
+                             "lib/c.so.bak"})
+        write(dir + QStringLiteral("/programa/") + QLatin1String(name), QByteArray("da loja: ") + name);
+    const auto before = ReadTree(dir + QStringLiteral("/programa"));
+
+    StagedCopy::Entry failed;
+    QString error;
+    ASSERT_TRUE(StagedCopy(dir + QStringLiteral("/novo"), dir + QStringLiteral("/programa")).run({}, &failed, &error))
+        << error.toStdString();
+    auto expected = before;
+    expected[QStringLiteral("Tivra")] = "programa novo";
+    expected[QStringLiteral("lib/c.so")] = "c novo";
+    EXPECT_EQ(ReadTree(dir + QStringLiteral("/programa")), expected);
+
+    write(dir + QStringLiteral("/novo2/Tivra"), "programa mais novo");
+    write(dir + QStringLiteral("/novo2/z/dado"), "arquivo");
+    QDir().mkpath(dir + QStringLiteral("/programa/z/dado"));
+    EXPECT_FALSE(StagedCopy(dir + QStringLiteral("/novo2"), dir + QStringLiteral("/programa")).run({}, &failed, &error));
+    EXPECT_EQ(failed.target, dir + QStringLiteral("/programa/z/dado"));
+    EXPECT_EQ(error, QStringLiteral("uma pasta ocupa o lugar do arquivo"));
+    EXPECT_EQ(ReadTree(dir + QStringLiteral("/programa")), expected);
+}
+
 } // namespace

@@ -22,15 +22,14 @@ const char* const kNotBuiltYet[] = {
     // Sales invoices and electronic fiscal documents
     "frmDriveSale", "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing
-    "FrmDriveBuy", "FrmOrderBuy", "FrmTablePriceProduct", "FrmDriveStockAdjust", "FrmConferenceStock",
+    "FrmOrderBuy", "FrmTablePriceProduct", "FrmDriveStockAdjust", "FrmConferenceStock",
     // Finance
     "FrmReleasePayble", "frmAccountReceivable", "FrmAccountPayble", "FrmLanceBox", "frmClosingCash",
     // Tax files and transport manifests
     "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped", "FrmMapResume",
     // Reports
-    "FrmReport", "FrmReportItenNfeBuy", "FrmReportInventario", "FrmReportAdjust", "FrmReportSales", "FrmReportCfop",
-    "FrmReportSaleProduct", "FrmReportSaleProductStock", "FrmReportSaleSupplier", "FrmReportSaleNfe",
-    "FrmReportAccountPayable", "FrmReportClosingCash",
+    "FrmReportInventario", "FrmReportAdjust",
+    "FrmReportSaleProduct", "FrmReportSaleProductStock",
 };
 
 // The items the window wires to OpenMenuItem: Tag 1, neither separators nor submenus.

@@ -24,6 +24,7 @@ Started runProgram(const QString& name, const QStringList& args, const QString& 
     env.insert("TIVRA_AUTOQUIT_MS", "300");
     env.insert("TIVRA_HOME", home);
     env.remove("FIREBIRD");
+    env.remove("FIREBIRD_LOCK");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(TIVRA_BIN_DIR) + "/" + name, args);
     p.waitForFinished(60000);

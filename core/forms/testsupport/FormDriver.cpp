@@ -102,9 +102,12 @@ void FormDriver::type(const QString& name, const QString& text)
     }
     focus(w);
     QWidget* target = w;
-    if (auto* date = qobject_cast<QDateEdit*>(w))
-        target = date->findChild<QLineEdit*>();
-    if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+    if (auto* date = qobject_cast<QDateEdit*>(w)) {
+        // The keys go to the date edit, which hands them to its line edit after its
+        // own handling (a date field's clearing and its first digit).
+        date->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClick(date, Qt::Key_Delete);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
     } else if (auto* editor = qobject_cast<QPlainTextEdit*>(w)) {

@@ -3,15 +3,11 @@
 // loop ends.
 //     engine_signal_helper <database> <quit|stay>
 #include "platform/base/FirebirdEnv.h"
+#include "platform/base/tests/AttachedLoop.h"
 
 #include <QCoreApplication>
-#include <QFile>
-
-#include <firebird/Interface.h>
 
 #include <cstdio>
-
-using namespace Firebird;
 
 int main(int argc, char** argv)
 {
@@ -20,28 +16,14 @@ int main(int argc, char** argv)
         return 2;
     if (QByteArray(argv[2]) == "quit")
         QuitApplicationOnEngineSignal();
-    IMaster* master = fb_get_master_interface();
-    ThrowStatusWrapper status(master->getStatus());
-    try {
-        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
-        IProvider* provider = master->getDispatcher();
-        IAttachment* attachment =
-            provider->attachDatabase(&status, argv[1], dpb->getBufferLength(&status), dpb->getBuffer(&status));
-        dpb->dispose();
-        provider->release();
-        std::printf("attached\n");
-        std::fflush(stdout);
-        const int code = app.exec();
-        std::printf("ended\n");
-        std::fflush(stdout);
-        // The engine has already stopped: the attachment is only let go.
-        attachment->release();
-        return code;
-    } catch (const FbException& e) {
-        char text[512];
-        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "%s\n", text);
-        return 1;
-    }
+    return RunAttached(
+        app, argv[1],
+        [] {
+            std::printf("attached\n");
+            std::fflush(stdout);
+        },
+        [] {
+            std::printf("ended\n");
+            std::fflush(stdout);
+        });
 }

@@ -26,6 +26,8 @@ TEST(WrapText, BreaksAtBlanksKeepsLineBreaksAndCutsWordsLongerThanTheLine)
         {"long word cut at characters", "abcdefghijklmnopqrstuvwxyz", {"abcdefghij", "klmnopqrst", "uvwxyz"}},
         {"long word after a short one", "ab abcdefghijkl", {"ab", "abcdefghij", "kl"}},
         {"empty text is one empty line", "", {""}},
+        {"fitting words keep one blank between them", "um  dois", {"um dois"}},
+        {"blanks at the ends go", " um dois ", {"um dois"}},
     };
     FixedMeasurer m;
     ReportFont font;

@@ -30,9 +30,24 @@ const QtTextMeasurer::DeviceFont& QtTextMeasurer::deviceFont(const ReportFont& w
     return m_fonts.back();
 }
 
+double QtTextMeasurer::advance(const DeviceFont& font, const QString& text)
+{
+    // Bounded: a long report's amounts would otherwise all be kept.
+    constexpr qsizetype kKept = 4096;
+    auto& known = font.advances;
+    const auto found = known.constFind(text);
+    if (found != known.constEnd())
+        return *found;
+    if (known.size() >= kKept)
+        known.clear();
+    const double width = font.metrics.horizontalAdvance(text);
+    known.insert(text, width);
+    return width;
+}
+
 double QtTextMeasurer::textWidth(const ReportFont& font, const QString& text)
 {
-    return deviceFont(font).metrics.horizontalAdvance(text) / m_pxPerMmX;
+    return advance(deviceFont(font), text) / m_pxPerMmX;
 }
 
 double QtTextMeasurer::lineHeight(const ReportFont& font)

@@ -63,7 +63,7 @@ void ReportPagePainter::text(const PageItem& item, const QString& line, double t
     double x = left;
     const Qt::Alignment h = item.alignment & Qt::AlignHorizontal_Mask;
     if (h & (Qt::AlignRight | Qt::AlignHCenter)) {
-        const double advance = df.metrics.horizontalAdvance(line);
+        const double advance = m_fonts.advance(df, line);
         x = (h & Qt::AlignRight) ? left + width - advance : left + (width - advance) / 2;
     }
     const double y0 = top * m_sy;

@@ -4,6 +4,7 @@
 #include "platform/report/ReportError.h"
 #include "platform/report/widgets/ReportOutput.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -111,5 +112,12 @@ bool ReportPreview::savePdfTo(const QString& path)
 void PreviewReport(const Report& report, QWidget* parent)
 {
     ReportPreview preview(report, parent);
+    // The pages are laid out; an hourglass the caller set for that would hang over
+    // the user's reading, so the arrow shows while the preview is open.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
     preview.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
 }

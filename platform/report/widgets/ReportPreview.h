@@ -39,5 +39,6 @@ private:
     QString m_error;
 };
 
-// Shows the preview modally over `parent`, maximised.
+// Shows the preview modally over `parent`, maximised; a busy cursor the caller set
+// gives way to the arrow while it is open.
 void PreviewReport(const Report& report, QWidget* parent);

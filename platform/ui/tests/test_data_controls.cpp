@@ -272,6 +272,25 @@ TEST_F(DataControls, DateEditShowsEmptyForNullAndWritesDates)
     people.Cancel();
 }
 
+TEST(UnboundDateEdit, IsTheFormsOwnDateEmptyAtFirstAndAlwaysEditable)
+{
+    // A report's period: no data source behind it.
+    DBDateEdit start;
+    EXPECT_FALSE(start.value().isValid());
+    EXPECT_EQ(start.text(), "  /  /    ") << "the empty mask the print checks test";
+    EXPECT_FALSE(start.isReadOnly());
+
+    start.show();
+    start.setFocus();
+    QTest::keyClicks(&start, "05032024");
+    EXPECT_EQ(start.value(), QDate(2024, 3, 5));
+
+    start.findChild<QLineEdit*>()->selectAll();
+    QTest::keyClick(&start, Qt::Key_Delete);
+    EXPECT_FALSE(start.value().isValid()) << "Delete over everything empties it again";
+    EXPECT_EQ(start.text(), "  /  /    ");
+}
+
 TEST_F(DataControls, CurrencyEditWritesExactAmounts)
 {
     DBCurrencyEdit credit;

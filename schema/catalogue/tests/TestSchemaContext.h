@@ -3,7 +3,7 @@
 // its own committed transaction, as the engine runs them. It keeps what a run leaves
 // behind: the failed statements and the lines the steps log.
 
-#include "schema/SchemaContext.h"
+#include "schema/catalogue/SchemaContext.h"
 
 #include <QStringList>
 

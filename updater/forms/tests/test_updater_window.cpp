@@ -95,16 +95,22 @@ protected:
 UpdaterTestbed* UpdaterWindow::bed = nullptr;
 QString UpdaterWindow::configPath;
 
-TEST_F(UpdaterWindow, StartWithoutSwitchesShowsEachComplaintAndKeepsItsLog)
+TEST_F(UpdaterWindow, StartWithoutSwitchesShowsOneBoxNamingEveryMissingSwitchAndKeepsItsLog)
 {
     MessageRecorder boxes;
     TfrmMain window({QStringLiteral("Tivra")}, configPath, recorder());
     EXPECT_TRUE(window.startFailed());
     EXPECT_TRUE(started.isEmpty()) << "no program was named";
-    EXPECT_EQ(boxes.count(), 7);
-    for (const auto& box : boxes.boxes())
-        EXPECT_EQ(box.kind, mkError);
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Erro definindo servidor de atualização:\r'' não é uma porta válida"));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().kind, mkError);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Não foi possível iniciar o atualizador:\r"
+                                                "- Servidor de atualização não informado (-updserver)\r"
+                                                "- Porta do servidor de atualização não informada (-updport)\r"
+                                                "- Código do software não informado (-softcode)\r"
+                                                "- CNPj / Documento não informado (-sdoc)\r"
+                                                "- Versão atual do executável não informada (-curver)\r"
+                                                "- Caminho do executável não informado (-path)\r\r")
+                                     + UpdaterUsage());
     int errors = 0;
     for (const UpdaterLogEntry& e : window.log().entries())
         errors += e.severity == LogSeverity::Error && e.title == QLatin1String("SetUpdateServer");
@@ -120,8 +126,9 @@ TEST_F(UpdaterWindow, MalformedSwitchFailsTheStartAndStartsTheProgramAgain)
     args[3] = QStringLiteral("porta");
     TfrmMain window(args, configPath, recorder());
     EXPECT_TRUE(window.startFailed());
-    EXPECT_EQ(boxes.texts(),
-              QStringList{QStringLiteral("Erro definindo servidor de atualização:\r'porta' não é uma porta válida")});
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Não foi possível iniciar o atualizador:\r- Erro definindo servidor de "
+                                                        "atualização: 'porta' não é uma porta válida (-updport)\r\r")
+                                         + UpdaterUsage()});
     EXPECT_EQ(started, QStringList{bed->programFolder() + QStringLiteral("/Tivra")});
     EXPECT_EQ(ReadTree(bed->programFolder()).value(QStringLiteral("Tivra")), QByteArray("#!/bin/sh\necho antiga\n"));
     QDir(window.tempFolder()).removeRecursively();

@@ -12,6 +12,7 @@
 #include "platform/testsupport/TestEnv.h"
 #include "platform/ui/ModalDriver.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPrintPreviewWidget>
@@ -280,6 +281,30 @@ TEST(ReportOutput, ScreenOpensTheMaximisedPreviewAtActualSize)
     sample.items.appendRow({1001, QStringLiteral("1234"), QStringLiteral("CODIGO RUIM"), QVariant()});
     EXPECT_TRUE(errorOf([&] { PrintReport(sample.report, settings); }).startsWith(QStringLiteral("Código de barras EAN-13 inválido [1234]")));
     EXPECT_EQ(driver.shownCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportOutput, ThePreviewShowsTheArrowOverAnHourglassTheCallerSetAndPutsItBack)
+{
+    SampleReport sample;
+    ModalDriver driver;
+    Qt::CursorShape shown = Qt::BlankCursor;
+    driver.then([&](QWidget* modal) {
+        shown = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BlankCursor;
+        ModalDriver::dismiss(modal);
+    });
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ReportPrintSettings settings;
+    settings.device = ReportDevice::Screen;
+    EXPECT_TRUE(PrintReport(sample.report, settings));
+    EXPECT_EQ(shown, Qt::ArrowCursor);
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor) << "the caller's hourglass is the caller's to lift";
+    QApplication::restoreOverrideCursor();
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
 
 } // namespace

@@ -1,0 +1,427 @@
+// Purchase invoices on a large catalogue, two figures:
+//  1. "Gravar" of a 100-item outside invoice paid in three instalments (the header's
+//     checks, the duplicate check, the totals, the key draw, the payables, the price
+//     rows the items left, the stock credits, one apply and the invoice loaded again)
+//     beside plain prepared inserts of the same rows (the invoice, its items, price
+//     rows, stock credits and payables as the posting stored them, every column that
+//     holds a value) in one transaction through platform/db (aim: at most 2 times);
+//  2. items through the item editor's rules as the XML import runs them, each item
+//     appended beforehand (the fiscal data of the product's figure, the taxes, the
+//     spread costs and the cost formation, the item and its price row posted) beside
+//     the bare fiscal-data query those rules need, prepared once and run as a plain
+//     query through platform/db (aim: at most 1.3 times).
+// 200,000 products with their supplier references are written first. Each pair
+// runs in alternating rounds, so that other work on a shared machine weighs on both
+// sides alike. Prints the figures and the ratios; asserts nothing.
+//     build/bench/bench_purchase_posting [products] [invoices] [items]
+
+#include "bench/support/ShopBench.h"
+#include "core/base/MessageRecorder.h"
+#include "core/session/Session.h"
+#include "core/sql/Sequences.h"
+#include "platform/base/FirebirdEnv.h"
+#include "platform/db/DbConnection.h"
+#include "purchasing/DriveBuyEntry.h"
+#include "purchasing/DriveBuyPosting.h"
+#include "purchasing/ItemDriveBuyEntry.h"
+#include "purchasing/TDmDriveBuy.h"
+#include "registrations/ProductService.h"
+#include "registrations/TDmProduct.h"
+#include "registrations/TDmSupplier.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <cstdio>
+
+namespace {
+
+using ShopBench::Cents;
+using ShopBench::Check;
+using ShopBench::CreateSchemaDatabase;
+using ShopBench::Params;
+
+constexpr int kItems = 100;
+constexpr int kRounds = 10;
+constexpr int kSupplier = 10;
+
+qint64 unitOf(int product)
+{
+    return 190 + (product % 50) * 10;
+}
+// Products spread over the catalogue, the same for both sides.
+int boughtProduct(int n, int products)
+{
+    return 1 + int((qint64(n) * 7919) % products);
+}
+
+QString buildShop(const QString& home, int products)
+{
+    const QString path = home + QStringLiteral("/shop.fdb");
+    CreateSchemaDatabase(path, ForcedWrites::Off);
+    DbConnection db(Params(path));
+    for (const char* sql : {
+             "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (1, 'SAO PAULO', 'SP')",
+             "INSERT INTO COMPANY (COP_ID, COP_NAME, COP_FANTASY, CIT_ID, COP_STATUS, COP_REGFED) "
+             "VALUES (1, 'LOJA', 'LOJA', 1, 'A', 'LP')",
+             "INSERT INTO TEMPLATENF (TNF_ID, TNF_TEMPLATE, TNF_DESCRIPTION, TNF_SERIE, COP_ID) VALUES (1, '55', 'NFE', 1, 1)",
+             "UPDATE COMPANY SET TNF_ID = 1",
+             "INSERT INTO USERS (USU_ID, USU_NAME, USU_LOGIN, USU_STATUS, USU_TYPEUSER) VALUES (1, 'MARIA', 'MARIA', 'A', 1)",
+             "INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, CIT_ID, SUP_STATUS, SUP_OPTSIMPLES) "
+             "VALUES (10, 'DISTRIBUIDORA', '11222333000181', 1, 'A', 'N')",
+             "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET) "
+             "VALUES (2, 'BOLETO 3X', 'A', 3, 30)",
+             "INSERT INTO OPERATIONCOSTCENTER (OCC_ID, OCC_DESCRIPTION, OCC_STATUS) VALUES (1, 'COMPRAS', 'A')",
+             "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_GERSINTEG, "
+             "TPT_TYPEOPERATION, TPT_FINALITY, OCC_ID, COP_ID) VALUES (1, 'COMPRA', 'A', 'S', 'S', 'S', 1, '1', 1, 1)",
+             "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE, CFO_DESCRIPTION) VALUES (1, '1102', 'COMPRA')",
+             "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID, ITP_STATUS) VALUES (1, 1, 'A')",
+             "INSERT INTO PRODUCTGENERO (PRG_ID, PRG_CLASS, PRG_DESCRIPTION) VALUES (1, 10, 'GERAL')",
+             "INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (1, 'TRIBUTADO', 'A')",
+             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (1, 1, 1, 'SP', 'SP', 1, '1', '00', 18, 'A')",
+             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (2, 1, 1, 'SP', 'SP', 1, '2', '00', 18, 'A')",
+             "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'GERAL')",
+             "INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (1, 'GERAL', 1)",
+         })
+        db.execute(QString::fromLatin1(sql));
+    for (const char* p : {"COMPANY=1", "PAYMENT=2", "FIRSTPAY=1", "SHOWREFENCE=0"}) {
+        const QStringList kv = QString::fromLatin1(p).split(QLatin1Char('='));
+        db.execute(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, "
+                                  "SP_REGUSER, COP_ID) VALUES ('BACKOFFICE', :C, :V, 'A', CURRENT_DATE, 'ADM', 1)"),
+                   {{QStringLiteral("C"), kv[0]}, {QStringLiteral("V"), kv[1]}});
+    }
+    // The catalogue, each product with its reference of the supplier, in one
+    // transaction; the references and description-with-reference as the product
+    // registration leaves them.
+    DbTransaction tx = db.begin();
+    DbStatement product = db.prepare(QStringLiteral(
+        "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCREFERENCE, PRD_BARCODE, PRD_STATUS, "
+        "PRD_CONTROLSTOCK, PRD_PRICESALE, PRD_TYPEDISCOUNT, PRD_EMBSALE, PRD_ORIGEM, PRD_MARKUP, PRD_MRGLUCRO, PRD_IPI) "
+        "VALUES (:ID, 1, 1, 1, :D, :D, :EAN, 'A', 'S', :P, 'P', 'UND', 'NC', 30, 40, 0)"));
+    DbStatement reference = db.prepare(QStringLiteral(
+        "INSERT INTO PRODUCTXSUPPLIER (PDS_ID, PRD_ID, SUP_ID, PDS_IDSUP, PDS_STATUS) VALUES (:ID, :ID, 10, :REF, 'A')"));
+    for (int p = 1; p <= products; ++p) {
+        product.execute(tx, QVariantList{p, QStringLiteral("PRODUTO %1").arg(p), QStringLiteral("78%1").arg(p, 11, 10, QLatin1Char('0')),
+                                         QVariant::fromValue(Cents(unitOf(p) * 2))});
+        reference.execute(tx, QVariantList{p, QStringLiteral("R%1").arg(p)});
+    }
+    tx.commit();
+    db.close();
+    return path;
+}
+
+// The program's modules on a connection of their own, as the window runs them.
+class Modules
+{
+public:
+    explicit Modules(const QString& path)
+        : db(Params(path)), dm(db), productData(db), products(productData), suppliers(db), entry(dm, suppliers),
+          items(dm, products)
+    {
+    }
+
+    // A new outside invoice whose header went through the lookups, as keyed.
+    void newInvoice(int number)
+    {
+        Check(entry.NewInvoice(IssuerKind::Third).ok(), "cannot start an invoice");
+        ClientDataSet* invoice = dm.cdsDriveBuy;
+        const auto keyed = [&](const char* field, int code, HeaderKind kind) {
+            invoice->FieldByName(QString::fromLatin1(field))->setAsInteger(code);
+            Check(entry.HeaderEntered(kind).ok(), field);
+        };
+        keyed("TPT_ID", 1, HeaderKind::TypeOperation);
+        keyed("SUP_ID", kSupplier, HeaderKind::Issuer);
+        keyed("PAY_ID", 2, HeaderKind::Payment);
+        invoice->FieldByName(QStringLiteral("DVB_MODELNFE"))->setAsString(QStringLiteral("01"));
+        invoice->FieldByName(QStringLiteral("DVB_SERIE"))->setAsString(QStringLiteral("1"));
+        invoice->FieldByName(QStringLiteral("DVB_NUMBER"))->setAsInteger(number);
+    }
+
+    // One item as the import appends it: product and reference known, quantity and
+    // total from the file.
+    void appendItem(int product)
+    {
+        Check(entry.StartItemInsert().ok(), "cannot start an item");
+        ClientDataSet* item = dm.cdsItemDriveBuy;
+        item->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(product);
+        item->FieldByName(QStringLiteral("PDS_ID"))->setAsInteger(product);
+        item->FieldByName(QStringLiteral("PDS_IDSUP"))->setAsString(QStringLiteral("R%1").arg(product));
+        item->FieldByName(QStringLiteral("IDB_QUANTIDY"))->setAsMoney(Money::fromInt(3));
+        item->FieldByName(QStringLiteral("IDB_VALUETOT"))->setAsMoney(Cents(unitOf(product) * 3));
+    }
+    // The item service on it: the fiscal data, the taxes and the cost formation, the
+    // item and its price row posted.
+    void runItemService()
+    {
+        Check(items.LoadItemFiscalData(1).ok(), "the product has no fiscal data");
+        Check(items.PostItem(QStringLiteral("I")).ok(), "the item was not posted");
+    }
+    void importItem(int product)
+    {
+        appendItem(product);
+        runItemService();
+    }
+
+    DbConnection db;
+    TDmDriveBuy dm;
+    TDmProduct productData;
+    ProductService products;
+    TDmSupplier suppliers;
+    DriveBuyEntry entry;
+    ItemDriveBuyEntry items;
+};
+
+// The rows one posting stored, table by table, as the database holds them.
+struct StoredInvoice {
+    QList<std::pair<QString, DbResult>> tables;
+};
+
+const char* const kInvoiceTables[][2] = {
+    {"DRIVEBUY", "DVB_ID"}, {"ITEMDRIVEBUY", "DVB_ID"}, {"PRICEPRODUCT", "DVB_ID"}, {"PRODUCTXSTOCK", "DVB_ID"},
+    {"ACCOUNTPAYABLE", "DVB_ID"},
+};
+
+// Figure 1, the routine: "Gravar" of invoices keyed beforehand (outside the clock);
+// what each stored is read back afterwards for the plain side to write again.
+class RoutinePostings
+{
+public:
+    explicit RoutinePostings(const QString& path) : m(path) {}
+
+    QList<StoredInvoice> stored;
+
+    qint64 run(int invoices, int products)
+    {
+        qint64 elapsed = 0;
+        QElapsedTimer t;
+        for (int i = 0; i < invoices; ++i, ++m_done) {
+            m.newInvoice(1000 + m_done);
+            for (int k = 0; k < kItems; ++k)
+                m.importItem(boughtProduct(m_done * kItems + k, products));
+            t.start();
+            DriveBuyPosting posting(m.dm);
+            const Outcome r = posting.Post({});
+            elapsed += t.nsecsElapsed();
+            Check(r.ok(), qPrintable(r.text()));
+            StoredInvoice rows;
+            for (const auto& table : kInvoiceTables)
+                rows.tables.append({QString::fromLatin1(table[0]),
+                                    m.db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = :ID")
+                                                   .arg(QLatin1String(table[0]), QLatin1String(table[1])),
+                                               {{QStringLiteral("ID"), posting.InvoiceId()}})});
+            stored.append(rows);
+        }
+        return elapsed;
+    }
+
+private:
+    Modules m;
+    int m_done = 0;
+};
+
+// Figure 1, the same rows with plain prepared inserts through platform/db, one
+// transaction per invoice: every column the routine stored a value in.
+class PlainPostings
+{
+public:
+    explicit PlainPostings(const QString& path) : m_db(Params(path)) {}
+
+    qint64 run(const QList<StoredInvoice>& invoices)
+    {
+        qint64 elapsed = 0;
+        QElapsedTimer t;
+        for (const StoredInvoice& invoice : invoices) {
+            // The statements are prepared once per shape, as a posting routine would.
+            for (const auto& [table, rows] : invoice.tables)
+                prepared(table, rows);
+            t.start();
+            DbTransaction tx = m_db.begin();
+            for (const auto& [table, rows] : invoice.tables) {
+                Insert& insert = m_inserts[table];
+                for (int row = 0; row < rows.rowCount(); ++row) {
+                    QVariantList values;
+                    values.reserve(insert.columns.size());
+                    for (int c : insert.columns)
+                        values << rows.value(row, c);
+                    insert.statement->execute(tx, values);
+                }
+            }
+            tx.commit();
+            elapsed += t.nsecsElapsed();
+        }
+        return elapsed;
+    }
+
+private:
+    struct Insert {
+        QList<int> columns;
+        std::unique_ptr<DbStatement> statement;
+    };
+
+    void prepared(const QString& table, const DbResult& rows)
+    {
+        if (m_inserts.count(table) > 0 || rows.isEmpty())
+            return;
+        Insert insert;
+        QStringList names;
+        QStringList marks;
+        for (int c = 0; c < rows.columnCount(); ++c) {
+            bool used = false;
+            for (int row = 0; row < rows.rowCount() && !used; ++row)
+                used = !rows.isNull(row, c);
+            if (!used)
+                continue;
+            insert.columns << c;
+            names << rows.columns().at(c).name;
+            marks << QLatin1Char(':') + rows.columns().at(c).name;
+        }
+        insert.statement = std::make_unique<DbStatement>(m_db.prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))));
+        m_inserts.emplace(table, std::move(insert));
+    }
+
+    DbConnection m_db;
+    std::map<QString, Insert> m_inserts;
+};
+
+// Figure 2, the routine: items through the editor's rules, each appended outside the
+// clock, a new invoice every kItems items, as one import after another.
+class RoutineItems
+{
+public:
+    explicit RoutineItems(const QString& path) : m(path) {}
+
+    qint64 run(int count, int products)
+    {
+        qint64 elapsed = 0;
+        QElapsedTimer t;
+        for (int n = 0; n < count; ++n, ++m_done) {
+            if (m_done % kItems == 0) {
+                if (m.dm.Editing())
+                    m.entry.CancelEdit();
+                m.newInvoice(m_done);
+            }
+            m.appendItem(boughtProduct(m_done, products));
+            t.start();
+            m.runItemService();
+            elapsed += t.nsecsElapsed();
+        }
+        return elapsed;
+    }
+
+private:
+    Modules m;
+    int m_done = 0;
+};
+
+// Figure 2, the bare side: the fiscal-data query of the same products, prepared once,
+// each run as a plain query through platform/db runs.
+class BareFiscalData
+{
+public:
+    BareFiscalData(const QString& path, const QString& sql) : m_db(Params(path)), m_query(m_db.prepare(sql)) {}
+
+    qint64 run(int count, int products)
+    {
+        qint64 elapsed = 0;
+        QElapsedTimer t;
+        for (int n = 0; n < count; ++n, ++m_done) {
+            const int product = boughtProduct(m_done, products);
+            t.start();
+            const DbResult r = m_query.query({{QStringLiteral("PRD_ID"), product},
+                                                     {QStringLiteral("UF_HOME"), QStringLiteral("SP")},
+                                                     {QStringLiteral("UF_DEST"), QStringLiteral("SP")},
+                                                     {QStringLiteral("TPT_ID"), 1},
+                                                     {QStringLiteral("COP_ID"), 1}});
+            elapsed += t.nsecsElapsed();
+            Check(r.rowCount() == 1, "no fiscal data");
+        }
+        return elapsed;
+    }
+
+private:
+    DbConnection m_db;
+    DbStatement m_query;
+    int m_done = 0;
+};
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int products = std::max(1000, app.arguments().value(1, QStringLiteral("200000")).toInt());
+    const int invoices = std::max(1, app.arguments().value(2, QStringLiteral("30")).toInt());
+    const int items = std::max(kRounds, app.arguments().value(3, QStringLiteral("10000")).toInt());
+    QTemporaryDir home;
+    ::setenv("TIVRA_HOME", QFile::encodeName(home.path()).constData(), 1);
+    QString error;
+    Check(EnsureEmbeddedFirebird(&error), "no Firebird root");
+    MessageRecorder boxes;
+
+    QElapsedTimer build;
+    build.start();
+    const QString shop = buildShop(home.path(), products);
+    std::printf("catalogue of %d products written in %.1f s\n", products, double(build.elapsed()) / 1000.0);
+    const QString viaRoutine = home.path() + QStringLiteral("/routine.fdb");
+    const QString viaPlain = home.path() + QStringLiteral("/plain.fdb");
+    Check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");
+    CurrentSession().logOn(viaRoutine, {1, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1}, {1, QString()});
+    try {
+        qint64 posting = 0;
+        qint64 plain = 0;
+        {
+            RoutinePostings routineSide(viaRoutine);
+            PlainPostings plainSide(viaPlain);
+            routineSide.run(1, products);
+            plainSide.run(routineSide.stored);
+            const int perRound = std::max(1, invoices / kRounds);
+            for (int done = 0; done < invoices; done += perRound) {
+                const int n = std::min(perRound, invoices - done);
+                routineSide.stored.clear();
+                posting += routineSide.run(n, products);
+                plain += plainSide.run(routineSide.stored);
+            }
+        }
+        std::printf("posting %d invoices of %d items in three instalments, in alternating rounds\n", invoices, kItems);
+        std::printf("  posting routine        : %8.2f ms per invoice\n", ms(posting) / invoices);
+        std::printf("  plain prepared inserts : %8.2f ms per invoice\n", ms(plain) / invoices);
+        std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n", double(posting) / double(std::max<qint64>(plain, 1)));
+
+        qint64 routine = 0;
+        qint64 bare = 0;
+        {
+            RoutineItems routineSide(viaRoutine);
+            BareFiscalData bareSide(viaPlain, ItemDriveBuyEntry::FiscalDataSql(false));
+            routineSide.run(kItems, products);
+            bareSide.run(kItems, products);
+            for (int round = 0; round < kRounds; ++round) {
+                routine += routineSide.run(items / kRounds, products);
+                bare += bareSide.run(items / kRounds, products);
+            }
+        }
+        std::printf("%d items through the item editor's rules, in %d alternating rounds\n", items, kRounds);
+        std::printf("  item rules             : %8.1f us per item\n", ms(routine) * 1000.0 / items);
+        std::printf("  bare fiscal-data query : %8.1f us per item\n", ms(bare) * 1000.0 / items);
+        std::printf("  rules / query          : %8.2f x  (aim <= 1.3)\n", double(routine) / double(std::max<qint64>(bare, 1)));
+        if (boxes.count() > 0)
+            std::printf("  (%d boxes answered; last: %s)\n", boxes.count(), qPrintable(boxes.last().text));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    CurrentSession().clear();
+    return 0;
+}

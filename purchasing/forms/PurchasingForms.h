@@ -1,0 +1,4 @@
+#pragma once
+// Registers the purchasing windows the main menu opens (the purchase invoice).
+
+void RegisterPurchasingForms();
