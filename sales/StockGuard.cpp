@@ -5,13 +5,10 @@
 
 #include <QHash>
 
-#include <algorithm>
-
 namespace {
 
-// A lock the holder gave up on, or committed, is met as an update conflict; the row
-// is asked for again and then read as committed. A save that waits the lock time-out
-// fails as the database says.
+// A lock whose holder committed is met as an update conflict and asked for again;
+// a save that waits the lock time-out fails as the database says.
 constexpr int kLockAttempts = 100;
 
 } // namespace
@@ -51,37 +48,57 @@ QList<StockHeld> StockToHold(TDmOrderSale& module)
     return held;
 }
 
+namespace {
+
+// The stock ledger's key counter: every save that writes stock debits draws their
+// keys from it first, so its row is there to hold, and it is the last row such a save
+// holds. One narrow row held by each save while it checks and commits makes them check
+// one at a time. Holding each product's row instead writes a new version of every
+// product sold, which the next lookups of those products clean up: a 30-item
+// pre-sale's save took a sixth longer, and the counter's catalogue reads paid too.
+const char* const kLedgerKey = "PRS_ID";
+
+// One block holds the ledger's key and then names the products below nothing. The
+// sums are grouped on PRD_ID + 0, so the ledger is read through the products' entries
+// of its index rather than walked in the index's order.
+QString checkBlock(int count)
+{
+    QStringList declared;
+    QStringList ids;
+    for (int n = 0; n < count; ++n) {
+        declared << QStringLiteral("P%1 INTEGER = :P%1").arg(n);
+        ids << QStringLiteral(":P%1").arg(n);
+    }
+    // The quantities are floating point: below nothing is below it at four decimals.
+    return QStringLiteral("EXECUTE BLOCK (%1) RETURNS (PRD_ID INTEGER) AS\nDECLARE HELD INTEGER;\nBEGIN\n"
+                          "  FOR SELECT SEQ_VALUE FROM SEQUENCES WHERE SEQ_NAME = '%2' WITH LOCK INTO :HELD DO HELD = 0;\n"
+                          "  FOR SELECT PRD_ID + 0 FROM PRODUCTXSTOCK WHERE PRS_STATUS = 'A' AND PRD_ID IN (%3) "
+                          "GROUP BY 1 HAVING SUM(PRS_QTDE) < -0.00005 INTO :PRD_ID DO SUSPEND;\nEND")
+        .arg(declared.join(QStringLiteral(", ")), QLatin1String(kLedgerKey), ids.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 void CheckStockInTransaction(TDmOrderSale& module, DbTransaction& tx, QList<StockHeld> products)
 {
     if (products.isEmpty())
         return;
-    std::sort(products.begin(), products.end(),
-              [](const StockHeld& a, const StockHeld& b) { return a.productId < b.productId; });
-    DbStatement& lock = module.Statement(QStringLiteral("SELECT PRD_ID FROM PRODUCT WHERE PRD_ID = :ID WITH LOCK"));
-    QStringList marks;
     QVariantMap ids;
-    for (const StockHeld& p : std::as_const(products)) {
-        const QVariantMap id{{QStringLiteral("ID"), p.productId}};
-        for (int attempt = 1;; ++attempt) {
-            try {
-                lock.query(tx, id);
-                break;
-            } catch (const DbError& e) {
-                if (!e.isUpdateConflict() || e.isLockTimeout() || attempt >= kLockAttempts)
-                    throw;
-            }
+    for (int n = 0; n < int(products.size()); ++n)
+        ids.insert(QStringLiteral("P%1").arg(n), products[n].productId);
+    DbStatement& check = module.Statement(checkBlock(int(products.size())));
+    DbResult shortOnes;
+    // The row another save holds is waited for; its commit is met as an update
+    // conflict and the block runs again, reading what that save committed.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            shortOnes = check.query(tx, ids);
+            break;
+        } catch (const DbError& e) {
+            if (!e.isUpdateConflict() || e.isLockTimeout() || attempt >= kLockAttempts)
+                throw;
         }
-        const QString name = QStringLiteral("P%1").arg(marks.size());
-        marks << QLatin1Char(':') + name;
-        ids.insert(name, p.productId);
     }
-    // Read once every row is held: what the saves before this one committed counts.
-    // The quantities are floating point: below nothing is below it at four decimals.
-    DbStatement& stock = module.Statement(
-        QStringLiteral("SELECT PRD_ID FROM PRODUCTXSTOCK WHERE PRS_STATUS = 'A' AND PRD_ID IN (%1) "
-                       "GROUP BY PRD_ID HAVING SUM(PRS_QTDE) < -0.00005")
-            .arg(marks.join(QStringLiteral(", "))));
-    const DbResult shortOnes = stock.query(tx, ids);
     if (shortOnes.isEmpty())
         return;
     QHash<int, bool> below;

@@ -1,11 +1,11 @@
 #pragma once
 // The stock of what an order or a pre-sale takes, checked again inside the save's own
-// transaction, once its stock debits are written: the products' rows are held (in key
-// order, so two saves never wait on each other in a circle), a save that held one
-// first is waited for and what it committed is counted, and a product left below
-// nothing refuses the save. So the last unit is sold once however many counters save
-// it at the same moment. UI thread (or the caller's one thread) per module; a failing
-// statement throws DbError.
+// transaction once its stock debits are written. The saves that move stock check one
+// at a time: each holds the stock ledger's key row (one row, so two saves never wait
+// on each other in a circle), a save that held it first is waited for and what it
+// committed is counted, and a product left below nothing refuses the save. So the
+// last unit is sold once however many counters save it at the same moment. UI thread
+// (or the caller's one thread) per module; a failing statement throws DbError.
 
 #include "platform/base/TivraError.h"
 
@@ -38,6 +38,7 @@ struct StockHeld {
 };
 QList<StockHeld> StockToHold(TDmOrderSale& module);
 
-// Holds the products' rows in `tx` in key order and throws StockShortage for the first
-// whose active stock rows, this transaction's included, add up to less than nothing.
+// Holds the ledger's key row in `tx` and throws StockShortage for the first of
+// `products` whose active stock rows, this transaction's included, add up to less than
+// nothing.
 void CheckStockInTransaction(TDmOrderSale& module, DbTransaction& tx, QList<StockHeld> products);

@@ -494,6 +494,11 @@ PreSaleTotals PreSaleCounter::Totalize()
 
 PreSaleGridRow PreSaleCounter::GridRow(int row)
 {
+    return gridRow(row, 0);
+}
+
+PreSaleGridRow PreSaleCounter::gridRow(int row, int number)
+{
     ClientDataSet* items = m_sale.cdsItemOrderSale;
     if (m_gridFields.empty()) {
         for (const char* n : {"IOS_ID", "PRD_BARCODE", "PRD_ID", "PRD_DESCRIPTION", "IOS_QUANTIDY", "IOS_VALUEUNIT",
@@ -505,7 +510,7 @@ PreSaleGridRow PreSaleCounter::GridRow(int row)
     if (key.isNull() || key.toInt() == kPreSalePlaceholder)
         return r;
     r.item = key.toInt();
-    r.number = itemNumber(row);
+    r.number = number > 0 ? number : itemNumber(row);
     const QString code = items->ValueAt(row, m_gridFields[1]).toString().trimmed();
     r.code = code.isEmpty() || Parameter(QStringLiteral("PRINTEAN")) == QLatin1String("1")
                  ? items->ValueAt(row, m_gridFields[2]).toString()
@@ -533,7 +538,7 @@ QList<PreSaleGridRow> PreSaleCounter::GridRows()
             items->Locate(QStringLiteral("IOS_ID"), kPreSalePlaceholder))
             items->Delete();
         for (int row = 0; row < items->VisibleRowCount(); ++row) {
-            const PreSaleGridRow r = GridRow(row);
+            const PreSaleGridRow r = gridRow(row, int(rows.size()) + 1);
             if (r.item != 0)
                 rows.append(r);
         }

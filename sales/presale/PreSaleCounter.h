@@ -220,6 +220,8 @@ private:
     void clearItemEntry();
     // What the pre-sale's other items already take of `productId`.
     Money keyedQuantity(int productId);
+    // GridRow with the item's place given (0: counted).
+    PreSaleGridRow gridRow(int row, int number);
     // The place of the item in visible row `row` among the pre-sale's items (1 first).
     int itemNumber(int row);
     // An item field named by a string literal, looked up once: fields live as long as

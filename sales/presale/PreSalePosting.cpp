@@ -202,9 +202,14 @@ void PreSalePosting::applyPromotionPrices()
     ClientDataSet* order = dm.cdsOrderSale;
     ClientDataSet* items = dm.cdsItemOrderSale;
     const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    // Only the products that came with a promotion price when they were keyed are
+    // asked whether it holds today and for the quantity: a sale without any asks
+    // nothing.
     QStringList marks;
     QVariantMap params;
     for (items->First(); !items->Eof(); items->Next()) {
+        if (FieldMoney(i("PRD_PRPROMOTION")) <= Money())
+            continue;
         const QString name = QStringLiteral("P%1").arg(marks.size());
         marks << QLatin1Char(':') + name;
         params.insert(name, i("PRD_ID")->asInteger());

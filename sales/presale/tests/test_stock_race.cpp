@@ -1,8 +1,10 @@
 // The last unit of a product sold by several counters at the same moment: separate
 // processes of this program, each on its own attachment, save an order or a pre-sale
-// of the one unit left. Each passes the stock check before its save; the parent holds
-// the order key's row so that all of them pass it before any saves. Only one sale
-// may go through; the others are refused with the stock message.
+// of the one unit left. Each passes the stock check before its save. A save that wrote
+// a stock debit waits at its commit, at a gate the parent holds (triggers of the
+// test's own), so that every check inside the saves has run before any of them
+// commits. Only one sale may go through; the others are refused with the stock
+// message.
 //
 // A child is this program run again with STOCK_RACE_DB set: its only test then keys
 // and saves one sale and prints its outcome; otherwise it skips.
@@ -106,6 +108,9 @@ TEST(StockRaceChild, savesOneSaleOfTheLastUnit)
     const QString kind = qEnvironmentVariable("STOCK_RACE_KIND");
     const QString readyFile = qEnvironmentVariable("STOCK_RACE_READY");
     DbConnection db(ScratchDbParams(path));
+    // This attachment's commits wait at its own row of the gate.
+    db.queryValue(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'RACE_GATE', :N) FROM RDB$DATABASE"),
+                  {{QStringLiteral("N"), qEnvironmentVariable("STOCK_RACE_GATE")}});
     TDmOrderSale dm(db);
     const auto ready = [&readyFile] {
         QFile mark(readyFile);
@@ -134,14 +139,31 @@ TEST_P(StockRace, theLastUnitIsSoldOnce)
     exec(QStringLiteral("INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDE, PRS_STATUS, PRS_DC, COP_ID) "
                         "VALUES (1003, 1, -9, 'A', 'D', 1)"));
     // The keys' rows exist beforehand: a missing one is made under a reservation of
-    // the whole table, which the held row below would keep waiting.
+    // the whole table, which a child holding the ledger's key would keep waiting.
     for (const char* key : {"ODS_ID", "IOS_ID", "ACR_ID", "PRS_ID", "OSP_ID"})
         ASSERT_GT(NextSequence(db, QString::fromLatin1(key)), 0) << key;
+    // The gate: the commit of a child's transaction that wrote a stock debit waits, in
+    // a transaction of its own, for the child's row of RACEGATE, which the parent holds
+    // until every child is at it or at its check; then they all go on together.
+    exec(QStringLiteral("CREATE TABLE RACEGATE (ID INTEGER NOT NULL, N INTEGER)"));
+    exec(QStringLiteral("CREATE TRIGGER RACEGATE_DEBIT FOR PRODUCTXSTOCK AFTER INSERT AS\n"
+                        "DECLARE VARIABLE SET_ INTEGER;\n"
+                        "BEGIN\n"
+                        "  IF (RDB$GET_CONTEXT('USER_SESSION', 'RACE_GATE') IS NOT NULL) THEN\n"
+                        "    SET_ = RDB$SET_CONTEXT('USER_TRANSACTION', 'RACE_DEBIT', '1');\n"
+                        "END"));
+    exec(QStringLiteral("CREATE TRIGGER RACEGATE_COMMIT ON TRANSACTION COMMIT AS\n"
+                        "BEGIN\n"
+                        "  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'RACE_DEBIT') IS NOT NULL) THEN\n"
+                        "    IN AUTONOMOUS TRANSACTION DO\n"
+                        "      UPDATE RACEGATE SET N = 1 WHERE ID = RDB$GET_CONTEXT('USER_SESSION', 'RACE_GATE');\n"
+                        "END"));
+    for (size_t n = 0; n < c.sales.size(); ++n)
+        exec(QStringLiteral("INSERT INTO RACEGATE (ID, N) VALUES (:ID, 0)"), {{QStringLiteral("ID"), int(n)}});
     const QString marks = TestEnv::newDir(QStringLiteral("stock-race"));
-    // Every sale is held at its key draw once it passed its own stock check.
     DbConnection holder(ScratchDbParams(path));
     DbTransaction held = holder.begin();
-    held.execute(QStringLiteral("UPDATE SEQUENCES SET SEQ_VALUE = SEQ_VALUE WHERE SEQ_NAME = 'ODS_ID'"));
+    held.execute(QStringLiteral("UPDATE RACEGATE SET N = 2"));
 
     std::vector<std::unique_ptr<QProcess>> children;
     for (size_t n = 0; n < c.sales.size(); ++n) {
@@ -150,6 +172,7 @@ TEST_P(StockRace, theLastUnitIsSoldOnce)
         env.insert(QStringLiteral("STOCK_RACE_DB"), path);
         env.insert(QStringLiteral("STOCK_RACE_KIND"), QString::fromLatin1(c.sales[n]));
         env.insert(QStringLiteral("STOCK_RACE_READY"), QStringLiteral("%1/ready-%2").arg(marks).arg(n));
+        env.insert(QStringLiteral("STOCK_RACE_GATE"), QString::number(n));
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::MergedChannels);
         child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StockRaceChild.*")});
@@ -161,7 +184,8 @@ TEST_P(StockRace, theLastUnitIsSoldOnce)
     while (QDir(marks).entryList(QDir::Files).size() < qsizetype(c.sales.size()) && waited.elapsed() < 60000)
         QThread::msleep(20);
     EXPECT_EQ(QDir(marks).entryList(QDir::Files).size(), qsizetype(c.sales.size())) << "not every sale got to its save";
-    QThread::msleep(1000); // each one on to its key draw, where the held row keeps it
+    QThread::msleep(1500); // each one on into its save, to the gate or its check
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0) << "a sale went past the gate";
     held.rollback();
 
     int saved = 0;
