@@ -45,9 +45,14 @@ QList<Instalment> SplitInstalments(Money total, const QDate& firstDue, const Ins
         return out;
     const Money whole = withInterest(total, terms);
     Money share = RoundDecimals(whole.div(n), 2);
-    // Rounded up, n - 1 shares can reach the whole (0.10 in 12 gave -0.01 last).
-    if (n > 1 && whole > Money() && share.mul(Money::fromInt(n - 1)) >= whole)
-        share = whole.div(n).rounded(2, Rounding::Truncate);
+    // Rounded up, n - 1 shares can reach the whole (0.18 in 12 gave -0.04 last): they
+    // are rounded down then. A whole below a centavo each has no such share; its last
+    // is left with nothing or less, which the callers refuse.
+    if (n > 1 && whole > Money() && share.mul(Money::fromInt(n - 1)) >= whole) {
+        const Money down = whole.div(n).rounded(2, Rounding::Truncate);
+        if (down > Money())
+            share = down;
+    }
     Money given;
     QDate due = firstDue;
     for (int i = 1; i <= n; ++i) {

@@ -29,7 +29,8 @@ struct InstalmentTerms {
 // The instalments of `total` from `firstDue` on. They add up exactly to the total
 // (with its interest): each is the total's share to centavos and the last takes what
 // is left; a share that rounded up would leave the last nothing or less is rounded
-// down. The card fee is the percentage of each instalment, to centavos.
+// down, unless the total is below a centavo per instalment (see InstalmentsRefusal).
+// The card fee is the percentage of each instalment, to centavos.
 QList<Instalment> SplitInstalments(Money total, const QDate& firstDue, const InstalmentTerms& terms);
 // Why `total` cannot be split into the terms' instalments: a positive total (with its
 // interest) below one centavo per instalment. Empty when it can.
