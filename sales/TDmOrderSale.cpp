@@ -36,12 +36,16 @@ QString orderSql()
 }
 
 // IOS_BASEUNIT holds, in memory only, the unit price before the surcharge.
+// PRD_TYPEDISCOUNT is the kind the item's discount was given in (IOS_TYPEDISCOUNT),
+// the product's own for an item stored before the item kept it.
 QString itemSql()
 {
     return QStringLiteral("SELECT IOS.IOS_ID, IOS.ODS_ID, IOS.PRD_ID, IOS.IOS_QUANTIDY, IOS.IOS_VALUEUNIT, "
                           "IOS.IOS_VALUEDISCOUNT, IOS.IOS_VALUEACRESCIMO, IOS.IOS_VALUETOT, IOS.IOS_VALUETOTDISCTO, "
-                          "IOS.IOS_EMBSALE, IOS.IOS_LASTPRICE, IOS.IOS_OFFER, IOS.SYS_DATE, ") +
-           ProductForSaleColumns(u"PRD") +
+                          "IOS.IOS_EMBSALE, IOS.IOS_LASTPRICE, IOS.IOS_OFFER, IOS.IOS_TYPEDISCOUNT, IOS.SYS_DATE, ") +
+           ProductForSaleColumns(u"PRD").replace(
+               QStringLiteral("PRD.PRD_TYPEDISCOUNT"),
+               QStringLiteral("COALESCE(IOS.IOS_TYPEDISCOUNT, PRD.PRD_TYPEDISCOUNT) AS PRD_TYPEDISCOUNT")) +
            QStringLiteral(", CASE WHEN PRD.PRD_SERVICE = 'S' THEN 'Serviço(s)' ELSE 'Produto(s)' END AS PRD_DESCSERVICE, "
                           "CAST(NULL AS DOUBLE PRECISION) AS IOS_BASEUNIT "
                           "FROM ITEMORDERSALE IOS "
@@ -356,6 +360,12 @@ Money TDmOrderSale::ItemBasePrice() const
     if (cdsItemOrderSale->RecordUpdateStatus() == UpdateStatus::Inserted || !unit->oldValue().isValid())
         return FieldMoney(unit);
     return BaseUnitPrice(VariantMoney(unit->oldValue()), storedPct);
+}
+
+void TDmOrderSale::SetItemDiscountType(const QVariant& type)
+{
+    cdsItemOrderSale->FieldByName(QStringLiteral("PRD_TYPEDISCOUNT"))->setValue(type);
+    cdsItemOrderSale->FieldByName(QStringLiteral("IOS_TYPEDISCOUNT"))->setValue(type);
 }
 
 void TDmOrderSale::SetItemPrice(Money basePrice, bool applySurcharge)
@@ -674,7 +684,8 @@ ReceiptOrder TDmOrderSale::CurrentReceipt(int exchangeOrderId)
     r.orderPayment = f("PAY_DESCRIPTION")->asString();
     ClientDataSet* pays = cdsOrderSalexPayment;
     for (pays->First(); !pays->Eof(); pays->Next())
-        r.payments << pays->FieldByName(QStringLiteral("PAY_DESCRIPTION"))->asString();
+        r.payments.append({pays->FieldByName(QStringLiteral("PAY_DESCRIPTION"))->asString(),
+                           FieldMoney(pays->FieldByName(QStringLiteral("OSP_VALUEBUY")))});
     r.quantity = FieldMoney(f("ODS_QUANTIDY"));
     r.productsTotal = FieldMoney(f("ODS_VALUETOTUNIT"));
     r.discount = FieldMoney(f("ODS_VALUEDISCOUNT"));

@@ -92,6 +92,10 @@ public:
     void StoreItemTotal();
     // The base price (before the surcharge) of the current item.
     Money ItemBasePrice() const;
+    // The kind of the current item's discount ('F' an amount, 'P' a percentage), shown
+    // as PRD_TYPEDISCOUNT and stored with the item (IOS_TYPEDISCOUNT), so that the
+    // item reads back with the amounts it was saved with.
+    void SetItemDiscountType(const QVariant& type);
     // Sets the current item's unit price to `basePrice` with its surcharge added.
     void SetItemPrice(Money basePrice, bool applySurcharge);
 

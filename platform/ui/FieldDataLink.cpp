@@ -22,7 +22,10 @@ void FieldDataLink::setDataSource(DataSource* source)
                       << connect(source, &DataSource::recordChanged, this, any)
                       << connect(source, &DataSource::scrolled, this, any)
                       << connect(source, &DataSource::fieldChanged, this, [this](DataField* f) {
-                             if (f == field())
+                             // A calculated or aggregate field follows every value it
+                             // may be made of, not only changes of its own.
+                             const DataField* shown = field();
+                             if (shown && (f == shown || shown->kind() != FieldKind::Data))
                                  refresh();
                          })
                       << connect(source, &QObject::destroyed, this, any);

@@ -65,6 +65,9 @@ DBEdit* fieldEdit(QWidget* parent, const char* name, DataSource* source, const c
     return e;
 }
 
+// The item's key beside the place shown in the grid's "Item" column.
+constexpr int kItemKeyRole = Qt::UserRole + 1;
+
 QString number(Money v, int decimals = 2)
 {
     return FormatAmount(v, decimals);
@@ -624,7 +627,7 @@ void TFrmPreSale::deleteItem()
         return;
     const int row = dbgProdutos->currentRow();
     QTableWidgetItem* cell = row >= 0 ? dbgProdutos->item(row, 0) : nullptr;
-    const int item = cell && !cell->text().isEmpty() && focusWidget() == dbgProdutos ? cell->text().toInt() : 0;
+    const int item = cell && !cell->text().isEmpty() && focusWidget() == dbgProdutos ? cell->data(kItemKeyRole).toInt() : 0;
     const Outcome step = AnswerQuestions(
         this, [this, item](const Confirmations& answers) { return m_counter->DeleteItem(item, answers); });
     if (step.ok())
@@ -706,15 +709,22 @@ void TFrmPreSale::appendPostedRow()
         return;
     int row = -1;
     for (int i = 0; i < dbgProdutos->rowCount(); ++i)
-        if (dbgProdutos->item(i, 0) && dbgProdutos->item(i, 0)->text().toInt() == r.item)
+        if (dbgProdutos->item(i, 0) && dbgProdutos->item(i, 0)->data(kItemKeyRole).toInt() == r.item)
             row = i;
     if (row < 0) {
         row = dbgProdutos->rowCount();
         dbgProdutos->insertRow(row);
     }
-    const QString cells[] = {QString::number(r.item), r.code, r.description, r.quantity, r.unitPrice, r.total};
+    setGridRow(row, r);
+}
+
+void TFrmPreSale::setGridRow(int row, const PreSaleGridRow& r)
+{
+    const QString cells[] = {QString::number(r.number), r.code, r.description, r.quantity, r.unitPrice, r.total};
     for (int c = 0; c < 6; ++c)
         dbgProdutos->setItem(row, c, new QTableWidgetItem(cells[c]));
+    // F7 finds the item by its key, whatever place the grid shows.
+    dbgProdutos->item(row, 0)->setData(kItemKeyRole, r.item);
 }
 
 void TFrmPreSale::fillGrid()
@@ -724,9 +734,7 @@ void TFrmPreSale::fillGrid()
     for (const PreSaleGridRow& r : rows) {
         const int row = dbgProdutos->rowCount();
         dbgProdutos->insertRow(row);
-        const QString cells[] = {QString::number(r.item), r.code, r.description, r.quantity, r.unitPrice, r.total};
-        for (int c = 0; c < 6; ++c)
-            dbgProdutos->setItem(row, c, new QTableWidgetItem(cells[c]));
+        setGridRow(row, r);
     }
 }
 

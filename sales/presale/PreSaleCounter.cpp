@@ -533,13 +533,20 @@ PreSaleTotals PreSaleCounter::Totalize()
     t.discount = m_hasOfferItems ? headerDiscount : m_saleDiscount;
     t.products = gross;
     if (headerDiscount <= gross) {
+        // While keying, the total follows the items (a save that was refused leaves its
+        // total behind); a stored pre-sale shows what it was saved with.
         const Money stored = FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL")));
-        t.total = stored.isZero() ? gross - m_saleDiscount : stored;
+        t.total = Keying() || stored.isZero() ? gross - m_saleDiscount : stored;
     }
     return t;
 }
 
 PreSaleGridRow PreSaleCounter::GridRow(int row)
+{
+    return gridRow(row, 0);
+}
+
+PreSaleGridRow PreSaleCounter::gridRow(int row, int number)
 {
     ClientDataSet* items = m_sale.cdsItemOrderSale;
     if (m_gridFields.empty()) {
@@ -552,6 +559,7 @@ PreSaleGridRow PreSaleCounter::GridRow(int row)
     if (key.isNull() || key.toInt() == kPreSalePlaceholder)
         return r;
     r.item = key.toInt();
+    r.number = number > 0 ? number : itemNumber(row);
     const QString code = items->ValueAt(row, m_gridFields[1]).toString().trimmed();
     r.code = code.isEmpty() || Parameter(QStringLiteral("PRINTEAN")) == QLatin1String("1")
                  ? items->ValueAt(row, m_gridFields[2]).toString()
@@ -579,7 +587,7 @@ QList<PreSaleGridRow> PreSaleCounter::GridRows()
             items->Locate(QStringLiteral("IOS_ID"), kPreSalePlaceholder))
             items->Delete();
         for (int row = 0; row < items->VisibleRowCount(); ++row) {
-            const PreSaleGridRow r = GridRow(row);
+            const PreSaleGridRow r = gridRow(row, int(rows.size()) + 1);
             if (r.item != 0)
                 rows.append(r);
         }
@@ -589,6 +597,19 @@ QList<PreSaleGridRow> PreSaleCounter::GridRows()
         WriteLog(QStringLiteral("Erro ao SetaDados[ ") + QString::fromUtf8(e.what()) + QStringLiteral(" ]"));
     }
     return rows;
+}
+
+int PreSaleCounter::itemNumber(int row)
+{
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    const int key = itemField("IOS_ID")->index();
+    int number = 0;
+    for (int r = 0; r <= row && r < items->VisibleRowCount(); ++r) {
+        const QVariant& id = items->ValueRefAt(r, key);
+        if (!id.isNull() && id.toInt() != kPreSalePlaceholder)
+            ++number;
+    }
+    return number;
 }
 
 void PreSaleCounter::setLoadedStatus()
@@ -615,7 +636,8 @@ Outcome PreSaleCounter::DeleteItem(int itemId, const Confirmations& answers)
         const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
         const QString barcode = i("PRD_BARCODE")->asString().trimmed();
         const QString code = barcode.isEmpty() ? i("PRD_ID")->asString() : barcode;
-        const QString question = QStringLiteral("Deseja Excluir o Item [") + QString::number(itemId) + QStringLiteral(" - ") +
+        const QString question = QStringLiteral("Deseja Excluir o Item [") + QString::number(itemNumber(items->ActiveRow())) +
+                                 QStringLiteral(" - ") +
                                  code + QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() + QStringLiteral("]");
         if (!answers.yes(question))
             return Outcome::Question(question, kPreSaleItemsField);

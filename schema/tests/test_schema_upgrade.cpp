@@ -343,14 +343,14 @@ TEST_F(LibraryFrame, VersionIsRecordedOnlyOverACompleteSchemaAndAnUpgradeDeletes
     EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), broken), 0);
     DayLogMark mark;
     EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path(), broken), -1);
-    EXPECT_EQ(mark.grep(QStringLiteral("Versão 417 não gravada: esquema incompleto, 1 item(ns) ausente(s): FIELD SHOP.SHP_BAD")).size(), 1);
+    EXPECT_EQ(mark.grep(QStringLiteral("Versão 418 não gravada: esquema incompleto, 1 item(ns) ausente(s): FIELD SHOP.SHP_BAD")).size(), 1);
     db.reopen();
     EXPECT_EQ(versionRows(), QStringLiteral("0/-"));
 
     EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), 0);
     EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path(), list), 0);
     db.reopen();
-    EXPECT_EQ(versionRows(), QStringLiteral("1/417"));
+    EXPECT_EQ(versionRows(), QStringLiteral("1/418"));
 
     // Run twice without the script between: the second insert meets the key, is
     // logged, and still counts as done.
@@ -382,7 +382,7 @@ TEST_F(LibraryFrame, ActionsGiveUpWhileAnotherUpgradeOfTheDatabaseHoldsItsLock)
     EXPECT_EQ(mark.lines(), (QStringList{"Erro ao executar DropProcedure" + busy, "Erro ao executar UpdateDataBaseZafiranta" + busy,
                                          "Erro ao executar CreatedProcedure" + busy, "Erro ao executar UpdateVersion" + busy}));
     db.reopen();
-    EXPECT_EQ(versionRows(), QStringLiteral("1/417"));
+    EXPECT_EQ(versionRows(), QStringLiteral("1/418"));
 
     other.release();
     EXPECT_FALSE(SchemaUpgradeLock::HeldElsewhere(ScratchDbParams(db.path())));

@@ -36,7 +36,7 @@ protected:
         DbConnection db(paramsFor(database));
         addUser(db, 1, "MARIA", HashPassword(QStringLiteral("ABC123"), 1000), 0);
         addUser(db, 2, "CAIXA", HashPassword(QStringLiteral("CX"), 1000), 2);
-        db.execute(QStringLiteral("INSERT INTO SOFTWAREVERSION (SFT_ID, SFT_NAME, SFT_VERSION) VALUES (1, 'ZafirantaDll', '0417')"));
+        db.execute(QStringLiteral("INSERT INTO SOFTWAREVERSION (SFT_ID, SFT_NAME, SFT_VERSION) VALUES (1, 'ZafirantaDll', '0418')"));
         CurrentSession().clear();
     }
     void TearDown() override
@@ -260,7 +260,7 @@ TEST_F(LogonWalk, StoredVersionComparesAsANumber)
     ZafirantaLibrary library(kLibrary);
     MessageRecorder boxes;
     TDmLogon logon(services(), &library);
-    // "0417" is the library's 417.
+    // "0418" is the library's 418.
     EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")).value, LogonOutcome::LoggedOn);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(events.isEmpty());

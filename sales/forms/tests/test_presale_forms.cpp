@@ -11,6 +11,7 @@
 #include "core/logon/PasswordHash.h"
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "core/session/Session.h"
+#include "core/sql/Sequences.h"
 #include "platform/devices/PrinterCapture.h"
 #include "platform/devices/PrinterDecoder.h"
 #include "platform/devices/testsupport/ScaleEmulator.h"
@@ -204,6 +205,13 @@ TEST_F(PreSaleFormTest, aPreSaleKeyedByBarCodeLabelAndScaleIsPaidTwiceStoredAndI
     const QStringList receipt = printedLines();
     EXPECT_EQ(receipt.filter(QStringLiteral("ARROZ TI")).size(), 1) << receipt.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(receipt.filter(QStringLiteral("** NAO TEM VALOR FISCAL **")).size(), 1);
+    // Each payment line says how much was paid in it (they once named the method alone).
+    const QStringList paid = receipt.filter(QStringLiteral("Forma Pagto:"));
+    ASSERT_EQ(paid.size(), 2) << receipt.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(paid[0].startsWith(QStringLiteral("    Forma Pagto: 01 - DINHEIRO")));
+    EXPECT_TRUE(paid[0].endsWith(QStringLiteral(" 30,00"))) << paid[0].toStdString();
+    EXPECT_TRUE(paid[1].startsWith(QStringLiteral("    Forma Pagto: 02 - BOLETO")));
+    EXPECT_TRUE(paid[1].endsWith(QLatin1Char(' ') + balance)) << paid[1].toStdString();
 
     // Ctrl+P prints the same receipt again; the grid shows the stored pre-sale.
     ASSERT_TRUE(f->press(QStringLiteral("btnPrint")));
@@ -302,6 +310,68 @@ TEST_F(PreSaleFormTest, badInputIsExplainedAndTheScreenGoesOn)
     EXPECT_TRUE(screen->counter().Keying()) << "nothing was saved";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), before);
     EXPECT_TRUE(f->isEnabled(QStringLiteral("dbeCodigoProduto")));
+}
+
+// Regression: after a refused save the "Total" box kept the refused save's value and
+// stopped following the items, and the next F8 charged it.
+TEST_F(PreSaleFormTest, afterARefusedSaveTheTotalFollowsTheItemsAndTheNextF8ChargesThem)
+{
+    f->key(QStringLiteral("edtCodigo"), Qt::Key_F3);
+    chooseCustomer(kAna);
+    scanCode(QStringLiteral("7891000100103"));
+    f->modals().then([](QWidget* m) { payAll(m, {{"1", "25,89"}, {"2", "0,01"}}); });
+    f->boxes().clear();
+    f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+    EXPECT_EQ(f->boxes().texts(),
+              QStringList{"O valor R$0,01 não pode ser dividido em 2 parcelas: cada parcela deve ser de no mínimo R$0,01!"});
+    ASSERT_TRUE(screen->counter().Keying());
+    EXPECT_EQ(f->text(QStringLiteral("edtTotalVenda")), QStringLiteral("25,90"));
+
+    f->key(QStringLiteral("dbgProdutos"), Qt::Key_F3);
+    scanCode(QStringLiteral("7894900011517"));
+    EXPECT_EQ(f->text(QStringLiteral("edtTotalVenda")), QStringLiteral("33,90"));
+    QString charged;
+    f->modals().then([&charged](QWidget* m) {
+        charged = qobject_cast<TFrmPreSalePayment*>(m)->reTotal->text();
+        payAll(m, {{"1", "33,90"}});
+    });
+    f->boxes().answer(mrNo); // no receipt
+    f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+    EXPECT_EQ(charged, QStringLiteral("33,90"));
+    const int id = f->text(QStringLiteral("edtCodigo")).toInt();
+    ASSERT_GT(id, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), {{QStringLiteral("ID"), id}})),
+              money("33.90"));
+    EXPECT_EQ(money(value(QStringLiteral("SELECT SUM(OSP_VALUEBUY) FROM ORDERSALEXPAYMENT WHERE ODS_ID = :ID"),
+                          {{QStringLiteral("ID"), id}})),
+              money("33.90"));
+}
+
+// Regression: the "Item" column showed the items' keys (3, 4) instead of their
+// places in the pre-sale.
+TEST_F(PreSaleFormTest, theItemColumnNumbersTheItemsAndF7DeletesTheOneChosen)
+{
+    ASSERT_GT(NextSequenceBlock(db, QStringLiteral("IOS_ID"), 40, nullptr), 0); // keys well away from 1, 2
+    f->key(QStringLiteral("edtCodigo"), Qt::Key_F3);
+    chooseCustomer(kAna);
+    scanCode(QStringLiteral("7891000100103"));
+    scanCode(QStringLiteral("7894900011517"));
+    scanCode(QStringLiteral("7891000100103"));
+    ASSERT_EQ(gridRows(), 3) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ((QStringList{cell(0, 0), cell(1, 0), cell(2, 0)}), (QStringList{"1", "2", "3"}));
+
+    screen->dbgProdutos->selectRow(1);
+    f->boxes().clear();
+    f->key(QStringLiteral("dbgProdutos"), Qt::Key_F7);
+    EXPECT_EQ(f->boxes().texts(), QStringList{"Deseja Excluir o Item [2 - 7894900011517 - REFRIGERANTE 2L]"});
+    ASSERT_EQ(gridRows(), 2);
+    EXPECT_EQ((QStringList{cell(0, 0), cell(1, 0)}), (QStringList{"1", "2"}));
+    EXPECT_EQ((QStringList{cell(0, 2), cell(1, 2)}), (QStringList{"ARROZ TIPO 1 5KG", "ARROZ TIPO 1 5KG"}));
+    f->key(QStringLiteral("dbgProdutos"), Qt::Key_F3);
+    scanCode(QStringLiteral("7894900011517"));
+    ASSERT_EQ(gridRows(), 3);
+    EXPECT_EQ(cell(2, 0), QStringLiteral("3"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("REFRIGERANTE 2L"));
 }
 
 TEST_F(PreSaleFormTest, deletingNeedsASupervisorsPasswordAndCancelsThePreSale)

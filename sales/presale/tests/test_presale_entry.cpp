@@ -214,6 +214,25 @@ TEST_F(PreSaleEntryTest, theStockCheckRefusesAboveTheStockUnlessTheShopAllowsIt)
     EXPECT_TRUE(done(allowing.PostItem()));
 }
 
+// Regression: each line was held against the whole stock, so the same product
+// scanned on several lines sold more than there was.
+TEST_F(PreSaleEntryTest, theLinesOfOneProductAreHeldTogetherAgainstItsStock)
+{
+    start();
+    counter->EnableQuantity();
+    for (const char* quantity : {"6", "4"}) {
+        ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.found);
+        item("IOS_QUANTIDY")->setAsMoney(money(quantity));
+        ASSERT_TRUE(done(counter->PostItem())) << quantity;
+    }
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.found); // the stock holds 10
+    item("IOS_QUANTIDY")->setAsMoney(money("1"));
+    const Outcome refused = counter->PostItem();
+    EXPECT_TRUE(refused.refused());
+    EXPECT_EQ(refused.message, QStringLiteral("Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"));
+    EXPECT_EQ(counter->GridRows().size(), 2);
+}
+
 TEST_F(PreSaleEntryTest, aWeighedProductIsWeighedOnTheEmulatedScaleAndAScaleThatFailsIsExplained)
 {
     ScaleEmulator scale;
@@ -303,7 +322,7 @@ TEST_F(PreSaleEntryTest, f7DeletesTheChosenItemAndF3OpensItemEntryAgain)
     const AnsweredRun deleted =
         RunAnswering([this, &rows](const Confirmations& a) { return counter->DeleteItem(rows[0].item, a); });
     EXPECT_EQ(deleted.asked,
-              QStringList{QStringLiteral("Deseja Excluir o Item [%1 - 7891000100103 - ARROZ TIPO 1 5KG]").arg(rows[0].item)});
+              QStringList{QStringLiteral("Deseja Excluir o Item [1 - 7891000100103 - ARROZ TIPO 1 5KG]")});
     EXPECT_TRUE(done(deleted.outcome));
     EXPECT_EQ(counter->Screen().status[0], QStringLiteral("Cancel. Item Habilitado"));
     EXPECT_EQ(counter->GridRows().size(), 1);
