@@ -100,7 +100,8 @@ QString trimmed(const DataField* field)
 
 } // namespace
 
-TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent) : QObject(parent), m_connection(connection)
+TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent)
+    : QObject(parent), m_connection(connection), m_kept(connection), m_rates(connection)
 {
     setObjectName(QStringLiteral("DmOrderBuy"));
     sqqOrderBuy = new SqlQuery(this);
@@ -124,8 +125,9 @@ TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent) : QObject(pa
     cdsTradeSale = detail(this, "cdsTradeSale", QString::fromUtf8(kTradeSql), cdsOrderBuy);
 
     // A refused record stops the whole apply; the caller reports it.
-    cdsOrderBuy->SetOnReconcileError([](ClientDataSet&, const ReconcileError& e) {
+    cdsOrderBuy->SetOnReconcileError([this](ClientDataSet&, const ReconcileError& e) {
         WriteLog(QStringLiteral("Erro ao gravar pedido de compra: ") + e.message);
+        m_applyError = e.message;
         return ReconcileAction::Abort;
     });
     declareFields();
@@ -208,12 +210,42 @@ void TDmOrderBuy::OpenOrder(int orderId, int companyId)
     cdsOrderBuy->SetParam(QStringLiteral("ODB_ID"), orderId);
     cdsOrderBuy->SetParam(QStringLiteral("COP_ID"), companyId);
     m_parameters.clear();
+    m_serverDate = QDate();
+    m_rates.clear();
     cdsOrderBuy->Open();
 }
 
 bool TDmOrderBuy::HasOrder() const
 {
     return cdsOrderBuy->Active() && !cdsOrderBuy->IsEmpty();
+}
+
+bool TDmOrderBuy::Editing() const
+{
+    const DataSetState s = cdsOrderBuy->State();
+    return s == DataSetState::Edit || s == DataSetState::Insert;
+}
+
+void TDmOrderBuy::Discard()
+{
+    if (!cdsOrderBuy->Active())
+        return;
+    for (ClientDataSet* d : {cdsItemOrderBuy, cdsPriceProduct, cdsAccountPayable, cdsProductxStock, cdsTradeSale})
+        if (d->Active() && (d->State() == DataSetState::Edit || d->State() == DataSetState::Insert))
+            d->Cancel();
+    if (Editing())
+        cdsOrderBuy->Cancel();
+    cdsOrderBuy->CancelUpdates();
+    cdsOrderBuy->Close();
+}
+
+QDate TDmOrderBuy::ServerDate()
+{
+    if (!m_serverDate.isValid()) {
+        const QDate d = QDate::fromString(DateTimeServer(m_connection, QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+        m_serverDate = d.isValid() ? d : QDate::currentDate();
+    }
+    return m_serverDate;
 }
 
 QString TDmOrderBuy::Parameter(const QString& code)
@@ -238,7 +270,7 @@ QString TDmOrderBuy::supplierReference(int productId)
     return r.isEmpty() ? QString() : r.value(0, 0).toString().trimmed();
 }
 
-bool TDmOrderBuy::FillPriceRow(int newKey)
+bool TDmOrderBuy::FillPriceRow(int newKey, bool postOnFailure)
 {
     ClientDataSet* order = cdsOrderBuy;
     ClientDataSet* item = cdsItemOrderBuy;
@@ -252,8 +284,7 @@ bool TDmOrderBuy::FillPriceRow(int newKey)
         p("PRP_UFORIGEM")->setAsString(trimmed(o("UFSUPPLIER")));
     }
     p("PRP_PRICECUST")->setAsMoney(moneyOf(i("IOB_VALUEUNIT")));
-    const QDate today = QDate::fromString(DateTimeServer(m_connection, QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
-    p("SYS_DATE")->setAsDate(today.isValid() ? today : QDate::currentDate());
+    p("SYS_DATE")->setAsDate(ServerDate());
     const QString regime = trimmed(o("COP_REGFED"));
     if (regime == QLatin1String("LR"))
         p("PRP_INCIDE")->setAsString(QStringLiteral("A"));
@@ -274,18 +305,20 @@ bool TDmOrderBuy::FillPriceRow(int newKey)
     const QString incidence = trimmed(p("PRP_INCIDE"));
     in.incidence = incidence.isEmpty() ? QChar() : incidence.at(0);
     SalePriceOutput out;
-    if (!CalcSalePrice(m_connection, p("FGA_ID")->asInteger(), trimmed(p("PRP_UFORIGEM")), trimmed(p("PRP_UFDESTINO")),
-                       15, in, out))
+    const bool priced = CalcSalePrice(m_rates, p("FGA_ID")->asInteger(), trimmed(p("PRP_UFORIGEM")),
+                                      trimmed(p("PRP_UFDESTINO")), 15, in, out);
+    if (!priced && !postOnFailure)
         return false;
-    p("PRP_PRICEREP")->setAsMoney(out.replacementCost);
-    p("PRP_CUSTMER")->setAsMoney(out.netCost);
-    p("PRP_PRICEMARGZERO")->setAsMoney(out.zeroMarginPrice);
-    p("PRP_PRICEEND")->setAsMoney(out.markupPrice);
-    p("PRP_PRICESALE")->setAsMoney(out.markupPrice);
-    p("PRP_MARGIN")->setAsMoney(out.markupPrice);
-    p("PRP_MARKUP")->setAsMoney(
-        out.replacementCost.mul(Money::fromInt(1) + moneyOf(p("PRD_MRGLUCRO")).div(100, Rounding::HalfEven),
-                                Rounding::HalfEven));
+    if (priced) {
+        m_lastPrice = out;
+        p("PRP_PRICEREP")->setAsMoney(out.replacementCost);
+        p("PRP_CUSTMER")->setAsMoney(out.netCost);
+        p("PRP_PRICEMARGZERO")->setAsMoney(out.zeroMarginPrice);
+        p("PRP_PRICEEND")->setAsMoney(out.markupPrice);
+        p("PRP_PRICESALE")->setAsMoney(out.markupPrice);
+        p("PRP_MARKUP")->setAsMoney(out.markupPrice);
+        p("PRP_MARGIN")->setAsMoney(MarginSalePrice(out.replacementCost, moneyOf(p("PRD_MRGLUCRO"))));
+    }
     if (price->State() == DataSetState::Insert) {
         p("PRP_ID")->setAsInteger(newKey);
         p("PRD_ID")->setValue(i("PRD_ID")->value());
@@ -294,7 +327,7 @@ bool TDmOrderBuy::FillPriceRow(int newKey)
         p("COP_ID")->setValue(o("COP_ID")->value());
     }
     price->Post();
-    return true;
+    return priced;
 }
 
 bool TDmOrderBuy::VoidExchangeVoucher(DbTransaction& tx, int orderId, int companyId)

@@ -1,0 +1,48 @@
+#include "core/sql/KeptStatements.h"
+
+KeptStatements::KeptStatements(DbConnection& connection) : m_connection(connection) {}
+
+KeptStatements::~KeptStatements()
+{
+    EndLookups();
+}
+
+DbStatement& KeptStatements::Statement(const QString& sql)
+{
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end() || !(*found)->isValid())
+        found = m_statements.insert(sql, std::make_shared<DbStatement>(m_connection.prepare(sql)));
+    return **found;
+}
+
+DbResult KeptStatements::Lookup(const QString& sql, const QVariantMap& params)
+{
+    const bool kept = m_readTx && m_readTx->isActive();
+    try {
+        if (!kept) {
+            DbTransactionOptions readOnly;
+            readOnly.readOnly = true;
+            m_readTx = std::make_unique<DbTransaction>(m_connection.begin(readOnly));
+        }
+        return Statement(sql).query(*m_readTx, params);
+    } catch (const DbError&) {
+        m_readTx.reset();
+        if (!kept)
+            throw;
+    }
+    // The kept transaction went with a lost connection: once more on a new one.
+    return Lookup(sql, params);
+}
+
+void KeptStatements::EndLookups()
+{
+    if (!m_readTx)
+        return;
+    try {
+        if (m_readTx->isActive())
+            m_readTx->commit();
+    } catch (const DbError&) {
+        // Nothing was written through it.
+    }
+    m_readTx.reset();
+}
