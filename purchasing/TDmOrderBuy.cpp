@@ -319,9 +319,10 @@ bool TDmOrderBuy::FillPriceRow(int newKey, bool postOnFailure)
         p("PRP_MARKUP")->setAsMoney(out.markupPrice);
         p("PRP_MARGIN")->setAsMoney(MarginSalePrice(out.replacementCost, moneyOf(p("PRD_MRGLUCRO"))));
     }
+    // An item whose product was changed takes its price row along.
+    p("PRD_ID")->setValue(i("PRD_ID")->value());
     if (price->State() == DataSetState::Insert) {
         p("PRP_ID")->setAsInteger(newKey);
-        p("PRD_ID")->setValue(i("PRD_ID")->value());
         p("ODB_ID")->setValue(o("ODB_ID")->value());
         p("PRP_STATUS")->setAsString(QStringLiteral("A"));
         p("COP_ID")->setValue(o("COP_ID")->value());
