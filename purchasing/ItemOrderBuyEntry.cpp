@@ -90,6 +90,9 @@ Outcome ItemOrderBuyEntry::byBarcode(const QString& barcode, bool entered)
     if (product == 0 && !entered)
         return Outcome::NothingToDo();
     const Record item{items};
+    // Passing through the EAN of the product the item already holds changes nothing.
+    if (!entered && product == item("PRD_ID")->asInteger())
+        return Outcome::NothingToDo();
     item("PRD_ID")->setAsInteger(product);
     item("IOB_QUANTIDY")->setAsMoney(Money::fromInt(1));
     if (product != 0 && m_dm.cdsOrderBuy->FieldByName(QStringLiteral("TPT_FIELDPRICE"))->asString().trimmed() == QLatin1String("3")) {

@@ -38,7 +38,8 @@ public:
     // operation type whose price field is the product's (TPT_FIELDPRICE 3) its sale
     // price as the unit value; then the product as Enter takes it.
     Outcome BarcodeEntered(const QString& barcode);
-    // Leaving the EAN field: the same when a product has that bar code.
+    // Leaving the EAN field: the same when a product other than the item's has that
+    // bar code.
     Outcome BarcodeLeft(const QString& barcode);
     // "&Gravar": Refused at the first empty or invalid field, Failed "Erro ao gerar
     // Preço de Venda, Preço não calculado!" when the price row cannot be priced (the
