@@ -165,6 +165,7 @@ void TDmOrderBuy::declareFields()
         cdsItemOrderBuy->AddAggregateField(QString::fromLatin1(a.name), QString::fromLatin1(a.expression))
             ->setDisplayFormat(QStringLiteral("#,0.00"));
     }
+    cdsItemOrderBuy->SetAggregatesActive(true);
     for (const char* n : {"IOB_QUANTIDY", "IOB_VALUEUNIT", "IOB_VALUETOT", "IOB_VALUEDISCOUNT", "IOB_VALUEOTHERDESP",
                           "PRD_PRICESALE"})
         cdsItemOrderBuy->DeclareField(QString::fromLatin1(n))->setDisplayFormat(QStringLiteral(",0.00"));

@@ -53,7 +53,8 @@ DataField* FieldDataLink::field() const
     if (!ds || m_fieldName.isEmpty())
         return nullptr;
     DataField* f = ds->FindField(m_fieldName);
-    return f && f->index() >= 0 ? f : nullptr;
+    // An aggregate has no place in the record but a value all the same.
+    return f && (f->index() >= 0 || f->kind() == FieldKind::Aggregate) ? f : nullptr;
 }
 
 bool FieldDataLink::editing() const

@@ -314,6 +314,19 @@ TEST_F(DataControls, CurrencyEditWritesExactAmounts)
     people.Cancel();
 }
 
+TEST_F(DataControls, CurrencyEditShowsAnAggregateOfTheRowsAsTheyChange)
+{
+    people.AddAggregateField("TOTCREDIT", "SUM(PEO_CREDIT)");
+    people.SetAggregatesActive(true);
+    DBCurrencyEdit total;
+    total.setDataSource(&source);
+    total.setDataField("TOTCREDIT");
+    EXPECT_EQ(total.text(), "1.231,50");
+    addPerson(3, "CAIO", QString(), "A", 0, "SI", 10, QDate(), money("10"));
+    EXPECT_EQ(total.text(), "1.241,50");
+    EXPECT_TRUE(total.isReadOnly()) << "an aggregate is nobody's to type";
+}
+
 TEST_F(DataControls, MemoImageAndLabel)
 {
     DBMemo notes;
