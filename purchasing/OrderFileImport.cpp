@@ -103,7 +103,7 @@ void OrderFileImport::fillRecords()
     for (const OrderFileRecord& r : m_file.records) {
         cdsImportCsv->Append();
         for (int f = 0; f < kOrderFileFields; ++f)
-            fields[size_t(f)]->setAsString(r.fields[size_t(f)]);
+            fields[size_t(f)]->setAsString(r.fields[size_t(f)].toString());
         cdsImportCsv->Post();
     }
     cdsImportCsv->First();
@@ -207,12 +207,12 @@ int OrderFileImport::byReference(int supplierId, const QString& code)
 
 int OrderFileImport::ProductOf(const OrderFileRecord& record, int supplierId)
 {
-    const QString ean = record.text(OrderFileField::Ean).trimmed();
+    const QString ean = record.text(OrderFileField::Ean).trimmed().toString();
     const bool real = realBarcode(ean);
     const int found = real ? byBarcode(ean) : 0;
     if (found != 0 || (ByBarcode && real))
         return found;
-    return byReference(supplierId, record.text(OrderFileField::Codigo));
+    return byReference(supplierId, record.text(OrderFileField::Codigo).toString());
 }
 
 Outcome OrderFileImport::CheckProducts(int typeOperationId, int supplierId)
@@ -228,11 +228,11 @@ Outcome OrderFileImport::CheckProducts(int typeOperationId, int supplierId)
             continue;
         MissingProduct m;
         m.line = r.line;
-        m.code = r.text(OrderFileField::Codigo).trimmed();
-        m.order = r.text(OrderFileField::Pedido).trimmed();
-        m.ean = r.text(OrderFileField::Ean).trimmed();
-        m.ncm = r.text(OrderFileField::Ncm).trimmed();
-        m.description = r.text(OrderFileField::Descricao).trimmed();
+        m.code = r.text(OrderFileField::Codigo).trimmed().toString();
+        m.order = r.text(OrderFileField::Pedido).trimmed().toString();
+        m.ean = r.text(OrderFileField::Ean).trimmed().toString();
+        m.ncm = r.text(OrderFileField::Ncm).trimmed().toString();
+        m.description = r.text(OrderFileField::Descricao).trimmed().toString();
         m.quantity = r.quantity;
         m.saleValue = r.saleValue;
         m.purchaseValue = r.purchaseValue;
@@ -322,7 +322,7 @@ Outcome OrderFileImport::BuildOrder(OrderBuyEntry& entry, int current, int typeO
             m_dm.Discard();
             return r;
         }
-        o("ODB_NUMBER")->setAsString(header.text(OrderFileField::Pedido).trimmed().left(15));
+        o("ODB_NUMBER")->setAsString(header.text(OrderFileField::Pedido).trimmed().left(15).toString());
         o("TPT_ID")->setAsInteger(typeOperationId);
         r = entry.ReferenceEntered(OrderReference::TypeOperation);
         if (r.ok()) {
@@ -345,7 +345,7 @@ Outcome OrderFileImport::BuildOrder(OrderBuyEntry& entry, int current, int typeO
                 m_dm.Discard();
                 return Outcome::Refusal(QString(), QStringLiteral("Linha %1: o produto [ %2 ] não está cadastrado; o pedido não foi gerado.")
                                                        .arg(rec.line)
-                                                       .arg(rec.text(OrderFileField::Ean).trimmed()));
+                                                       .arg(rec.text(OrderFileField::Ean).trimmed().toString()));
             }
             items->Append();
             i("IOB_ID")->setAsInteger(TDmOrderBuy::kNewKey);
@@ -354,7 +354,7 @@ Outcome OrderFileImport::BuildOrder(OrderBuyEntry& entry, int current, int typeO
             prices->FieldByName(QStringLiteral("PRP_ID"))->setAsInteger(TDmOrderBuy::kNewKey);
             prices->FieldByName(QStringLiteral("PRP_STATUS"))->setAsString(QStringLiteral("A"));
             item.LoadProduct();
-            i("PRD_BARCODE")->setAsString(rec.text(OrderFileField::Ean).trimmed());
+            i("PRD_BARCODE")->setAsString(rec.text(OrderFileField::Ean).trimmed().toString());
             i("IOB_QUANTIDY")->setAsMoney(rec.quantity);
             i("IOB_VALUEUNIT")->setAsMoney(rec.unitValue());
             i("IOB_VALUEDISCOUNT")->setAsMoney(Money());

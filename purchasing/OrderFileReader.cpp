@@ -32,19 +32,26 @@ bool isDigit(QChar c)
 // no number of this file. Signs and the currency mark are ParseCurrency's to judge.
 bool groupedByThree(QStringView whole)
 {
-    if (!whole.contains(u'.'))
+    int group = -1; // digits since the last point; -1 before the first digit
+    bool point = false;
+    int first = 0;
+    for (const QChar c : whole) {
+        if (isDigit(c)) {
+            group = group < 0 ? 1 : group + 1;
+        } else if (c == u'.') {
+            if (group <= 0)
+                return false;
+            if (!point)
+                first = group;
+            else if (group != 3)
+                return false;
+            point = true;
+            group = 0;
+        }
+    }
+    if (!point)
         return true;
-    QString kept;
-    for (const QChar c : whole)
-        if (isDigit(c) || c == u'.')
-            kept += c;
-    const QStringList groups = kept.split(u'.');
-    if (groups.first().isEmpty() || groups.first().size() > 3)
-        return false;
-    for (qsizetype i = 1; i < groups.size(); ++i)
-        if (groups.at(i).size() != 3)
-            return false;
-    return true;
+    return first <= 3 && group == 3;
 }
 
 QString problem(int line, OrderFileField field, const QString& text)
@@ -56,7 +63,7 @@ QString problem(int line, OrderFileField field, const QString& text)
 // field is 0.
 bool number(const OrderFileRecord& r, OrderFileField field, bool required, Money& out, QStringList& problems)
 {
-    const QString text = r.text(field).trimmed();
+    const QStringView text = r.text(field).trimmed();
     if (text.isEmpty()) {
         if (required) {
             problems << problem(r.line, field, QStringLiteral("não informado"));
@@ -67,7 +74,7 @@ bool number(const OrderFileRecord& r, OrderFileField field, bool required, Money
     }
     const std::optional<Money> value = ParseOrderNumber(text);
     if (!value) {
-        problems << problem(r.line, field, QStringLiteral("\"%1\" não é um número").arg(text));
+        problems << problem(r.line, field, QStringLiteral("\"%1\" não é um número").arg(text.toString()));
         return false;
     }
     out = *value;
@@ -102,13 +109,13 @@ int OrderFileFieldWidth(OrderFileField field)
     return kFields[int(field)].width;
 }
 
-std::optional<Money> ParseOrderNumber(const QString& text)
+std::optional<Money> ParseOrderNumber(QStringView text)
 {
-    const QString t = text.trimmed();
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     const qsizetype comma = t.indexOf(u',');
-    if (!groupedByThree(comma < 0 ? QStringView(t) : QStringView(t).left(comma)))
+    if (!groupedByThree(comma < 0 ? t : t.left(comma)))
         return std::nullopt;
     if (comma >= 0 && t.indexOf(u'.', comma) >= 0)
         return std::nullopt;
@@ -118,9 +125,11 @@ std::optional<Money> ParseOrderNumber(const QString& text)
 OrderFile ParseOrderFile(const QByteArray& bytes)
 {
     OrderFile out;
-    const QString text = DecodeText(bytes);
+    out.source = DecodeText(bytes);
+    const QString& text = out.source;
     const QChar* data = text.constData();
     const qsizetype size = text.size();
+    out.records.reserve(size_t(text.count(u'\n')));
     qsizetype start = 0;
     int line = 0;
     QStringView fields[kOrderFileFields + 1];
@@ -162,7 +171,7 @@ OrderFile ParseOrderFile(const QByteArray& bytes)
         OrderFileRecord r;
         r.line = line;
         for (int f = 0; f < kOrderFileFields; ++f)
-            r.fields[size_t(f)] = fields[f].left(kFields[f].width).toString();
+            r.fields[size_t(f)] = fields[f].left(kFields[f].width);
         readNumbers(r, out.problems);
         out.records.push_back(std::move(r));
     }

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <array>
 #include <optional>
@@ -45,21 +46,30 @@ inline constexpr int kOrderFileFields = 12;
 QString OrderFileFieldName(OrderFileField field);
 int OrderFileFieldWidth(OrderFileField field);
 
+// One record; its fields are views of the file's text, which OrderFile keeps.
 struct OrderFileRecord {
     int line = 0; // in the file, from 1 (the heading)
-    std::array<QString, kOrderFileFields> fields;
+    std::array<QStringView, kOrderFileFields> fields;
     Money quantity;
     Money purchaseValue; // ValorCompra, 0 when empty
     Money saleValue;     // ValorVenda, 0 when empty
     Money discountValue;
     Money totalValue;
 
-    const QString& text(OrderFileField field) const { return fields[size_t(field)]; }
+    QStringView text(OrderFileField field) const { return fields[size_t(field)]; }
     // The unit value of the item: ValorCompra, or ValorVenda when that is empty or 0.
     Money unitValue() const { return purchaseValue.isZero() ? saleValue : purchaseValue; }
 };
 
+// Moves, never copies: the records point into `source`.
 struct OrderFile {
+    OrderFile() = default;
+    OrderFile(OrderFile&&) = default;
+    OrderFile& operator=(OrderFile&&) = default;
+    OrderFile(const OrderFile&) = delete;
+    OrderFile& operator=(const OrderFile&) = delete;
+
+    QString source; // the file's text, decoded
     std::vector<OrderFileRecord> records;
     // "Linha 7, campo Quantidade: ..." for every record that could not be read.
     QStringList problems;
@@ -73,4 +83,4 @@ OrderFile ParseOrderFile(const QByteArray& bytes);
 
 // A number of the file: decimal comma, thousands points only where they group by
 // three, an optional sign; nullopt for anything else, empty text included.
-std::optional<Money> ParseOrderNumber(const QString& text);
+std::optional<Money> ParseOrderNumber(QStringView text);

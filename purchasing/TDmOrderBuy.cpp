@@ -38,13 +38,16 @@ QString orderSql()
                           "WHERE ODB.ODB_ID = :ODB_ID AND ODB.COP_ID = :COP_ID AND ODB.ODB_STATUS <> 'I'");
 }
 
+// The items in the order they were keyed. Sorted after they are found by the order's
+// key ("+ 0"): walking the whole key index in its order would read every item of
+// every order.
 QString itemSql()
 {
     return QStringLiteral("SELECT IOB.IOB_ID, IOB.ODB_ID, IOB.PRD_ID, IOB.IOB_QUANTIDY, IOB.IOB_VALUEUNIT, IOB.IOB_VALUETOT, "
                           "IOB.IOB_EMBSALE, IOB.IOB_LASTPRICE, IOB.IOB_VALUEDISCOUNT, IOB.IOB_VALUEOTHERDESP, IOB.SYS_DATE, ") +
            ProductForSaleColumns(u"PRD") +
            QStringLiteral(" FROM ITEMORDERBUY IOB INNER JOIN PRODUCT PRD ON PRD.PRD_ID = IOB.PRD_ID "
-                          "WHERE IOB.ODB_ID = :ODB_ID ORDER BY IOB.IOB_ID");
+                          "WHERE IOB.ODB_ID = :ODB_ID ORDER BY IOB.IOB_ID + 0");
 }
 
 const char* const kPayableSql =
@@ -57,6 +60,8 @@ const char* const kStockSql =
     "SELECT PRS.ODB_ID, PRS.PRS_ID, PRS.PRD_ID, PRS.PRS_QTDE, PRS.PRS_STATUS, PRS.SYS_DATE, PRS.PRS_GARANTIA, "
     "PRS.PRS_VALIDITY, PRS.PRS_DC, PRS.COP_ID FROM PRODUCTXSTOCK PRS WHERE PRS.ODB_ID = :ODB_ID";
 
+// Found by the order's key alone: through the company's index ("+ 0" keeps the join
+// off it) every price row of the shop would be read as well.
 const char* const kPriceSql =
     "SELECT PRP.PRP_ID, PRP.PRD_ID, PRP.DVB_ID, PRP.ODB_ID, PRP.COP_ID, PRP.SUP_ID, PRP.PRP_STATUS, PRP.SYS_DATE, "
     "PRP.PRP_PRICECUST, PRP.PRP_FRETE, PRP.PRP_DESPACES, PRP.PRP_ICMSFONT, PRP.PRP_IPIENTRADA, PRP.PRP_BONIF, "
@@ -65,7 +70,7 @@ const char* const kPriceSql =
     "PRP.PRP_UFDESTINO, PRP.PRP_INCIDE, PRD.FGA_ID, PRD.PRD_MRGLUCRO "
     "FROM PRICEPRODUCT PRP "
     "INNER JOIN ITEMORDERBUY IOB ON IOB.ODB_ID = PRP.ODB_ID AND IOB.PRD_ID = PRP.PRD_ID "
-    "INNER JOIN COMPANY COP ON COP.COP_ID = PRP.COP_ID "
+    "INNER JOIN COMPANY COP ON COP.COP_ID = PRP.COP_ID + 0 "
     "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = PRP.PRD_ID "
     "WHERE PRP.ODB_ID = :ODB_ID";
 
@@ -112,6 +117,8 @@ TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent)
     dspOrderBuy->setObjectName(QStringLiteral("dspOrderBuy"));
     dspOrderBuy->SetDataSet(sqqOrderBuy);
     SkipUnchangedRecords(dspOrderBuy);
+    // Whoever applies the order loads it again or leaves it: nothing is read back.
+    dspOrderBuy->SetReadBack(false);
     cdsOrderBuy = new ClientDataSet(this);
     cdsOrderBuy->setObjectName(QStringLiteral("cdsOrderBuy"));
     cdsOrderBuy->SetProvider(dspOrderBuy);

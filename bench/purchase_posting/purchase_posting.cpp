@@ -15,6 +15,7 @@
 // sides alike. Prints the figures and the ratios; asserts nothing.
 //     build/bench/bench_purchase_posting [products] [invoices] [items]
 
+#include "bench/support/PlainInserts.h"
 #include "bench/support/ShopBench.h"
 #include "core/base/MessageRecorder.h"
 #include "core/session/Session.h"
@@ -35,7 +36,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <cstdio>
 
@@ -178,14 +178,10 @@ public:
     ItemDriveBuyEntry items;
 };
 
-// The rows one posting stored, table by table, as the database holds them.
-struct StoredInvoice {
-    QList<std::pair<QString, DbResult>> tables;
-};
-
-const char* const kInvoiceTables[][2] = {
-    {"DRIVEBUY", "DVB_ID"}, {"ITEMDRIVEBUY", "DVB_ID"}, {"PRICEPRODUCT", "DVB_ID"}, {"PRODUCTXSTOCK", "DVB_ID"},
-    {"ACCOUNTPAYABLE", "DVB_ID"},
+const QList<std::pair<QString, QString>> kInvoiceTables = {
+    {QStringLiteral("DRIVEBUY"), QStringLiteral("DVB_ID")},        {QStringLiteral("ITEMDRIVEBUY"), QStringLiteral("DVB_ID")},
+    {QStringLiteral("PRICEPRODUCT"), QStringLiteral("DVB_ID")},    {QStringLiteral("PRODUCTXSTOCK"), QStringLiteral("DVB_ID")},
+    {QStringLiteral("ACCOUNTPAYABLE"), QStringLiteral("DVB_ID")},
 };
 
 // Figure 1, the routine: "Gravar" of invoices keyed beforehand (outside the clock);
@@ -195,7 +191,7 @@ class RoutinePostings
 public:
     explicit RoutinePostings(const QString& path) : m(path) {}
 
-    QList<StoredInvoice> stored;
+    QList<StoredDocument> stored;
 
     qint64 run(int invoices, int products)
     {
@@ -210,13 +206,7 @@ public:
             const Outcome r = posting.Post({});
             elapsed += t.nsecsElapsed();
             Check(r.ok(), qPrintable(r.text()));
-            StoredInvoice rows;
-            for (const auto& table : kInvoiceTables)
-                rows.tables.append({QString::fromLatin1(table[0]),
-                                    m.db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = :ID")
-                                                   .arg(QLatin1String(table[0]), QLatin1String(table[1])),
-                                               {{QStringLiteral("ID"), posting.InvoiceId()}})});
-            stored.append(rows);
+            stored.append(ReadStoredDocument(m.db, kInvoiceTables, posting.InvoiceId()));
         }
         return elapsed;
     }
@@ -224,71 +214,6 @@ public:
 private:
     Modules m;
     int m_done = 0;
-};
-
-// Figure 1, the same rows with plain prepared inserts through platform/db, one
-// transaction per invoice: every column the routine stored a value in.
-class PlainPostings
-{
-public:
-    explicit PlainPostings(const QString& path) : m_db(Params(path)) {}
-
-    qint64 run(const QList<StoredInvoice>& invoices)
-    {
-        qint64 elapsed = 0;
-        QElapsedTimer t;
-        for (const StoredInvoice& invoice : invoices) {
-            // The statements are prepared once per shape, as a posting routine would.
-            for (const auto& [table, rows] : invoice.tables)
-                prepared(table, rows);
-            t.start();
-            DbTransaction tx = m_db.begin();
-            for (const auto& [table, rows] : invoice.tables) {
-                Insert& insert = m_inserts[table];
-                for (int row = 0; row < rows.rowCount(); ++row) {
-                    QVariantList values;
-                    values.reserve(insert.columns.size());
-                    for (int c : insert.columns)
-                        values << rows.value(row, c);
-                    insert.statement->execute(tx, values);
-                }
-            }
-            tx.commit();
-            elapsed += t.nsecsElapsed();
-        }
-        return elapsed;
-    }
-
-private:
-    struct Insert {
-        QList<int> columns;
-        std::unique_ptr<DbStatement> statement;
-    };
-
-    void prepared(const QString& table, const DbResult& rows)
-    {
-        if (m_inserts.count(table) > 0 || rows.isEmpty())
-            return;
-        Insert insert;
-        QStringList names;
-        QStringList marks;
-        for (int c = 0; c < rows.columnCount(); ++c) {
-            bool used = false;
-            for (int row = 0; row < rows.rowCount() && !used; ++row)
-                used = !rows.isNull(row, c);
-            if (!used)
-                continue;
-            insert.columns << c;
-            names << rows.columns().at(c).name;
-            marks << QLatin1Char(':') + rows.columns().at(c).name;
-        }
-        insert.statement = std::make_unique<DbStatement>(m_db.prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))));
-        m_inserts.emplace(table, std::move(insert));
-    }
-
-    DbConnection m_db;
-    std::map<QString, Insert> m_inserts;
 };
 
 // Figure 2, the routine: items through the editor's rules, each appended outside the
@@ -384,7 +309,7 @@ int main(int argc, char** argv)
         qint64 plain = 0;
         {
             RoutinePostings routineSide(viaRoutine);
-            PlainPostings plainSide(viaPlain);
+            PlainInserts plainSide(Params(viaPlain));
             routineSide.run(1, products);
             plainSide.run(routineSide.stored);
             const int perRound = std::max(1, invoices / kRounds);
