@@ -1,11 +1,14 @@
-// The point of sale: TivraPdv <user id> <database list>.
-#include "core/base/Config.h"
+// The point of sale: TivraPdv <user id> <database list>. The Qt message boxes, what
+// every program does at its start, the embedded Firebird root, then the counter's own
+// start-up and working period, run from inside the application's loop so that the
+// engine's stop signal ends it.
 #include "core/base/ProgramStart.h"
 #include "core/forms/QtMessageBoxes.h"
 #include "platform/base/FirebirdEnv.h"
+#include "platform/ui/ProgramLocale.h"
+#include "pos/forms/CounterProgram.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
@@ -15,24 +18,26 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TivraPdv"));
     UseQtMessageBoxes();
+    ApplyProgramLocale();
     PrepareProgramStart();
     EnsureEmbeddedFirebird();
     // A stop signal stops the engine; the program ends with it.
     QuitApplicationOnEngineSignal();
-    ReadIniConfig();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("TivraPdv"));
-    window.resize(1024, 700);
-    window.show();
-
+    const QStringList arguments = app.arguments().mid(1);
     const int autoQuit = qEnvironmentVariableIntValue("TIVRA_AUTOQUIT_MS");
     if (autoQuit > 0) {
-        QTimer::singleShot(autoQuit, &app, [&] {
-            std::printf("ready: %s\n", window.windowTitle().toUtf8().constData());
+        QTimer::singleShot(autoQuit, &app, [] {
+            std::printf("ready: %s\n", "TivraPdv");
             std::fflush(stdout);
-            app.quit();
+            TerminateCounter();
         });
     }
-    return app.exec();
+    int code = 0;
+    QTimer::singleShot(0, &app, [&] {
+        code = RunCounter(arguments);
+        QCoreApplication::exit(code);
+    });
+    app.exec();
+    return code;
 }

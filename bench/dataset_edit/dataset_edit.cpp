@@ -29,12 +29,7 @@ constexpr int kBatches = 9;
 
 FieldDef def(const char* name, FieldType type, int size = 0, int scale = 0)
 {
-    FieldDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = type;
-    d.size = size;
-    d.scale = scale;
-    return d;
+    return FieldDef::of(QString::fromLatin1(name), type, size, scale);
 }
 
 void fill(ClientDataSet& ds, int rows)

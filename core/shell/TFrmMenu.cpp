@@ -8,6 +8,7 @@
 #include "core/menu/MainMenu.h"
 #include "core/session/Session.h"
 #include "core/shell/KillProcess.h"
+#include "core/system/OperatorProof.h"
 #include "core/system/ProgramStarter.h"
 #include "core/system/SystemInfo.h"
 #include "platform/base/ProgramDir.h"
@@ -422,18 +423,24 @@ void TFrmMenu::OpenMenuItem(const QString& item)
     if (sameName(item, "GeradordeRelatrio")) {
         openReportProgram();
     } else if (sameName(item, "FrenteCaixa")) {
-        // The database goes as chosen: a Linux path does not survive upper-casing.
+        // The database goes as chosen: a Linux path does not survive upper-casing. The
+        // counter believes the user id only with the one-time proof beside it.
         const Session& session = CurrentSession();
-        startProgram(QStringLiteral("TivraPdv"), {QString::number(session.user().id), session.databaseName()});
+        const QString proof = IssueOperatorProof(session.user().id);
+        QStringList environment;
+        if (!proof.isEmpty())
+            environment << QString::fromLatin1(kOperatorProofVariable) + QLatin1Char('=') + proof;
+        startProgram(QStringLiteral("TivraPdv"), {QString::number(session.user().id), session.databaseName()},
+                     environment);
     } else if (sameName(item, "AtualizaVersao")) {
         Config().BACKUP = false;
         startProgram(QStringLiteral("TivraUpdate"), {QStringLiteral("Tivra")});
     }
 }
 
-void TFrmMenu::startProgram(const QString& name, const QStringList& args)
+void TFrmMenu::startProgram(const QString& name, const QStringList& args, const QStringList& environment)
 {
-    if (StartProgram(name, args))
+    if (StartProgram(name, args, environment))
         return;
     // A click that does nothing at all reads as a frozen program.
     WriteLog(QStringLiteral("Erro ao iniciar o programa ") + ProgramFile(name));

@@ -109,7 +109,7 @@ private:
     void openWebServerStatus();
     // Starts a sibling program of the program folder; when it cannot be started the
     // user and the day log are told.
-    void startProgram(const QString& name, const QStringList& args);
+    void startProgram(const QString& name, const QStringList& args, const QStringList& environment = {});
     QList<QWidget*> openForms() const;
 
     Services m_services;

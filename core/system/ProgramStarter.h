@@ -9,11 +9,14 @@
 
 #include <functional>
 
-// (full path, arguments, working folder) -> started.
-using ProgramStarterFn = std::function<bool(const QString& path, const QStringList& args, const QString& workDir)>;
+// (full path, arguments, working folder, "NAME=value" entries added to the
+// environment) -> started.
+using ProgramStarterFn = std::function<bool(const QString& path, const QStringList& args, const QString& workDir,
+                                            const QStringList& environment)>;
 
-// Starts ProgramDir()/<name> in the program folder; false when it did not start.
-bool StartProgram(const QString& name, const QStringList& args = {});
+// Starts ProgramDir()/<name> in the program folder, with `environment` ("NAME=value")
+// added to this program's; false when it did not start.
+bool StartProgram(const QString& name, const QStringList& args = {}, const QStringList& environment = {});
 // Starts a program found on the PATH (the desktop's calculator, ...).
 bool StartSystemProgram(const QString& path, const QStringList& args = {});
 

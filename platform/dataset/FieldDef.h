@@ -54,6 +54,17 @@ struct FieldDef {
     QString displayLabel;
     QString displayFormat;
     FieldKind kind = FieldKind::Data;
+
+    // A column of an in-memory dataset (CreateDataSet).
+    static FieldDef of(const QString& name, FieldType type, int size = 0, int scale = 0)
+    {
+        FieldDef d;
+        d.name = name;
+        d.type = type;
+        d.size = size;
+        d.scale = scale;
+        return d;
+    }
 };
 
 // True for the numeric kinds.

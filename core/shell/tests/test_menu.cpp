@@ -8,6 +8,7 @@
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
 #include "core/shell/TFrmMenu.h"
+#include "core/system/OperatorProof.h"
 #include "core/system/tests/StartedPrograms.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
@@ -269,6 +270,11 @@ TEST_F(MenuTest, ProgramItemsStartTheSiblingProgramsFromTheProgramFolder)
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0].path, ProgramFile("TivraPdv"));
     EXPECT_EQ(started[0].args, QStringList({"7", "/srv/lojas/Tivra.fdb"}));
+    // The user goes with a one-time proof in the environment, not on the command line.
+    ASSERT_EQ(started[0].environment.size(), 1);
+    const QString proof = started[0].environment[0].section('=', 1);
+    EXPECT_TRUE(started[0].environment[0].startsWith("TIVRA_OPERATOR_PROOF="));
+    EXPECT_EQ(ConsumeOperatorProof(proof, 7), OperatorProofCheck::Accepted);
 
     menu.menuItem("AtualizaVersao")->trigger();
     ASSERT_EQ(started.size(), 2);
@@ -310,7 +316,7 @@ TEST_F(MenuTest, TheReportProgramStartsAfterTheCatchUpsWhateverTheyAnswer)
 // user and the day log are told which.
 TEST_F(MenuTest, ProgramsAndPagesThatCannotBeStartedAreReported)
 {
-    SetProgramStarter([](const QString&, const QStringList&, const QString&) { return false; });
+    SetProgramStarter([](const QString&, const QStringList&, const QString&, const QStringList&) { return false; });
     TFrmMenu::Services services;
     services.webServerStatusUrl = QStringLiteral("https://status.example/nfe");
     services.openUrl = [](const QUrl&) { return false; };

@@ -1,6 +1,6 @@
 #pragma once
 // Test helper: while it lives, StartProgram starts nothing and this keeps each start
-// (the program's path and its arguments) in order. Restores the previous starter.
+// (the program's path, its arguments and what it adds to the environment) in order. Restores the previous starter.
 
 #include "core/system/ProgramStarter.h"
 
@@ -14,11 +14,13 @@ public:
     struct Start {
         QString path;
         QStringList args;
+        QStringList environment;
     };
 
     StartedPrograms()
-        : m_previous(SetProgramStarter([this](const QString& path, const QStringList& args, const QString&) {
-            m_starts.append({path, args});
+        : m_previous(SetProgramStarter([this](const QString& path, const QStringList& args, const QString&,
+                                             const QStringList& environment) {
+            m_starts.append({path, args, environment});
             return true;
         }))
     {

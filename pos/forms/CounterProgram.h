@@ -1,0 +1,43 @@
+#pragma once
+// The counter program as one call (RunCounter: the single instance, the data
+// modules, the idle screen's start-up and the working period) and what the whole
+// program shares: the program-wide quit, which every modal loop of the counter
+// honours (each visible dialog is rejected at once and nothing starts a new one
+// afterwards), and the commands whose routines other parts of the counter provide
+// (cancelling the last sale, reprint and e-mail, the web-service test, the
+// off-line retransmission, the sale screen's dispatch of the idle screen's choice).
+// A command not provided says so in a warning. UI thread only.
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// Ends the counter: every dialog showing is rejected, and the loops return.
+void TerminateCounter();
+bool CounterTerminated();
+// A new run in the same process (tests).
+void ResetCounterTermination();
+
+struct CounterServices {
+    // F4 on the idle screen.
+    std::function<void(QWidget* owner)> cancelLastSale;
+    // Ctrl+M on the idle screen.
+    std::function<void(QWidget* owner)> reprintEmail;
+    // Ctrl+W on the idle screen.
+    std::function<void(QWidget* owner)> testWebService;
+    // The emission of one sale again (kind PST_TYPEEQUIPAMENT, POS_ID as text, voucher
+    // count, mode "S", no anonymous flag); false when it was not sent. Throws what it meets.
+    std::function<bool(QChar kind, const QString& posId, int vouchers, const QString& mode)> transmitSale;
+};
+CounterServices& CounterCommands();
+
+// "<what> ainda não está disponível nesta versão."
+QString NotBuiltYetText(const QString& what);
+
+// The program block: TivraPdv's arguments (without the program's name). Returns when
+// the program ends (the exit code is not used: 0).
+int RunCounter(const QStringList& arguments);
