@@ -1,7 +1,6 @@
 #include "purchasing/DriveBuyPosting.h"
 
 #include "core/session/Session.h"
-#include "core/sql/Sequences.h"
 #include "platform/base/TivraError.h"
 #include "purchasing/DriveBuyHeader.h"
 #include "purchasing/PurchaseKeys.h"
@@ -29,15 +28,6 @@ bool blank(const DataField* f)
 bool yes(const DataField* f)
 {
     return f->asString().trimmed() == QLatin1String("S");
-}
-
-int stockItems(ClientDataSet* items)
-{
-    const int flag = items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))->index();
-    int n = 0;
-    for (int row = 0; row < items->VisibleRowCount(); ++row)
-        n += items->ValueAt(row, flag).toString().trimmed() == QLatin1String("S") ? 1 : 0;
-    return n;
 }
 
 const char* const kDuplicateSql =
@@ -184,32 +174,18 @@ Outcome DriveBuyPosting::splitPayables()
 Outcome DriveBuyPosting::drawKeys()
 {
     const Record f{m_dm.cdsDriveBuy};
-    QList<SequenceBlock> blocks;
-    const auto need = [&blocks](const char* name, int count) {
-        if (count > 0)
-            blocks.append({QString::fromLatin1(name), count});
-    };
-    need("DVB_ID", IsPlaceholderKey(f("DVB_ID")->value()) ? 1 : 0);
-    need("IDB_ID", CountPlaceholderKeys(m_dm.cdsItemDriveBuy, "IDB_ID"));
-    need("PRP_ID", CountPlaceholderKeys(m_dm.cdsPriceProduct, "PRP_ID"));
-    need("IVR_ID", CountPlaceholderKeys(m_dm.cdsInvoiceReturn, "IVR_ID"));
-    need("ACP_ID", int(m_split.parts.size()));
-    need("PRS_ID", yes(f("TPT_GERESTOCK")) ? stockItems(m_dm.cdsItemDriveBuy) : 0);
     m_next = {};
-    if (blocks.isEmpty())
-        return {};
-    bool ok = false;
-    NextSequenceBlocks(m_dm.Connection(), blocks, &ok);
-    for (const SequenceBlock& b : blocks) {
-        if (!ok || b.first <= 0)
-            return Outcome::Failure(QStringLiteral("Erro ao gerar a chave ") + b.name + QStringLiteral(": a nota não foi gravada."));
-        int* slot = b.name == QLatin1String("DVB_ID")   ? &m_next.invoice
-                    : b.name == QLatin1String("IDB_ID") ? &m_next.items
-                    : b.name == QLatin1String("PRP_ID") ? &m_next.prices
-                    : b.name == QLatin1String("IVR_ID") ? &m_next.returns
-                    : b.name == QLatin1String("ACP_ID") ? &m_next.payables
-                                                        : &m_next.stock;
-        *slot = b.first;
+    QString failed;
+    if (!DrawKeys(m_dm.Connection(),
+                  {{"DVB_ID", IsPlaceholderKey(f("DVB_ID")->value()) ? 1 : 0, &m_next.invoice},
+                   {"IDB_ID", CountPlaceholderKeys(m_dm.cdsItemDriveBuy, "IDB_ID"), &m_next.items},
+                   {"PRP_ID", CountPlaceholderKeys(m_dm.cdsPriceProduct, "PRP_ID"), &m_next.prices},
+                   {"IVR_ID", CountPlaceholderKeys(m_dm.cdsInvoiceReturn, "IVR_ID"), &m_next.returns},
+                   {"ACP_ID", int(m_split.parts.size()), &m_next.payables},
+                   {"PRS_ID", yes(f("TPT_GERESTOCK")) ? StockControlledItems(*m_dm.cdsItemDriveBuy) : 0, &m_next.stock}},
+                  failed)) {
+        m_next = {};
+        return Outcome::Failure(QStringLiteral("Erro ao gerar a chave ") + failed + QStringLiteral(": a nota não foi gravada."));
     }
     return {};
 }

@@ -2,7 +2,6 @@
 
 #include "core/base/DayLog.h"
 #include "core/session/Session.h"
-#include "core/sql/Sequences.h"
 #include "platform/base/TivraError.h"
 #include "purchasing/OrderBuyEntry.h"
 #include "purchasing/PurchaseKeys.h"
@@ -40,15 +39,6 @@ bool settled(const ClientDataSet* rows, int row)
     if (status == QLatin1String("I"))
         return false;
     return (paid.isValid() && !paid.isNull()) || status == QLatin1String("Z");
-}
-
-int stockItems(ClientDataSet* items)
-{
-    const int flag = items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))->index();
-    int n = 0;
-    for (int row = 0; row < items->VisibleRowCount(); ++row)
-        n += items->ValueAt(row, flag).toString().trimmed() == QLatin1String("S") ? 1 : 0;
-    return n;
 }
 
 Money sumOf(ClientDataSet* rows, const char* field)
@@ -183,31 +173,18 @@ Outcome OrderBuyPosting::splitPayables()
 Outcome OrderBuyPosting::drawKeys()
 {
     const Record f{m_dm.cdsOrderBuy};
-    QList<SequenceBlock> blocks;
-    const auto need = [&blocks](const char* name, int count) {
-        if (count > 0)
-            blocks.append({QString::fromLatin1(name), count});
-    };
     const bool newOrder = m_dm.cdsOrderBuy->State() == DataSetState::Insert || IsPlaceholderKey(f("ODB_ID")->value());
-    need("ODB_ID", newOrder ? 1 : 0);
-    need("IOB_ID", CountPlaceholderKeys(m_dm.cdsItemOrderBuy, "IOB_ID"));
-    need("PRP_ID", CountPlaceholderKeys(m_dm.cdsPriceProduct, "PRP_ID"));
-    need("ACP_ID", int(m_parts.size()));
-    need("PRS_ID", yes(f("TPT_GERESTOCK")) ? stockItems(m_dm.cdsItemOrderBuy) : 0);
     m_next = {};
-    if (blocks.isEmpty())
-        return {};
-    bool ok = false;
-    NextSequenceBlocks(m_dm.Connection(), blocks, &ok);
-    for (const SequenceBlock& b : blocks) {
-        if (!ok || b.first <= 0)
-            return Outcome::Failure(QStringLiteral("Erro ao gerar a chave ") + b.name + QStringLiteral(": o pedido não foi gravado."));
-        int* slot = b.name == QLatin1String("ODB_ID")   ? &m_next.order
-                    : b.name == QLatin1String("IOB_ID") ? &m_next.items
-                    : b.name == QLatin1String("PRP_ID") ? &m_next.prices
-                    : b.name == QLatin1String("ACP_ID") ? &m_next.payables
-                                                        : &m_next.stock;
-        *slot = b.first;
+    QString failed;
+    if (!DrawKeys(m_dm.Connection(),
+                  {{"ODB_ID", newOrder ? 1 : 0, &m_next.order},
+                   {"IOB_ID", CountPlaceholderKeys(m_dm.cdsItemOrderBuy, "IOB_ID"), &m_next.items},
+                   {"PRP_ID", CountPlaceholderKeys(m_dm.cdsPriceProduct, "PRP_ID"), &m_next.prices},
+                   {"ACP_ID", int(m_parts.size()), &m_next.payables},
+                   {"PRS_ID", yes(f("TPT_GERESTOCK")) ? StockControlledItems(*m_dm.cdsItemOrderBuy) : 0, &m_next.stock}},
+                  failed)) {
+        m_next = {};
+        return Outcome::Failure(QStringLiteral("Erro ao gerar a chave ") + failed + QStringLiteral(": o pedido não foi gravado."));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "purchasing/PurchaseKeys.h"
 
+#include "core/sql/Sequences.h"
 #include "platform/dataset/ClientDataSet.h"
 
 bool IsPlaceholderKey(const QVariant& key)
@@ -27,4 +28,27 @@ void KeyPlaceholderRows(ClientDataSet* rows, const char* keyField, int& next)
         rows->FieldByName(name)->setAsInteger(next++);
         rows->Post();
     }
+}
+
+bool DrawKeys(DbConnection& connection, std::initializer_list<KeyNeed> needs, QString& failed)
+{
+    QList<SequenceBlock> blocks;
+    for (const KeyNeed& n : needs)
+        if (n.count > 0)
+            blocks.append({QString::fromLatin1(n.name), n.count});
+    if (blocks.isEmpty())
+        return true;
+    bool ok = false;
+    NextSequenceBlocks(connection, blocks, &ok);
+    for (const SequenceBlock& b : blocks) {
+        if (!ok || b.first <= 0) {
+            failed = b.name;
+            return false;
+        }
+    }
+    qsizetype at = 0;
+    for (const KeyNeed& n : needs)
+        if (n.count > 0)
+            *n.first = blocks.at(at++).first;
+    return true;
 }

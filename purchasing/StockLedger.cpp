@@ -45,6 +45,15 @@ void AppendStockRow(ClientDataSet& rows, const StockMove& move)
     rows.Post();
 }
 
+int StockControlledItems(const ClientDataSet& items)
+{
+    const int flag = items.FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))->index();
+    int n = 0;
+    for (int row = 0; row < items.VisibleRowCount(); ++row)
+        n += items.ValueAt(row, flag).toString().trimmed() == QLatin1String("S") ? 1 : 0;
+    return n;
+}
+
 void ClearStockRows(ClientDataSet& rows)
 {
     while (!rows.IsEmpty()) {
