@@ -224,22 +224,12 @@ void DriveBuyPosting::stock()
     ClearStockRows(*rows);
     if (!yes(f("TPT_GERESTOCK")))
         return;
-    ClientDataSet* items = m_dm.cdsItemDriveBuy;
-    const Record i{items};
-    for (items->First(); !items->Eof(); items->Next()) {
-        if (!yes(i("PRD_CONTROLSTOCK")))
-            continue;
-        StockMove move;
-        move.key = m_next.stock++;
-        move.productId = i("PRD_ID")->asInteger();
-        move.quantity = i("IDB_QUANTIDY")->asMoney();
-        move.direction = StockDirection::Credit;
-        move.date = f("DVB_DATEDELIVERY")->asDate();
-        move.companyId = f("COP_ID")->value();
-        move.documentColumn = QStringLiteral("DVB_ID");
-        move.documentId = f("DVB_ID")->value();
-        AppendStockRow(*rows, move);
-    }
+    StockMove invoice;
+    invoice.date = f("DVB_DATEDELIVERY")->asDate();
+    invoice.companyId = f("COP_ID")->value();
+    invoice.documentColumn = QStringLiteral("DVB_ID");
+    invoice.documentId = f("DVB_ID")->value();
+    AppendItemCredits(*rows, *m_dm.cdsItemDriveBuy, "IDB_QUANTIDY", invoice, m_next.stock);
 }
 
 QString DriveBuyPosting::moveImportedXml(const DriveBuyPostInput& input)

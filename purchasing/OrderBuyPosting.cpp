@@ -224,24 +224,13 @@ void OrderBuyPosting::stock()
     const Record f{m_dm.cdsOrderBuy};
     if (!yes(f("TPT_GERESTOCK")))
         return;
-    ClientDataSet* rows = m_dm.cdsProductxStock;
-    ClearStockRows(*rows);
-    ClientDataSet* items = m_dm.cdsItemOrderBuy;
-    const Record i{items};
-    for (items->First(); !items->Eof(); items->Next()) {
-        if (!yes(i("PRD_CONTROLSTOCK")))
-            continue;
-        StockMove move;
-        move.key = m_next.stock++;
-        move.productId = i("PRD_ID")->asInteger();
-        move.quantity = AmountOf(i("IOB_QUANTIDY")->value());
-        move.direction = StockDirection::Credit;
-        move.date = f("ODB_DATEDELIVERY")->asDate();
-        move.companyId = f("COP_ID")->value();
-        move.documentColumn = QStringLiteral("ODB_ID");
-        move.documentId = f("ODB_ID")->value();
-        AppendStockRow(*rows, move);
-    }
+    ClearStockRows(*m_dm.cdsProductxStock);
+    StockMove order;
+    order.date = f("ODB_DATEDELIVERY")->asDate();
+    order.companyId = f("COP_ID")->value();
+    order.documentColumn = QStringLiteral("ODB_ID");
+    order.documentId = f("ODB_ID")->value();
+    AppendItemCredits(*m_dm.cdsProductxStock, *m_dm.cdsItemOrderBuy, "IOB_QUANTIDY", order, m_next.stock);
 }
 
 Outcome OrderBuyPosting::Post()
