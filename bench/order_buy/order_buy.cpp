@@ -13,6 +13,7 @@
 //     build/bench/bench_order_buy [orders] [records] [products]
 
 #include "bench/support/PlainInserts.h"
+#include "bench/support/PurchaseShop.h"
 #include "bench/support/ShopBench.h"
 #include "core/base/MessageRecorder.h"
 #include "core/session/Session.h"
@@ -37,69 +38,11 @@ namespace {
 
 using ShopBench::Cents;
 using ShopBench::Check;
-using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
 
 constexpr int kItems = 10;
 constexpr int kRounds = 10;
 
-qint64 unitOf(int product)
-{
-    return 190 + (product % 50) * 10;
-}
-
-int boughtProduct(int n, int products)
-{
-    return 1 + int((qint64(n) * 7919) % products);
-}
-
-QString buildShop(const QString& home, int products)
-{
-    const QString path = home + QStringLiteral("/shop.fdb");
-    CreateSchemaDatabase(path, ForcedWrites::Off);
-    DbConnection db(Params(path));
-    for (const char* sql : {
-             "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (1, 'SAO PAULO', 'SP')",
-             "INSERT INTO COMPANY (COP_ID, COP_NAME, COP_FANTASY, CIT_ID, COP_STATUS, COP_REGFED) "
-             "VALUES (1, 'LOJA', 'LOJA', 1, 'A', 'LP')",
-             "INSERT INTO TEMPLATENF (TNF_ID, TNF_TEMPLATE, TNF_DESCRIPTION, TNF_SERIE, COP_ID) VALUES (1, '55', 'NFE', 1, 1)",
-             "UPDATE COMPANY SET TNF_ID = 1",
-             "INSERT INTO USERS (USU_ID, USU_NAME, USU_LOGIN, USU_STATUS, USU_TYPEUSER) VALUES (1, 'MARIA', 'MARIA', 'A', 1)",
-             "INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, CIT_ID, SUP_STATUS) VALUES (10, 'DISTRIBUIDORA', '11222333000181', 1, 'A')",
-             "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET) "
-             "VALUES (2, 'BOLETO 3X', 'A', 3, 30)",
-             "INSERT INTO OPERATIONCOSTCENTER (OCC_ID, OCC_DESCRIPTION, OCC_STATUS) VALUES (1, 'COMPRAS', 'A')",
-             "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, "
-             "TPT_TYPEOPERATION, TPT_FIELDPRICE, OCC_ID, COP_ID) VALUES (20, 'PEDIDO DE COMPRA', 'A', 'S', 'S', 3, 0, 1, 1)",
-             "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE, CFO_DESCRIPTION) VALUES (1, '1102', 'COMPRA')",
-             "INSERT INTO PRODUCTGENERO (PRG_ID, PRG_CLASS, PRG_DESCRIPTION) VALUES (1, 10, 'GERAL')",
-             "INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (1, 'TRIBUTADO', 'A')",
-             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
-             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (1, 1, 1, 'SP', 'SP', 1, '15', '00', 18, 'A')",
-             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
-             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (2, 1, 1, 'SP', 'SP', 1, '2', '00', 18, 'A')",
-             "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'GERAL')",
-             "INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (1, 'GERAL', 1)",
-         })
-        db.execute(QString::fromLatin1(sql));
-    for (const char* p : {"COMPANY=1", "PAYMENT=2", "FIRSTPAY=1", "SHOWREFENCE=0"}) {
-        const QStringList kv = QString::fromLatin1(p).split(QLatin1Char('='));
-        db.execute(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, "
-                                  "SP_REGUSER, COP_ID) VALUES ('BACKOFFICE', :C, :V, 'A', CURRENT_DATE, 'ADM', 1)"),
-                   {{QStringLiteral("C"), kv[0]}, {QStringLiteral("V"), kv[1]}});
-    }
-    DbTransaction tx = db.begin();
-    DbStatement product = db.prepare(QStringLiteral(
-        "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_BARCODE, PRD_STATUS, PRD_CONTROLSTOCK, "
-        "PRD_PRICESALE, PRD_TYPEDISCOUNT, PRD_EMBSALE, PRD_ORIGEM, PRD_MARKUP, PRD_MRGLUCRO, PRD_IPI) "
-        "VALUES (:ID, 1, 1, 1, :D, :EAN, 'A', 'S', :P, 'P', 'UND', 'NC', 30, 40, 0)"));
-    for (int p = 1; p <= products; ++p)
-        product.execute(tx, QVariantList{p, QStringLiteral("PRODUTO %1").arg(p), QStringLiteral("78%1").arg(p, 11, 10, QLatin1Char('0')),
-                                         QVariant::fromValue(Cents(unitOf(p) * 2))});
-    tx.commit();
-    db.close();
-    return path;
-}
 
 const QList<std::pair<QString, QString>> kOrderTables = {
     {QStringLiteral("ORDERBUY"), QStringLiteral("ODB_ID")},      {QStringLiteral("ITEMORDERBUY"), QStringLiteral("ODB_ID")},
@@ -146,12 +89,12 @@ private:
         keyed("PAY_ID", 2, OrderReference::Payment);
         ClientDataSet* item = dm.cdsItemOrderBuy;
         for (int k = 0; k < kItems; ++k) {
-            const int product = boughtProduct(m_done * kItems + k, products);
+            const int product = BoughtProduct(m_done * kItems + k, products);
             Check(entry.StartItemInsert().ok(), "cannot start an item");
             item->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(product);
             Check(items.ProductEntered().ok(), "no such product");
             item->FieldByName(QStringLiteral("IOB_QUANTIDY"))->setAsMoney(Money::fromInt(3));
-            item->FieldByName(QStringLiteral("IOB_VALUEUNIT"))->setAsMoney(Cents(unitOf(product)));
+            item->FieldByName(QStringLiteral("IOB_VALUEUNIT"))->setAsMoney(Cents(PurchaseUnitCents(product)));
             Check(items.PostItem().ok(), "the item was not posted");
             entry.ItemDialogClosed(true);
         }
@@ -219,7 +162,15 @@ int main(int argc, char** argv)
     Check(EnsureEmbeddedFirebird(&error), "no Firebird root");
     MessageRecorder boxes;
 
-    const QString shop = buildShop(home.path(), products);
+    PurchaseShop setup;
+    setup.products = products;
+    setup.finality = QStringLiteral("15");
+    setup.supplierReferences = false;
+    setup.rows = {
+        QStringLiteral("INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, "
+                       "TPT_TYPEOPERATION, TPT_FIELDPRICE, OCC_ID, COP_ID) VALUES (20, 'PEDIDO DE COMPRA', 'A', 'S', 'S', 3, 0, 1, 1)"),
+    };
+    const QString shop = CreatePurchaseShop(home.path(), setup);
     const QString viaRoutine = home.path() + QStringLiteral("/routine.fdb");
     const QString viaPlain = home.path() + QStringLiteral("/plain.fdb");
     Check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");

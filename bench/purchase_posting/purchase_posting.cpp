@@ -16,6 +16,7 @@
 //     build/bench/bench_purchase_posting [products] [invoices] [items]
 
 #include "bench/support/PlainInserts.h"
+#include "bench/support/PurchaseShop.h"
 #include "bench/support/ShopBench.h"
 #include "core/base/MessageRecorder.h"
 #include "core/session/Session.h"
@@ -43,79 +44,12 @@ namespace {
 
 using ShopBench::Cents;
 using ShopBench::Check;
-using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
 
 constexpr int kItems = 100;
 constexpr int kRounds = 10;
 constexpr int kSupplier = 10;
 
-qint64 unitOf(int product)
-{
-    return 190 + (product % 50) * 10;
-}
-// Products spread over the catalogue, the same for both sides.
-int boughtProduct(int n, int products)
-{
-    return 1 + int((qint64(n) * 7919) % products);
-}
-
-QString buildShop(const QString& home, int products)
-{
-    const QString path = home + QStringLiteral("/shop.fdb");
-    CreateSchemaDatabase(path, ForcedWrites::Off);
-    DbConnection db(Params(path));
-    for (const char* sql : {
-             "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (1, 'SAO PAULO', 'SP')",
-             "INSERT INTO COMPANY (COP_ID, COP_NAME, COP_FANTASY, CIT_ID, COP_STATUS, COP_REGFED) "
-             "VALUES (1, 'LOJA', 'LOJA', 1, 'A', 'LP')",
-             "INSERT INTO TEMPLATENF (TNF_ID, TNF_TEMPLATE, TNF_DESCRIPTION, TNF_SERIE, COP_ID) VALUES (1, '55', 'NFE', 1, 1)",
-             "UPDATE COMPANY SET TNF_ID = 1",
-             "INSERT INTO USERS (USU_ID, USU_NAME, USU_LOGIN, USU_STATUS, USU_TYPEUSER) VALUES (1, 'MARIA', 'MARIA', 'A', 1)",
-             "INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, CIT_ID, SUP_STATUS, SUP_OPTSIMPLES) "
-             "VALUES (10, 'DISTRIBUIDORA', '11222333000181', 1, 'A', 'N')",
-             "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET) "
-             "VALUES (2, 'BOLETO 3X', 'A', 3, 30)",
-             "INSERT INTO OPERATIONCOSTCENTER (OCC_ID, OCC_DESCRIPTION, OCC_STATUS) VALUES (1, 'COMPRAS', 'A')",
-             "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_GERSINTEG, "
-             "TPT_TYPEOPERATION, TPT_FINALITY, OCC_ID, COP_ID) VALUES (1, 'COMPRA', 'A', 'S', 'S', 'S', 1, '1', 1, 1)",
-             "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE, CFO_DESCRIPTION) VALUES (1, '1102', 'COMPRA')",
-             "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID, ITP_STATUS) VALUES (1, 1, 'A')",
-             "INSERT INTO PRODUCTGENERO (PRG_ID, PRG_CLASS, PRG_DESCRIPTION) VALUES (1, 10, 'GERAL')",
-             "INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (1, 'TRIBUTADO', 'A')",
-             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
-             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (1, 1, 1, 'SP', 'SP', 1, '1', '00', 18, 'A')",
-             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
-             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (2, 1, 1, 'SP', 'SP', 1, '2', '00', 18, 'A')",
-             "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'GERAL')",
-             "INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (1, 'GERAL', 1)",
-         })
-        db.execute(QString::fromLatin1(sql));
-    for (const char* p : {"COMPANY=1", "PAYMENT=2", "FIRSTPAY=1", "SHOWREFENCE=0"}) {
-        const QStringList kv = QString::fromLatin1(p).split(QLatin1Char('='));
-        db.execute(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, "
-                                  "SP_REGUSER, COP_ID) VALUES ('BACKOFFICE', :C, :V, 'A', CURRENT_DATE, 'ADM', 1)"),
-                   {{QStringLiteral("C"), kv[0]}, {QStringLiteral("V"), kv[1]}});
-    }
-    // The catalogue, each product with its reference of the supplier, in one
-    // transaction; the references and description-with-reference as the product
-    // registration leaves them.
-    DbTransaction tx = db.begin();
-    DbStatement product = db.prepare(QStringLiteral(
-        "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCREFERENCE, PRD_BARCODE, PRD_STATUS, "
-        "PRD_CONTROLSTOCK, PRD_PRICESALE, PRD_TYPEDISCOUNT, PRD_EMBSALE, PRD_ORIGEM, PRD_MARKUP, PRD_MRGLUCRO, PRD_IPI) "
-        "VALUES (:ID, 1, 1, 1, :D, :D, :EAN, 'A', 'S', :P, 'P', 'UND', 'NC', 30, 40, 0)"));
-    DbStatement reference = db.prepare(QStringLiteral(
-        "INSERT INTO PRODUCTXSUPPLIER (PDS_ID, PRD_ID, SUP_ID, PDS_IDSUP, PDS_STATUS) VALUES (:ID, :ID, 10, :REF, 'A')"));
-    for (int p = 1; p <= products; ++p) {
-        product.execute(tx, QVariantList{p, QStringLiteral("PRODUTO %1").arg(p), QStringLiteral("78%1").arg(p, 11, 10, QLatin1Char('0')),
-                                         QVariant::fromValue(Cents(unitOf(p) * 2))});
-        reference.execute(tx, QVariantList{p, QStringLiteral("R%1").arg(p)});
-    }
-    tx.commit();
-    db.close();
-    return path;
-}
 
 // The program's modules on a connection of their own, as the window runs them.
 class Modules
@@ -154,7 +88,7 @@ public:
         item->FieldByName(QStringLiteral("PDS_ID"))->setAsInteger(product);
         item->FieldByName(QStringLiteral("PDS_IDSUP"))->setAsString(QStringLiteral("R%1").arg(product));
         item->FieldByName(QStringLiteral("IDB_QUANTIDY"))->setAsMoney(Money::fromInt(3));
-        item->FieldByName(QStringLiteral("IDB_VALUETOT"))->setAsMoney(Cents(unitOf(product) * 3));
+        item->FieldByName(QStringLiteral("IDB_VALUETOT"))->setAsMoney(Cents(PurchaseUnitCents(product) * 3));
     }
     // The item service on it: the fiscal data, the taxes and the cost formation, the
     // item and its price row posted.
@@ -200,7 +134,7 @@ public:
         for (int i = 0; i < invoices; ++i, ++m_done) {
             m.newInvoice(1000 + m_done);
             for (int k = 0; k < kItems; ++k)
-                m.importItem(boughtProduct(m_done * kItems + k, products));
+                m.importItem(BoughtProduct(m_done * kItems + k, products));
             t.start();
             DriveBuyPosting posting(m.dm);
             const Outcome r = posting.Post({});
@@ -233,7 +167,7 @@ public:
                     m.entry.CancelEdit();
                 m.newInvoice(m_done);
             }
-            m.appendItem(boughtProduct(m_done, products));
+            m.appendItem(BoughtProduct(m_done, products));
             t.start();
             m.runItemService();
             elapsed += t.nsecsElapsed();
@@ -258,7 +192,7 @@ public:
         qint64 elapsed = 0;
         QElapsedTimer t;
         for (int n = 0; n < count; ++n, ++m_done) {
-            const int product = boughtProduct(m_done, products);
+            const int product = BoughtProduct(m_done, products);
             t.start();
             const DbResult r = m_query.query({{QStringLiteral("PRD_ID"), product},
                                                      {QStringLiteral("UF_HOME"), QStringLiteral("SP")},
@@ -298,7 +232,16 @@ int main(int argc, char** argv)
 
     QElapsedTimer build;
     build.start();
-    const QString shop = buildShop(home.path(), products);
+    PurchaseShop setup;
+    setup.products = products;
+    setup.finality = QStringLiteral("1");
+    setup.supplierReferences = true;
+    setup.rows = {
+        QStringLiteral("INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_GERSINTEG, "
+                       "TPT_TYPEOPERATION, TPT_FINALITY, OCC_ID, COP_ID) VALUES (1, 'COMPRA', 'A', 'S', 'S', 'S', 1, '1', 1, 1)"),
+        QStringLiteral("INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID, ITP_STATUS) VALUES (1, 1, 'A')"),
+    };
+    const QString shop = CreatePurchaseShop(home.path(), setup);
     std::printf("catalogue of %d products written in %.1f s\n", products, double(build.elapsed()) / 1000.0);
     const QString viaRoutine = home.path() + QStringLiteral("/routine.fdb");
     const QString viaPlain = home.path() + QStringLiteral("/plain.fdb");
