@@ -65,6 +65,7 @@ TFrmItemOrderBuy::TFrmItemOrderBuy(TDmOrderBuy& module, QWidget* parent)
     dbeFiscalCode = shown("dbeFiscalCode", "Cód. Fiscal", "PRD_CODFISCAL", 1, 3);
     dbeQuantidy = money("dbeQuantidy", "Quantidade", "IOB_QUANTIDY", 3, 2, 0);
     dbcValueUnit = money("dbcValueUnit", "Valor Unitário", "IOB_VALUEUNIT", 2, 2, 1);
+    dbcValueUnit->setMaxTyped(8);
     dbcDiscount = money("dbcDiscount", "Desconto", "IOB_VALUEDISCOUNT", 2, 2, 2);
     dbcOtherExpenses = money("dbcOtherExpenses", "Outras Desp.", "IOB_VALUEOTHERDESP", 2, 2, 3);
     dbcValueTot = money("dbcValueTot", "Valor Total", "VALUETOTITEM", 2, 2, 4);

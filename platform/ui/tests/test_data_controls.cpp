@@ -311,6 +311,16 @@ TEST_F(DataControls, CurrencyEditWritesExactAmounts)
     credit.selectAll();
     QTest::keyClick(&credit, Qt::Key_Backspace);
     EXPECT_TRUE(people.FieldByName("PEO_CREDIT")->isNull());
+
+    credit.setMaxTyped(8);
+    QTest::keyClicks(&credit, "123456,789");
+    EXPECT_EQ(credit.text(), "123456,7") << "eight characters typed at the most";
+    EXPECT_EQ(people.FieldByName("PEO_CREDIT")->asMoney(), money("123456.70"));
+    credit.selectAll();
+    QTest::keyClicks(&credit, "-1234567");
+    EXPECT_EQ(credit.text(), "-1234567") << "the sign counts";
+    people.FieldByName("PEO_CREDIT")->setAsMoney(money("1234567.89"));
+    EXPECT_EQ(credit.text(), "1.234.567,89") << "an amount from the field is shown whole";
     people.Cancel();
 }
 
