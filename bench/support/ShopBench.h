@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +31,14 @@ inline DbConnectionParams Params(const QString& path)
 inline Money Cents(qint64 c)
 {
     return Money::fromScaled(c, 2);
+}
+
+// Runs each statement of `statements` (fixed texts of the master rows) in turn.
+template <size_t N>
+inline void ExecuteAll(DbConnection& db, const char* const (&statements)[N])
+{
+    for (const char* sql : statements)
+        db.execute(QString::fromLatin1(sql));
 }
 
 inline void Check(bool ok, const char* what)

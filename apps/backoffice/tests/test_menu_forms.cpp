@@ -28,8 +28,6 @@ const char* const kNotBuiltYet[] = {
     // Tax files and transport manifests
     "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped", "FrmMapResume",
     // Reports
-    "FrmReportInventario", "FrmReportAdjust",
-    "FrmReportSaleProduct", "FrmReportSaleProductStock",
 };
 
 // The items the window wires to OpenMenuItem: Tag 1, neither separators nor submenus.
