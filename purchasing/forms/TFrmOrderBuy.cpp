@@ -137,7 +137,7 @@ void TFrmOrderBuy::buildHeader()
     dbeCompanyState = shown("dbeCompanyState", nullptr, "CITUF", 3, 10);
     dbeOccId =
         codeField(panel, {"dbeOccId", "C. de Custo", "OCC_ID", OrderReference::CostCenter, &btnCostCenter, "btnCostCenter"}, 4);
-    dbeOccDesc = shown("dbeOccDesc", nullptr, "OCC_DESCRIPTION", 4, 2, 3);
+    dbeOccDesc = shown("dbeOccDesc", nullptr, "OCC_DESCRIPTION", 4, 2, 4);
 }
 
 void TFrmOrderBuy::buildPages()
@@ -182,18 +182,23 @@ void TFrmOrderBuy::buildPages()
     dbgItemNfe->setDataSource(dsItemOrderBuy);
     dbgItemNfe->setSortOnTitleClick(false);
     dbgItemNfe->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgItemNfe->setColumns(GridColumns({{"PRD_ID", "Codigo"},
-                                        {"PRD_BARCODE", "EAN"},
-                                        {"PRD_DESCRIPTION", "Produto"},
-                                        {"IOB_EMBSALE", "UND"},
-                                        {"IOB_QUANTIDY", "Qtde"},
-                                        {"IOB_VALUEUNIT", "Valor Unit."},
-                                        {"IOB_VALUEDISCOUNT", "Desconto"},
-                                        {"IOB_VALUEOTHERDESP", "Outras Desp."},
-                                        {"IOB_VALUETOT", "Valor Total"},
-                                        {"PRD_PRICESALE", "Preço Venda"},
-                                        {"MARGEM", "Margem"},
-                                        {"MARKUP", "Markup"}}));
+    QList<DBGridColumn> columns = GridColumns({{"PRD_ID", "Codigo"},
+                                               {"PRD_BARCODE", "EAN"},
+                                               {"PRD_DESCRIPTION", "Produto"},
+                                               {"IOB_EMBSALE", "UND"},
+                                               {"IOB_QUANTIDY", "Qtde"},
+                                               {"IOB_VALUEUNIT", "Valor Unit."},
+                                               {"IOB_VALUEDISCOUNT", "Desconto"},
+                                               {"IOB_VALUEOTHERDESP", "Outras Desp."},
+                                               {"IOB_VALUETOT", "Valor Total"},
+                                               {"PRD_PRICESALE", "Preço Venda"},
+                                               {"MARGEM", "Margem"},
+                                               {"MARKUP", "Markup"}});
+    columns[0].width = 70;
+    columns[1].width = 110;
+    columns[2].width = 280; // the product's name reads whole
+    columns[3].width = 50;
+    dbgItemNfe->setColumns(columns);
     items->addWidget(dbgItemNfe, 1);
 
     pnCalculos = new QFrame(tsItems);

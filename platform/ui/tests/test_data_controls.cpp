@@ -112,6 +112,13 @@ TEST_F(DataControls, EditFollowsTheCursorAndTypingEditsTheRecord)
     EXPECT_EQ(value("PEO_NAME").toString(), "BIAZE");
     people.Post();
 
+    DBEdit shown;
+    shown.setDataSource(&source);
+    shown.setDataField("PEO_NAME");
+    shown.setFieldReadOnly(true);
+    people.First();
+    EXPECT_EQ(shown.cursorPosition(), 0) << "a shown name reads from its start";
+
     people.Close();
     EXPECT_TRUE(edit.text().isEmpty());
     EXPECT_TRUE(edit.isReadOnly()) << "nothing to type into with the dataset closed";
