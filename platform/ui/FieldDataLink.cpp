@@ -22,7 +22,10 @@ void FieldDataLink::setDataSource(DataSource* source)
                       << connect(source, &DataSource::recordChanged, this, any)
                       << connect(source, &DataSource::scrolled, this, any)
                       << connect(source, &DataSource::fieldChanged, this, [this](DataField* f) {
-                             if (f == field())
+                             // A calculated field follows the fields it is worked out from.
+                             const DataField* shown = field();
+                             if (f == shown || (shown && shown->kind() == FieldKind::Calculated && f &&
+                                                f->kind() == FieldKind::Data))
                                  refresh();
                          })
                       << connect(source, &QObject::destroyed, this, any);

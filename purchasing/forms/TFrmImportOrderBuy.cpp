@@ -95,6 +95,15 @@ TFrmImportOrderBuy::TFrmImportOrderBuy(TDmOrderBuy& module, QWidget* parent)
     head->addWidget(edtSupplier, 2, 1);
     head->addWidget(btnSupplier, 2, 2);
     head->addWidget(edtSupplierName, 2, 3, 1, 3);
+    // The codes are short, the names take the room.
+    for (QLineEdit* code : {edtTypeOperation, edtSupplier})
+        code->setMaximumWidth(90);
+    for (BitButton* b : {btnTypeOperation, btnSupplier})
+        b->setMaximumWidth(40);
+    head->setColumnStretch(4, 1);
+    // A name shown reads from its start.
+    for (QLineEdit* name : {edtTypeOperationDesc, edtSupplierName})
+        connect(name, &QLineEdit::textChanged, name, [name] { name->setCursorPosition(0); });
     auto* actions = new QHBoxLayout;
     actions->addWidget(chkEan);
     actions->addWidget(btnValidate);
@@ -115,30 +124,36 @@ TFrmImportOrderBuy::TFrmImportOrderBuy(TDmOrderBuy& module, QWidget* parent)
     dbgOrder = new DBGrid(tsOrder);
     dbgOrder->setObjectName(QStringLiteral("dbgOrder"));
     dbgOrder->setDataSource(dsImportCsv);
-    dbgOrder->setColumns(GridColumns({{"Pedido", "Pedido"},
-                                      {"Data", "Data"},
-                                      {"Codigo", "Codigo"},
-                                      {"Descricao", "Descrição"},
-                                      {"EAN", "EAN"},
-                                      {"NCM", "NCM"},
-                                      {"Quantidade", "Qtde"},
-                                      {"Und", "Und"},
-                                      {"ValorCompra", "Valor Compra"},
-                                      {"ValorVenda", "Valor Venda"},
-                                      {"ValorTotal", "Valor Total"},
-                                      {"ValorDesconto", "Valor Desconto"}}));
+    QList<DBGridColumn> records = GridColumns({{"Pedido", "Pedido"},
+                                               {"Data", "Data"},
+                                               {"Codigo", "Codigo"},
+                                               {"Descricao", "Descrição"},
+                                               {"EAN", "EAN"},
+                                               {"NCM", "NCM"},
+                                               {"Quantidade", "Qtde"},
+                                               {"Und", "Und"},
+                                               {"ValorCompra", "Valor Compra"},
+                                               {"ValorVenda", "Valor Venda"},
+                                               {"ValorTotal", "Valor Total"},
+                                               {"ValorDesconto", "Valor Desconto"}});
+    records[3].width = 260;
+    records[4].width = 120;
+    dbgOrder->setColumns(records);
     (new QVBoxLayout(tsOrder))->addWidget(dbgOrder);
     dbgProducts = new DBGrid(tsProducts);
     dbgProducts->setObjectName(QStringLiteral("dbgProducts"));
     dbgProducts->setDataSource(dsMissing);
-    dbgProducts->setColumns(GridColumns({{"PRD_ID", "Produto"},
-                                         {"ODB_EAN", "EAN"},
-                                         {"ODB_NCM", "NCM"},
-                                         {"ODB_DESCRIPTION", "Descrição"},
-                                         {"ODB_QTDE", "Qtde"},
-                                         {"ODB_VLRBUY", "Valor Compra"},
-                                         {"ODB_VLRUNIT", "Valor Venda"},
-                                         {"ODB_VLRTOT", "Valor Total"}}));
+    QList<DBGridColumn> missing = GridColumns({{"PRD_ID", "Produto"},
+                                               {"ODB_EAN", "EAN"},
+                                               {"ODB_NCM", "NCM"},
+                                               {"ODB_DESCRIPTION", "Descrição"},
+                                               {"ODB_QTDE", "Qtde"},
+                                               {"ODB_VLRBUY", "Valor Compra"},
+                                               {"ODB_VLRUNIT", "Valor Venda"},
+                                               {"ODB_VLRTOT", "Valor Total"}});
+    missing[1].width = 120;
+    missing[3].width = 260;
+    dbgProducts->setColumns(missing);
     (new QVBoxLayout(tsProducts))->addWidget(dbgProducts);
 
     StatusBar1 = new PanelStatusBar({260, 260}, this);

@@ -331,6 +331,27 @@ TEST_F(DataControls, CurrencyEditWritesExactAmounts)
     people.Cancel();
 }
 
+TEST(DataControlsCalculated, ACalculatedFieldFollowsItsInputsAsTheyAreTyped)
+{
+    ClientDataSet items;
+    items.AddCalculatedField("TOTAL", FieldType::Money);
+    items.SetOnCalcFields([](ClientDataSet& d) {
+        d.FieldByName("TOTAL")->setAsMoney(
+            d.FieldByName("QTY")->asMoney().mul(d.FieldByName("PRICE")->asMoney(), Rounding::HalfEven));
+    });
+    items.CreateDataSet({def("QTY", FieldType::Money), def("PRICE", FieldType::Money)});
+    DataSource source(nullptr, &items);
+    items.Append();
+    DBCurrencyEdit quantity, price, total;
+    for (auto [edit, name] : {std::pair{&quantity, "QTY"}, {&price, "PRICE"}, {&total, "TOTAL"}}) {
+        edit->setDataSource(&source);
+        edit->setDataField(name);
+    }
+    QTest::keyClicks(&quantity, "3");
+    QTest::keyClicks(&price, "2,5");
+    EXPECT_EQ(total.text(), "7,50") << "shown before the record is posted";
+}
+
 TEST_F(DataControls, CurrencyEditShowsAnAggregateOfTheRowsAsTheyChange)
 {
     people.AddAggregateField("TOTCREDIT", "SUM(PEO_CREDIT)");
