@@ -176,25 +176,13 @@ int main(int argc, char** argv)
     Check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");
     CurrentSession().logOn(viaRoutine, {1, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1}, {1, QString()});
     try {
-        qint64 posting = 0;
-        qint64 plain = 0;
+        PostingFigure posting;
         {
             RoutinePostings routineSide(viaRoutine);
             PlainInserts plainSide(Params(viaPlain));
-            routineSide.run(1, products);
-            plainSide.run(routineSide.stored);
-            const int perRound = std::max(1, orders / kRounds);
-            for (int done = 0; done < orders; done += perRound) {
-                const int n = std::min(perRound, orders - done);
-                routineSide.stored.clear();
-                posting += routineSide.run(n, products);
-                plain += plainSide.run(routineSide.stored);
-            }
+            posting = AlternatePostings(routineSide, plainSide, orders, kRounds, products);
         }
-        std::printf("posting %d orders of %d items in three instalments, in alternating rounds\n", orders, kItems);
-        std::printf("  posting routine        : %8.2f ms per order\n", ms(posting) / orders);
-        std::printf("  plain prepared inserts : %8.2f ms per order\n", ms(plain) / orders);
-        std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n", double(posting) / double(std::max<qint64>(plain, 1)));
+        PrintPostingFigure(posting, orders, kItems, "orders", "order");
 
         const QString file = home.path() + QStringLiteral("/pedido.txt");
         {

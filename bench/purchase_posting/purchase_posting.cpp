@@ -248,25 +248,13 @@ int main(int argc, char** argv)
     Check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");
     CurrentSession().logOn(viaRoutine, {1, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1}, {1, QString()});
     try {
-        qint64 posting = 0;
-        qint64 plain = 0;
+        PostingFigure posting;
         {
             RoutinePostings routineSide(viaRoutine);
             PlainInserts plainSide(Params(viaPlain));
-            routineSide.run(1, products);
-            plainSide.run(routineSide.stored);
-            const int perRound = std::max(1, invoices / kRounds);
-            for (int done = 0; done < invoices; done += perRound) {
-                const int n = std::min(perRound, invoices - done);
-                routineSide.stored.clear();
-                posting += routineSide.run(n, products);
-                plain += plainSide.run(routineSide.stored);
-            }
+            posting = AlternatePostings(routineSide, plainSide, invoices, kRounds, products);
         }
-        std::printf("posting %d invoices of %d items in three instalments, in alternating rounds\n", invoices, kItems);
-        std::printf("  posting routine        : %8.2f ms per invoice\n", ms(posting) / invoices);
-        std::printf("  plain prepared inserts : %8.2f ms per invoice\n", ms(plain) / invoices);
-        std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n", double(posting) / double(std::max<qint64>(plain, 1)));
+        PrintPostingFigure(posting, invoices, kItems, "invoices", "invoice");
 
         qint64 routine = 0;
         qint64 bare = 0;

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <cstdio>
+
 StoredDocument ReadStoredDocument(DbConnection& db, const QList<std::pair<QString, QString>>& tables, const QVariant& key)
 {
     StoredDocument out;
@@ -63,4 +65,14 @@ void PlainInserts::prepare(const QString& table, const DbResult& rows)
                                                                       .arg(table, names.join(QStringLiteral(", ")),
                                                                            marks.join(QStringLiteral(", ")))));
     m_inserts.emplace(table, std::move(insert));
+}
+
+void PrintPostingFigure(const PostingFigure& figure, int count, int items, const char* documents, const char* document)
+{
+    const double n = std::max(1, count);
+    std::printf("posting %d %s of %d items in three instalments, in alternating rounds\n", count, documents, items);
+    std::printf("  posting routine        : %8.2f ms per %s\n", double(figure.routine) / 1e6 / n, document);
+    std::printf("  plain prepared inserts : %8.2f ms per %s\n", double(figure.plain) / 1e6 / n, document);
+    std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n",
+                double(figure.routine) / double(std::max<qint64>(figure.plain, 1)));
 }

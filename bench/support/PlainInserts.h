@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -41,3 +42,33 @@ private:
     DbConnection m_db;
     std::map<QString, Insert> m_inserts;
 };
+
+// Both sides of a posting figure, in nanoseconds.
+struct PostingFigure {
+    qint64 routine = 0;
+    qint64 plain = 0;
+};
+
+// `count` documents posted by `routine` (its run(n, products) posts n of them, answers
+// the time it took and leaves what they stored in its `stored`) in `rounds` rounds,
+// each followed by `plain` writing the same rows again, so that other work on a
+// shared machine weighs on both sides alike; one warm-up document first, untimed.
+template <class Routine>
+PostingFigure AlternatePostings(Routine& routine, PlainInserts& plain, int count, int rounds, int products)
+{
+    routine.run(1, products);
+    plain.run(routine.stored);
+    PostingFigure figure;
+    const int perRound = std::max(1, count / std::max(1, rounds));
+    for (int done = 0; done < count; done += perRound) {
+        const int n = std::min(perRound, count - done);
+        routine.stored.clear();
+        figure.routine += routine.run(n, products);
+        figure.plain += plain.run(routine.stored);
+    }
+    return figure;
+}
+
+// "posting 1000 orders of 10 items in three instalments, ..." with both sides per
+// document and their ratio beside the aim of 2.
+void PrintPostingFigure(const PostingFigure& figure, int count, int items, const char* documents, const char* document);
