@@ -12,9 +12,8 @@
 // on both sides alike. Prints the figures and the ratios; asserts nothing.
 //     build/bench/bench_order_buy [orders] [records] [products]
 
-#include "bench/support/PlainInserts.h"
-#include "bench/support/PurchaseShop.h"
 #include "bench/support/ShopBench.h"
+#include "bench/support/StoredRows.h"
 #include "core/base/MessageRecorder.h"
 #include "core/session/Session.h"
 #include "platform/base/FirebirdEnv.h"
@@ -38,17 +37,55 @@ namespace {
 
 using ShopBench::Cents;
 using ShopBench::Check;
+using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
+using ShopBench::PlainPostings;
+using ShopBench::ReadDocumentRows;
+using ShopBench::SeedPurchaseShop;
+using ShopBench::StoredRows;
 
 constexpr int kItems = 10;
 constexpr int kRounds = 10;
 
+qint64 unitOf(int product)
+{
+    return 190 + (product % 50) * 10;
+}
 
-const QList<std::pair<QString, QString>> kOrderTables = {
-    {QStringLiteral("ORDERBUY"), QStringLiteral("ODB_ID")},      {QStringLiteral("ITEMORDERBUY"), QStringLiteral("ODB_ID")},
-    {QStringLiteral("PRICEPRODUCT"), QStringLiteral("ODB_ID")},  {QStringLiteral("PRODUCTXSTOCK"), QStringLiteral("ODB_ID")},
-    {QStringLiteral("ACCOUNTPAYABLE"), QStringLiteral("ODB_ID")},
-};
+// Products spread over the catalogue, the same for both sides.
+int boughtProduct(int n, int products)
+{
+    return 1 + int((qint64(n) * 7919) % products);
+}
+
+// The purchasing shop with its supplier, a purchase-order operation type and the
+// figure's rule for the order's pricing (finality 15), and the catalogue.
+QString buildShop(const QString& home, int products)
+{
+    const QString path = home + QStringLiteral("/shop.fdb");
+    CreateSchemaDatabase(path, ForcedWrites::Off);
+    DbConnection db(Params(path));
+    SeedPurchaseShop(db);
+    for (const char* sql : {
+             "INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, CIT_ID, SUP_STATUS) VALUES (10, 'DISTRIBUIDORA', '11222333000181', 1, 'A')",
+             "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, "
+             "TPT_TYPEOPERATION, TPT_FIELDPRICE, OCC_ID, COP_ID) VALUES (20, 'PEDIDO DE COMPRA', 'A', 'S', 'S', 3, 0, 1, 1)",
+             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (3, 1, 1, 'SP', 'SP', 1, '15', '00', 18, 'A')",
+         })
+        db.execute(QString::fromLatin1(sql));
+    DbTransaction tx = db.begin();
+    DbStatement product = db.prepare(QStringLiteral(
+        "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_BARCODE, PRD_STATUS, PRD_CONTROLSTOCK, "
+        "PRD_PRICESALE, PRD_TYPEDISCOUNT, PRD_EMBSALE, PRD_ORIGEM, PRD_MARKUP, PRD_MRGLUCRO, PRD_IPI) "
+        "VALUES (:ID, 1, 1, 1, :D, :EAN, 'A', 'S', :P, 'P', 'UND', 'NC', 30, 40, 0)"));
+    for (int p = 1; p <= products; ++p)
+        product.execute(tx, QVariantList{p, QStringLiteral("PRODUTO %1").arg(p), QStringLiteral("78%1").arg(p, 11, 10, QLatin1Char('0')),
+                                         QVariant::fromValue(Cents(unitOf(p) * 2))});
+    tx.commit();
+    db.close();
+    return path;
+}
 
 // Figure 1, the routine: orders keyed through the window's rules outside the clock,
 // "Gravar" timed; what each stored is read back for the plain side to write again.
@@ -57,7 +94,7 @@ class RoutinePostings
 public:
     explicit RoutinePostings(const QString& path) : db(Params(path)), dm(db), entry(dm), items(dm) {}
 
-    QList<StoredDocument> stored;
+    QList<StoredRows> stored;
 
     qint64 run(int orders, int products)
     {
@@ -70,7 +107,8 @@ public:
             const Outcome r = posting.Post();
             elapsed += t.nsecsElapsed();
             Check(r.ok(), qPrintable(r.text()));
-            stored.append(ReadStoredDocument(db, kOrderTables, posting.OrderId()));
+            stored.append(ReadDocumentRows(db, {"ORDERBUY", "ITEMORDERBUY", "PRICEPRODUCT", "PRODUCTXSTOCK", "ACCOUNTPAYABLE"},
+                                           "ODB_ID", posting.OrderId()));
         }
         return elapsed;
     }
@@ -89,12 +127,12 @@ private:
         keyed("PAY_ID", 2, OrderReference::Payment);
         ClientDataSet* item = dm.cdsItemOrderBuy;
         for (int k = 0; k < kItems; ++k) {
-            const int product = BoughtProduct(m_done * kItems + k, products);
+            const int product = boughtProduct(m_done * kItems + k, products);
             Check(entry.StartItemInsert().ok(), "cannot start an item");
             item->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(product);
             Check(items.ProductEntered().ok(), "no such product");
             item->FieldByName(QStringLiteral("IOB_QUANTIDY"))->setAsMoney(Money::fromInt(3));
-            item->FieldByName(QStringLiteral("IOB_VALUEUNIT"))->setAsMoney(Cents(PurchaseUnitCents(product)));
+            item->FieldByName(QStringLiteral("IOB_VALUEUNIT"))->setAsMoney(Cents(unitOf(product)));
             Check(items.PostItem().ok(), "the item was not posted");
             entry.ItemDialogClosed(true);
         }
@@ -162,27 +200,31 @@ int main(int argc, char** argv)
     Check(EnsureEmbeddedFirebird(&error), "no Firebird root");
     MessageRecorder boxes;
 
-    PurchaseShop setup;
-    setup.products = products;
-    setup.finality = QStringLiteral("15");
-    setup.supplierReferences = false;
-    setup.rows = {
-        QStringLiteral("INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, "
-                       "TPT_TYPEOPERATION, TPT_FIELDPRICE, OCC_ID, COP_ID) VALUES (20, 'PEDIDO DE COMPRA', 'A', 'S', 'S', 3, 0, 1, 1)"),
-    };
-    const QString shop = CreatePurchaseShop(home.path(), setup);
+    const QString shop = buildShop(home.path(), products);
     const QString viaRoutine = home.path() + QStringLiteral("/routine.fdb");
     const QString viaPlain = home.path() + QStringLiteral("/plain.fdb");
     Check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");
     CurrentSession().logOn(viaRoutine, {1, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1}, {1, QString()});
     try {
-        PostingFigure posting;
+        qint64 posting = 0;
+        qint64 plain = 0;
         {
             RoutinePostings routineSide(viaRoutine);
-            PlainInserts plainSide(Params(viaPlain));
-            posting = AlternatePostings(routineSide, plainSide, orders, kRounds, products);
+            PlainPostings plainSide(Params(viaPlain));
+            routineSide.run(1, products);
+            plainSide.run(routineSide.stored);
+            const int perRound = std::max(1, orders / kRounds);
+            for (int done = 0; done < orders; done += perRound) {
+                const int n = std::min(perRound, orders - done);
+                routineSide.stored.clear();
+                posting += routineSide.run(n, products);
+                plain += plainSide.run(routineSide.stored);
+            }
         }
-        PrintPostingFigure(posting, orders, kItems, "orders", "order");
+        std::printf("posting %d orders of %d items in three instalments, in alternating rounds\n", orders, kItems);
+        std::printf("  posting routine        : %8.2f ms per order\n", ms(posting) / orders);
+        std::printf("  plain prepared inserts : %8.2f ms per order\n", ms(plain) / orders);
+        std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n", double(posting) / double(std::max<qint64>(plain, 1)));
 
         const QString file = home.path() + QStringLiteral("/pedido.txt");
         {

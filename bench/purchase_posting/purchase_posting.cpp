@@ -15,9 +15,8 @@
 // sides alike. Prints the figures and the ratios; asserts nothing.
 //     build/bench/bench_purchase_posting [products] [invoices] [items]
 
-#include "bench/support/PlainInserts.h"
-#include "bench/support/PurchaseShop.h"
 #include "bench/support/ShopBench.h"
+#include "bench/support/StoredRows.h"
 #include "core/base/MessageRecorder.h"
 #include "core/session/Session.h"
 #include "core/sql/Sequences.h"
@@ -37,19 +36,60 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
 
 namespace {
 
 using ShopBench::Cents;
 using ShopBench::Check;
+using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
+using ShopBench::PlainPostings;
+using ShopBench::ReadInvoiceRows;
+using ShopBench::SeedPurchaseShop;
+using ShopBench::StoredRows;
 
 constexpr int kItems = 100;
 constexpr int kRounds = 10;
 constexpr int kSupplier = 10;
 
+qint64 unitOf(int product)
+{
+    return 190 + (product % 50) * 10;
+}
+// Products spread over the catalogue, the same for both sides.
+int boughtProduct(int n, int products)
+{
+    return 1 + int((qint64(n) * 7919) % products);
+}
+
+QString buildShop(const QString& home, int products)
+{
+    const QString path = home + QStringLiteral("/shop.fdb");
+    CreateSchemaDatabase(path, ForcedWrites::Off);
+    DbConnection db(Params(path));
+    SeedPurchaseShop(db);
+    db.execute(QStringLiteral("INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, CIT_ID, SUP_STATUS, SUP_OPTSIMPLES) "
+                              "VALUES (10, 'DISTRIBUIDORA', '11222333000181', 1, 'A', 'N')"));
+    // The catalogue, each product with its reference of the supplier, in one
+    // transaction; the references and description-with-reference as the product
+    // registration leaves them.
+    DbTransaction tx = db.begin();
+    DbStatement product = db.prepare(QStringLiteral(
+        "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCREFERENCE, PRD_BARCODE, PRD_STATUS, "
+        "PRD_CONTROLSTOCK, PRD_PRICESALE, PRD_TYPEDISCOUNT, PRD_EMBSALE, PRD_ORIGEM, PRD_MARKUP, PRD_MRGLUCRO, PRD_IPI) "
+        "VALUES (:ID, 1, 1, 1, :D, :D, :EAN, 'A', 'S', :P, 'P', 'UND', 'NC', 30, 40, 0)"));
+    DbStatement reference = db.prepare(QStringLiteral(
+        "INSERT INTO PRODUCTXSUPPLIER (PDS_ID, PRD_ID, SUP_ID, PDS_IDSUP, PDS_STATUS) VALUES (:ID, :ID, 10, :REF, 'A')"));
+    for (int p = 1; p <= products; ++p) {
+        product.execute(tx, QVariantList{p, QStringLiteral("PRODUTO %1").arg(p), QStringLiteral("78%1").arg(p, 11, 10, QLatin1Char('0')),
+                                         QVariant::fromValue(Cents(unitOf(p) * 2))});
+        reference.execute(tx, QVariantList{p, QStringLiteral("R%1").arg(p)});
+    }
+    tx.commit();
+    db.close();
+    return path;
+}
 
 // The program's modules on a connection of their own, as the window runs them.
 class Modules
@@ -88,7 +128,7 @@ public:
         item->FieldByName(QStringLiteral("PDS_ID"))->setAsInteger(product);
         item->FieldByName(QStringLiteral("PDS_IDSUP"))->setAsString(QStringLiteral("R%1").arg(product));
         item->FieldByName(QStringLiteral("IDB_QUANTIDY"))->setAsMoney(Money::fromInt(3));
-        item->FieldByName(QStringLiteral("IDB_VALUETOT"))->setAsMoney(Cents(PurchaseUnitCents(product) * 3));
+        item->FieldByName(QStringLiteral("IDB_VALUETOT"))->setAsMoney(Cents(unitOf(product) * 3));
     }
     // The item service on it: the fiscal data, the taxes and the cost formation, the
     // item and its price row posted.
@@ -112,12 +152,6 @@ public:
     ItemDriveBuyEntry items;
 };
 
-const QList<std::pair<QString, QString>> kInvoiceTables = {
-    {QStringLiteral("DRIVEBUY"), QStringLiteral("DVB_ID")},        {QStringLiteral("ITEMDRIVEBUY"), QStringLiteral("DVB_ID")},
-    {QStringLiteral("PRICEPRODUCT"), QStringLiteral("DVB_ID")},    {QStringLiteral("PRODUCTXSTOCK"), QStringLiteral("DVB_ID")},
-    {QStringLiteral("ACCOUNTPAYABLE"), QStringLiteral("DVB_ID")},
-};
-
 // Figure 1, the routine: "Gravar" of invoices keyed beforehand (outside the clock);
 // what each stored is read back afterwards for the plain side to write again.
 class RoutinePostings
@@ -125,7 +159,7 @@ class RoutinePostings
 public:
     explicit RoutinePostings(const QString& path) : m(path) {}
 
-    QList<StoredDocument> stored;
+    QList<StoredRows> stored;
 
     qint64 run(int invoices, int products)
     {
@@ -134,13 +168,14 @@ public:
         for (int i = 0; i < invoices; ++i, ++m_done) {
             m.newInvoice(1000 + m_done);
             for (int k = 0; k < kItems; ++k)
-                m.importItem(BoughtProduct(m_done * kItems + k, products));
+                m.importItem(boughtProduct(m_done * kItems + k, products));
             t.start();
             DriveBuyPosting posting(m.dm);
             const Outcome r = posting.Post({});
             elapsed += t.nsecsElapsed();
             Check(r.ok(), qPrintable(r.text()));
-            stored.append(ReadStoredDocument(m.db, kInvoiceTables, posting.InvoiceId()));
+            stored.append(ReadInvoiceRows(m.db, {"DRIVEBUY", "ITEMDRIVEBUY", "PRICEPRODUCT", "PRODUCTXSTOCK", "ACCOUNTPAYABLE"},
+                                          posting.InvoiceId()));
         }
         return elapsed;
     }
@@ -167,7 +202,7 @@ public:
                     m.entry.CancelEdit();
                 m.newInvoice(m_done);
             }
-            m.appendItem(BoughtProduct(m_done, products));
+            m.appendItem(boughtProduct(m_done, products));
             t.start();
             m.runItemService();
             elapsed += t.nsecsElapsed();
@@ -192,7 +227,7 @@ public:
         qint64 elapsed = 0;
         QElapsedTimer t;
         for (int n = 0; n < count; ++n, ++m_done) {
-            const int product = BoughtProduct(m_done, products);
+            const int product = boughtProduct(m_done, products);
             t.start();
             const DbResult r = m_query.query({{QStringLiteral("PRD_ID"), product},
                                                      {QStringLiteral("UF_HOME"), QStringLiteral("SP")},
@@ -232,29 +267,32 @@ int main(int argc, char** argv)
 
     QElapsedTimer build;
     build.start();
-    PurchaseShop setup;
-    setup.products = products;
-    setup.finality = QStringLiteral("1");
-    setup.supplierReferences = true;
-    setup.rows = {
-        QStringLiteral("INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_GERSINTEG, "
-                       "TPT_TYPEOPERATION, TPT_FINALITY, OCC_ID, COP_ID) VALUES (1, 'COMPRA', 'A', 'S', 'S', 'S', 1, '1', 1, 1)"),
-        QStringLiteral("INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID, ITP_STATUS) VALUES (1, 1, 'A')"),
-    };
-    const QString shop = CreatePurchaseShop(home.path(), setup);
+    const QString shop = buildShop(home.path(), products);
     std::printf("catalogue of %d products written in %.1f s\n", products, double(build.elapsed()) / 1000.0);
     const QString viaRoutine = home.path() + QStringLiteral("/routine.fdb");
     const QString viaPlain = home.path() + QStringLiteral("/plain.fdb");
     Check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");
     CurrentSession().logOn(viaRoutine, {1, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1}, {1, QString()});
     try {
-        PostingFigure posting;
+        qint64 posting = 0;
+        qint64 plain = 0;
         {
             RoutinePostings routineSide(viaRoutine);
-            PlainInserts plainSide(Params(viaPlain));
-            posting = AlternatePostings(routineSide, plainSide, invoices, kRounds, products);
+            PlainPostings plainSide(Params(viaPlain));
+            routineSide.run(1, products);
+            plainSide.run(routineSide.stored);
+            const int perRound = std::max(1, invoices / kRounds);
+            for (int done = 0; done < invoices; done += perRound) {
+                const int n = std::min(perRound, invoices - done);
+                routineSide.stored.clear();
+                posting += routineSide.run(n, products);
+                plain += plainSide.run(routineSide.stored);
+            }
         }
-        PrintPostingFigure(posting, invoices, kItems, "invoices", "invoice");
+        std::printf("posting %d invoices of %d items in three instalments, in alternating rounds\n", invoices, kItems);
+        std::printf("  posting routine        : %8.2f ms per invoice\n", ms(posting) / invoices);
+        std::printf("  plain prepared inserts : %8.2f ms per invoice\n", ms(plain) / invoices);
+        std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n", double(posting) / double(std::max<qint64>(plain, 1)));
 
         qint64 routine = 0;
         qint64 bare = 0;

@@ -81,7 +81,7 @@ DBGrid* ApplyGridColumns(DbConnection& connection, DBGrid* grid, const QString& 
     return grid;
 }
 
-void SortOnTitleClick(DBGrid* grid, int column)
+void SortOnTitleClick(DBGrid* grid, int column, bool ascendingFirst)
 {
     static const QString kDescending = QStringLiteral("Desc");
     ClientDataSet* rows = grid->dataSource() ? grid->dataSource()->dataSet() : nullptr;
@@ -91,7 +91,9 @@ void SortOnTitleClick(DBGrid* grid, int column)
     const DataField* f = rows->FindField(field);
     if (!f || f->kind() != FieldKind::Data || IsBlobType(f->type()) || f->type() == FieldType::Memo)
         return;
-    if (rows->IndexName() != kDescending) {
+    if (ascendingFirst && rows->IndexName() != kDescending && rows->IndexFieldNames() != field) {
+        rows->SetIndexFieldNames(field);
+    } else if (rows->IndexName() != kDescending) {
         if (rows->IndexNames().contains(kDescending))
             rows->DeleteIndex(kDescending);
         rows->AddIndex(kDescending, field, IndexOption::Descending);

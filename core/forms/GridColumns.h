@@ -26,5 +26,6 @@ DBGrid* ApplyGridColumns(DbConnection& connection, DBGrid* grid, const QString& 
 // The list grids' title click, on the grid's dataset: while the list is open and not
 // empty and the column is a plain data column (no blob, memo or calculated field),
 // the first click sorts it descending by an index named "Desc", the next drops that
-// index and sorts ascending; the cursor goes back to the first row.
-void SortOnTitleClick(DBGrid* grid, int column);
+// index and sorts ascending; the cursor goes back to the first row. With
+// `ascendingFirst` a column not sorted yet is sorted ascending first, then descending.
+void SortOnTitleClick(DBGrid* grid, int column, bool ascendingFirst = false);

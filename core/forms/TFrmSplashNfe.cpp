@@ -1,12 +1,12 @@
 #include "core/forms/TFrmSplashNfe.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QVBoxLayout>
 
-TFrmSplashNfe::TFrmSplashNfe(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::Tool)
+TFrmSplashNfe::TFrmSplashNfe(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_owner(owner)
 {
     setObjectName(QStringLiteral("FrmSplashNfe"));
     setWindowTitle(QStringLiteral("Importando..."));
@@ -17,22 +17,29 @@ TFrmSplashNfe::TFrmSplashNfe(QWidget* owner) : QWidget(owner, Qt::Window | Qt::F
     pgImport = new QProgressBar(this);
     pgImport->setObjectName(QStringLiteral("pgImport"));
     pgImport->setMinimum(0);
+    pgImport->setValue(0);
     layout->addWidget(pgImport);
-    resize(360, 80);
-    const QWidget* anchor = owner ? owner->window() : nullptr;
-    const QRect area = anchor ? anchor->frameGeometry()
-                              : (QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect());
-    if (area.isValid())
-        move(area.center() - rect().center());
+    resize(360, 70);
+}
+
+void TFrmSplashNfe::showOver()
+{
+    if (m_owner) {
+        const QPoint centre = m_owner->mapToGlobal(m_owner->rect().center());
+        move(centre - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFrmSplashNfe::setMaximum(int maximum)
 {
-    pgImport->setMaximum(std::max(0, maximum));
+    pgImport->setMaximum(maximum);
 }
 
-void TFrmSplashNfe::step(int position)
+void TFrmSplashNfe::setPosition(int position)
 {
-    pgImport->setValue(std::min(position, pgImport->maximum()));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    pgImport->setValue(position);
+    pgImport->repaint();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// "Importando...": the borderless progress window an import shows while it works,
-// centred on its owner, with the bar pgImport. The caller creates it, sets the
-// bar's range, moves it on with step() and frees it. step() lets the window paint
-// (no input reaches the program meanwhile). UI thread only.
+// "Importando...": the borderless progress window of the long fiscal operations
+// (an NF-e imported item by item, a stock count posted), centred on its owner and
+// repainted at every step, since the work runs on the UI thread. The caller makes
+// it, sets the bar's maximum and position and frees it; it takes no input. Owned
+// by the caller (a stack object or a unique_ptr). UI thread only.
 
 #include <QWidget>
 
@@ -17,7 +18,11 @@ public:
 
     QProgressBar* pgImport;
 
+    // Shown over the owner, painted before the work goes on.
+    void showOver();
     void setMaximum(int maximum);
-    // The bar at `position`, painted.
-    void step(int position);
+    void setPosition(int position);
+
+private:
+    QWidget* m_owner;
 };

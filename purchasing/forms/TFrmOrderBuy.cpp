@@ -536,12 +536,12 @@ void TFrmOrderBuy::btnImportClick()
     {
         TFrmSplashNfe splash(this);
         splash.setMaximum(dialog.import().RecordCount());
-        splash.show();
+        splash.showOver();
         WaitCursor wait;
         r = dialog.import().BuildOrder(m_entry, dialog.CurrentRecord(), dialog.TypeOperationId(), dialog.SupplierId(),
                                        [&splash](int done) {
                                            if (done % 50 == 0)
-                                               splash.step(done);
+                                               splash.setPosition(done);
                                        });
     }
     pgcDados->setCurrentWidget(tsItems);
