@@ -35,6 +35,8 @@
 
 namespace {
 
+using ShopBench::BoughtProduct;
+using ShopBench::CatalogueUnitCents;
 using ShopBench::Cents;
 using ShopBench::Check;
 using ShopBench::CreateSchemaDatabase;
@@ -43,23 +45,11 @@ using ShopBench::PlainPostings;
 using ShopBench::ReadDocumentRows;
 using ShopBench::SeedPurchaseShop;
 using ShopBench::StoredRows;
+using ShopBench::WritePurchaseCatalogue;
 
 constexpr int kItems = 10;
 constexpr int kRounds = 10;
 
-qint64 unitOf(int product)
-{
-    return 190 + (product % 50) * 10;
-}
-
-// Products spread over the catalogue, the same for both sides.
-int boughtProduct(int n, int products)
-{
-    return 1 + int((qint64(n) * 7919) % products);
-}
-
-// The purchasing shop with its supplier, a purchase-order operation type and the
-// figure's rule for the order's pricing (finality 15), and the catalogue.
 QString buildShop(const QString& home, int products)
 {
     const QString path = home + QStringLiteral("/shop.fdb");
@@ -74,15 +64,7 @@ QString buildShop(const QString& home, int products)
              "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (3, 1, 1, 'SP', 'SP', 1, '15', '00', 18, 'A')",
          })
         db.execute(QString::fromLatin1(sql));
-    DbTransaction tx = db.begin();
-    DbStatement product = db.prepare(QStringLiteral(
-        "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_BARCODE, PRD_STATUS, PRD_CONTROLSTOCK, "
-        "PRD_PRICESALE, PRD_TYPEDISCOUNT, PRD_EMBSALE, PRD_ORIGEM, PRD_MARKUP, PRD_MRGLUCRO, PRD_IPI) "
-        "VALUES (:ID, 1, 1, 1, :D, :EAN, 'A', 'S', :P, 'P', 'UND', 'NC', 30, 40, 0)"));
-    for (int p = 1; p <= products; ++p)
-        product.execute(tx, QVariantList{p, QStringLiteral("PRODUTO %1").arg(p), QStringLiteral("78%1").arg(p, 11, 10, QLatin1Char('0')),
-                                         QVariant::fromValue(Cents(unitOf(p) * 2))});
-    tx.commit();
+    WritePurchaseCatalogue(db, products, false);
     db.close();
     return path;
 }
@@ -127,12 +109,12 @@ private:
         keyed("PAY_ID", 2, OrderReference::Payment);
         ClientDataSet* item = dm.cdsItemOrderBuy;
         for (int k = 0; k < kItems; ++k) {
-            const int product = boughtProduct(m_done * kItems + k, products);
+            const int product = BoughtProduct(m_done * kItems + k, products);
             Check(entry.StartItemInsert().ok(), "cannot start an item");
             item->FieldByName(QStringLiteral("PRD_ID"))->setAsInteger(product);
             Check(items.ProductEntered().ok(), "no such product");
             item->FieldByName(QStringLiteral("IOB_QUANTIDY"))->setAsMoney(Money::fromInt(3));
-            item->FieldByName(QStringLiteral("IOB_VALUEUNIT"))->setAsMoney(Cents(unitOf(product)));
+            item->FieldByName(QStringLiteral("IOB_VALUEUNIT"))->setAsMoney(Cents(CatalogueUnitCents(product)));
             Check(items.PostItem().ok(), "the item was not posted");
             entry.ItemDialogClosed(true);
         }
@@ -206,25 +188,13 @@ int main(int argc, char** argv)
     Check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");
     CurrentSession().logOn(viaRoutine, {1, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1}, {1, QString()});
     try {
-        qint64 posting = 0;
-        qint64 plain = 0;
+        ShopBench::PostingFigure posting;
         {
             RoutinePostings routineSide(viaRoutine);
             PlainPostings plainSide(Params(viaPlain));
-            routineSide.run(1, products);
-            plainSide.run(routineSide.stored);
-            const int perRound = std::max(1, orders / kRounds);
-            for (int done = 0; done < orders; done += perRound) {
-                const int n = std::min(perRound, orders - done);
-                routineSide.stored.clear();
-                posting += routineSide.run(n, products);
-                plain += plainSide.run(routineSide.stored);
-            }
+            posting = ShopBench::AlternatePostings(routineSide, plainSide, orders, kRounds, products);
         }
-        std::printf("posting %d orders of %d items in three instalments, in alternating rounds\n", orders, kItems);
-        std::printf("  posting routine        : %8.2f ms per order\n", ms(posting) / orders);
-        std::printf("  plain prepared inserts : %8.2f ms per order\n", ms(plain) / orders);
-        std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n", double(posting) / double(std::max<qint64>(plain, 1)));
+        ShopBench::PrintPostingFigure(posting, orders, kItems, "orders", "order");
 
         const QString file = home.path() + QStringLiteral("/pedido.txt");
         {
