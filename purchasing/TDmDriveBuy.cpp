@@ -160,7 +160,10 @@ QString masked(const QString& mask, const QString& digits)
 
 } // namespace
 
-TDmDriveBuy::TDmDriveBuy(DbConnection& connection, QObject* parent) : QObject(parent), m_connection(connection), m_kept(connection)
+TDmDriveBuy::TDmDriveBuy(DbConnection& connection, QObject* parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_lookups(connection)
 {
     setObjectName(QStringLiteral("DmDriveBuy"));
     sqqDriveBuy = new SqlQuery(this);
@@ -512,17 +515,17 @@ QDate TDmDriveBuy::ServerDate()
 
 DbStatement& TDmDriveBuy::Statement(const QString& sql)
 {
-    return m_kept.Statement(sql);
+    return m_lookups.statement(sql);
 }
 
 DbResult TDmDriveBuy::Lookup(const QString& sql, const QVariantMap& params)
 {
-    return m_kept.Lookup(sql, params);
+    return m_lookups.query(sql, params);
 }
 
 void TDmDriveBuy::EndLookups()
 {
-    m_kept.EndLookups();
+    m_lookups.end();
 }
 
 Money AmountOf(const QVariant& value)

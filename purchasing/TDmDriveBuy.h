@@ -14,7 +14,7 @@
 // that made it on its connection. Dataset calls throw
 // DataSetError, statements DbError.
 
-#include "core/sql/KeptStatements.h"
+#include "core/sql/LookupStatements.h"
 #include "platform/base/Money.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
@@ -119,7 +119,7 @@ private:
 
     DbConnection& m_connection;
     QHash<QString, QString> m_parameters;
-    KeptStatements m_kept;
+    LookupStatements m_lookups;
     QDate m_serverDate;
     QHash<int, QString> m_references; // first supplier reference by product, per opening
     QString m_applyError;

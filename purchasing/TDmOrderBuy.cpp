@@ -106,7 +106,7 @@ QString trimmed(const DataField* field)
 } // namespace
 
 TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent)
-    : QObject(parent), m_connection(connection), m_kept(connection), m_rates(connection)
+    : QObject(parent), m_connection(connection), m_lookups(connection), m_rates(connection)
 {
     setObjectName(QStringLiteral("DmOrderBuy"));
     sqqOrderBuy = new SqlQuery(this);

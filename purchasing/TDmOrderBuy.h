@@ -8,7 +8,7 @@
 // calls throw DataSetError, statements DbError.
 
 #include "core/lookups/SalePrice.h"
-#include "core/sql/KeptStatements.h"
+#include "core/sql/LookupStatements.h"
 #include "platform/base/Money.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
@@ -80,9 +80,9 @@ public:
     QDate ServerDate();
 
     // Statements kept for the module's life and the lookups' read transaction.
-    DbStatement& Statement(const QString& sql) { return m_kept.Statement(sql); }
-    DbResult Lookup(const QString& sql, const QVariantMap& params = {}) { return m_kept.Lookup(sql, params); }
-    void EndLookups() { m_kept.EndLookups(); }
+    DbStatement& Statement(const QString& sql) { return m_lookups.statement(sql); }
+    DbResult Lookup(const QString& sql, const QVariantMap& params = {}) { return m_lookups.query(sql, params); }
+    void EndLookups() { m_lookups.end(); }
 
     // The database's words for the record the last apply stopped at.
     const QString& LastApplyError() const { return m_applyError; }
@@ -94,7 +94,7 @@ private:
     QString supplierReference(int productId);
 
     DbConnection& m_connection;
-    KeptStatements m_kept;
+    LookupStatements m_lookups;
     IcmsRates m_rates;
     QHash<QString, QString> m_parameters;
     QDate m_serverDate;

@@ -1,11 +1,9 @@
 #pragma once
 // What a posting routine stored, read back table by table, and the plain side of a
 // posting figure that writes the same rows again through platform/db with inserts
-// prepared once per table (PlainInserts, and PlainPostings around it). Header only,
-// on tivra_db.
+// prepared once per table. Header only, on tivra_db.
 
 #include "platform/db/DbConnection.h"
-#include "platform/db/DbConnectionParams.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -100,15 +98,15 @@ private:
     std::map<QString, Insert> m_inserts;
 };
 
-// The plain side of a posting figure: each document's rows written again on a
-// connection of its own, one transaction per document, the inserts prepared once per
-// table outside the clock.
+// The plain side of a posting figure: each document's rows written again by the
+// inserts above, one transaction per document, on a connection of its own.
 class PlainPostings
 {
 public:
     explicit PlainPostings(const DbConnectionParams& params) : m_db(params), m_inserts(m_db) {}
 
-    // The nanoseconds the writing took.
+    // Nanoseconds spent writing `documents`; the statements are prepared once per
+    // shape, outside the clock, as a posting routine would keep them.
     qint64 run(const QList<StoredRows>& documents)
     {
         qint64 elapsed = 0;

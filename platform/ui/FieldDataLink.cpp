@@ -56,7 +56,8 @@ DataField* FieldDataLink::field() const
     if (!ds || m_fieldName.isEmpty())
         return nullptr;
     DataField* f = ds->FindField(m_fieldName);
-    // An aggregate has no place in the record but a value all the same.
+    // A field the record holds, or an aggregate over the records (it has no place
+    // in a record).
     return f && (f->index() >= 0 || f->kind() == FieldKind::Aggregate) ? f : nullptr;
 }
 

@@ -20,7 +20,7 @@ namespace {
 const char* const kNotBuiltYet[] = {
     // Sales orders and pre-sale
     // Sales invoices and electronic fiscal documents
-    "frmDriveSale", "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
+    "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing
     "FrmTablePriceProduct", "FrmDriveStockAdjust", "FrmConferenceStock",
     // Finance

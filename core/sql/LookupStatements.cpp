@@ -1,13 +1,15 @@
-#include "core/sql/KeptStatements.h"
+#include "core/sql/LookupStatements.h"
 
-KeptStatements::KeptStatements(DbConnection& connection) : m_connection(connection) {}
+#include "platform/db/DbError.h"
 
-KeptStatements::~KeptStatements()
+LookupStatements::LookupStatements(DbConnection& connection) : m_connection(connection) {}
+
+LookupStatements::~LookupStatements()
 {
-    EndLookups();
+    end();
 }
 
-DbStatement& KeptStatements::Statement(const QString& sql)
+DbStatement& LookupStatements::statement(const QString& sql)
 {
     auto found = m_statements.find(sql);
     if (found == m_statements.end() || !(*found)->isValid())
@@ -15,7 +17,7 @@ DbStatement& KeptStatements::Statement(const QString& sql)
     return **found;
 }
 
-DbResult KeptStatements::Lookup(const QString& sql, const QVariantMap& params)
+DbResult LookupStatements::query(const QString& sql, const QVariantMap& params)
 {
     const bool kept = m_readTx && m_readTx->isActive();
     try {
@@ -24,25 +26,25 @@ DbResult KeptStatements::Lookup(const QString& sql, const QVariantMap& params)
             readOnly.readOnly = true;
             m_readTx = std::make_unique<DbTransaction>(m_connection.begin(readOnly));
         }
-        return Statement(sql).query(*m_readTx, params);
+        return statement(sql).query(*m_readTx, params);
     } catch (const DbError&) {
         m_readTx.reset();
         if (!kept)
             throw;
     }
     // The kept transaction went with a lost connection: once more on a new one.
-    return Lookup(sql, params);
+    return query(sql, params);
 }
 
-void KeptStatements::EndLookups()
+void LookupStatements::end() noexcept
 {
     if (!m_readTx)
         return;
     try {
         if (m_readTx->isActive())
             m_readTx->commit();
-    } catch (const DbError&) {
-        // Nothing was written through it.
+    } catch (const std::exception&) {
+        // Nothing was written through it; releasing it rolls back just as well.
     }
     m_readTx.reset();
 }
