@@ -182,8 +182,8 @@ Outcome OrderPosting::checkHeader(QString& observation, const Confirmations& ans
     }
     if (o("COP_ID")->isNull())
         return refused("COP_ID", "O Campo Empresa deve ser preenchido!");
-    if (!LoadOrderKeyField(m_dm, OrderKey::Company).ok())
-        return refused("COP_ID", "O campo Empresa é inválido!");
+    if (const Outcome company = LoadOrderKeyField(m_dm, OrderKey::Company); !company.ok())
+        return KeyRefusal(company, QStringLiteral("O campo Empresa é inválido!"));
     if (o("TPT_ID")->isNull())
         return refused("TPT_ID", "O Campo Tipo de Operação deve ser preenchido!");
     if (!LoadOrderKeyField(m_dm, OrderKey::TypeOperation, true).ok())

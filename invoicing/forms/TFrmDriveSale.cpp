@@ -71,7 +71,7 @@ TFrmDriveSale::TFrmDriveSale(QWidget* parent)
     , m_dm(std::make_unique<TDmDriveSale>(CurrentSession().connection()))
 {
     setWindowTitle(QStringLiteral("Faturamento Saída     -> NF-e"));
-    resize(1100, 720);
+    resize(1100, 690);
     m_state.userId = CurrentSession().user().id;
     dsDriveSale = new DataSource(this, m_dm->cdsDriveSale);
     dsDriveSale->setObjectName(QStringLiteral("dsDriveSale"));

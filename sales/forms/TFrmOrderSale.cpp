@@ -417,7 +417,7 @@ bool TFrmOrderSale::lookUp(OrderKey kind, const QString& refusal)
     const Outcome found = LoadOrderKeyField(*m_dm, kind);
     if (found.ok())
         return true;
-    ShowOutcome(this, Outcome::Refusal(found.field, refusal));
+    ShowOutcome(this, KeyRefusal(found, refusal));
     return false;
 }
 

@@ -90,6 +90,11 @@ TFrmPreSale::TFrmPreSale(QWidget* parent)
     btnCancel->setText(QStringLiteral("F5 - Cancelar"));
     btnEdit->hide();
     btnPrint = addButton(QStringLiteral("btnPrint"), QStringLiteral("Reimprimir"));
+    // Its room is kept while it is hidden: the window opens wide enough for the
+    // button a save shows, and no other button is cut then.
+    QSizePolicy keepRoom = btnPrint->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    btnPrint->setSizePolicy(keepRoom);
     btnPrint->hide();
     btnPromotion = addButton(QStringLiteral("btnPromotion"), QStringLiteral("Cupom Promocional"));
     btnFinalize = addButton(QStringLiteral("btnFinalize"), QStringLiteral("Finalizar Comanda"));
@@ -212,9 +217,11 @@ TFrmPreSale::TFrmPreSale(QWidget* parent)
     dbgProdutos->setProperty("field", kPreSaleItemsField);
     dbgProdutos->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Código"), QStringLiteral("Descrição"),
                                             QStringLiteral("Qtde"), QStringLiteral("Vlr Unit."), QStringLiteral("Vlr Total")});
+    // Each column at least as wide as its title; the description takes the room left.
     const int widths[] = {47, 83, 195, 55, 81, 71};
     for (int c = 0; c < 6; ++c)
-        dbgProdutos->setColumnWidth(c, widths[c]);
+        dbgProdutos->setColumnWidth(c, qMax(widths[c], dbgProdutos->horizontalHeader()->sectionSizeHint(c)));
+    dbgProdutos->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     dbgProdutos->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgProdutos->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgProdutos->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -457,7 +464,8 @@ void TFrmPreSale::btnPostClick()
             this, [this](const Confirmations& answers) { return PrintAfterPosting(*m_counter, {}, answers); });
     }
     showStep(result);
-    if (printed.failed())
+    // A failed print, or a save that printed nothing for a reason the clerk must know.
+    if (printed.failed() || (printed.ok() && !printed.message.isEmpty()))
         ShowOutcome(this, printed);
 }
 

@@ -199,14 +199,15 @@ public:
     void ClearScreen();
     // The label layout of the pre-sale's company (CBL_PREFIXBAL).
     QString LabelLayout();
-    // The system parameter for the pre-sale's company, read once per opening of the
-    // screen.
+    // The system parameter for the pre-sale's company, read once per pre-sale (F3 on
+    // an idle screen reads them again, so a parameter saved meanwhile counts).
     QString Parameter(const QString& code);
 
 private:
     struct Defaults;
     Outcome startPreSale(const Confirmations& answers);
     bool fillFromCache(PreSaleKey kind);
+    QVariant cacheKey(PreSaleKey kind) const;
     void remember(PreSaleKey kind);
     void forget(PreSaleKey kind);
     bool findProduct(const QString& text, std::optional<Money>& labelTotal);

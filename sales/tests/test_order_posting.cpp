@@ -285,6 +285,36 @@ TEST_F(RefusalTest, badInputIsRefusedAndNothingIsWritten)
     }
 }
 
+// A company that exists but has no document model is refused naming what to fill
+// in; one that does not exist is refused as before.
+TEST_F(RefusalTest, aCompanyWithoutDocumentModelIsRefusedNamingTheSetting)
+{
+    struct Case {
+        const char* name;
+        int company;
+        const char* reason;
+    } cases[] = {
+        {"company without a document model", kCompany, "A empresa 1 não tem modelo de documento fiscal: informe o "
+                                                       "\"Modelo Docto Fiscal\" nos Parâmetros do cadastro da empresa."},
+        {"unknown company", 9, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newOrder(kOrderType);
+        addItem(kRice, "1");
+        exec(QStringLiteral("UPDATE COMPANY SET TNF_ID = NULL WHERE COP_ID = 1"));
+        dm->cdsOrderSale->FieldByName(QStringLiteral("COP_ID"))->setAsInteger(c.company);
+        const Outcome r = post();
+        EXPECT_TRUE(r.refused()) << r.text().toStdString();
+        EXPECT_EQ(r.message, QStringLiteral("O campo Empresa é inválido!"));
+        EXPECT_EQ(r.reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(r.field, QStringLiteral("COP_ID"));
+        dm->cdsOrderSale->Cancel();
+        exec(QStringLiteral("UPDATE COMPANY SET TNF_ID = 1 WHERE COP_ID = 1"));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+}
+
 TEST_F(OrderPostingTest, failedKeyDrawAbortsTheSave)
 {
     // Regression: a draw that failed stored the order under key 0.

@@ -5,6 +5,7 @@
 // and used, and the promotion coupons.
 #include "sales/presale/tests/PreSaleFixture.h"
 
+#include "core/base/Config.h"
 #include "core/forms/testsupport/FormDriver.h"
 #include "platform/ui/ProgramLocale.h"
 #include "core/logon/PasswordHash.h"
@@ -23,8 +24,10 @@
 #include "sales/forms/TFrmPromotion.h"
 #include "sales/forms/TFrmTradeOf.h"
 #include "sales/forms/TFrmTradeQtde.h"
+#include "sales/presale/PreSalePrinting.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -175,6 +178,11 @@ TEST_F(PreSaleFormTest, aPreSaleKeyedByBarCodeLabelAndScaleIsPaidTwiceStoredAndI
         pay(m, QStringLiteral("1"), QStringLiteral("30,00"));
         ASSERT_TRUE(d->isVisible()) << "30,00 does not pay it all";
         EXPECT_FALSE(d->rcSaldoDev->isHidden());
+        // The key hint below stays whole once the balance shows.
+        QApplication::processEvents();
+        EXPECT_TRUE(d->lblHint->isVisible());
+        EXPECT_EQ(d->lblHint->text(), QStringLiteral("Desconto Fixo Ctr+F / Desconto em Percentual Ctr+P"));
+        EXPECT_GE(d->lblHint->height(), d->lblHint->heightForWidth(d->lblHint->width()));
         balance = d->rcSaldoDev->text();
         pay(m, QStringLiteral("2"), balance);
         if (m->isVisible()) {
@@ -201,6 +209,22 @@ TEST_F(PreSaleFormTest, aPreSaleKeyedByBarCodeLabelAndScaleIsPaidTwiceStoredAndI
     ASSERT_TRUE(f->press(QStringLiteral("btnPrint")));
     EXPECT_EQ(printedLines().filter(QStringLiteral("ARROZ TI")).size(), 1);
     EXPECT_EQ(gridRows(), 3);
+}
+
+// A shop without a receipt printer port: the save goes through and the clerk is told
+// that no receipt came out, and why.
+TEST_F(PreSaleFormTest, aSaveWithoutAReceiptPortSaysThatNothingWasPrinted)
+{
+    Config().PRINTPORT.clear();
+    const int buttonsWidth = screen->pnBotoes->minimumSizeHint().width();
+    const int id = savedPreSale(1);
+    ASSERT_GT(id, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(screen->btnPrint->isVisible());
+    EXPECT_EQ(screen->pnBotoes->minimumSizeHint().width(), buttonsWidth)
+        << "the button the save shows had its room: no other button is cut";
+    EXPECT_EQ(f->boxes().texts(), QStringList{NoReceiptPortText()});
+    EXPECT_EQ(f->boxes().last().kind, mkWarning);
+    EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
 }
 
 TEST_F(PreSaleFormTest, badInputIsExplainedAndTheScreenGoesOn)

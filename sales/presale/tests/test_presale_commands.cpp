@@ -120,6 +120,25 @@ TEST_F(PreSaleCommandsTest, theReceiptAfterTheSaveOpensTheDrawerAndAReprintDoesN
     EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
 }
 
+// Without a receipt printer port the save prints nothing and says so, with the
+// setting to fill in; PRINTPRESALE "1" stays silent, as the shop asked.
+TEST_F(PreSaleCommandsTest, withoutAReceiptPortTheSaveSaysThatNoReceiptWasPrinted)
+{
+    saved();
+    Config().PRINTPORT.clear();
+    const AnsweredRun run = RunAnswering([this](const Confirmations& a) { return PrintAfterPosting(*counter, {}, a); });
+    EXPECT_TRUE(run.asked.isEmpty());
+    EXPECT_TRUE(run.outcome.ok());
+    EXPECT_TRUE(run.outcome.warns);
+    EXPECT_EQ(run.outcome.message, QStringLiteral("Nenhum cupom foi impresso: a porta da impressora de cupom não está "
+                                                  "configurada (PRINTPORT na seção [SETTING] do Zafiranta.ini)."));
+    EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
+
+    setParameter(QStringLiteral("PRINTPRESALE"), QStringLiteral("1"));
+    PreSaleCounter quiet(*dm, *buy, {2, QStringLiteral("JOSE")});
+    EXPECT_EQ(PrintAfterPosting(quiet, {}).kind, Outcome::Nothing);
+}
+
 TEST_F(PreSaleCommandsTest, thePaperIsCutByTheMakersBytesAndNothingGoesToAPrinterThatIsNotActive)
 {
     struct Case {
