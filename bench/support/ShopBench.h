@@ -101,4 +101,40 @@ inline void SeedPurchaseShop(DbConnection& db)
     }
 }
 
+// The purchase value in centavos of product `product` of the purchasing catalogue,
+// and the product the n-th bought line takes (spread over the catalogue, the same for
+// every side of a figure).
+inline qint64 CatalogueUnitCents(int product)
+{
+    return 190 + (product % 50) * 10;
+}
+inline int BoughtProduct(int n, int products)
+{
+    return 1 + int((qint64(n) * 7919) % products);
+}
+
+// Products 1..`products` of the purchasing shop in one transaction: stock-controlled,
+// of figure 1, sold at twice their purchase value. With `supplierReferences` each has
+// the reference "R<key>" of supplier 10 and the description-with-reference, as the
+// product registration leaves them.
+inline void WritePurchaseCatalogue(DbConnection& db, int products, bool supplierReferences)
+{
+    DbTransaction tx = db.begin();
+    DbStatement product = db.prepare(QStringLiteral(
+        "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCREFERENCE, PRD_BARCODE, PRD_STATUS, "
+        "PRD_CONTROLSTOCK, PRD_PRICESALE, PRD_TYPEDISCOUNT, PRD_EMBSALE, PRD_ORIGEM, PRD_MARKUP, PRD_MRGLUCRO, PRD_IPI) "
+        "VALUES (:ID, 1, 1, 1, :D, :R, :EAN, 'A', 'S', :P, 'P', 'UND', 'NC', 30, 40, 0)"));
+    DbStatement reference = db.prepare(QStringLiteral(
+        "INSERT INTO PRODUCTXSUPPLIER (PDS_ID, PRD_ID, SUP_ID, PDS_IDSUP, PDS_STATUS) VALUES (:ID, :ID, 10, :REF, 'A')"));
+    for (int p = 1; p <= products; ++p) {
+        const QString description = QStringLiteral("PRODUTO %1").arg(p);
+        product.execute(tx, QVariantList{p, description, supplierReferences ? QVariant(description) : QVariant(),
+                                         QStringLiteral("78%1").arg(p, 11, 10, QLatin1Char('0')),
+                                         QVariant::fromValue(Cents(CatalogueUnitCents(p) * 2))});
+        if (supplierReferences)
+            reference.execute(tx, QVariantList{p, QStringLiteral("R%1").arg(p)});
+    }
+    tx.commit();
+}
+
 } // namespace ShopBench
