@@ -163,7 +163,7 @@ SqlWithParams BuildReceivableSearch(const ReceivableFilter& f)
         where += f.anticipated ? QStringLiteral(" AND ACR.ACR_REMDESCTO = 'S'")
                                : QStringLiteral(" AND (ACR.ACR_REMDESCTO <> 'S' OR ACR.ACR_REMDESCTO IS NULL)");
     }
-    out.sql = selectList() + QString::fromLatin1(kFrom) + where + QStringLiteral(" ORDER BY ACR.ACR_DATEPAYMENT");
+    out.sql = selectList() + QString::fromLatin1(kFrom) + where + QStringLiteral(" ORDER BY ACR.ACR_DATEPAYMENT, ACR.ACR_DATEVENCTO, ACR.ACR_ID");
     return out;
 }
 

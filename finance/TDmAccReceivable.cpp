@@ -2,15 +2,13 @@
 
 #include "core/base/DayLog.h"
 #include "core/query/NamedQuery.h"
+#include "core/session/Session.h"
 #include "platform/dataset/DisplayFormat.h"
 
-namespace {
+#include <QCoreApplication>
+#include <QPointer>
 
-QPointer<TDmAccReceivable>& globalModule()
-{
-    static QPointer<TDmAccReceivable> module;
-    return module;
-}
+namespace {
 
 // The rows of one title: a pair of parameters at -1 means "any"; a counter sale's
 // inactive rows stay out when the sale is asked for.
@@ -88,14 +86,12 @@ QDate date(const ClientDataSet& set, const char* name)
 
 } // namespace
 
-TDmAccReceivable* DmAccReceivable()
+TDmAccReceivable& DmAccReceivable()
 {
-    return globalModule().data();
-}
-
-void SetDmAccReceivable(TDmAccReceivable* module)
-{
-    globalModule() = module;
+    static QPointer<TDmAccReceivable> instance;
+    if (!instance)
+        instance = new TDmAccReceivable(CurrentSession().connection(), QCoreApplication::instance());
+    return *instance;
 }
 
 TDmAccReceivable::TDmAccReceivable(DbConnection& connection, QObject* parent) : QObject(parent), m_connection(connection)
@@ -162,11 +158,7 @@ TDmAccReceivable::TDmAccReceivable(DbConnection& connection, QObject* parent) : 
          QStringLiteral("ACR_VALUEJURO"), QStringLiteral("ACR_VALUEACRESCIMO"), QStringLiteral("ACR_VALUEDISCOUNT")});
 }
 
-TDmAccReceivable::~TDmAccReceivable()
-{
-    if (globalModule() == this)
-        globalModule() = nullptr;
-}
+TDmAccReceivable::~TDmAccReceivable() = default;
 
 ClientDataSet* TDmAccReceivable::detail(const char* name, const QString& sql, const ClientDataSet::MasterLink& link)
 {

@@ -18,7 +18,6 @@
 
 #include <QDate>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 // One row of the search set, as the operations on titles read it.
@@ -111,7 +110,6 @@ private:
     QString m_applyError;
 };
 
-// The module made at the back office's start; null before it (and in tests that
-// make their own).
-TDmAccReceivable* DmAccReceivable();
-void SetDmAccReceivable(TDmAccReceivable* module);
+// The back office's module, made on the session's shop connection at start-up (or
+// at first use) and kept until the program ends.
+TDmAccReceivable& DmAccReceivable();
