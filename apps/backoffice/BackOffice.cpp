@@ -7,6 +7,8 @@
 #include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
+#include "finance/PointSalePosting.h"
+#include "finance/forms/FinanceForms.h"
 #include "purchasing/forms/PurchasingForms.h"
 #include "registrations/forms/RegistrationForms.h"
 #include "reports/forms/ReportForms.h"
@@ -27,6 +29,7 @@ void RegisterBackOfficeForms()
     RegisterPreSaleForms();
     RegisterSalesForms();
     RegisterPurchasingForms();
+    RegisterFinanceForms();
     RegisterReportForms();
 }
 
@@ -36,6 +39,10 @@ TFrmMenu::Services BackOfficeMenuServices()
     services.logon = RunLogon;
     services.afterLogon = AfterLogon;
     services.menuOptions = [](int userId) { return UserMenuOptions(CurrentSession().connection(), userId); };
-    // The counter-sales receivables catch-up plugs in here as its module arrives.
+    // The counter-sales receivables catch-up runs before the report program.
+    services.updateFinancialPointSale = [] {
+        const Session& session = CurrentSession();
+        return UpdateFinancialPointSale(session.connection(), session.company().id);
+    };
     return services;
 }

@@ -8,8 +8,11 @@
 #include "core/forms/QtMessageBoxes.h"
 #include "core/shell/SingleInstanceLock.h"
 #include "core/shell/TFrmMenu.h"
+#include "finance/PointSalePosting.h"
+#include "finance/TDmAccReceivable.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/QtMessageBox.h"
+#include "registrations/CustomerCredit.h"
 #include "registrations/TDmBasic.h"
 #include "reports/definitions/TDmReport.h"
 
@@ -38,10 +41,13 @@ int main(int argc, char** argv)
     QuitApplicationOnEngineSignal();
     // First of the data modules: it reads Zafiranta.ini into Config().
     TDmConexao dmConexao;
-    // Then the registrations' shared queries and the report definitions, on the shop
-    // connection.
+    // Then the registrations' shared queries, the report definitions and the
+    // receivables, on the shop connection.
     DmBasic();
     DmReport();
+    DmAccReceivable();
+    // The customer statement posts the counter's pending sales before it opens.
+    SetPointSaleCatchUp(UpdateFinancialPointSale);
 
     RegisterBackOfficeForms();
     TFrmMenu menu(BackOfficeMenuServices());
