@@ -203,3 +203,27 @@ TEST_F(PointSalePosting, TheExportFlagsRoutineFlagsTheFourTables)
 }
 
 } // namespace
+
+namespace {
+
+// The point of sale's procedure and this posting meet the same sales: whichever runs
+// first, the sale gets one set of titles.
+TEST_F(PointSalePosting, TheCountersProcedureAndThisPostingGiveOneSetOfTitles)
+{
+    sale(1);
+    saleLine(1, 1, kThree, "90.00");
+    sale(2);
+    saleLine(2, 1, kCash, "10.00");
+    exec("EXECUTE PROCEDURE SP_UPDATEFINANCPOINTSALE(1, 1, 1)");
+    ASSERT_EQ(titlesOf(1).size(), 3);
+    ASSERT_TRUE(run().value.failures.isEmpty());
+    EXPECT_EQ(titlesOf(1).size(), 3);
+    EXPECT_EQ(titlesOf(2).size(), 1);
+    exec("UPDATE POINTSALE SET POS_EXPORTED = 'N' WHERE POS_ID = 2");
+    exec("EXECUTE PROCEDURE SP_UPDATEFINANCPOINTSALE(1, 2, 1)");
+    EXPECT_EQ(titlesOf(2).size(), 1);
+    ASSERT_TRUE(run().value.failures.isEmpty());
+    EXPECT_EQ(titlesOf(2).size(), 1);
+}
+
+} // namespace
