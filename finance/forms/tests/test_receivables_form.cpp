@@ -196,4 +196,53 @@ TEST_F(ReceivablesForm, APartialSettlementThenAReversalUnderTheSupervisorsPasswo
     EXPECT_EQ(money("SELECT ACR_VALUEDOWNLOADED FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 1"), Money());
 }
 
+TEST_F(ReceivablesForm, BadFiltersAreRefusedWithTheFocusOnTheirField)
+{
+    const struct {
+        const char* name;
+        const char* control;
+        const char* text;
+        bool paste;
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        {"letters pasted into the company", "edtEmpId", "abc", true, "O Campo da empresa deve ser preenchido!", "edtEmpId"},
+        {"an unknown bank account", "edtContBanc", "99", false, "Conta Bancária invalida!", "edtContBanc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormDriver f("TFrmAccountReceivable");
+        f.type(c.control, "");
+        if (c.paste)
+            f.paste(c.control, QString::fromLatin1(c.text));
+        else
+            f.type(c.control, QString::fromLatin1(c.text));
+        f.press("btnSeach");
+        EXPECT_EQ(f.boxes().texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(f.focused(), c.focus);
+        EXPECT_FALSE(DmAccReceivable().cdsSearchAccReceivable->Active());
+    }
+}
+
+// A RISEDAY such as "2,5" made the database's cast fail and every search came back
+// empty.
+TEST_F(ReceivablesForm, ARateWithACommaIsReadAndOneThatIsNoNumberIsNamed)
+{
+    exec("UPDATE ACCOUNTRECEIVABLE SET ACR_DATEVENCTO = CURRENT_DATE - 30 WHERE ACR_ID = 1");
+    parameter("RISEDAY", QStringLiteral("2,5"));
+    FormDriver f("TFrmAccountReceivable");
+    f.choose("rgStatus", "Vencido(s)");
+    f.press("btnSeach");
+    EXPECT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(" | ").toStdString();
+    ASSERT_EQ(DmAccReceivable().cdsSearchAccReceivable->RecordCount(), 1);
+    EXPECT_EQ(DmAccReceivable().CurrentSearchRow().interest, Money::fromUnits(25000)) << "100 x 2,5 % a month, 30 days";
+
+    parameter("RISEDAY", QStringLiteral("dois"));
+    f.press("btnSeach");
+    ASSERT_EQ(f.boxes().count(), 1);
+    EXPECT_TRUE(f.boxes().texts()[0].contains("RISEDAY"));
+    EXPECT_EQ(DmAccReceivable().cdsSearchAccReceivable->RecordCount(), 1) << "the search runs without interest";
+    EXPECT_EQ(DmAccReceivable().CurrentSearchRow().interest, Money());
+}
+
 } // namespace
