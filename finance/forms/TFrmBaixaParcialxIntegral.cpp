@@ -153,11 +153,10 @@ void TFrmBaixaParcialxIntegral::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (!RunGuarded(this, QStringLiteral("FormKeyDown"), [this] {
-                if (!m_lookups.enter(focusWidget()))
-                    focusNextChild();
-            }))
-            return;
+        RunGuarded(this, QStringLiteral("FormKeyDown"), [this] {
+            if (!m_lookups.enter(focusWidget()))
+                focusNextChild();
+        });
         return;
     }
     if (key == Qt::Key_Escape) {

@@ -6,6 +6,7 @@
 #include "finance/forms/FinanceForms.h"
 #include "finance/forms/TFrmAccountReceivable.h"
 #include "finance/tests/FinanceShop.h"
+#include "registrations/CustomerCredit.h"
 
 #include "core/base/Config.h"
 #include "core/conexao/TDmConexao.h"
@@ -243,6 +244,27 @@ TEST_F(ReceivablesForm, ARateWithACommaIsReadAndOneThatIsNoNumberIsNamed)
     EXPECT_TRUE(f.boxes().texts()[0].contains("RISEDAY"));
     EXPECT_EQ(DmAccReceivable().cdsSearchAccReceivable->RecordCount(), 1) << "the search runs without interest";
     EXPECT_EQ(DmAccReceivable().CurrentSearchRow().interest, Money());
+}
+
+TEST_F(ReceivablesForm, NoTitleIsSettledOnAClosedCashDay)
+{
+    closeCashDay(today());
+    FormDriver f("TFrmAccountReceivable");
+    f.press("btnSeach");
+    f.tick("cbMarca", true);
+    f.modals().then([this, &f](QWidget* d) {
+        f.within(d, [&] {
+            f.type("edtCodigo", "1");
+            f.type("edtIdTypeOperation", "1");
+            f.type("dtPgto", today().toString("ddMMyyyy"));
+            f.press("btnPost");
+            EXPECT_EQ(f.boxes().texts().value(1), ClosedCashDayMessage(today()));
+            EXPECT_EQ(f.focused(), "dtPgto");
+            f.press("btnCancel");
+        });
+    });
+    f.press("btnClosing");
+    EXPECT_EQ(count("ACCOUNTRECEIVABLE", "ACR_DATEPAYMENT IS NOT NULL"), 0);
 }
 
 } // namespace
