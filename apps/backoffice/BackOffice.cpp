@@ -7,6 +7,7 @@
 #include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
+#include "invoicing/forms/InvoicingForms.h"
 #include "finance/PointSalePosting.h"
 #include "finance/forms/FinanceForms.h"
 #include "purchasing/forms/PurchasingForms.h"
@@ -29,6 +30,7 @@ void RegisterBackOfficeForms()
     RegisterPreSaleForms();
     RegisterSalesForms();
     RegisterPurchasingForms();
+    RegisterInvoicingForms();
     RegisterFinanceForms();
     RegisterReportForms();
 }
