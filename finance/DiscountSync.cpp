@@ -65,7 +65,7 @@ const Money kHundred = Money::fromInt(100);
 
 } // namespace
 
-OutcomeWith<DiscountSyncReport> SyncOrderDiscounts(DbConnection& db, int companyId)
+OutcomeWith<DiscountSyncReport> SyncDiscountOrderSale(DbConnection& db, int companyId)
 {
     DiscountSyncReport report;
     const QString on = GetSystemParameter(db, QStringLiteral("UPDATEDISCOUNT"), QString()).trimmed();
@@ -144,7 +144,7 @@ void UpdateDiscountOrderSale(DbConnection& connection, const QString& companyId)
     if (!ok)
         return;
     try {
-        const Outcome r = SyncOrderDiscounts(connection, company);
+        const Outcome r = SyncDiscountOrderSale(connection, company);
         if (r.refused())
             WriteLog(r.message);
     } catch (const std::exception& e) {

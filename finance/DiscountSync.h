@@ -21,7 +21,7 @@ struct DiscountSyncReport {
 
 // Nothing when switched off; Refused (field UPDATEDISCOUNT) when the company's
 // number of days is no number; Failed when the database refused a step.
-OutcomeWith<DiscountSyncReport> SyncOrderDiscounts(DbConnection& connection, int companyId);
+OutcomeWith<DiscountSyncReport> SyncDiscountOrderSale(DbConnection& connection, int companyId);
 
 // The synchronisation as the receivables search and the sales report run it: any
 // failure is logged and the caller goes on.

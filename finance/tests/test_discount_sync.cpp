@@ -55,7 +55,7 @@ TEST_F(DiscountSync, SwitchedOffNothingChanges)
     order(10, kCompany, "200.00");
     exec("UPDATE ORDERSALE SET ODS_VALUETOTGERAL = 180, ODS_VALUEDISCOUNT = 20 WHERE ODS_ID = 10");
     item(10, 1, 1, "100", "2", "1");
-    EXPECT_EQ(SyncOrderDiscounts(db, kCompany).kind, Outcome::Nothing);
+    EXPECT_EQ(SyncDiscountOrderSale(db, kCompany).kind, Outcome::Nothing);
     EXPECT_EQ(itemDiscount(1), Money::fromInt(1));
 }
 
@@ -74,7 +74,7 @@ TEST_F(DiscountSync, AnUnexplainedOrderDiscountIsSpreadByEachItemsKind)
     order(12, kCompany, "100.00");
     exec("UPDATE ORDERSALE SET ODS_VALUEDISCOUNT = 5 WHERE ODS_ID = 12");
     item(12, 4, 2, "100", "1", "5");
-    const OutcomeWith<DiscountSyncReport> r = SyncOrderDiscounts(db, kCompany);
+    const OutcomeWith<DiscountSyncReport> r = SyncDiscountOrderSale(db, kCompany);
     ASSERT_TRUE(r.ok()) << r.text().toStdString();
     EXPECT_EQ(r.value.ordersSpread, 1);
     EXPECT_EQ(itemDiscount(1), Money::fromInt(10)) << "10 % on a percentage item";
@@ -92,7 +92,7 @@ TEST_F(DiscountSync, OrdersTakeTheirTitlesDiscountsAndPaymentsAreRebuiltInsideTh
     title({.id = 1, .value = "50.00", .dueInDays = -10, .order = 10, .received = "50.00", .paidDaysAgo = 10});
     title({.id = 2, .value = "50.00", .dueInDays = 20, .order = 10, .instalment = "2", .received = "20.00"});
     exec("UPDATE ACCOUNTRECEIVABLE SET ACR_SYSDATE = CURRENT_DATE - 10, ACR_VALUEDISCOUNT = 3");
-    const OutcomeWith<DiscountSyncReport> r = SyncOrderDiscounts(db, kCompany);
+    const OutcomeWith<DiscountSyncReport> r = SyncDiscountOrderSale(db, kCompany);
     ASSERT_TRUE(r.ok()) << r.text().toStdString();
     EXPECT_EQ(money("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = 10"), Money::fromInt(6));
     EXPECT_EQ(count("ORDERSALEXPAYMENT", "OSP_ID = 1"), 1) << "a row the rebuild does not write is kept";
@@ -101,7 +101,7 @@ TEST_F(DiscountSync, OrdersTakeTheirTitlesDiscountsAndPaymentsAreRebuiltInsideTh
     EXPECT_EQ(count("ORDERSALEXPAYMENT", "ODS_ID = 10 AND OSP_VALUEBUY = 20"), 1) << "a partial receipt counts too";
     EXPECT_EQ(r.value.paymentRows, 2);
 
-    const OutcomeWith<DiscountSyncReport> again = SyncOrderDiscounts(db, kCompany);
+    const OutcomeWith<DiscountSyncReport> again = SyncDiscountOrderSale(db, kCompany);
     EXPECT_EQ(again.value.paymentRows, 0);
 }
 
@@ -115,11 +115,11 @@ TEST_F(DiscountSync, AFailureChangesNothingAndIsLogged)
     payment(1, 10, "10.00", 70);
     exec("CREATE EXCEPTION E_TEST_OSP 'recusado pelo teste'");
     exec("CREATE TRIGGER T_TEST_OSP FOR ORDERSALEXPAYMENT BEFORE INSERT AS BEGIN EXCEPTION E_TEST_OSP; END");
-    EXPECT_TRUE(SyncOrderDiscounts(db, kCompany).failed());
+    EXPECT_TRUE(SyncDiscountOrderSale(db, kCompany).failed());
     EXPECT_EQ(money("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = 10"), Money());
     EXPECT_TRUE(logged("Erro ao atualizar ORDERSALEXPAYMENT "));
     parameter("UPDATEDISCOUNT", QStringLiteral("trinta"));
-    EXPECT_EQ(SyncOrderDiscounts(db, kCompany).field, "UPDATEDISCOUNT");
+    EXPECT_EQ(SyncDiscountOrderSale(db, kCompany).field, "UPDATEDISCOUNT");
 }
 
 } // namespace
