@@ -4,6 +4,7 @@
 #include "finance/ReceivableSettlement.h"
 #include "finance/TDmAccReceivable.h"
 #include "finance/forms/TFrmBaixaParcialxIntegral.h"
+#include "finance/forms/TFrmRelationOrderXDriveSale.h"
 
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
@@ -222,10 +223,13 @@ TFrmAccountReceivable::TFrmAccountReceivable(QWidget* parent)
     AgruparBoletas1->setObjectName(QStringLiteral("AgruparBoletas1"));
     Colunas1 = ppGrid->addAction(QStringLiteral("Definir Colunas"));
     Colunas1->setObjectName(QStringLiteral("Colunas1"));
+    NotasRelacionadas1 = ppGrid->addAction(QStringLiteral("Notas Relacionadas"));
+    NotasRelacionadas1->setObjectName(QStringLiteral("NotasRelacionadas1"));
     connect(dbgReceivable, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ppGrid->popup(dbgReceivable->viewport()->mapToGlobal(at)); });
     ConnectGuarded(BaixaParcial1, &QAction::triggered, this, &TFrmAccountReceivable::BaixaParcial1Click);
     ConnectGuarded(Colunas1, &QAction::triggered, this, &TFrmAccountReceivable::Colunas1Click);
+    ConnectGuarded(NotasRelacionadas1, &QAction::triggered, this, &TFrmAccountReceivable::NotasRelacionadas1Click);
 
     auto* layout = new QVBoxLayout(pnDados);
     layout->addLayout(grid);
@@ -553,4 +557,16 @@ void TFrmAccountReceivable::Colunas1Click()
     if (chooser.exec() == QDialog::Accepted)
         SaveGrid(connection(), dbgReceivable, chooser.cbColumn, kGridName, user);
     ApplyGridColumns(connection(), dbgReceivable, kGridName, user);
+}
+
+void TFrmAccountReceivable::NotasRelacionadas1Click()
+{
+    const ReceivableRow row = m_dm.CurrentSearchRow();
+    if (row.orderId <= 0)
+        return;
+    m_dm.OpenOrderInvoices(row.orderId, 0, row.companyId);
+    if (m_dm.cdsOrderXDriveSale->IsEmpty())
+        return;
+    TFrmRelationOrderXDriveSale dialog(m_dm.cdsOrderXDriveSale, this);
+    dialog.exec();
 }

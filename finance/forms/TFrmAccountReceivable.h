@@ -69,6 +69,7 @@ public:
     QAction* BaixaParcial1;
     QAction* AgruparBoletas1;
     QAction* Colunas1;
+    QAction* NotasRelacionadas1;
 
     // The sum of the marked rows' amounts, as panel 1 shows it.
     Money SelectedTotal() const { return m_selectedTotal; }
@@ -81,6 +82,7 @@ public slots:
     void BaixaParcial1Click();
     void cbMarcaClick();
     void Colunas1Click();
+    void NotasRelacionadas1Click();
     void toggleCurrent();
 
 protected:

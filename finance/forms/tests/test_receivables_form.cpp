@@ -267,4 +267,25 @@ TEST_F(ReceivablesForm, NoTitleIsSettledOnAClosedCashDay)
     EXPECT_EQ(count("ACCOUNTRECEIVABLE", "ACR_DATEPAYMENT IS NOT NULL"), 0);
 }
 
+TEST_F(ReceivablesForm, TheInvoicesOfAnOrderShowFromThePopUp)
+{
+    invoice(21, 346);
+    exec("UPDATE DRIVESALE SET DVS_VALUETOTGERAL = 80 WHERE DVS_ID = 21");
+    exec("INSERT INTO ORDERXDRIVESALE (ODS_ID, DVS_ID) VALUES (10, 21)");
+    FormDriver f("TFrmAccountReceivable");
+    f.press("btnSeach");
+    ASSERT_EQ(DmAccReceivable().CurrentSearchRow().orderId, 10);
+    QString shown;
+    f.modals().then([&f, &shown](QWidget* d) {
+        shown = d->windowTitle();
+        f.within(d, [&] { f.press("btnSair"); });
+    });
+    f.form()->findChild<QAction*>("NotasRelacionadas1")->trigger();
+    EXPECT_EQ(shown, "NFE-Relacionadas");
+    ClientDataSet& invoices = *DmAccReceivable().cdsOrderXDriveSale;
+    ASSERT_EQ(invoices.RecordCount(), 1);
+    EXPECT_EQ(invoices.FieldByName("DVS_NUMBER")->asInteger(), 346);
+    EXPECT_EQ(invoices.FieldByName("DVS_VALUETOTGERAL")->asMoney(), Money::fromInt(80));
+}
+
 } // namespace
