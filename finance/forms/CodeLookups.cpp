@@ -48,6 +48,20 @@ CodeRow& CodeLookups::add(QWidget* parent, QGridLayout* grid, int row, const QSt
     return *r;
 }
 
+CodeRow& CodeLookups::add(QWidget* parent, QGridLayout* grid, int row, const CodeRowNames& n,
+                          std::function<QString(const QString& code)> describe, const QString& invalid,
+                          const SearchFilters& filters)
+{
+    CodeRow r;
+    r.caption = QString::fromUtf8(n.caption);
+    r.kind = n.kind;
+    r.filters = filters;
+    r.describe = std::move(describe);
+    r.invalid = invalid;
+    return add(parent, grid, row, QString::fromUtf8(n.label), QString::fromLatin1(n.code), QString::fromLatin1(n.button),
+               QString::fromLatin1(n.description), QString::fromLatin1(n.field), std::move(r));
+}
+
 void CodeLookups::search(CodeRow& r)
 {
     if (FrmSearch)

@@ -30,6 +30,17 @@ struct CodeRow {
     QString invalid;    // warned when Enter finds nothing; empty: nothing is said
 };
 
+// The names of a row's controls and of its search, as code constants.
+struct CodeRowNames {
+    const char* label;
+    const char* code;
+    const char* button;
+    const char* description;
+    const char* field; // the outcome field the code edit answers to
+    const char* caption;
+    int kind;
+};
+
 class CodeLookups final
 {
 public:
@@ -40,6 +51,9 @@ public:
     // code edit answers to.
     CodeRow& add(QWidget* parent, QGridLayout* grid, int row, const QString& label, const QString& codeName,
                     const QString& buttonName, const QString& descriptionName, const QString& field, CodeRow lookup);
+    CodeRow& add(QWidget* parent, QGridLayout* grid, int row, const CodeRowNames& names,
+                 std::function<QString(const QString& code)> describe, const QString& invalid = QString(),
+                 const SearchFilters& filters = {});
     // Enter in `control` when it is one of the code edits; false when it is not.
     bool enter(QWidget* control);
     void search(CodeRow& lookup);

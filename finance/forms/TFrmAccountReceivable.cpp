@@ -78,15 +78,6 @@ QLineEdit* digitsEdit(QWidget* parent, const char* name)
     return e;
 }
 
-struct LookupSpec {
-    const char* label;
-    const char* code;
-    const char* button;
-    const char* description;
-    const char* field;
-    const char* caption;
-    int kind;
-};
 
 } // namespace
 
@@ -99,17 +90,9 @@ TFrmAccountReceivable::TFrmAccountReceivable(QWidget* parent)
     setObjectName(QStringLiteral("frmAccountReceivable"));
     setWindowTitle(QStringLiteral("Contas a Receber"));
     auto* grid = new QGridLayout;
-    const auto lookup = [&](const LookupSpec& s, int row, std::function<QString(const QString&)> how,
-                            const QString& invalid = QString(), SearchFilters filters = {}) -> CodeRow& {
-        CodeRow l;
-        l.caption = QString::fromUtf8(s.caption);
-        l.kind = s.kind;
-        l.filters = filters;
-        l.describe = std::move(how);
-        l.invalid = invalid;
-        return m_lookups.add(pnDados, grid, row, QString::fromUtf8(s.label), QString::fromLatin1(s.code),
-                             QString::fromLatin1(s.button), QString::fromLatin1(s.description), QString::fromLatin1(s.field),
-                             l);
+    const auto lookup = [&](const CodeRowNames& names, int row, std::function<QString(const QString&)> how,
+                            const QString& invalid = QString(), const SearchFilters& filters = {}) -> CodeRow& {
+        return m_lookups.add(pnDados, grid, row, names, std::move(how), invalid, filters);
     };
     CodeRow& company = lookup({"Empresa", "edtEmpId", "btnIdCompany", "edtDescEmp", "COP_ID", "Consulta Empresa", skCompany},
                                  0, [](const QString& c) { return describe("COMPANY", "COP_NAME", "COP_ID", c); });

@@ -38,15 +38,12 @@ TFrmBaixaParcialxIntegral::TFrmBaixaParcialxIntegral(DbConnection& connection, c
     grid->addWidget(lblValue, 0, 0);
     grid->addWidget(rcValueBaixa, 0, 1);
 
-    CodeRow payment;
-    payment.caption = QStringLiteral("Consulta Forma de Pagamento");
-    payment.kind = skPayment;
-    payment.filters.OptionFilter = QStringLiteral("F");
-    payment.describe = [this](const QString& code) { return FinancialPaymentDescription(m_connection, code); };
-    payment.invalid = QStringLiteral("Forma de Pagamento invalida!");
-    CodeRow& pay = m_lookups.add(this, grid, 1, QStringLiteral("F de Pagto"), QStringLiteral("edtCodigo"),
-                                    QStringLiteral("btnPayment"), QStringLiteral("edtFormDesc"), QStringLiteral("PAY_ID"),
-                                    payment);
+    SearchFilters financial;
+    financial.OptionFilter = QStringLiteral("F");
+    CodeRow& pay = m_lookups.add(
+        this, grid, 1, {"F de Pagto", "edtCodigo", "btnPayment", "edtFormDesc", "PAY_ID", "Consulta Forma de Pagamento", skPayment},
+        [this](const QString& code) { return FinancialPaymentDescription(m_connection, code); },
+        QStringLiteral("Forma de Pagamento invalida!"), financial);
     edtCodigo = pay.code;
     btnPayment = pay.button;
     edtFormDesc = pay.description;
@@ -58,15 +55,13 @@ TFrmBaixaParcialxIntegral::TFrmBaixaParcialxIntegral(DbConnection& connection, c
     reObs->setMaximumHeight(60);
     grid->addWidget(reObs, 2, 1, 1, 5);
 
-    CodeRow type;
-    type.caption = QStringLiteral("Consulta Tipo de Operação");
-    type.kind = skTypeOperation;
-    type.filters.KeyFilter = QStringLiteral("5");
-    type.describe = [this](const QString& code) { return FinancialOperationTypeDescription(m_connection, code); };
-    type.invalid = QStringLiteral("O campo Tipo de Operação é inválido");
-    CodeRow& tpt = m_lookups.add(this, grid, 3, QStringLiteral("Tipo de Operação"), QStringLiteral("edtIdTypeOperation"),
-                                    QStringLiteral("btnIdTypeOperation"), QStringLiteral("edtDescTypeOperation"),
-                                    QStringLiteral("TPT_ID"), type);
+    SearchFilters financialKind;
+    financialKind.KeyFilter = QStringLiteral("5");
+    CodeRow& tpt = m_lookups.add(this, grid, 3,
+                                 {"Tipo de Operação", "edtIdTypeOperation", "btnIdTypeOperation", "edtDescTypeOperation",
+                                  "TPT_ID", "Consulta Tipo de Operação", skTypeOperation},
+                                 [this](const QString& code) { return FinancialOperationTypeDescription(m_connection, code); },
+                                 QStringLiteral("O campo Tipo de Operação é inválido"), financialKind);
     edtIdTypeOperation = tpt.code;
     btnIdTypeOperation = tpt.button;
     edtDescTypeOperation = tpt.description;
@@ -77,14 +72,9 @@ TFrmBaixaParcialxIntegral::TFrmBaixaParcialxIntegral(DbConnection& connection, c
     dtPgto->setProperty("field", QStringLiteral("ACR_DATEPAYMENT"));
     grid->addWidget(dtPgto, 4, 1, 1, 2);
 
-    CodeRow bank;
-    bank.caption = QStringLiteral("Consulta Conta");
-    bank.kind = skBankAccount;
-    bank.describe = [this](const QString& code) { return BankAccountAgency(m_connection, code); };
-    bank.invalid = QStringLiteral("Conta Bancária invalida!");
-    CodeRow& ban = m_lookups.add(this, grid, 5, QStringLiteral("Conta Bancária"), QStringLiteral("edtContBanc"),
-                                    QStringLiteral("btnContBanc"), QStringLiteral("edtDescConta"), QStringLiteral("BAN_ID"),
-                                    bank);
+    CodeRow& ban = m_lookups.add(
+        this, grid, 5, {"Conta Bancária", "edtContBanc", "btnContBanc", "edtDescConta", "BAN_ID", "Consulta Conta", skBankAccount},
+        [this](const QString& code) { return BankAccountAgency(m_connection, code); }, QStringLiteral("Conta Bancária invalida!"));
     edtContBanc = ban.code;
     btnContBanc = ban.button;
     edtDescConta = ban.description;
