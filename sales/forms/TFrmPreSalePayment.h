@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class WheelArrowKeys;
 
 class TFrmPreSalePayment final : public QDialog
 {
@@ -67,4 +68,5 @@ private:
     DataSource* m_methods;
     bool m_shown = false;
     bool m_commandClosing = false;
+    WheelArrowKeys* m_wheel = nullptr;
 };
