@@ -14,13 +14,7 @@ const QString kCityInvalid = QStringLiteral("O campo cidade é inválido");
 
 RegistrationDeclaration nestedRow(const char* name, ClientDataSet* rows, SqlQuery* query, const char* key)
 {
-    RegistrationDeclaration d;
-    d.name = QString::fromLatin1(name);
-    d.dataSet = rows;
-    d.query = query;
-    d.nested = true;
-    d.keyField = QString::fromLatin1(key);
-    d.sequence = d.keyField;
+    RegistrationDeclaration d = NestedRegistration(QString::fromLatin1(name), rows, query, QString::fromLatin1(key));
     d.deleteQuestion = QStringLiteral("Deseja excluir este registro? ");
     return d;
 }

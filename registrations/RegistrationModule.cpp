@@ -62,6 +62,18 @@ RegistrationDeclaration ModuleRegistration(DbConnection& connection, const QStri
     return d;
 }
 
+RegistrationDeclaration NestedRegistration(const QString& name, ClientDataSet* rows, SqlQuery* query, const QString& keyField)
+{
+    RegistrationDeclaration d;
+    d.name = name;
+    d.dataSet = rows;
+    d.query = query;
+    d.nested = true;
+    d.keyField = keyField;
+    d.sequence = keyField;
+    return d;
+}
+
 RegistrationModule::RegistrationModule(RegistrationDeclaration declaration, QObject* parent)
     : QObject(parent)
     , m_decl(std::move(declaration))

@@ -58,6 +58,10 @@ SqlQuery* ModuleQuery(DbConnection& connection, const QString& name, const QStri
 // search.
 RegistrationDeclaration ModuleRegistration(DbConnection& connection, const QString& sql, const QString& name,
                                            const QString& keyField, const QString& sequence, const RegistrationSearch& search);
+// A declaration of rows nested in another registration's record (`rows`, a detail of
+// that record's dataset, read by `query`): a save keys a new row from the SEQUENCES
+// row of `keyField` and posts it; the record's save writes it.
+RegistrationDeclaration NestedRegistration(const QString& name, ClientDataSet* rows, SqlQuery* query, const QString& keyField);
 
 class RegistrationModule : public QObject
 {

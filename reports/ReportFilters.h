@@ -2,13 +2,15 @@
 // What a fixed report's filter window hands to the report when it prints: the company
 // code and the period as the user left them, the codes of the report's own lookup
 // fields by field name (the column the lookup filters on: "SLM_ID", "PEO_ID", ...),
-// and the report's one choice (the sales report's " Data " group). Plain value type;
+// the report's one choice (the sales report's " Data " group) and the entries ticked
+// in its check list (the payables report's kinds of title). Plain value type;
 // the codes are kept as typed and checked where they are used (ReportCode). The
 // window maps each field name to its control.
 
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +25,7 @@ struct ReportFilterValues {
     QDate end;                     // kEndDateField
     QHash<QString, QString> codes; // field name -> code typed there
     int option = 0;                // index of the report's radio group
+    QStringList ticked;            // the entries ticked in the report's check list
 
     // The code of the field, trimmed: the company for kCompanyField.
     QString code(const QString& field) const

@@ -56,6 +56,26 @@ ReportElement& AddAmountTotal(ReportBand& band, const QRectF& rect, const QStrin
         .setFont(ReportBoldFont());
 }
 
+QList<ReportElement*> AddColumns(ReportBand& header, double headingY, ReportBand& detail, std::initializer_list<ReportColumn> columns)
+{
+    QList<ReportElement*> cells;
+    for (const ReportColumn& c : columns) {
+        AddCaption(header, {c.x, headingY, c.width, 4.5}, QString::fromUtf8(c.heading))
+            .setAlignment((c.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        const QRectF cell(c.x, 0.3, c.width, 4);
+        const QString field = QString::fromLatin1(c.field);
+        if (!c.field)
+            cells << &detail.addLabel(cell, QString()).setAlignment((c.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        else if (c.amount)
+            cells << &AddAmountField(detail, cell, field);
+        else if (c.grows)
+            cells << &detail.addMemo(cell, field).setStretch(true);
+        else
+            cells << &detail.addField(cell, field);
+    }
+    return cells;
+}
+
 void DeclareReportFrame(Report& report, const QString& title, const QDate& start, const QDate& end, PageOrientation orientation)
 {
     report.setDocumentName(title);
@@ -68,7 +88,11 @@ void DeclareReportFrame(Report& report, const QString& title, const QDate& start
     header.addLabel({34, 9, width - 84, 5}, QString())
         .setTextRule([period](const ReportContext&) { return period; })
         .setName(QStringLiteral("ppPeriod"));
-    header.addSystemValue({width - 48, 1, 48, 4}, SystemValue::PrintDate).setAlignment(Qt::AlignRight);
-    header.addSystemValue({width - 48, 6, 48, 4}, SystemValue::PageSetDesc).setAlignment(Qt::AlignRight);
+    header.addSystemValue({width - 48, 1, 48, 4}, SystemValue::PrintDate)
+        .setAlignment(Qt::AlignRight)
+        .setName(QStringLiteral("ppPrintDate"));
+    header.addSystemValue({width - 48, 6, 48, 4}, SystemValue::PageSetDesc)
+        .setAlignment(Qt::AlignRight)
+        .setName(QStringLiteral("ppPageNumber"));
     header.addLine({0, kHeaderHeight - 1.5, width, kHeaderHeight - 1.5}).setPenWidth(0.3);
 }

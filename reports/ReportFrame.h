@@ -3,15 +3,20 @@
 // "company", stretched into its frame), the title, "Período: <start> à <end>", the
 // date of printing, "Página N de M" and a rule under them; A4 in the report's
 // orientation. Amounts print with ",0.00". Declared once per print by
-// PrintFixedReport, before the report's own bands. QtCore only.
+// PrintFixedReport, before the report's own bands; a report that prints its header
+// otherwise reaches the frame's elements by name (ppTitle, ppPeriod, ppPrintDate,
+// ppPageNumber). QtCore only.
 
 #include "platform/base/Money.h"
 #include "platform/report/PageSetup.h"
 #include "platform/report/ReportFont.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
+
+#include <initializer_list>
 
 class Report;
 class ReportBand;
@@ -35,6 +40,22 @@ QString ReportMoneyText(Money value);
 // The fonts of the layouts.
 ReportFont ReportTextFont();
 ReportFont ReportBoldFont();
+
+// One column of a list: its heading, the field its cells print (null: a text the
+// report gives each cell), where it lies (millimetres), and whether it is an amount
+// (right-aligned, ",0.00") or a text that wraps and makes its line grow.
+struct ReportColumn {
+    const char* heading;
+    const char* field;
+    double x;
+    double width;
+    bool amount = false;
+    bool grows = false;
+};
+// The columns' headings in bold on `header` at `headingY`, their cells on `detail`;
+// the cells' elements in column order, so a report sets the rule of a cell without
+// a field.
+QList<ReportElement*> AddColumns(ReportBand& header, double headingY, ReportBand& detail, std::initializer_list<ReportColumn> columns);
 
 // A label in bold / a right-aligned amount field or total, for the report bands.
 ReportElement& AddCaption(ReportBand& band, const QRectF& rect, const QString& text);

@@ -4,6 +4,8 @@
 #include "core/lookups/BulkPosting.h"
 #include "core/search/SearchKinds.h"
 #include "core/sql/SqlRoutines.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 
 SearchFilters ReportLookupField::searchFilters(const ReportFilterValues& window) const
 {
@@ -25,7 +27,7 @@ OutcomeWith<QString> LookUpCode(DbConnection& connection, const ReportLookupFiel
     const QString typed = window.code(field.name);
     if (typed.isEmpty())
         return Outcome::NothingToDo();
-    const bool validated = field.check != LookupCheck::Plain;
+    const bool validated = field.check == LookupCheck::Validated || field.check == LookupCheck::ValidatedSyncingStock;
     const Outcome unknown =
         validated ? Outcome::Refusal(field.name, field.invalidMessage) : Outcome::Missing(QString(), field.name);
     if (field.check == LookupCheck::ValidatedSyncingStock && !UpdatePointSaleStock(connection))
@@ -45,6 +47,23 @@ OutcomeWith<QString> LookUpCode(DbConnection& connection, const ReportLookupFiel
         params.insert(QStringLiteral("SAME_AS"), other ? QVariant(*other) : QVariant());
     }
     QString found;
+    if (field.check == LookupCheck::PlainWarningOnFailure) {
+        // Table and columns are the table's constants; the code is bound.
+        params.insert(QStringLiteral("CODE"), *code);
+        try {
+            found = connection
+                        .queryValue(QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = :CODE%4")
+                                        .arg(field.column, field.table, field.keyColumn, condition),
+                                    params)
+                        .toString();
+        } catch (const DbError& e) {
+            WriteLog(field.failureLog + e.message());
+            return Outcome::Refusal(field.name, field.invalidMessage);
+        }
+        if (found.isEmpty())
+            return Outcome::Missing(QString(), field.name);
+        return {Outcome::Success(), found};
+    }
     if (validated)
         DescriptionIfFound(connection, field.table, field.column, field.keyColumn, *code, condition, params, found);
     else
@@ -230,6 +249,20 @@ const ReportLookupField& ValidatedSupplier()
                                         "O campo Forencedor é inválido");
         s.clearsOnSearch = true;
         return s;
+    }();
+    return f;
+}
+
+const ReportLookupField& CostCenter()
+{
+    static const ReportLookupField f = [] {
+        ReportLookupField c = field("Centro Custo", "Consulta Centro de Custo", skOperationCostCenter, "OPERATIONCOSTCENTER",
+                                    "OCC_DESCRIPTION", "OCC_ID");
+        c.condition = QStringLiteral("OCC_STATUS = 'A'");
+        c.check = LookupCheck::PlainWarningOnFailure;
+        c.invalidMessage = QStringLiteral("O campo Centro de Custo é inválido");
+        c.failureLog = QStringLiteral("Erro ao validar conta/centro de custo");
+        return c;
     }();
     return f;
 }

@@ -20,6 +20,7 @@ enum class LookupCheck {
     Plain,                 // the description, or nothing at all when the code matches no row
     Validated,             // the description, or the field's warning with the focus kept
     ValidatedSyncingStock, // as Validated, the counter sales' stock brought up to date first
+    PlainWarningOnFailure, // as Plain, but a lookup that fails is logged and warned of
 };
 
 struct ReportLookupField {
@@ -37,6 +38,8 @@ struct ReportLookupField {
     QString companyFilterFrom; // field whose code is the company filter
     QString needs;             // the search opens only while this field holds a code
     bool clearsOnSearch = false; // the description is emptied before a chosen code comes in
+    // Enter empties the description before it looks the code up.
+    bool clearsOnEnter() const { return check == LookupCheck::Plain || check == LookupCheck::PlainWarningOnFailure; }
 
     // The description: `column` of the `table` row whose `keyColumn` is the code.
     QString table;
@@ -47,6 +50,8 @@ struct ReportLookupField {
     QString sameAsFrom; // ...this field (a group within the section typed)
     LookupCheck check = LookupCheck::Plain;
     QString invalidMessage; // Validated: the warning for a code that matches no row
+                            // (PlainWarningOnFailure: for a lookup that failed)
+    QString failureLog;     // PlainWarningOnFailure: the day log's words before the error
 
     // The search's filters for the window's current codes.
     SearchFilters searchFilters(const ReportFilterValues& window) const;
@@ -62,7 +67,9 @@ inline const QString kStockSyncFailed = QStringLiteral("Erro ao sincronizar Stoc
 // one's included). Nothing for an empty code; Done with the description; a plain
 // field's unknown code is NotFound without a message; a validated field's is Refused
 // with its warning on the field. A code that is no key (letters, too
-// long) is unknown without asking the database. Never throws.
+// long) is unknown without asking the database. A PlainWarningOnFailure field whose
+// lookup fails writes failureLog + the error to the day log and is Refused with its
+// warning. Never throws.
 OutcomeWith<QString> LookUpCode(DbConnection& connection, const ReportLookupField& field, const ReportFilterValues& window);
 
 namespace ReportLookups {
@@ -82,5 +89,6 @@ const ReportLookupField& Product();              // of the company, stock synced
 const ReportLookupField& Supplier();             // plain
 const ReportLookupField& PurchasedProduct();     // plain, no stock sync
 const ReportLookupField& ValidatedSupplier();
+const ReportLookupField& CostCenter();           // active cost-centre operations, failures warned of
 
 } // namespace ReportLookups

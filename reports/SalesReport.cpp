@@ -107,24 +107,6 @@ const char* const kSelect =
 #undef PAYMENT_TEXT
 #undef SALE_KINDS
 
-// Column positions of the layout, in millimetres from the left margin.
-struct Column {
-    const char* heading;
-    const char* field;
-    double x;
-    double width;
-    bool amount;
-    bool grows;
-};
-const Column kColumns[] = {
-    {"Venda", "ODS_ID", 0, 14, false, false},
-    {"Cliente", "PEO_NAME", 15, 44, false, true},
-    {"Data da Venda", "SYS_DATE", 60, 21, false, false},
-    {"Forma de Pagto", "FORMA_PAGTO", 82, 32, false, true},
-    {"Valor Total", "ODS_VALUETOTGERAL", 115, 22, true, false},
-    {"Tipo de Operação", "TPT_DESCRIPTION", 139, 34, false, true},
-    {"Valor Recebido", "VALOR_RECEBIDO", 174, 23, true, false},
-};
 constexpr double kTotalX = 115;
 constexpr double kReceivedX = 174;
 
@@ -207,18 +189,15 @@ void SalesReport::DeclareLayout(Report& report, const ReportFilterValues&)
     AddCaption(header, {0, 1, 16, 4.5}, QStringLiteral("Vendedor"));
     header.addField({17, 1, 14, 4.5}, QStringLiteral("SLM_ID")).setFont(ReportBoldFont());
     header.addField({32, 1, 120, 4.5}, QStringLiteral("SLM_NAME")).setFont(ReportBoldFont());
-    ReportBand& detail = report.detail().setHeight(4.5);
-    for (const Column& c : kColumns) {
-        const QRectF heading(c.x, 7, c.width, 4.5);
-        const QRectF cell(c.x, 0.3, c.width, 4);
-        AddCaption(header, heading, QString::fromUtf8(c.heading)).setAlignment(c.amount ? Qt::AlignRight : Qt::AlignLeft);
-        if (c.amount)
-            AddAmountField(detail, cell, QString::fromLatin1(c.field));
-        else if (c.grows)
-            detail.addMemo(cell, QString::fromLatin1(c.field)).setStretch(true);
-        else
-            detail.addField(cell, QString::fromLatin1(c.field));
-    }
+    // Column positions in millimetres from the left margin.
+    AddColumns(header, 7, report.detail().setHeight(4.5),
+               {{"Venda", "ODS_ID", 0, 14},
+                {"Cliente", "PEO_NAME", 15, 44, false, true},
+                {"Data da Venda", "SYS_DATE", 60, 21},
+                {"Forma de Pagto", "FORMA_PAGTO", 82, 32, false, true},
+                {"Valor Total", "ODS_VALUETOTGERAL", kTotalX, 22, true},
+                {"Tipo de Operação", "TPT_DESCRIPTION", 139, 34, false, true},
+                {"Valor Recebido", "VALOR_RECEBIDO", kReceivedX, 23, true}});
     sums(report, QStringLiteral("slm"), TotalReset::perGroup(salesman.name()));
     sums(report, QStringLiteral("all"), TotalReset::report());
     closing(salesman.footer(), "Total Vendedor", QStringLiteral("slm"), "Ticket Médio", "P.A");

@@ -11,6 +11,7 @@
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/QtMessageBox.h"
 #include "registrations/TDmBasic.h"
+#include "reports/definitions/TDmReport.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -37,8 +38,10 @@ int main(int argc, char** argv)
     QuitApplicationOnEngineSignal();
     // First of the data modules: it reads Zafiranta.ini into Config().
     TDmConexao dmConexao;
-    // Then the registrations' shared queries, on the shop connection.
+    // Then the registrations' shared queries and the report definitions, on the shop
+    // connection.
     DmBasic();
+    DmReport();
 
     RegisterBackOfficeForms();
     TFrmMenu menu(BackOfficeMenuServices());

@@ -197,8 +197,8 @@ class BareSalesReport
 {
 public:
     BareSalesReport(QPdfWriter& pdf, QPainter& p)
-        : m_pdf(pdf)
-        , m_text(pdf, p, kMargin, 12)
+        : m_text(pdf, p, kMargin, 12)
+        , m_flow(pdf, m_text, kMargin, kTop, kBottom)
         , m_plain(m_text.plain())
         , m_bold(m_text.bold())
         , m_title(m_text.title())
@@ -215,29 +215,34 @@ public:
 
     void run(const std::vector<Row>& rows, int pages, const QString& period)
     {
-        m_pages = pages;
-        m_period = period;
-        header();
+        m_flow.header = [this, pages, period](int page) {
+            m_flow.left(m_title, 34, 1, QStringLiteral("Saída - Cliente / Vendedor / Tipo Operação"));
+            m_flow.left(m_plain, 34, 9, period);
+            m_flow.right(m_plain, 149, 48, 1, DisplayFormat::DateText(QDate::currentDate()));
+            m_flow.right(m_plain, 149, 48, 6, QStringLiteral("Página %1 de %2").arg(page).arg(pages));
+            m_flow.line(0, 18.5, 197);
+        };
+        m_flow.start();
         Totals group;
         Totals all;
         for (size_t i = 0; i < rows.size(); ++i) {
             const Row& r = rows[i];
             if (i == 0 || rows[i - 1].salesman != r.salesman) {
                 group = Totals();
-                room(12 + 4.5);
-                left(m_bold, 0, 1, QStringLiteral("Vendedor"));
-                left(m_bold, 17, 1, QString::number(r.salesman));
-                left(m_bold, 32, 1, r.salesmanName);
+                m_flow.room(12 + 4.5);
+                m_flow.left(m_bold, 0, 1, QStringLiteral("Vendedor"));
+                m_flow.left(m_bold, 17, 1, QString::number(r.salesman));
+                m_flow.left(m_bold, 32, 1, r.salesmanName);
                 for (const auto& c : kHeadings)
-                    c.amount ? right(m_bold, c.x, c.w, 7, QString::fromUtf8(c.text)) : left(m_bold, c.x, 7, QString::fromUtf8(c.text));
-                m_y += 12;
+                    c.amount ? m_flow.right(m_bold, c.x, c.w, 7, QString::fromUtf8(c.text)) : m_flow.left(m_bold, c.x, 7, QString::fromUtf8(c.text));
+                m_flow.advance(12);
             }
-            room(4.5);
+            m_flow.room(4.5);
             const QString cells[] = {r.document, r.customer, r.date, r.payment, r.total, r.type, r.received};
             for (size_t c = 0; c < std::size(kHeadings); ++c)
-                kHeadings[c].amount ? right(m_plain, kHeadings[c].x, kHeadings[c].w, 0.3, cells[c])
-                                    : left(m_plain, kHeadings[c].x, 0.3, cells[c]);
-            m_y += 4.5;
+                kHeadings[c].amount ? m_flow.right(m_plain, kHeadings[c].x, kHeadings[c].w, 0.3, cells[c])
+                                    : m_flow.left(m_plain, kHeadings[c].x, 0.3, cells[c]);
+            m_flow.advance(4.5);
             group.add(r);
             all.add(r);
             if (i + 1 == rows.size() || rows[i + 1].salesman != r.salesman)
@@ -249,28 +254,9 @@ public:
     // Pages the rows take, as the run lays them out.
     static int countPages(const std::vector<Row>& rows)
     {
-        int pages = 1;
-        double y = kTop;
-        const auto room = [&](double h) {
-            if (y + h > kBottom) {
-                ++pages;
-                y = kTop;
-            }
-        };
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i == 0 || rows[i - 1].salesman != rows[i].salesman) {
-                room(16.5);
-                y += 12;
-            }
-            room(4.5);
-            y += 4.5;
-            if (i + 1 == rows.size() || rows[i + 1].salesman != rows[i].salesman) {
-                room(12);
-                y += 12;
-            }
-        }
-        room(12);
-        return pages;
+        return CountGroupedPages(
+            int(rows.size()), [&rows](int a, int b) { return rows[size_t(a)].salesman == rows[size_t(b)].salesman; },
+            {.groupHeader = 12, .row = 4.5, .groupFooter = 12, .summary = 12}, kTop, kBottom);
     }
 
 private:
@@ -306,48 +292,23 @@ private:
 
     void closing(const Totals& t, const char* caption, const char* ticket, const char* perSale)
     {
-        room(12);
-        m_text.line(0, m_y + 0.3, 197);
-        left(m_bold, 82, 1, QString::fromUtf8(caption));
-        right(m_bold, 115, 22, 1, money(t.total));
-        right(m_bold, 174, 23, 1, money(t.received));
+        m_flow.room(12);
+        m_flow.line(0, 0.3, 197);
+        m_flow.left(m_bold, 82, 1, QString::fromUtf8(caption));
+        m_flow.right(m_bold, 115, 22, 1, money(t.total));
+        m_flow.right(m_bold, 174, 23, 1, money(t.received));
         const Money n = Money::fromInt(t.sales);
-        left(m_bold, 0, 6.5, indicator("Qtde Vendas", n));
-        left(m_bold, 47, 6.5, indicator("Qtde Peças", t.pieces));
-        left(m_bold, 94, 6.5, indicator(ticket, t.sales ? t.received.div(t.sales, Rounding::HalfEven) : Money()));
-        left(m_bold, 148, 6.5, indicator(perSale, t.sales ? t.pieces.div(t.sales, Rounding::HalfEven) : Money()));
-        m_y += 12;
+        m_flow.left(m_bold, 0, 6.5, indicator("Qtde Vendas", n));
+        m_flow.left(m_bold, 47, 6.5, indicator("Qtde Peças", t.pieces));
+        m_flow.left(m_bold, 94, 6.5, indicator(ticket, t.sales ? t.received.div(t.sales, Rounding::HalfEven) : Money()));
+        m_flow.left(m_bold, 148, 6.5, indicator(perSale, t.sales ? t.pieces.div(t.sales, Rounding::HalfEven) : Money()));
+        m_flow.advance(12);
     }
-    void header()
-    {
-        if (m_page++ > 0)
-            m_pdf.newPage();
-        m_y = kMargin;
-        left(m_title, 34, 1, QStringLiteral("Saída - Cliente / Vendedor / Tipo Operação"));
-        left(m_plain, 34, 9, m_period);
-        right(m_plain, 149, 48, 1, DisplayFormat::DateText(QDate::currentDate()));
-        right(m_plain, 149, 48, 6, QStringLiteral("Página %1 de %2").arg(m_page).arg(m_pages));
-        m_text.line(0, m_y + 18.5, 197);
-        m_y = kTop;
-    }
-    void room(double h)
-    {
-        if (m_y + h > kBottom)
-            header();
-    }
-    // y from the top of the band being drawn.
-    void left(const QFont& f, double x, double y, const QString& t) { m_text.left(f, x, m_y + y, t); }
-    void right(const QFont& f, double x, double w, double y, const QString& t) { m_text.right(f, x, w, m_y + y, t); }
-
-    QPdfWriter& m_pdf;
     BarePdfText m_text;
+    BarePageFlow m_flow;
     const QFont& m_plain;
     const QFont& m_bold;
     const QFont& m_title;
-    int m_page = 0;
-    int m_pages = 0;
-    double m_y = 0;
-    QString m_period;
 };
 
 int runBare(DbConnection& db, const ReportFilterValues& f, const QString& pdfPath)
@@ -357,15 +318,7 @@ int runBare(DbConnection& db, const ReportFilterValues& f, const QString& pdfPat
     const DbResult result = db.query(statement.sql, statement.params);
     std::vector<BareSalesReport::Row> rows;
     rows.reserve(size_t(result.rowCount()));
-    const auto text = [](const QVariant& v) {
-        if (!v.isValid() || v.isNull())
-            return QString();
-        if (v.userType() == qMetaTypeId<Money>())
-            return DisplayFormat::FormatMoney(kReportMoney, v.value<Money>());
-        if (v.userType() == QMetaType::QDate)
-            return DisplayFormat::DateText(v.toDate());
-        return v.toString();
-    };
+    const auto text = BareCellText;
     for (int i = 0; i < result.rowCount(); ++i) {
         BareSalesReport::Row r;
         r.document = text(result.value(i, 0));

@@ -1,5 +1,8 @@
 #include "bench/support/BarePdf.h"
 
+#include "platform/base/Money.h"
+#include "platform/dataset/DisplayFormat.h"
+
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -39,6 +42,102 @@ void BarePdfText::right(const QFont& font, double x, double width, double y, con
 void BarePdfText::line(double x1, double y, double x2)
 {
     m_p.drawLine(QPointF((m_margin + x1) * m_mm, y * m_mm), QPointF((m_margin + x2) * m_mm, y * m_mm));
+}
+
+BarePageFlow::BarePageFlow(QPdfWriter& pdf, BarePdfText& text, double margin, double top, double bottom)
+    : m_pdf(pdf)
+    , m_text(text)
+    , m_margin(margin)
+    , m_top(top)
+    , m_bottom(bottom)
+{
+}
+
+void BarePageFlow::newPage()
+{
+    if (m_page++ > 0) {
+        if (footer) {
+            m_y = m_bottom;
+            footer();
+        }
+        m_pdf.newPage();
+    }
+    m_y = m_margin;
+    if (header)
+        header(m_page);
+    m_y = m_top;
+}
+
+void BarePageFlow::start()
+{
+    newPage();
+}
+
+void BarePageFlow::room(double height)
+{
+    if (m_y + height > m_bottom)
+        newPage();
+}
+
+void BarePageFlow::finish()
+{
+    if (footer) {
+        m_y = m_bottom;
+        footer();
+    }
+}
+
+void BarePageFlow::left(const QFont& font, double x, double dy, const QString& text)
+{
+    m_text.left(font, x, m_y + dy, text);
+}
+
+void BarePageFlow::right(const QFont& font, double x, double width, double dy, const QString& text)
+{
+    m_text.right(font, x, width, m_y + dy, text);
+}
+
+void BarePageFlow::line(double x1, double dy, double x2)
+{
+    m_text.line(x1, m_y + dy, x2);
+}
+
+QString BareCellText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (value.userType() == qMetaTypeId<Money>())
+        return DisplayFormat::FormatMoney(QStringLiteral(",0.00"), value.value<Money>());
+    if (value.userType() == QMetaType::QDate)
+        return DisplayFormat::DateText(value.toDate());
+    return value.toString();
+}
+
+int CountGroupedPages(int rows, const std::function<bool(int, int)>& sameGroup, const BareGroupBands& bands, double top,
+                      double bottom)
+{
+    int pages = 1;
+    double y = top;
+    const auto room = [&](double h) {
+        if (y + h > bottom) {
+            ++pages;
+            y = top;
+        }
+    };
+    for (int i = 0; i < rows; ++i) {
+        if (i == 0 || !sameGroup(i - 1, i)) {
+            room(bands.groupHeader + bands.row);
+            y += bands.groupHeader;
+        }
+        room(bands.row);
+        y += bands.row;
+        if (i + 1 == rows || !sameGroup(i, i + 1)) {
+            room(bands.groupFooter);
+            y += bands.groupFooter;
+        }
+    }
+    room(bands.summary);
+    return pages;
 }
 
 long PeakKb()

@@ -1,8 +1,13 @@
 #include "reports/forms/ReportForms.h"
 
 #include "platform/ui/FormRegistry.h"
+#include "reports/definitions/forms/TFrmReport.h"
+#include "reports/forms/TFrmReportAccountPayable.h"
 #include "reports/forms/TFrmReportCfop.h"
+#include "reports/forms/TFrmReportClosingCash.h"
+#include "reports/forms/TFrmReportItenNfeBuy.h"
 #include "reports/forms/TFrmReportSaleNfe.h"
+#include "reports/forms/TFrmReportSaleSupplier.h"
 #include "reports/forms/TFrmReportSales.h"
 
 void RegisterReportForms()
@@ -10,4 +15,9 @@ void RegisterReportForms()
     FormRegistry::add<TFrmReportSales>();
     FormRegistry::add<TFrmReportCfop>();
     FormRegistry::add<TFrmReportSaleNfe>();
+    FormRegistry::add<TFrmReportAccountPayable>();
+    FormRegistry::add<TFrmReportClosingCash>();
+    FormRegistry::add<TFrmReportItenNfeBuy>();
+    FormRegistry::add<TFrmReportSaleSupplier>();
+    FormRegistry::add<TFrmReport>();
 }

@@ -19,6 +19,14 @@ ReportLookupEdits::ReportLookupEdits(QWidget* window, std::function<ReportFilter
 {
 }
 
+ReportLookupEdits::~ReportLookupEdits()
+{
+    for (const ReportLookupRow& r : m_rows) {
+        QObject::disconnect(r.code, nullptr, m_window, nullptr);
+        QObject::disconnect(r.button, nullptr, m_window, nullptr);
+    }
+}
+
 const ReportLookupRow& ReportLookupEdits::add(const ReportLookupField& field, const ReportLookupControls& controls,
                                               QWidget* parent, QGridLayout* grid, int row)
 {
@@ -94,7 +102,7 @@ void ReportLookupEdits::enter(const ReportLookupRow& row)
     const ReportFilterValues window = m_values();
     if (window.code(row.field->name).isEmpty())
         return;
-    if (row.field->check == LookupCheck::Plain)
+    if (row.field->clearsOnEnter())
         row.description->clear();
     const OutcomeWith<QString> found = LookUpCode(CurrentSession().connection(), *row.field, window);
     if (found.ok()) {

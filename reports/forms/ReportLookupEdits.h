@@ -50,8 +50,10 @@ inline const ReportLookupControls Supplier{QStringLiteral("edtCodigo"), QStringL
                                            QStringLiteral("edtDescSupplier")};
 inline const ReportLookupControls PurchasedProduct{QStringLiteral("edtProdId"), QStringLiteral("btnProdId"),
                                                    QStringLiteral("edtDescProd")};
-inline const ReportLookupControls ValidatedSupplier{QStringLiteral("edtIdSupplier"), QStringLiteral("btnIdSupplier"),
-                                                    QStringLiteral("edtDescIdSupplier")};
+inline const ReportLookupControls ValidatedSupplier{QStringLiteral("edtIdSupplier"), QStringLiteral("BitBtn1"),
+                                                    QStringLiteral("edtNameSupplier")};
+inline const ReportLookupControls CostCenter{QStringLiteral("edtIdCostCenter"), QStringLiteral("btnCostCenter"),
+                                             QStringLiteral("edtDescCostCenter")};
 } // namespace LookupControls
 
 struct ReportLookupRow {
@@ -68,6 +70,11 @@ public:
     // `window` shows the boxes and owns the dialogs; `values` reads the window's
     // filters as they stand (the codes of the other fields the searches depend on).
     ReportLookupEdits(QWidget* window, std::function<ReportFilterValues()> values);
+    // Leaves the controls' signals unheard: the window deletes its controls after its
+    // members, and a code edit that loses the focus then must not reach the rows.
+    ~ReportLookupEdits();
+    ReportLookupEdits(const ReportLookupEdits&) = delete;
+    ReportLookupEdits& operator=(const ReportLookupEdits&) = delete;
 
     // The field's controls, named by `controls`, children of `parent`, laid on `grid`
     // at `row`: the label in column 0, the code in 1, the button in 2, the

@@ -87,23 +87,24 @@ inline QDate March(int day)
     return QDate(2024, 3, day);
 }
 
-// A report of type R over the test's shop, with the company rows beside it.
-template <class R>
-class ReportTest : public ReportShop
+// A report of type R over the test's shop (a ReportShop or one seeded further), with
+// the company rows beside it.
+template <class R, class Shop = ReportShop>
+class ReportTest : public Shop
 {
 protected:
     void SetUp() override
     {
-        ReportShop::SetUp();
-        companies = std::make_unique<CompanyRows>(db);
+        Shop::SetUp();
+        companies = std::make_unique<CompanyRows>(this->db);
         companies->rows.Open();
-        report = std::make_unique<R>(db);
+        report = std::make_unique<R>(this->db);
     }
     void TearDown() override
     {
         report.reset();
         companies.reset();
-        ReportShop::TearDown();
+        Shop::TearDown();
     }
     Printed printWith(const ReportFilterValues& f) { return PrintToPdf(*report, f, &companies->rows); }
 

@@ -112,7 +112,7 @@ const QString& ReportShopTemplate()
 void ReportShop::SetUp()
 {
     path = TestEnv::newDatabasePath(QStringLiteral("reports"));
-    ASSERT_TRUE(QFile::copy(ReportShopTemplate(), path));
+    ASSERT_TRUE(QFile::copy(shopTemplate(), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     db.open(ScratchDbParams(path));
 }

@@ -97,6 +97,8 @@ class ReportShop : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The seeded database each test copies.
+    virtual const QString& shopTemplate() const { return ReportShopTemplate(); }
 
     void order(const OrderRow& o);
     void orderPayment(int order, int payment, const char* value, const char* status = "A");

@@ -428,6 +428,7 @@ const SchemaDataStepEntry kCatalogueDataSteps[] = {
     {"DataStep28", DataStep28},
     {"FillCsosn", FillCsosn},
     {"AddReports", AddReports},
+    {"StartReportSequence", StartReportSequence},
     {"SeedSystemParameters", SeedSystemParameters},
 };
 

@@ -40,6 +40,8 @@ void DataStep28(SchemaContext& ctx);  // report catalogue (AddReports)
 void FillCsosn(SchemaContext& ctx);
 // The fourteen report definitions and their filters, where a definition is missing.
 void AddReports(SchemaContext& ctx);
+// The key counter of the definitions ("RPT_ID") at or above the largest key of REPORT.
+void StartReportSequence(SchemaContext& ctx);
 // The system parameters every company lacks, from the upgrade's list.
 void SeedSystemParameters(SchemaContext& ctx);
 

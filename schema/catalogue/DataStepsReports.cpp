@@ -153,3 +153,25 @@ void AddReports(SchemaContext& ctx)
         FirstValue(ctx, sql, params);
     }
 }
+
+// The definitions the shop adds draw their keys from "RPT_ID", which the catalogue's
+// own keys never went through: the counter is put at the largest key of REPORT (a
+// missing row is created there, a lagging one raised), so the next definition saved
+// takes the key above it. A counter already above is left alone: it has handed out
+// keys whose rows may be on their way.
+void StartReportSequence(SchemaContext& ctx)
+{
+    bool ok = false;
+    const QVariant top = FirstValue(ctx, QStringLiteral("SELECT MAX(RPT_ID) FROM REPORT"), {}, &ok);
+    if (!ok || !top.isValid() || top.toLongLong() <= 0)
+        return;
+    ctx.run(QStringLiteral("EXECUTE BLOCK (HIGHEST INTEGER = :HIGHEST) AS BEGIN "
+                           "IF (EXISTS (SELECT 1 FROM SEQUENCES WHERE SEQ_NAME = 'RPT_ID' AND SEQ_STATUS = 'A')) THEN "
+                           "UPDATE SEQUENCES SET SEQ_VALUE = :HIGHEST "
+                           "WHERE SEQ_NAME = 'RPT_ID' AND SEQ_STATUS = 'A' AND COALESCE(SEQ_VALUE, 0) < :HIGHEST; "
+                           "ELSE "
+                           "INSERT INTO SEQUENCES (SEQ_NAME, SEQ_CTRLNBR, SEQ_START, SEQ_END, SEQ_VALUE, SEQ_STATUS, SEQ_REGUSER) "
+                           "VALUES ('RPT_ID', 1, 1, 99999999, :HIGHEST, 'A', 'ADM'); "
+                           "END"),
+            {{QStringLiteral("HIGHEST"), top.toLongLong()}});
+}

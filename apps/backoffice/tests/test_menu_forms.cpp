@@ -28,9 +28,8 @@ const char* const kNotBuiltYet[] = {
     // Tax files and transport manifests
     "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped", "FrmMapResume",
     // Reports
-    "FrmReport", "FrmReportItenNfeBuy", "FrmReportInventario", "FrmReportAdjust",
-    "FrmReportSaleProduct", "FrmReportSaleProductStock", "FrmReportSaleSupplier",
-    "FrmReportAccountPayable", "FrmReportClosingCash",
+    "FrmReportInventario", "FrmReportAdjust",
+    "FrmReportSaleProduct", "FrmReportSaleProductStock",
 };
 
 // The items the window wires to OpenMenuItem: Tag 1, neither separators nor submenus.

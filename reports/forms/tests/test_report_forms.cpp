@@ -3,22 +3,12 @@
 // (search, Enter, a cleared code), the checks before printing, the preview saved as
 // PDF and read back, and the company selection and cursor put back after a failure.
 
-#include "reports/tests/ReportShop.h"
+#include "reports/forms/tests/ReportWindows.h"
 
-#include "core/base/Config.h"
 #include "core/base/testsupport/DayLogMark.h"
-#include "core/conexao/TDmConexao.h"
-#include "core/forms/testsupport/FormDriver.h"
 #include "core/searchforms/TFrmSearch.h"
-#include "core/session/Session.h"
-#include "core/sql/SqlConnections.h"
-#include "platform/dataset/ClientDataSet.h"
-#include "platform/report/testsupport/PdfText.h"
-#include "platform/report/widgets/ReportPreview.h"
 #include "platform/testsupport/QtTestPrinters.h"
-#include "platform/testsupport/TestEnv.h"
 #include "platform/ui/DBDateEdit.h"
-#include "reports/forms/ReportForms.h"
 #include "reports/forms/TFrmReportSales.h"
 
 #include <QApplication>
@@ -29,70 +19,7 @@ using namespace reportstest;
 
 namespace {
 
-class ReportForms : public ReportShop
-{
-protected:
-    static void SetUpTestSuite() { RegisterReportForms(); }
-
-    void SetUp() override
-    {
-        ReportShop::SetUp();
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-        conexao = std::make_unique<TDmConexao>();
-        conexao->cdsCompany->Open(); // as the log-on leaves it
-        CurrentSession().logOn(path, {1, QStringLiteral("MARIA"), QStringLiteral("MARIA SILVA"), 1},
-                               {kCompany, QStringLiteral("11222333000181")});
-    }
-    void TearDown() override
-    {
-        f.reset();
-        conexao.reset();
-        CurrentSession().clear();
-        SqlConection().close();
-        Config() = TConfig();
-        ReportShop::TearDown();
-    }
-    void companyParameter(const char* value)
-    {
-        exec(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, SP_REGUSER, "
-                            "COP_ID) VALUES ('BACKOFFICE', 'COMPANY', :V, 'A', CURRENT_DATE, 'ADM', 1)"),
-             {{QStringLiteral("V"), QString::fromLatin1(value)}});
-    }
-    void open(const char* formClass) { f = std::make_unique<FormDriver>(QString::fromLatin1(formClass)); }
-    void typeCode(const char* edit, const char* code, bool enter = true)
-    {
-        f->type(QString::fromLatin1(edit), QString::fromLatin1(code));
-        if (enter)
-            f->key(QString::fromLatin1(edit), Qt::Key_Return);
-    }
-    void period(const char* start = "01032024", const char* end = "31032024")
-    {
-        f->type(QStringLiteral("dtEmitionStart"), QString::fromLatin1(start));
-        f->type(QStringLiteral("dtEmitionEnd"), QString::fromLatin1(end));
-    }
-    // The next modal window is the preview: saved as PDF from its own button and
-    // closed; what the window and the company rows look like meanwhile is noted.
-    void queuePreview(PdfText& out)
-    {
-        f->modals().then([this, &out](QWidget* modal) {
-            auto* preview = qobject_cast<ReportPreview*>(modal);
-            ASSERT_TRUE(preview) << modal->windowTitle().toStdString();
-            const QString pdf = TestEnv::newDir(QStringLiteral("report-preview")) + QStringLiteral("/preview.pdf");
-            EXPECT_TRUE(preview->savePdfTo(pdf));
-            out = ReadPdfText(pdf);
-            filteredWhilePreviewed = conexao->cdsCompany->Filtered();
-            cursorWhilePreviewed = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BlankCursor;
-            ModalDriver::dismiss(modal);
-        });
-    }
-
-    std::unique_ptr<TDmConexao> conexao;
-    std::unique_ptr<FormDriver> f;
-    bool filteredWhilePreviewed = false;
-    Qt::CursorShape cursorWhilePreviewed = Qt::BlankCursor;
-};
+using ReportForms = ReportWindows<ReportShop>;
 
 TEST_F(ReportForms, theCompanyComesFromTheSystemParameterWhenTheWindowShows)
 {

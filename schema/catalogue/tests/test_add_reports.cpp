@@ -88,4 +88,39 @@ TEST_F(Reports, ADefinitionGoesInWithAllItsFiltersOrNotAtAll)
     EXPECT_EQ(value("SELECT COUNT(*) FROM ITEMREPORT").toInt(), 46);
 }
 
+// The definitions the shop saves draw "RPT_ID": the counter starts at the catalogue's
+// largest key, or at the shop's own when it added some by hand, so the first save
+// does not meet a seeded key; a counter ahead is never put back.
+TEST_F(Reports, TheDefinitionCounterStartsAboveEveryKeyOfTheCatalogue)
+{
+    struct Case {
+        const char* name;
+        const char* before; // statement run after the seeding, or null
+        const char* counter;
+    };
+    const Case cases[] = {
+        {"missingCounter", nullptr, "14"},
+        {"handMadeDefinition", "INSERT INTO REPORT (RPT_ID, RPT_NAME, RPT_STATUS) VALUES (40, 'DA LOJA', 'A')", "40"},
+        {"laggingCounter", "INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('RPT_ID', 3, 'A')", "14"},
+        {"counterAhead", "INSERT INTO SEQUENCES (SEQ_NAME, SEQ_VALUE, SEQ_STATUS) VALUES ('RPT_ID', 90, 'A')", "90"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM SEQUENCES");
+        exec("DELETE FROM ITEMREPORT");
+        exec("DELETE FROM REPORT");
+        AddReports(*ctx);
+        if (c.before)
+            exec(QString::fromLatin1(c.before));
+        runTwice(StartReportSequence);
+        EXPECT_EQ(rows("SELECT SEQ_VALUE FROM SEQUENCES WHERE SEQ_NAME = 'RPT_ID'"), QStringList({c.counter}));
+    }
+    // Nothing to start from: the first draw makes the row.
+    exec("DELETE FROM SEQUENCES");
+    exec("DELETE FROM ITEMREPORT");
+    exec("DELETE FROM REPORT");
+    runTwice(StartReportSequence);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM SEQUENCES").toInt(), 0);
+}
+
 } // namespace

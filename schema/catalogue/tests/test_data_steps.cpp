@@ -554,7 +554,7 @@ TEST(DataStepTable, ResolvesEveryCallOfTheStepList)
         EXPECT_NE(kCatalogueDataSteps[i].step, nullptr) << kCatalogueDataSteps[i].name;
         names.insert(QString::fromLatin1(kCatalogueDataSteps[i].name));
     }
-    EXPECT_EQ(names.size(), 31);
+    EXPECT_EQ(names.size(), 32);
     for (int n = 1; n <= 28; ++n)
         EXPECT_TRUE(names.contains(QStringLiteral("DataStep%1").arg(n, 2, 10, QLatin1Char('0')))) << n;
 

@@ -161,7 +161,7 @@ TEST_F(Sequences, RealignmentRaisesCountersThatLagAndNeverLowersOne)
                                   "FROM SEQUENCES WHERE SEQ_NAME <> 'IPT_ID' ORDER BY 1")),
               (QStringList{QStringLiteral("ACR_ID|9"), QStringLiteral("CLC_ID|50"), QStringLiteral("DVM_ID|5"),
                            QStringLiteral("IDM_ID|<null>"), QStringLiteral("PAY_ID|4"), QStringLiteral("PRP_ID|999999"),
-                           QStringLiteral("SPP_ID|1"), QStringLiteral("TPT_ID|50")}));
+                           QStringLiteral("RPT_ID|14"), QStringLiteral("SPP_ID|1"), QStringLiteral("TPT_ID|50")}));
     // A name without a row is left to its first draw.
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM SEQUENCES WHERE SEQ_NAME = 'PSP_ID'")), QStringLiteral("0"));
     EXPECT_EQ(draw(db, QStringLiteral("CLC_ID")), 51);
