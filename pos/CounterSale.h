@@ -239,6 +239,10 @@ public:
     // `customerShown`: the screen shows a customer, whose credit a checked method weighs.
     OutcomeWith<RecordedPayment> RecordSalePayments(const SalePaymentMethod& method, Money received, Money paid,
                                                     bool customerShown, const SalePaymentHooks& hooks);
+    // The active gateway's approved transactions of a completed sale printed on the
+    // receipt printer and confirmed (what the emission does after its document);
+    // Nothing when none is pending.
+    Outcome SettleTefVouchers();
     // SP_UPDATEFINANCPOINTSALE for the completed sale; a failure is only logged.
     void PostSaleFinance();
     // The on-screen receipt on the receipt printer, bold, the lines after the fifth

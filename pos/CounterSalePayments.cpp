@@ -324,6 +324,10 @@ OutcomeWith<RecordedPayment> CounterSale::RecordSalePayments(const SalePaymentMe
             if (!hooks.transmit) {
                 WriteLog(QStringLiteral("Venda [ %1 ] concluída; a emissão do documento fiscal não está disponível")
                              .arg(sale("POS_ID")->asInteger()));
+                // The sale stands: its card transaction is settled all the same.
+                const Outcome settled = SettleTefVouchers();
+                if (!settled.ok() && settled.kind != Outcome::Nothing)
+                    result.notices << settled.text();
                 return {Outcome::Success(), result};
             }
             const TefSaleEvents& events = m_tef.Events();
@@ -491,4 +495,34 @@ Outcome CounterSale::PrintTicketMemo(const QStringList& lines)
     }
     printer.deactivate();
     return printed;
+}
+
+Outcome CounterSale::SettleTefVouchers()
+{
+    TefClient* client = m_tef.Active();
+    if (!client || client->pending().isEmpty())
+        return Outcome::NothingToDo();
+    PosPrinter& printer = m_ecf.Devices.ACBrPosPrinter1;
+    const bool activated = !printer.isActive();
+    if (activated) {
+        const Outcome active = ActivatePosPrinter(printer, CounterPrinterModel(m_ecf.Setting("PST_SATMODELPRINT").toInt()),
+                                                  m_ecf.Setting("PST_LINEBUFFER").toInt(), m_ecf.Setting("PST_PORT").trimmed());
+        if (!active.ok())
+            return active;
+    }
+    Outcome settled = Outcome::Success();
+    TefSaleEvents& events = m_tef.Events();
+    try {
+        m_ecf.Devices.AcbrEcf.settings().retry = false;
+        events.TefVoucherCount = 0;
+        events.TefVouchers.clear();
+        client->ImprimirTransacoesPendentes();
+        events.EcfStateForTef = 0;
+        client->ConfirmarTransacoesPendentes([](const TefAnswer&) { return true; });
+    } catch (const std::exception& e) {
+        settled = Outcome::Failure(ErrorText(e));
+    }
+    if (activated)
+        printer.deactivate();
+    return settled;
 }
