@@ -154,6 +154,7 @@ void CounterSale::cancelPendingItem()
 
 Outcome CounterSale::StartSaleRecord(int operatorId)
 {
+    OperatorId = operatorId;
     try {
         ClientDataSet* s = m_ecf.cdsPointSale;
         const int terminal = m_ecf.TerminalId();

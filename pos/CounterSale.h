@@ -130,7 +130,7 @@ public:
     int CurrentSaleId = 0;
     // The coupon's counters (fiscal printer), or the sale's POS_ID as text.
     QString CouponCcf, CouponCoo;
-    int OperatorId = 0;
+    int OperatorId = 0; // the operator StartSaleRecord last opened a sale for
     QString OperatorLogin;
     // The customer's available credit (PEO_LIMITCREDIT less the open debt), once the
     // sale has a customer chosen on the screen.

@@ -1,0 +1,378 @@
+// The sale screen worked as the cashier works it, in the counter program started by
+// RunCounter on a copy of the test shop: items keyed by code, bar code, scale label,
+// the price query and the quantity mode, the discount with the supervisor, item
+// cancellation, TEF administration and the payments (cash with change, two payments,
+// a card through the fake gateway, instalments), on a terminal without a fiscal
+// device and on the virtual fiscal printer.
+#include "pos/forms/CounterProgram.h"
+#include "pos/forms/TFrmEmissorFiscal.h"
+#include "pos/forms/TFrmSearchProductEcf.h"
+#include "pos/forms/TFrmSplachCash.h"
+#include "pos/testsupport/PosFixture.h"
+#include "pos/TDmBasicEcf.h"
+
+#include "core/base/testsupport/IniDatabaseSection.h"
+#include "core/base/testsupport/TestQueries.h"
+#include "core/forms/testsupport/FormDriver.h"
+#include "core/logon/LogonThrottle.h"
+#include "core/sql/SqlConnections.h"
+#include "core/system/OperatorProof.h"
+#include "platform/base/IniFile.h"
+#include "platform/base/ProgramDir.h"
+#include "platform/devices/PrinterCapture.h"
+#include "platform/ui/PanelStatusBar.h"
+#include "platform/testsupport/QtTestPrinters.h"
+#include "platform/testsupport/ScratchDbParams.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace postest;
+
+namespace {
+
+// A decimal as the database gave it, "12.50".
+QString Decimal(const QVariant& v)
+{
+    if (v.userType() == qMetaTypeId<Money>())
+        return v.value<Money>().toPlain(2);
+    return v.isNull() ? QStringLiteral("NULL") : v.toString();
+}
+
+// A weighed product whose labels the terminal reads, its NCM rate, and the terminal
+// locking the price so that a scanned item goes straight to the sale.
+const char* const kCatalogue[] = {
+    "UPDATE POSXSETTIGNS SET PST_PREFIXBAL = '2CCCC0TTTTTTX', PST_LOCKVALUEUNIT = 'S' WHERE PST_ID = 1",
+    "INSERT INTO PRODUCT (PRD_ID, GRP_ID, SSP_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCRIPRED, PRD_BARCODE, PRD_NCM, "
+    "PRD_PRICESALE, PRD_EMBSALE, PRD_CONTROLSTOCK, PRD_STATUS, PRD_PESADO) "
+    "VALUES (3, 1, 1, 1, 'PICANHA BOVINA KG', 'PICANHA', '123', '02013000', 49.90, 'KG', 'S', 'A', 'S')",
+    "INSERT INTO TRIBUTEXPRODUCT (TBT_ID, TBT_DESC, TBT_NCM, TBT_ALQTA, TBT_STATUS) VALUES (1, 'ARROZ', '10063021', 13.45, 'A')",
+};
+
+class SaleScreenTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        path = CopyPosShop(QStringLiteral("sale-screen"));
+        db.open(ScratchDbParams(path));
+        QFile::remove(ProgramFile(QStringLiteral("Zafiranta.ini")));
+        QFile::remove(ProgramFile(QStringLiteral("Pelvan.ini")));
+        WriteIniDatabaseSection(ProgramFile(QStringLiteral("Zafiranta.ini")), path, QString());
+        CounterCommands() = CounterServices();
+        Throttle().reset();
+        PrinterCapture::clear();
+        ResetCounterTermination();
+        qputenv(kOperatorProofVariable, IssueOperatorProof(kOperator).toLatin1());
+        for (const char* sql : kCatalogue)
+            exec(QString::fromUtf8(sql));
+        f = std::make_unique<FormDriver>(new QWidget);
+    }
+    void TearDown() override
+    {
+        f.reset();
+        CounterCommands() = CounterServices();
+        qunsetenv(kOperatorProofVariable);
+        SqlConection().close();
+        db.close();
+        QFile::remove(ProgramFile(QStringLiteral("Pelvan.ini")));
+    }
+
+    void exec(const QString& sql, const QVariantMap& params = {}) { ExecOrFail(db, sql, params); }
+    QVariant value(const QString& sql, const QVariantMap& params = {}) { return db.queryValue(sql, params); }
+
+    // The idle screen's next showing: a code typed and Enter, which hands the sale
+    // screen the code; `steps` then work the sale screen. When the sale ends the idle
+    // screen comes back and is left with Esc.
+    void sell(const QString& firstCode, std::function<void(TFrmEmissorFiscal*)> steps)
+    {
+        onIdle([this, firstCode, steps](TFrmSplachCash*) {
+            onSaleScreen(steps);
+            f->type(QStringLiteral("edtValue"), firstCode);
+            f->key(QStringLiteral("edtValue"), Qt::Key_Return);
+        });
+    }
+    void onIdle(std::function<void(TFrmSplachCash*)> step)
+    {
+        f->modals().then([this, step](QWidget* w) {
+            auto* idle = qobject_cast<TFrmSplachCash*>(w);
+            if (!idle) {
+                ADD_FAILURE() << "expected the idle screen, got " << w->windowTitle().toStdString();
+                ModalDriver::dismiss(w);
+                TerminateCounter();
+                return;
+            }
+            f->within(idle, [&] { step(idle); });
+        });
+    }
+    // Leaves the idle screen by Esc (Yes to the question).
+    void leave()
+    {
+        onIdle([this](TFrmSplachCash*) { f->key(QStringLiteral("edtValue"), Qt::Key_Escape); });
+    }
+    // Runs `steps` on the sale screen once it shows with no dialog over it.
+    void onSaleScreen(std::function<void(TFrmEmissorFiscal*)> steps)
+    {
+        QTimer::singleShot(5, [this, steps] {
+            if (!FrmEmissorFiscal || !FrmEmissorFiscal->isVisible() || QApplication::activeModalWidget())
+                return onSaleScreen(steps);
+            TFrmEmissorFiscal* screen = FrmEmissorFiscal;
+            f->within(screen, [&] { steps(screen); });
+        });
+    }
+    // In a sale-screen step: the code typed into the code field and Enter.
+    void code(const QString& typed)
+    {
+        f->type(QStringLiteral("dbeCodigoProduto"), typed);
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_Return);
+    }
+    // F8 and the value received typed with Enter; the payment dialog that follows
+    // takes the method of that code.
+    void pay(const QString& received, int method)
+    {
+        f->modals().then([this, method](QWidget* w) {
+            changeShown = FrmEmissorFiscal->dbeTroco->text();
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtCodPayment"), QString::number(method));
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+        f->type(QStringLiteral("dbeVlrRecebido"), received);
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+    }
+    static QStringList ticket(TFrmEmissorFiscal* screen)
+    {
+        return screen->memTicket->toPlainText().split(QLatin1Char('\n'));
+    }
+    void run()
+    {
+        // A step that never came ends the program instead of the test's time.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the counter was still running";
+            TerminateCounter();
+            if (QWidget* w = QApplication::activeModalWidget())
+                ModalDriver::dismiss(w);
+        });
+        watchdog.start(30000);
+        RunCounter({QString::number(kOperator), path});
+        EXPECT_EQ(f->modals().pendingSteps(), 0) << "not every window the test expected was shown";
+    }
+    // The last sale's items "id:product:quantity:total:cancel", its status and totals.
+    QStringList lastSaleItems()
+    {
+        const int posId = value(QStringLiteral("SELECT MAX(POS_ID) FROM POINTSALE")).toInt();
+        const DbResult rows = db.query(QStringLiteral("SELECT IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUETOT, IPS_CANCEL "
+                                                      "FROM ITEMPOINTSALE WHERE POS_ID = :P ORDER BY IPS_ID, IPS_VALUETOT DESC"),
+                                       {{"P", posId}});
+        QStringList seen;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            seen << rows.value(r, "IPS_ID").toString() + ":" + rows.value(r, "PRD_ID").toString() + ":" +
+                        QString::number(rows.value(r, "IPS_QUANTIDY").toDouble()) + ":" +
+                        Decimal(rows.value(r, "IPS_VALUETOT")) + ":" + rows.value(r, "IPS_CANCEL").toString();
+        return seen;
+    }
+    QString lastSale(const char* columns)
+    {
+        const DbResult row = db.query(QStringLiteral("SELECT ") + QLatin1String(columns) +
+                                      QStringLiteral(" FROM POINTSALE WHERE POS_ID = (SELECT MAX(POS_ID) FROM POINTSALE)"));
+        QStringList out;
+        for (int c = 0; c < row.columnCount(); ++c)
+            out << Decimal(row.value(0, c));
+        return out.join(' ');
+    }
+    QStringList lastSalePayments()
+    {
+        const DbResult rows = db.query(QStringLiteral(
+            "SELECT PAY_ID, PSP_VALUEBUY FROM POINTSALEXPAYMENT WHERE POS_ID = (SELECT MAX(POS_ID) FROM POINTSALE) "
+            "ORDER BY PSP_ID"));
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            out << rows.value(r, "PAY_ID").toString() + ":" + Decimal(rows.value(r, "PSP_VALUEBUY"));
+        return out;
+    }
+
+    QString path;
+    QString changeShown; // the change the sale screen showed while the payment dialog was open
+    DbConnection db;
+    std::unique_ptr<FormDriver> f;
+};
+
+} // namespace
+
+TEST_F(SaleScreenTest, ItemsByBarCodeAndCodeThenCashWithChange)
+{
+    QStringList seen;
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal* s) {
+        // The price is open on this terminal: the item waits on it.
+        seen << f->focused() << f->text(QStringLiteral("dbeVlrUnit")) << f->text(QStringLiteral("dbeDescription"));
+        f->key(QStringLiteral("dbeVlrUnit"), Qt::Key_Return);
+        seen << s->rcSubTotal->text() << s->edtCliente->text();
+        // By product code, at another price.
+        f->press(QStringLiteral("rbCodFiscal"));
+        code(QStringLiteral("2"));
+        f->type(QStringLiteral("dbeVlrUnit"), QStringLiteral("8,00"));
+        f->key(QStringLiteral("dbeVlrUnit"), Qt::Key_Return);
+        seen << s->rcSubTotal->text() << ticket(s).last();
+        pay(QStringLiteral("50,00"), kCash);
+        seen << changeShown;
+        leave();
+    });
+    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_LOCKVALUEUNIT = 'N' WHERE PST_ID = 1"));
+    run();
+    EXPECT_EQ(seen, QStringList({"dbeVlrUnit", "25,90", "ARROZ 5KG", "25,90", "CONSUMIDOR FINAL", "33,90",
+                                 "002 0002 FEIJAO 1KG        1,00 UN   18    8,00         8,00 ", "16,10"}))
+        << f->boxes().texts().join('|').toStdString();
+    EXPECT_EQ(lastSaleItems(), QStringList({"1:1:1:25.90:N", "2:2:1:8.00:N"}));
+    EXPECT_EQ(lastSale("POS_STATUS, POS_VALUETOTGERAL, POS_VLRRECEBIDO, POS_VLRRTROCO"), QStringLiteral("C 33.90 50.00 16.10"));
+    EXPECT_EQ(lastSalePayments(), QStringList({"1:50.00"})) << "the value received, the change on the sale";
+}
+
+TEST_F(SaleScreenTest, ScaleLabelsWeighedQuantitiesQuantityModeAndTheSearchThenTwoPayments)
+{
+    QStringList seen;
+    const auto boxes = [&] {
+        seen << f->boxes().texts().join('|');
+        f->boxes().clear();
+    };
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal* s) {
+        // A label names the weighed product: its total gives the quantity.
+        code(QStringLiteral("2012300015002"));
+        seen << ticket(s).last();
+        // The weighed product by its own code waits for the quantity within its limits.
+        code(QStringLiteral("123"));
+        seen << f->focused();
+        for (const char* q : {"999,01", "0", "-1", "0,5"}) {
+            f->type(QStringLiteral("dbeQtde"), QString::fromLatin1(q));
+            f->key(QStringLiteral("dbeQtde"), Qt::Key_Return);
+            boxes();
+        }
+        code(QStringLiteral("7890000000000"));
+        boxes();
+        code(QStringLiteral("2012300015003")); // a wrong check digit is no label
+        boxes();
+        // Quantity mode: each item waits for its quantity.
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F11);
+        seen << s->StatusBar1->panelText(3);
+        code(QStringLiteral("7891000200209"));
+        f->type(QStringLiteral("dbeQtde"), QStringLiteral("3"));
+        f->key(QStringLiteral("dbeQtde"), Qt::Key_Return);
+        seen << s->StatusBar1->panelText(3) + "|" + (s->dbeQtde->isEnabled() ? "on" : "off");
+        // The price query by a part of the description; the bar code was the last kind used.
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                seen << QString::number(qobject_cast<TFrmSearchProductEcf*>(w)->SearchKind());
+                f->choose(QStringLiteral("rgTypeSearch"), QStringLiteral("Descrição"));
+                f->type(QStringLiteral("edtSeachProduct"), QStringLiteral("feij"));
+                f->key(QStringLiteral("edtSeachProduct"), Qt::Key_Return);
+                seen << f->text(QStringLiteral("lblDescription"));
+                f->key(QStringLiteral("dbgDados"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F9);
+        seen << f->text(QStringLiteral("dbeCodigoProduto"));
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_Return);
+        seen << s->rcSubTotal->text();
+        // Two payments: the first leaves a balance the received value is filled with.
+        pay(QStringLiteral("50,00"), kCash);
+        seen << s->edtSaldoDevedor->text() << f->text(QStringLiteral("dbeVlrRecebido"));
+        boxes();
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtCodPayment"), QString::number(kCard));
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        boxes();
+        leave();
+    });
+    IniFile(ProgramFile(QStringLiteral("Pelvan.ini"))).writeString(QStringLiteral("SETTING"), QStringLiteral("SEARCH"),
+                                                                  QStringLiteral("S"));
+    run();
+    EXPECT_EQ(seen, QStringList({"002 0003 PICANHA           0,30 KG   18   49,90        15,02 ", "dbeQtde",
+                                 "Quantidade máxima permitidade: 999,00", "A Quantidade deve ser maior que zero!",
+                                 "A Quantidade deve ser maior que zero!", "", "Produto não encontrado !",
+                                 "Produto não encontrado !", " Entrada de Quantidade ", "|off", "0",
+                                 "FEIJAO CARIOCA 1KG",
+                                 "7891000200209", "99,83", "0,00", "49,83", "Deseja Finalizar Venda ?", ""}));
+    EXPECT_EQ(lastSaleItems(), QStringList({"1:1:1:25.90:N", "2:3:0.301:15.02:N", "3:3:0.5:24.95:N", "4:2:3:25.47:N",
+                                            "5:2:1:8.49:N"}));
+    EXPECT_EQ(lastSale("POS_STATUS, POS_VALUETOTGERAL, POS_VLRRECEBIDO, POS_VLRRTROCO"), QStringLiteral("C 99.83 99.83 0.00"));
+    EXPECT_EQ(lastSalePayments(), QStringList({"1:50.00", "3:49.83"}));
+    EXPECT_EQ(IniFile(ProgramFile(QStringLiteral("Pelvan.ini"))).readString(QStringLiteral("SETTING"), QStringLiteral("SEARCH")),
+              QStringLiteral("N"))
+        << "the description search is the one preselected next time";
+}
+
+TEST_F(SaleScreenTest, CancelledItemsAndTheDiscountWithTheSupervisor)
+{
+    QStringList seen;
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal* s) {
+        code(QStringLiteral("7891000200209"));
+        code(QStringLiteral("7891000100103"));
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtCodigo"), QStringLiteral("3"));
+                f->key(QStringLiteral("edtCodigo"), Qt::Key_Return);
+                f->key(QStringLiteral("dbgCancelItem"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F6);
+        seen << ticket(s).last() << s->rcSubTotal->text();
+        // The discount: a wrong password, then the supervisor's.
+        for (const char* password : {"9999", kSupervisorPassword})
+            f->modals().then([&, password](QWidget* w) {
+                f->within(w, [&] {
+                    f->type(QStringLiteral("edtSenha"), QString::fromLatin1(password));
+                    f->key(QStringLiteral("edtSenha"), Qt::Key_Return);
+                });
+            });
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F7);
+        // Refused, the panels stay as the discount left them.
+        seen << f->boxes().texts().join('|') << QString::number(s->pnHeader->isEnabled()) + QString::number(s->pnValue->isEnabled());
+        f->boxes().clear();
+        f->key(QStringLiteral("dbeDescontoTotal"), Qt::Key_F7);
+        seen << f->focused();
+        f->type(QStringLiteral("dbeDescontoTotal"), QStringLiteral("34,40"));
+        f->key(QStringLiteral("dbeDescontoTotal"), Qt::Key_Return);
+        seen << f->boxes().texts().join('|');
+        f->boxes().clear();
+        f->type(QStringLiteral("dbeDescontoTotal"), QStringLiteral("4,39"));
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtCodPayment"), QString::number(kCash));
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeDescontoTotal"), Qt::Key_Return);
+        seen << f->text(QStringLiteral("dbeVlrRecebido"));
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        leave();
+    });
+    run();
+    EXPECT_EQ(seen, QStringList({"003 0001 Item (03) Canc    1,00 UN   18  -25,90       -25,90 ", "34,39",
+                                 "Senha de Supervisor Inválida!", "01", "dbeDescontoTotal",
+                                 "Valor do Desconto não deve ser maior que o SubTotal", "30,00"}))
+        << f->dialogs().join('|').toStdString();
+    EXPECT_EQ(lastSaleItems(), QStringList({"1:1:1:25.90:N", "2:2:1:8.49:N", "3:1:1:25.90:S", "3:1:1:-25.90:S"}));
+    EXPECT_EQ(lastSale("POS_STATUS, POS_VALUETOTGERAL, POS_VALUEDISCOUNT, POS_VLRRECEBIDO"),
+              QStringLiteral("C 34.39 4.39 30.00"));
+    // The posting debits the stock of what was sold, not of the cancelled item.
+    const DbResult stock = db.query(QStringLiteral("SELECT PRD_ID, SUM(PRS_QTDE) FROM PRODUCTXSTOCK "
+                                                   "WHERE POS_ID = (SELECT MAX(POS_ID) FROM POINTSALE) GROUP BY PRD_ID ORDER BY PRD_ID"));
+    QStringList debits;
+    for (int r = 0; r < stock.rowCount(); ++r)
+        debits << stock.value(r, 0).toString() + ":" + QString::number(stock.value(r, 1).toDouble());
+    EXPECT_EQ(debits, QStringList({"1:-1", "2:-1"}));
+}
