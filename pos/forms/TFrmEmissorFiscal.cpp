@@ -1343,6 +1343,8 @@ bool TFrmEmissorFiscal::FinallySale(Money received, Money paid)
             MsgInformation(notice);
         if (recorded.value.cancelledSale) {
             MsgError(recorded.message);
+            // The cancelled sale is no longer keyed: the next screen starts empty.
+            m_sale->ResetSale();
             close();
             return false;
         }

@@ -20,11 +20,14 @@
 #include "platform/base/IniFile.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/devices/PrinterCapture.h"
+#include "platform/devices/PrinterDecoder.h"
+#include "platform/devices/tef/testsupport/FakeTefGateway.h"
 #include "platform/ui/PanelStatusBar.h"
 #include "platform/testsupport/QtTestPrinters.h"
 #include "platform/testsupport/ScratchDbParams.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -159,7 +162,9 @@ public:
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the counter was still running";
+            ADD_FAILURE() << "the counter was still running; window "
+                          << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle().toStdString() : "-")
+                          << ", sale screen " << (FrmEmissorFiscal ? (FrmEmissorFiscal->isVisible() ? "shown" : "hidden") : "none");
             TerminateCounter();
             if (QWidget* w = QApplication::activeModalWidget())
                 ModalDriver::dismiss(w);
@@ -375,4 +380,132 @@ TEST_F(SaleScreenTest, CancelledItemsAndTheDiscountWithTheSupervisor)
     for (int r = 0; r < stock.rowCount(); ++r)
         debits << stock.value(r, 0).toString() + ":" + QString::number(stock.value(r, 1).toDouble());
     EXPECT_EQ(debits, QStringList({"1:-1", "2:-1"}));
+}
+
+namespace {
+
+// The card method on the gateway of the TEF folders under the program folder.
+constexpr int kTefCard = 5;
+
+class CardSaleTest : public SaleScreenTest
+{
+public:
+    void SetUp() override
+    {
+        SaleScreenTest::SetUp();
+        clearExchange();
+        exec(QStringLiteral("INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_ECF, "
+                            "PAY_OUTPUT, PAY_VINCULADO, PAY_TEF) VALUES (5, 'CARTAO TEF', 'A', 1, 0, 5, 'S', 'S', 1)"));
+        // The emission the next step of the counter brings, as a double: the vouchers
+        // printed and confirmed as it does after its document.
+        CounterCommands().transmitSale = [this](QChar, const QString& posId, int, const QString&) {
+            transmitted << posId;
+            FrmEmissorFiscal->Sale().SettleTefVouchers();
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        gateway.stop();
+        clearExchange();
+        SaleScreenTest::TearDown();
+    }
+    // The exchange folders and the gateway's record start empty in each test.
+    static void clearExchange()
+    {
+        QDir(ProgramFile(QStringLiteral("TEF_DIAL"))).removeRecursively();
+        QFile::remove(ProgramFile(QStringLiteral("registro.txt")));
+    }
+
+    FakeTefGateway gateway{ProgramDir()};
+    QStringList transmitted;
+};
+
+} // namespace
+
+TEST_F(CardSaleTest, CardPaymentsThroughTheGateway)
+{
+    const struct {
+        const char* name;
+        const char* answer;
+        const char* payments;  // the sale's rows afterwards
+        const char* sale;      // status, total, discount, received, change
+        const char* card;      // brand and kind of the card row
+    } cases[] = {
+        {"approved", "approved", "5:25.90", "C 25.90 0.00 25.90 0.00", "VISA:C"},
+        // The card takes the withdrawal, the change gives it out.
+        {"with a withdrawal", "approved+withdrawal", "5:25.90", "C 25.90 0.00 45.90 20.00", "VISA:C"},
+        {"with a discount", "approved+discount", "5:20.90", "C 25.90 5.00 20.90 0.00", "VISA:C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetCounterTermination();
+        qputenv(kOperatorProofVariable, IssueOperatorProof(kOperator).toLatin1());
+        PrinterCapture::clear();
+        transmitted.clear();
+        gateway.start({QString::fromLatin1(c.answer)});
+        const qsizetype confirmed = gateway.recordsOf(QStringLiteral("CNF")).size();
+        sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal*) {
+            pay(QStringLiteral("25,90"), kTefCard);
+            leave();
+        });
+        run();
+        EXPECT_EQ(lastSalePayments().join(' '), QString::fromLatin1(c.payments)) << f->boxes().texts().join('|').toStdString();
+        EXPECT_EQ(lastSale("POS_STATUS, POS_VALUETOTGERAL, POS_VALUEDISCOUNT, POS_VLRRECEBIDO, POS_VLRRTROCO"),
+                  QString::fromLatin1(c.sale));
+        const DbResult card = db.query(QStringLiteral("SELECT PTC_BANDEIRA, PTC_TYPETRANSACATION FROM POINTSALECARD "
+                                                      "WHERE POS_ID = (SELECT MAX(POS_ID) FROM POINTSALE)"));
+        ASSERT_EQ(card.rowCount(), 1);
+        EXPECT_EQ(card.value(0, 0).toString().trimmed() + ":" + card.value(0, 1).toString().trimmed(), QString::fromLatin1(c.card));
+        EXPECT_EQ(transmitted.size(), 1);
+        EXPECT_EQ(gateway.recordsOf(QStringLiteral("CNF")).size(), confirmed + 1);
+        // Two copies of the voucher on the receipt printer.
+        EXPECT_EQ(DecodePrinterOutput(PrinterCapture::bytes(QStringLiteral("gaveta")), 1).commandsNamed(QStringLiteral("cut")).size(), 2);
+    }
+}
+
+TEST_F(CardSaleTest, RefusalsAndAFailedRecordingAfterAnApprovedCard)
+{
+    // Denied: the dialog closes, nothing is recorded, the sale waits for another payment.
+    gateway.start({QStringLiteral("denied"), QStringLiteral("approved")});
+    QStringList seen;
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal*) {
+        pay(QStringLiteral("25,90"), kTefCard);
+        seen << QString::number(lastSalePayments().size()) << f->focused();
+        // TEF while change is due.
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                f->boxes().clear();
+                f->type(QStringLiteral("edtCodPayment"), QString::number(kTefCard));
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+                seen << f->boxes().texts().join('|');
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Escape);
+            });
+        });
+        f->type(QStringLiteral("dbeVlrRecebido"), QStringLiteral("30,00"));
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        // The database refuses the payment after the card was approved.
+        exec(QStringLiteral("CREATE EXCEPTION E_TESTE 'recusado'"));
+        exec(QStringLiteral("CREATE TRIGGER T_TESTE FOR POINTSALEXPAYMENT BEFORE INSERT AS BEGIN EXCEPTION E_TESTE; END"));
+        f->boxes().clear();
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtCodPayment"), QString::number(kTefCard));
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+            });
+        });
+        f->type(QStringLiteral("dbeVlrRecebido"), QStringLiteral("25,90"));
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        seen << f->boxes().texts().last().section(QLatin1Char('\r'), 0, 0);
+        // The screen closed; the next one brings the idle screen.
+        leave();
+    });
+    run();
+    EXPECT_EQ(seen, QStringList({"0", "dbeVlrRecebido", "Forma de Pagto Cartão TEF não permite Troco!", "Venda Cancelada!"}))
+        << f->boxes().texts().join('|').toStdString();
+    EXPECT_EQ(lastSale("POS_STATUS"), QStringLiteral("D"));
+    EXPECT_TRUE(lastSalePayments().isEmpty());
+    EXPECT_EQ(gateway.recordsOf(QStringLiteral("NCN")).size(), 1) << gateway.records().join('|').toStdString();
+    EXPECT_TRUE(gateway.recordsOf(QStringLiteral("CNF")).isEmpty());
+    EXPECT_TRUE(transmitted.isEmpty());
 }
