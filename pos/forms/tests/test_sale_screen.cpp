@@ -21,6 +21,7 @@
 #include "platform/base/ProgramDir.h"
 #include "platform/devices/PrinterCapture.h"
 #include "platform/devices/PrinterDecoder.h"
+#include "platform/devices/fiscal/testsupport/VirtualFiscalPrinterLine.h"
 #include "platform/devices/tef/testsupport/FakeTefGateway.h"
 #include "platform/ui/PanelStatusBar.h"
 #include "platform/testsupport/QtTestPrinters.h"
@@ -508,4 +509,67 @@ TEST_F(CardSaleTest, RefusalsAndAFailedRecordingAfterAnApprovedCard)
     EXPECT_EQ(gateway.recordsOf(QStringLiteral("NCN")).size(), 1) << gateway.records().join('|').toStdString();
     EXPECT_TRUE(gateway.recordsOf(QStringLiteral("CNF")).isEmpty());
     EXPECT_TRUE(transmitted.isEmpty());
+}
+
+TEST_F(SaleScreenTest, OnTheFiscalPrinterItemsCancellationAndTermPaymentsWithTheSlip)
+{
+    VirtualFiscalPrinterLine line;
+    line.printer().setClock(QDateTime(QDate::currentDate(), QTime(10, 0)), true);
+    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_TYPEEQUIPAMENT = 'E', PST_SATDLL = 0, PST_MODEL = 13, PST_TIMEOUT = '1', "
+                        "PST_PORT = :P, PST_MESSAGEFOOTER = 'VOLTE SEMPRE' WHERE PST_ID = 1"),
+         {{"P", line.port()}});
+    // The instalments are a linked term payment: the customer signs for them.
+    exec(QStringLiteral("UPDATE PAYMENT SET PAY_VINCULADO = 'S' WHERE PAY_ID = :P"), {{"P", int(kTerm3)}});
+    QStringList seen;
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal* s) {
+        code(QStringLiteral("7891000200209"));
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtCodigo"), QStringLiteral("1"));
+                f->key(QStringLiteral("edtCodigo"), Qt::Key_Return);
+                f->key(QStringLiteral("dbgCancelItem"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F6);
+        seen << s->rcSubTotal->text() << s->Sale().CouponCoo;
+        pay(QStringLiteral("5,00"), kCash);
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtCodPayment"), QString::number(kTerm3));
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        leave();
+    });
+    run();
+    EXPECT_EQ(seen, QStringList({"8,49", "1"}));
+    EXPECT_EQ(lastSaleItems(), QStringList({"1:1:1:25.90:S", "1:1:1:-25.90:S", "2:2:1:8.49:N"}));
+    EXPECT_EQ(lastSale("POS_STATUS, POS_VALUETOTGERAL, POS_CCF, POS_COO"), QStringLiteral("C 8.49 1 1"));
+    EXPECT_EQ(lastSalePayments(), QStringList({"1:5.00", "4:3.49"}));
+    // The coupon with its cancelled item and its payments grouped, then the slip the
+    // customer signs for the instalments.
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QStringList journal = line.printer().journal();
+    const qsizetype from = journal.indexOf(QStringLiteral("ITEM CODIGO DESCRICAO QTD UN VL UNIT ST VL ITEM"));
+    ASSERT_GE(from, 0) << journal.join('\n').toStdString();
+    EXPECT_EQ(journal.mid(from, 11), QStringList({"ITEM CODIGO DESCRICAO QTD UN VL UNIT ST VL ITEM", "001 1 ARROZ 5KG",
+                                                  "      1,000 UN X 25,90 T01                 25,90", "002 2 FEIJAO 1KG",
+                                                  "      1,000 UN X 8,49 T01                   8,49",
+                                                  "CANCELAMENTO ITEM 001                     -25,90",
+                                                  "SUBTOTAL R$                                 8,49",
+                                                  "TOTAL R$                                    8,49",
+                                                  "CARTAO DEBITO                               3,49",
+                                                  "DINHEIRO                                    5,00", "Val Aprox Tributos R$ 0,00 Fonte: IBPT"}))
+        << journal.join('\n').toStdString();
+    EXPECT_TRUE(journal.contains(QStringLiteral("VOLTE SEMPRE")));
+    const qsizetype slip = journal.indexOf(QStringLiteral("              RELATORIO GERENCIAL"));
+    ASSERT_GE(slip, 0) << journal.join('\n').toStdString();
+    EXPECT_EQ(journal.mid(slip + 1, 10), QStringList({"CCF:1             COO:1            ", "                           ",
+                                                      "Cliente: CONSUMIDOR FINAL          ", "                           ",
+                                                      "                   Total: 3,49", "                           ",
+                                                      "     ___________________________________",
+                                                      "            Assinatura do Sacado", "Terminal  : 01",
+                                                      "------------------------------------------------"}));
+    EXPECT_EQ(journal.filter(today + QStringLiteral(" 10:00:00        CCF:000001 COO:000001")).size(), 1);
 }
