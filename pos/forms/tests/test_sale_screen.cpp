@@ -573,3 +573,41 @@ TEST_F(SaleScreenTest, OnTheFiscalPrinterItemsCancellationAndTermPaymentsWithThe
                                                       "------------------------------------------------"}));
     EXPECT_EQ(journal.filter(today + QStringLiteral(" 10:00:00        CCF:000001 COO:000001")).size(), 1);
 }
+
+TEST_F(SaleScreenTest, ATerminalWithoutFiscalDocumentPrintsTheOnScreenReceipt)
+{
+    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_TYPEEQUIPAMENT = 'C', PST_MODEL = 1 WHERE PST_ID = 1"));
+    QStringList shown;
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal* s) {
+        code(QStringLiteral("7891000200209"));
+        f->modals().then([&, s](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtCodPayment"), QString::number(kCash));
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+        f->type(QStringLiteral("dbeVlrRecebido"), QStringLiteral("40,00"));
+        // What the screen shows just before the payment is recorded.
+        shown = ticket(s);
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        leave();
+    });
+    run();
+    const DecodedPrint printed = DecodePrinterOutput(PrinterCapture::bytes(QStringLiteral("gaveta")), 1);
+    QStringList lines;
+    for (const QString& l : printed.lines)
+        lines << l.trimmed();
+    // The screen's receipt as it was, then the payment's summary.
+    ASSERT_GE(shown.size(), 12);
+    ASSERT_GE(lines.size(), 20);
+    QStringList shownTrimmed;
+    for (const QString& l : shown.mid(0, 12))
+        shownTrimmed << l.trimmed();
+    EXPECT_EQ(lines.mid(0, 12), shownTrimmed);
+    EXPECT_EQ(lines.mid(12, 8), QStringList({"----------", "Total R$                                             34,39", "",
+                                             "DINHEIRO                                                40,00", "----------",
+                                             "Soma  R$                                             40,00", "---------",
+                                             "Troco R$                                              5,61"}));
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("cut")).size(), 1);
+}
