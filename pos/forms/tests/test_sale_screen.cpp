@@ -31,8 +31,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -610,4 +614,70 @@ TEST_F(SaleScreenTest, ATerminalWithoutFiscalDocumentPrintsTheOnScreenReceipt)
                                              "Soma  R$                                             40,00", "---------",
                                              "Troco R$                                              5,61"}));
     EXPECT_EQ(printed.commandsNamed(QStringLiteral("cut")).size(), 1);
+}
+
+TEST(SaleKeyHook, EnterAndTheArrowsMoveTheFocusExceptInMemosGridsAndMessageBoxes)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    const auto add = [&](QWidget* w, const char* name) {
+        w->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(w);
+        return w;
+    };
+    add(new QLineEdit, "first");
+    add(new QLineEdit, "second");
+    add(new QPlainTextEdit, "memo");
+    add(new QTableWidget(2, 2), "grid");
+    add(new QLineEdit, "last");
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    const std::unique_ptr<QObject> hook = InstallSaleKeyHook();
+    const struct {
+        const char* name;
+        const char* from;
+        int key;
+        const char* to;
+    } cases[] = {
+        {"Enter moves on", "first", Qt::Key_Return, "second"},
+        {"keypad Enter too", "first", Qt::Key_Enter, "second"},
+        {"Down moves on", "first", Qt::Key_Down, "second"},
+        {"Up moves back", "second", Qt::Key_Up, "first"},
+        {"Tab is swallowed", "first", Qt::Key_Tab, "first"},
+        {"a memo keeps Enter", "memo", Qt::Key_Return, "memo"},
+        {"a memo keeps the arrows", "memo", Qt::Key_Down, "memo"},
+        {"a grid keeps Enter", "grid", Qt::Key_Return, "grid"},
+        {"a grid keeps the arrows", "grid", Qt::Key_Up, "grid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* from = window.findChild<QWidget*>(QString::fromLatin1(c.from));
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key(c.key));
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.to));
+    }
+    // While a dialog that takes the keys itself is open the hook leaves them alone.
+    {
+        SaleKeyHookPause pause;
+        QWidget* first = window.findChild<QWidget*>(QStringLiteral("first"));
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("first"));
+    }
+    QWidget* first = window.findChild<QWidget*>(QStringLiteral("first"));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("second")) << "the hook is back after the dialog";
+    // A message box's keys are its own: its Tab still moves between its buttons.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Aviso"), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No,
+                    &window);
+    box.show();
+    box.activateWindow();
+    QApplication::setActiveWindow(&box);
+    QWidget* yes = box.button(QMessageBox::Yes);
+    yes->setFocus();
+    QTest::keyClick(yes, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box.button(QMessageBox::No));
 }
