@@ -28,6 +28,7 @@
 #include "platform/testsupport/ScratchDbParams.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -127,11 +128,13 @@ public:
         onIdle([this](TFrmSplachCash*) { f->key(QStringLiteral("edtValue"), Qt::Key_Escape); });
     }
     // Runs `steps` on the sale screen once it shows with no dialog over it.
-    void onSaleScreen(std::function<void(TFrmEmissorFiscal*)> steps)
+    // `ready`, when given, must hold as well.
+    void onSaleScreen(std::function<void(TFrmEmissorFiscal*)> steps, std::function<bool(TFrmEmissorFiscal*)> ready = {})
     {
-        QTimer::singleShot(5, [this, steps] {
-            if (!FrmEmissorFiscal || !FrmEmissorFiscal->isVisible() || QApplication::activeModalWidget())
-                return onSaleScreen(steps);
+        QTimer::singleShot(5, [this, steps, ready] {
+            if (!FrmEmissorFiscal || !FrmEmissorFiscal->isVisible() || QApplication::activeModalWidget() ||
+                (ready && !ready(FrmEmissorFiscal)))
+                return onSaleScreen(steps, ready);
             TFrmEmissorFiscal* screen = FrmEmissorFiscal;
             f->within(screen, [&] { steps(screen); });
         });
@@ -680,4 +683,61 @@ TEST(SaleKeyHook, EnterAndTheArrowsMoveTheFocusExceptInMemosGridsAndMessageBoxes
     yes->setFocus();
     QTest::keyClick(yes, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), box.button(QMessageBox::No));
+}
+
+TEST_F(SaleScreenTest, TheCustomersAvailableCreditShownAndWeighedWithTheSupervisor)
+{
+    // A customer with a limit of 100,00 and 150,00 still owed: 50,00 over.
+    for (const char* sql : {
+             "INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, CIT_ID, PEO_STATUS, PEO_TYPE, PEO_DOC, "
+             "PEO_LIMITCREDIT) VALUES (10, 'ANA PAULA', 'X', '0', 1, 'A', 0, '12345678909', 100)",
+             "INSERT INTO CITYXPOINTSALE (CIT_ID, CIT_NAME, CIT_UF) VALUES (1, 'SAO PAULO', 'SP')",
+             "INSERT INTO PEOPLEXPOINTSALE (PEO_ID, PEO_NAME, PEO_DOC, CIT_ID) VALUES (10, 'ANA PAULA', '12345678909', 1)",
+             "INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, PEO_ID, COP_ID, ACR_VALUE, ACR_STATUS, ACR_DATEVENCTO) "
+             "VALUES (1, 10, 1, 150, 'O', CURRENT_DATE + 10)",
+             "UPDATE PAYMENT SET PAY_CHECKLIMIT = 'S' WHERE PAY_ID = 4",
+         })
+        exec(QString::fromLatin1(sql));
+    QStringList seen;
+    onIdle([&](TFrmSplachCash*) {
+        onSaleScreen([&](TFrmEmissorFiscal* s) {
+            seen << s->edtCliente->text() << s->edtDoc->text() << s->edtLimite->text()
+                 << (s->edtLimite->palette().color(QPalette::Base) == QColor(Qt::red) ? "red" : "plain");
+            code(QStringLiteral("7891000100103"));
+            // The instalments weigh the credit: a wrong password leaves nothing recorded.
+            const auto instalments = [&](const char* password) {
+                f->modals().then([&](QWidget* w) {
+                    f->within(w, [&] {
+                        f->type(QStringLiteral("edtCodPayment"), QString::number(kTerm3));
+                        f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+                    });
+                });
+                f->modals().then([&, password](QWidget* w) {
+                    f->within(w, [&] {
+                        f->type(QStringLiteral("edtSenha"), QString::fromLatin1(password));
+                        f->key(QStringLiteral("edtSenha"), Qt::Key_Return);
+                    });
+                });
+            };
+            instalments("9999");
+            f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+            f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+            seen << f->boxes().texts().join('|') << QString::number(lastSalePayments().size());
+            f->boxes().clear();
+            instalments(kSupervisorPassword);
+            f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+            seen << f->boxes().texts().join('|');
+            leave();
+        }, [](TFrmEmissorFiscal* s) { return !s->edtCliente->text().isEmpty(); });
+        f->answerSearch(10);
+        f->key(QStringLiteral("edtValue"), Qt::Key_F2);
+    });
+    run();
+    EXPECT_EQ(seen, QStringList({"ANA PAULA", "123.456.789-09", "-50,00", "red",
+                                 "Deseja Finalizar Venda ?|Valor de venda acima do limite disponivel para o cliente!|"
+                                 "Senha de Supervisor Inválida!",
+                                 "0", "Deseja Finalizar Venda ?|Valor de venda acima do limite disponivel para o cliente!"}))
+        << f->dialogs().join('|').toStdString();
+    EXPECT_EQ(lastSale("POS_STATUS, PEO_ID"), QStringLiteral("C 10"));
+    EXPECT_EQ(lastSalePayments(), QStringList({"4:25.90"}));
 }
