@@ -741,3 +741,23 @@ TEST_F(SaleScreenTest, TheCustomersAvailableCreditShownAndWeighedWithTheSupervis
     EXPECT_EQ(lastSale("POS_STATUS, PEO_ID"), QStringLiteral("C 10"));
     EXPECT_EQ(lastSalePayments(), QStringList({"4:25.90"}));
 }
+
+TEST_F(CardSaleTest, TefAdministrationAndTheChequeQuery)
+{
+    // Ctrl+T on the idle screen: the administration on the gateway the clerk picks.
+    gateway.start({QStringLiteral("approved"), QStringLiteral("approved")});
+    onIdle([&](TFrmSplachCash*) { f->key(QStringLiteral("edtValue"), Qt::Key_T, Qt::ControlModifier); });
+    // A cheque query pays the sale.
+    exec(QStringLiteral("INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_ECF, "
+                        "PAY_OUTPUT, PAY_VINCULADO, PAY_TEF) VALUES (6, 'CHEQUE', 'A', 1, 0, 6, 'S', 'S', 3)"));
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal*) {
+        pay(QStringLiteral("25,90"), 6);
+        leave();
+    });
+    run();
+    EXPECT_TRUE(f->boxes().texts().contains(QStringLiteral("Ativa [ ADM TEF ] -  DIAL ?")));
+    EXPECT_EQ(gateway.recordsOf(QStringLiteral("ADM")).size(), 1) << gateway.records().join('|').toStdString();
+    EXPECT_EQ(gateway.recordsOf(QStringLiteral("CHQ")).size(), 1) << gateway.records().join('|').toStdString();
+    EXPECT_EQ(lastSale("POS_STATUS"), QStringLiteral("C"));
+    EXPECT_EQ(lastSalePayments(), QStringList({"6:25.90"}));
+}
