@@ -595,7 +595,8 @@ bool TFrmEmissorFiscal::eventFilter(QObject* watched, QEvent* event)
         if (watched == dbeVlrRecebido) {
             bool used = false;
             RunGuarded(this, QStringLiteral("dbeVlrRecebidoKeyDown"), [&] {
-                used = enter || dbeVlrRecebido->text().size() == 13;
+                // A key after the refused value still replaces the selected text.
+                used = enter;
                 dbeVlrRecebidoKeyDown(key);
             });
             return used;

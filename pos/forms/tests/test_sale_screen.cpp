@@ -761,3 +761,53 @@ TEST_F(CardSaleTest, TefAdministrationAndTheChequeQuery)
     EXPECT_EQ(lastSale("POS_STATUS"), QStringLiteral("C"));
     EXPECT_EQ(lastSalePayments(), QStringList({"6:25.90"}));
 }
+
+TEST_F(SaleScreenTest, BadInputIsRefusedAndTheScreenStaysUsable)
+{
+    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_LOCKVALUEUNIT = 'N' WHERE PST_ID = 1"));
+    QStringList seen;
+    const auto boxes = [&] {
+        seen << f->boxes().texts().join('|');
+        f->boxes().clear();
+    };
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal* s) {
+        for (const char* price : {"0", "9999,01", "9999"}) {
+            f->type(QStringLiteral("dbeVlrUnit"), QString::fromLatin1(price));
+            f->key(QStringLiteral("dbeVlrUnit"), Qt::Key_Return);
+            boxes();
+        }
+        code(QStringLiteral("7891000200209"));
+        f->key(QStringLiteral("dbeVlrUnit"), Qt::Key_Return);
+        seen << s->rcSubTotal->text();
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+        // A bar code scanned into the received value, then a value of zero.
+        f->type(QStringLiteral("dbeVlrRecebido"), QStringLiteral("7891000100103"));
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        boxes();
+        f->type(QStringLiteral("dbeVlrRecebido"), QStringLiteral("0"));
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        boxes();
+        // A first payment; the discount is no longer given.
+        pay(QStringLiteral("8,49"), kCash);
+        boxes();
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_F7);
+        boxes();
+        seen << f->text(QStringLiteral("dbeVlrRecebido"));
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtCodPayment"), QString::number(kCash));
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        leave();
+    });
+    run();
+    EXPECT_EQ(seen, QStringList({"Informe o valor unitário da venda!", "Valor unitário máximo permitidade: 9.999,00", "",
+                                 "10.007,49", "Valor Recebido Inválido!",
+                                 "Valor Recebido Inválido!|Para Finalizar o Cupom, o Valor Recebido deve ser maior que Zero!",
+                                 "Deseja Finalizar Venda ?", "Venda já totalizada, desconto não permitido!", "9.999,00"}));
+    EXPECT_EQ(lastSaleItems(), QStringList({"1:1:1:9999.00:N", "2:2:1:8.49:N"}));
+    EXPECT_EQ(lastSale("POS_STATUS, POS_VALUETOTGERAL"), QStringLiteral("C 10007.49"));
+    EXPECT_EQ(lastSalePayments(), QStringList({"1:8.49", "1:9999.00"}));
+}
