@@ -24,6 +24,7 @@
 #include "pos/CounterTef.h"
 #include "pos/TDmBasicEcf.h"
 #include "pos/TefSaleEvents.h"
+#include "pos/testsupport/QuietTefScreen.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,25 +54,6 @@ int scannedProduct(int scan, int products)
 {
     return 1 + int((qint64(scan) * 7919) % products);
 }
-
-class QuietScreen final : public TefSaleScreen
-{
-public:
-    void showProcessMessage(const QString&) override {}
-    void setProcessLabel(const QString&) override {}
-    void processEvents() override {}
-    void pause(int) override {}
-    qint64 clockMs() const override { return 0; }
-    int informationBox(const QString&) override { return TefResultOk; }
-    int confirmationBox(const QString&) override { return TefResultYes; }
-    void setStatusText(int, const QString&) override {}
-    void setScreenEnabled(bool) override {}
-    void bringToFront() override {}
-    QString totalDiscountText() const override { return QString(); }
-    Money saleReceivedValue() const override { return Money(); }
-    void applyTefWithdrawal(Money, Money, Money) override {}
-    bool activateFiscalPrinter() override { return false; }
-};
 
 QString buildShop(const QString& home, int products)
 {
@@ -158,7 +140,7 @@ public:
 private:
     DbConnection m_db;
     TDmBasicEcf m_ecf;
-    QuietScreen m_screen;
+    QuietTefScreen m_screen;
     TefSaleEvents m_events;
     CounterTef m_tef;
     CounterSale m_sale;

@@ -5,6 +5,7 @@
 #include "core/forms/FormGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSource.h"
+#include "platform/ui/KeyPreview.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -74,10 +75,7 @@ void TFrmCancelItem::btnSearchClick()
 
 bool TFrmCancelItem::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+    if (!IsEnterKeyPress(event))
         return QDialog::eventFilter(watched, event);
     RunGuarded(this, QStringLiteral("FormKeyDown"), [&] {
         if (watched == dbgCancelItem) {

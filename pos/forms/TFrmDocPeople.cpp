@@ -5,6 +5,7 @@
 #include "core/helpers/DocumentChecks.h"
 #include "platform/dataset/EditMask.h"
 #include "platform/ui/DBRadioGroup.h"
+#include "platform/ui/KeyPreview.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -124,10 +125,7 @@ void TFrmDocPeople::confirm()
 
 bool TFrmDocPeople::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+    if (!IsEnterKeyPress(event))
         return QDialog::eventFilter(watched, event);
     RunGuarded(this, QStringLiteral("FormKeyDown"), [&] {
         if (watched == edtDocument) {

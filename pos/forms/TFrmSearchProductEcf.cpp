@@ -10,6 +10,7 @@
 #include "platform/ui/DBRadioGroup.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/PanelStatusBar.h"
+#include "platform/ui/KeyPreview.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -162,17 +163,14 @@ void TFrmSearchProductEcf::dbgDadosTitleClick(int column)
 
 bool TFrmSearchProductEcf::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            RunGuarded(this, QStringLiteral("FormKeyDown"), [&] {
-                if (watched == dbgDados)
-                    choose();
-                else
-                    btnSearchClick();
-            });
-            return true;
-        }
+    if (IsEnterKeyPress(event)) {
+        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] {
+            if (watched == dbgDados)
+                choose();
+            else
+                btnSearchClick();
+        });
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 #include "pos/TDmBasicEcf.h"
 #include "pos/TefSaleEvents.h"
 #include "pos/testsupport/PosFixture.h"
+#include "pos/testsupport/QuietTefScreen.h"
 
 #include "core/base/testsupport/TestQueries.h"
 #include "core/system/SystemInfo.h"
@@ -32,25 +33,6 @@ QString VariantText(const QVariant& v)
         return v.value<Money>().toPlain(2);
     return v.toString();
 }
-
-class QuietScreen final : public TefSaleScreen
-{
-public:
-    void showProcessMessage(const QString&) override {}
-    void setProcessLabel(const QString&) override {}
-    void processEvents() override {}
-    void pause(int) override {}
-    qint64 clockMs() const override { return 0; }
-    int informationBox(const QString&) override { return TefResultOk; }
-    int confirmationBox(const QString&) override { return TefResultYes; }
-    void setStatusText(int, const QString&) override {}
-    void setScreenEnabled(bool) override {}
-    void bringToFront() override {}
-    QString totalDiscountText() const override { return QString(); }
-    Money saleReceivedValue() const override { return Money(); }
-    void applyTefWithdrawal(Money, Money, Money) override {}
-    bool activateFiscalPrinter() override { return false; }
-};
 
 // The shop's extra products: weighed, on promotion, without a fiscal rule, a unit
 // product whose bar code reads as a label, a 12-digit bar code, one without NCM;
@@ -129,7 +111,7 @@ protected:
     }
 
     DbConnection db;
-    QuietScreen screen;
+    QuietTefScreen screen;
     std::unique_ptr<TDmBasicEcf> ecf;
     std::unique_ptr<TefSaleEvents> events;
     std::unique_ptr<CounterTef> tef;

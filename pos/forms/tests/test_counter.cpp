@@ -6,6 +6,7 @@
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/TFrmEmissorFiscal.h"
 #include "pos/forms/TFrmSplachCash.h"
+#include "pos/forms/tests/IdleScreenSteps.h"
 #include "pos/testsupport/PosFixture.h"
 #include "pos/TDmBasicEcf.h"
 
@@ -77,24 +78,8 @@ public:
     QVariant value(const QString& sql) { return db.queryValue(sql); }
 
     // Queues the steps of the idle screens shown, one each, in order.
-    void onIdle(std::function<void(TFrmSplachCash*)> step)
-    {
-        f->modals().then([this, step](QWidget* w) {
-            auto* idle = qobject_cast<TFrmSplachCash*>(w);
-            if (!idle) {
-                ADD_FAILURE() << "expected the idle screen, got " << w->windowTitle().toStdString();
-                ModalDriver::dismiss(w);
-                TerminateCounter();
-                return;
-            }
-            f->within(idle, [&] { step(idle); });
-        });
-    }
-    // Leaves the idle screen by Esc, answering Yes to the question.
-    void leave()
-    {
-        onIdle([this](TFrmSplachCash*) { f->key(QStringLiteral("edtValue"), Qt::Key_Escape); });
-    }
+    void onIdle(std::function<void(TFrmSplachCash*)> step) { OnIdleScreen(*f, std::move(step)); }
+    void leave() { LeaveIdleScreen(*f); }
     // From the sale screen shown again, Esc brings the idle screen back.
     // (once the sale screen is shown again, after the idle screen's loop ended)
     static void backToIdle()

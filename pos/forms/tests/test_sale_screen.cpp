@@ -8,6 +8,7 @@
 #include "pos/forms/TFrmEmissorFiscal.h"
 #include "pos/forms/TFrmSearchProductEcf.h"
 #include "pos/forms/TFrmSplachCash.h"
+#include "pos/forms/tests/IdleScreenSteps.h"
 #include "pos/testsupport/PosFixture.h"
 #include "pos/TDmBasicEcf.h"
 
@@ -109,24 +110,8 @@ public:
             f->key(QStringLiteral("edtValue"), Qt::Key_Return);
         });
     }
-    void onIdle(std::function<void(TFrmSplachCash*)> step)
-    {
-        f->modals().then([this, step](QWidget* w) {
-            auto* idle = qobject_cast<TFrmSplachCash*>(w);
-            if (!idle) {
-                ADD_FAILURE() << "expected the idle screen, got " << w->windowTitle().toStdString();
-                ModalDriver::dismiss(w);
-                TerminateCounter();
-                return;
-            }
-            f->within(idle, [&] { step(idle); });
-        });
-    }
-    // Leaves the idle screen by Esc (Yes to the question).
-    void leave()
-    {
-        onIdle([this](TFrmSplachCash*) { f->key(QStringLiteral("edtValue"), Qt::Key_Escape); });
-    }
+    void onIdle(std::function<void(TFrmSplachCash*)> step) { OnIdleScreen(*f, std::move(step)); }
+    void leave() { LeaveIdleScreen(*f); }
     // Runs `steps` on the sale screen once it shows with no dialog over it.
     // `ready`, when given, must hold as well.
     void onSaleScreen(std::function<void(TFrmEmissorFiscal*)> steps, std::function<bool(TFrmEmissorFiscal*)> ready = {})
