@@ -152,12 +152,6 @@ double msOf(qint64 ns)
     return double(ns) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -226,10 +220,10 @@ int main(int argc, char** argv)
             statement.push_back(msOf(c) / kScans);
         }
         std::printf("scan to the item row: %.3f ms, bare PRODUCT_IDXEAN lookup %.3f ms, ratio %.2f (aim 1.3)\n",
-                    median(screen), median(bare), median(screen) / median(bare));
+                    ShopBench::Median(screen), ShopBench::Median(bare), ShopBench::Median(screen) / ShopBench::Median(bare));
         std::printf("  of which the product statement with its fiscal rule and taxes, run bare: %.3f ms, ratio %.2f "
                     "to the bare lookup\n",
-                    median(statement), median(statement) / median(bare));
+                    ShopBench::Median(statement), ShopBench::Median(statement) / ShopBench::Median(bare));
     }
 
     // 2. the save of one item, beside its plain statements.
@@ -289,8 +283,8 @@ int main(int argc, char** argv)
             module.push_back(msOf(a) / kSaves);
             plain.push_back(msOf(b) / kSaves);
         }
-        std::printf("save of one item: %.3f ms, plain statements %.3f ms, ratio %.2f (aim 1.5)\n", median(module),
-                    median(plain), median(module) / median(plain));
+        std::printf("save of one item: %.3f ms, plain statements %.3f ms, ratio %.2f (aim 1.5)\n", ShopBench::Median(module),
+                    ShopBench::Median(plain), ShopBench::Median(module) / ShopBench::Median(plain));
     }
 
     // 3. the whole cycle of the 100th item of a sale beside the 1st.
@@ -316,8 +310,8 @@ int main(int argc, char** argv)
                     hundredth.push_back(ms);
             }
         }
-        std::printf("item cycle: 1st %.3f ms, 100th %.3f ms, ratio %.2f (aim 1.2)\n", median(first), median(hundredth),
-                    median(hundredth) / median(first));
+        std::printf("item cycle: 1st %.3f ms, 100th %.3f ms, ratio %.2f (aim 1.2)\n", ShopBench::Median(first), ShopBench::Median(hundredth),
+                    ShopBench::Median(hundredth) / ShopBench::Median(first));
     }
     return 0;
 }
