@@ -4,6 +4,7 @@
 // discount's total, the NCM check and the payments with the credit limit.
 #include "pos/CounterSale.h"
 #include "pos/CounterTef.h"
+#include "pos/ProductSearch.h"
 #include "pos/SaleReceipt.h"
 #include "pos/TDmBasicEcf.h"
 #include "pos/TefSaleEvents.h"
@@ -438,4 +439,53 @@ TEST_F(CounterSaleTest, EveryItemSoldNeedsAnNcmTheTableHolds)
     ExecOrFail(db, QStringLiteral("UPDATE POSXSETTIGNS SET PST_VALIDNCM = 'S' WHERE PST_ID = 1"));
     ecf->LoadTerminal(GetVolumeSerial());
     EXPECT_EQ(sale->CheckItemsNcm().message, QStringLiteral("Item[ 003 ] -  Produto[ 2 - FEIJAO 1KG ] com NCM Inválido ! "));
+}
+
+TEST_F(CounterSaleTest, ThePriceQueryBindsItsTextAndTakesWildcardsAsLetters)
+{
+    for (const char* sql : {
+             "INSERT INTO PRODUCT (PRD_ID, GRP_ID, SSP_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCRIPRED, PRD_BARCODE, "
+             "PRD_PRICESALE, PRD_EMBSALE, PRD_STATUS, PRD_PESADO) "
+             "VALUES (10, 1, 1, 1, 'SABAO 50% MAIS', 'SABAO', '7891000700700', 3.00, 'UN', 'A', 'N')",
+             "INSERT INTO PRODUCT (PRD_ID, GRP_ID, SSP_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCRIPRED, PRD_BARCODE, "
+             "PRD_PRICESALE, PRD_EMBSALE, PRD_STATUS, PRD_PESADO) "
+             "VALUES (11, 1, 1, 1, 'CAFE_EXPRESSO', 'CAFE EXP', '7891000800800', 9.00, 'UN', 'A', 'N')",
+             "INSERT INTO PRODUCT (PRD_ID, GRP_ID, SSP_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCRIPRED, PRD_BARCODE, "
+             "PRD_PRICESALE, PRD_EMBSALE, PRD_STATUS, PRD_PESADO) "
+             "VALUES (12, 1, 1, 1, 'BRINDE SEM PRECO', 'BRINDE', '7891000900900', 0, 'UN', 'A', 'N')",
+         })
+        ExecOrFail(db, QString::fromUtf8(sql));
+    const struct {
+        const char* name;
+        ProductSearchKind kind;
+        const char* text;
+        bool priceLocked;
+        const char* found; // the products' codes in the order the statement gives them, sorted
+    } cases[] = {
+        {"a bar code", ProductSearchKind::Barcode, "7891000200209", false, "2"},
+        {"an unknown bar code", ProductSearchKind::Barcode, "7890000000000", false, ""},
+        {"a quote in a bar code", ProductSearchKind::Barcode, "' OR ''='", false, ""},
+        {"a part of the description", ProductSearchKind::Description, "FEIJ", false, "2"},
+        {"a percent sign is a letter", ProductSearchKind::Description, "50%", false, "10"},
+        {"a lone percent sign finds its letter only", ProductSearchKind::Description, "%", false, "10"},
+        {"an underscore is a letter", ProductSearchKind::Description, "E_E", false, "11"},
+        {"an underscore never stands for another letter", ProductSearchKind::Description, "FEIJ_O", false, ""},
+        {"a quote in the description", ProductSearchKind::Description, "' OR ''='", false, ""},
+        {"no fiscal rule, not offered", ProductSearchKind::Description, "SEM REGRA", false, ""},
+        {"a product without price", ProductSearchKind::Description, "BRINDE", false, "12"},
+        {"without price while the price is locked", ProductSearchKind::Description, "BRINDE", true, ""},
+    };
+    ClientDataSet* found = ecf->cdsSearchProduct;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunProductSearch(*found, c.kind, QString::fromUtf8(c.text), c.priceLocked, kCompany);
+        QStringList codes;
+        for (found->First(); !found->Eof(); found->Next())
+            codes << found->FieldByName(QStringLiteral("CODIGO"))->asString();
+        codes.sort();
+        EXPECT_EQ(codes.join(' '), QString::fromLatin1(c.found));
+    }
+    // An empty description lists every product offered.
+    RunProductSearch(*found, ProductSearchKind::Description, QString(), false, kCompany);
+    EXPECT_EQ(found->RecordCount(), 11);
 }
