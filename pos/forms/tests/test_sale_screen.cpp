@@ -796,3 +796,31 @@ TEST_F(SaleScreenTest, BadInputIsRefusedAndTheScreenStaysUsable)
     EXPECT_EQ(lastSale("POS_STATUS, POS_VALUETOTGERAL"), QStringLiteral("C 10007.49"));
     EXPECT_EQ(lastSalePayments(), QStringList({"1:8.49", "1:9999.00"}));
 }
+
+TEST_F(CardSaleTest, OneCardOrChequeTransactionPerSale)
+{
+    gateway.start({QStringLiteral("approved"), QStringLiteral("approved")});
+    QStringList seen;
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal*) {
+        pay(QStringLiteral("10,00"), kTefCard);
+        seen << lastSalePayments().join(' ');
+        // The rest by card again: refused in the dialog, which stays for another method.
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                f->boxes().clear();
+                f->type(QStringLiteral("edtCodPayment"), QString::number(kTefCard));
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+                seen << f->boxes().texts().join('|');
+                f->type(QStringLiteral("edtCodPayment"), QString::number(kCash));
+                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        leave();
+    });
+    run();
+    EXPECT_EQ(seen, QStringList({"5:10.00", "Forma de Pagto Cartão TEF / Consulta Cheque só permite uma transação por venda!"}));
+    EXPECT_EQ(lastSale("POS_STATUS"), QStringLiteral("C"));
+    EXPECT_EQ(lastSalePayments(), QStringList({"5:10.00", "1:15.90"}));
+    EXPECT_EQ(gateway.recordsOf(QStringLiteral("CRT")).size(), 1);
+}
