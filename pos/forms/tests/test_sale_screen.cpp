@@ -824,3 +824,30 @@ TEST_F(CardSaleTest, OneCardOrChequeTransactionPerSale)
     EXPECT_EQ(lastSalePayments(), QStringList({"5:10.00", "1:15.90"}));
     EXPECT_EQ(gateway.recordsOf(QStringLiteral("CRT")).size(), 1);
 }
+
+TEST_F(SaleScreenTest, APriceQueryTheDatabaseRefusesIsShownAndTheDialogStays)
+{
+    QStringList seen;
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal*) {
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                // The statement cannot run while the fiscal operations' code is renamed.
+                exec(QStringLiteral("ALTER TABLE CODEFISCOOPERATION ALTER CFO_CODE TO CFO_CODIGO"));
+                f->type(QStringLiteral("edtSeachProduct"), QStringLiteral("FEIJ"));
+                f->key(QStringLiteral("edtSeachProduct"), Qt::Key_Return);
+                seen << f->boxes().texts().join('|').section(QLatin1Char(':'), 0, 0) << QString::number(w->isVisible());
+                exec(QStringLiteral("ALTER TABLE CODEFISCOOPERATION ALTER CFO_CODIGO TO CFO_CODE"));
+                f->key(QStringLiteral("edtSeachProduct"), Qt::Key_Return);
+                seen << f->text(QStringLiteral("lblDescription"));
+                f->key(QStringLiteral("dbgDados"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F9);
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_Return);
+        pay(QStringLiteral("34,39"), kCash);
+        leave();
+    });
+    run();
+    EXPECT_EQ(seen, QStringList({"Erro ao pesquisar produtos", "1", "FEIJAO CARIOCA 1KG"}));
+    EXPECT_EQ(lastSaleItems(), QStringList({"1:1:1:25.90:N", "2:2:1:8.49:N"}));
+}
