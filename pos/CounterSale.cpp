@@ -211,7 +211,7 @@ Outcome CounterSale::StartSaleRecord(int operatorId)
         NewSalePending = false;
         return Outcome::Success();
     } catch (const std::exception& e) {
-        return Outcome::Failure(ErrorText(e));
+        return Outcome::Failure(ErrorMessage(e));
     }
 }
 
@@ -227,7 +227,7 @@ bool CounterSale::InsertMaster()
         item("IPS_ST")->setAsString(QStringLiteral("0"));
         return true;
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao Executar InsertMaster Pos:") + ErrorText(e));
+        WriteLog(QStringLiteral("Erro ao Executar InsertMaster Pos:") + ErrorMessage(e));
         return false;
     }
 }
@@ -505,7 +505,7 @@ bool CounterSale::SaveSaleItem(const QString& ccf, const QString& coo)
         if (saveRows(0, ccf, coo))
             return true;
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao Salvar Venda: ") + ErrorText(e));
+        WriteLog(QStringLiteral("Erro ao Salvar Venda: ") + ErrorMessage(e));
     }
     try {
         if (!SaleEditing())
@@ -516,7 +516,7 @@ bool CounterSale::SaveSaleItem(const QString& ccf, const QString& coo)
         if (!ItemEditing())
             m_ecf.cdsItemPosSale->Edit();
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao Salvar Venda: ") + ErrorText(e));
+        WriteLog(QStringLiteral("Erro ao Salvar Venda: ") + ErrorMessage(e));
     }
     return false;
 }
@@ -587,7 +587,7 @@ OutcomeWith<AddedSaleItem> CounterSale::AddSaleItem(const QString& customerShown
             }
         } catch (const std::exception& e) {
             added.resetScreen = true;
-            return {Outcome::Failure(ErrorText(e)), added};
+            return {Outcome::Failure(ErrorMessage(e)), added};
         }
         added.receiptLines = ReceiptHeaderLines(shop(), sale("POS_DATEHOUR")->asString(), CouponCcf, CouponCoo,
                                                 added.customerShown, added.buyerDocument);
@@ -621,7 +621,7 @@ OutcomeWith<AddedSaleItem> CounterSale::AddSaleItem(const QString& customerShown
             CurrentSaleId = sale("POS_ID")->asInteger();
             NewSalePending = true;
             added.receiptLines.clear();
-            return {Outcome::Failure(QStringLiteral("Erro ao Vender Item[ ") + shortText + QStringLiteral("] ") + ErrorText(e)),
+            return {Outcome::Failure(QStringLiteral("Erro ao Vender Item[ ") + shortText + QStringLiteral("] ") + ErrorMessage(e)),
                     added};
         }
     }
@@ -661,8 +661,8 @@ OutcomeWith<QString> CounterSale::SetSaleCustomer(int customerId, int saleKind)
         AvailableLimit = limit - GetCustomerBalance(m_ecf.Connection(), customerId);
         return {Outcome::Success(), doc->FieldByName(QStringLiteral("DPS_NAME"))->asString()};
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao carregar cliente: ") + ErrorText(e));
-        return Outcome::Failure(ErrorText(e));
+        WriteLog(QStringLiteral("Erro ao carregar cliente: ") + ErrorMessage(e));
+        return Outcome::Failure(ErrorMessage(e));
     }
 }
 
@@ -713,8 +713,8 @@ OutcomeWith<Money> CounterSale::OpenDiscount()
             s->Edit();
         return {Outcome::Success(), total - money("POS_VALUEDISCOUNT")};
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao executar Finaliza Venda [") + ErrorText(e) + QStringLiteral("]"));
-        return Outcome::Failure(ErrorText(e));
+        WriteLog(QStringLiteral("Erro ao executar Finaliza Venda [") + ErrorMessage(e) + QStringLiteral("]"));
+        return Outcome::Failure(ErrorMessage(e));
     }
 }
 
@@ -790,7 +790,7 @@ OutcomeWith<QString> CounterSale::CancelItem(int itemNumber)
         return {Outcome::Success(), ReceiptItemLine(CurrentReceiptItem())};
     } catch (const std::exception& e) {
         m_ecf.cdsPointSale->CancelUpdates();
-        return Outcome::Failure(failed, ErrorText(e));
+        return Outcome::Failure(failed, ErrorMessage(e));
     }
 }
 
@@ -820,7 +820,7 @@ Outcome CounterSale::CheckItemsNcm()
         }
         return Outcome::Success();
     } catch (const std::exception& e) {
-        return Outcome::Failure(ErrorText(e));
+        return Outcome::Failure(ErrorMessage(e));
     }
 }
 

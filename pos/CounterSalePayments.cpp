@@ -59,8 +59,8 @@ OutcomeWith<ReceivedValueStart> CounterSale::PrepareReceivedValue()
         s->Post();
         return {Outcome::Success(), start};
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao finalizar Venda[") + ErrorText(e) + QStringLiteral("]"));
-        return Outcome::Failure(ErrorText(e));
+        WriteLog(QStringLiteral("Erro ao finalizar Venda[") + ErrorMessage(e) + QStringLiteral("]"));
+        return Outcome::Failure(ErrorMessage(e));
     }
 }
 
@@ -155,7 +155,7 @@ OutcomeWith<bool> CounterSale::RunTefTransaction(const SalePaymentMethod& method
         if (method.tef != 3)
             WriteLog(QStringLiteral("Valor: ") + amountText(value) + QStringLiteral(" Forma de Pgto: ") + index +
                      QStringLiteral(" Nro Coo: ") + document);
-        return {Outcome::Failure(ErrorText(e)), false};
+        return {Outcome::Failure(ErrorMessage(e)), false};
     }
 }
 
@@ -208,7 +208,7 @@ OutcomeWith<RecordedPayment> CounterSale::RecordSalePayments(const SalePaymentMe
                       hooks.supervisorConsents(QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"))))
                     return {Outcome::NothingToDo(), result};
             } catch (const std::exception& e) {
-                result.notices << QStringLiteral("Erro validar limite[") + ErrorText(e);
+                result.notices << QStringLiteral("Erro validar limite[") + ErrorMessage(e);
             }
         }
         if (!SaleEditing())
@@ -339,7 +339,7 @@ OutcomeWith<RecordedPayment> CounterSale::RecordSalePayments(const SalePaymentMe
         result.printTicket = true;
         return {Outcome::Success(), result};
     } catch (const std::exception& e) {
-        return {failRecording(ErrorText(e), method.tef > 0, result), result};
+        return {failRecording(ErrorMessage(e), method.tef > 0, result), result};
     }
 }
 
@@ -363,7 +363,7 @@ Outcome CounterSale::failRecording(const QString& message, bool tef, RecordedPay
                 WriteLog(QStringLiteral("Erro ao Finalizar a venda ( ") + applied.text() + QStringLiteral(")"));
         }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao Finalizar a venda ( ") + ErrorText(e) + QStringLiteral(")"));
+        WriteLog(QStringLiteral("Erro ao Finalizar a venda ( ") + ErrorMessage(e) + QStringLiteral(")"));
     }
     if (tef) {
         try {
@@ -371,7 +371,7 @@ Outcome CounterSale::failRecording(const QString& message, bool tef, RecordedPay
                 m_ecf.Devices.AcbrEcf.settings().retry = false;
             m_tef.DropPending();
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Erro ao Finalizar a venda ( ") + ErrorText(e) + QStringLiteral(")"));
+            WriteLog(QStringLiteral("Erro ao Finalizar a venda ( ") + ErrorMessage(e) + QStringLiteral(")"));
         }
     }
     return Outcome::Failure(QStringLiteral("Venda Cancelada!") + QLatin1Char('\r') + message);
@@ -413,7 +413,7 @@ Outcome CounterSale::closeFiscalCoupon(RecordedPayment& result, const SalePaymen
                 term->Post();
             }
         } catch (const std::exception& e) {
-            result.notices << ErrorText(e);
+            result.notices << ErrorMessage(e);
         }
     }
     ecf.InfoRodapeCupom(money("POS_TOTVALTRI"), QStringLiteral("IBPT"));
@@ -429,7 +429,7 @@ Outcome CounterSale::closeFiscalCoupon(RecordedPayment& result, const SalePaymen
                 client->ConfirmarTransacoesPendentes([](const TefAnswer&) { return true; });
             }
         } catch (const std::exception& e) {
-            result.notices << ErrorText(e);
+            result.notices << ErrorMessage(e);
         }
         ecf.settings().retry = true;
     }
@@ -461,7 +461,7 @@ void CounterSale::printTermSaleSlip(RecordedPayment& result)
         m_ecf.PrepareTermPayments();
         term->Close();
     } catch (const std::exception& e) {
-        result.notices << ErrorText(e);
+        result.notices << ErrorMessage(e);
     }
 }
 
@@ -473,7 +473,7 @@ void CounterSale::PostSaleFinance()
                                     {QStringLiteral("POS_ID"), sale("POS_ID")->asInteger()},
                                     {QStringLiteral("PST_ID"), sale("PST_ID")->asInteger()}});
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("ERRO AO EXECUTAR SP_UPDATEFINANCPOINTSALE( ") + ErrorText(e) + QStringLiteral(")"));
+        WriteLog(QStringLiteral("ERRO AO EXECUTAR SP_UPDATEFINANCPOINTSALE( ") + ErrorMessage(e) + QStringLiteral(")"));
     }
 }
 
@@ -491,7 +491,7 @@ Outcome CounterSale::PrintTicketMemo(const QStringList& lines)
         printer.print(TicketMemoMarkup(lines), 1);
         printer.cutCounterReceipt();
     } catch (const std::exception& e) {
-        printed = Outcome::Failure(ErrorText(e));
+        printed = Outcome::Failure(ErrorMessage(e));
     }
     printer.deactivate();
     return printed;
@@ -520,7 +520,7 @@ Outcome CounterSale::SettleTefVouchers()
         events.EcfStateForTef = 0;
         client->ConfirmarTransacoesPendentes([](const TefAnswer&) { return true; });
     } catch (const std::exception& e) {
-        settled = Outcome::Failure(ErrorText(e));
+        settled = Outcome::Failure(ErrorMessage(e));
     }
     if (activated)
         printer.deactivate();

@@ -5,13 +5,6 @@
 
 namespace countersale {
 
-QString ErrorText(const std::exception& e)
-{
-    if (const auto* t = dynamic_cast<const TivraError*>(&e))
-        return t->message();
-    return QString::fromUtf8(e.what());
-}
-
 Money MoneyOf(const DataField* field)
 {
     if (field->isNull())

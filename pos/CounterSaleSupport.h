@@ -8,7 +8,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <exception>
 
 class DataField;
 
@@ -39,8 +38,6 @@ inline const QString kPaymentGroupsSql = QStringLiteral(
 inline const QString kNcmKnownSql = QStringLiteral(
     "SELECT FIRST 1 TBT_ID FROM TRIBUTEXPRODUCT WHERE TBT_NCM = :NCM AND COALESCE(TBT_STATUS, 'A') = 'A'");
 
-// The text for the user: a TivraError's message, else what() of the exception.
-QString ErrorText(const std::exception& e);
 // A null reads as 0; a FLOAT column (quantities) rounded to four places.
 Money MoneyOf(const DataField* field);
 Money VariantMoneyOf(const QVariant& value);

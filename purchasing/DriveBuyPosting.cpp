@@ -66,10 +66,13 @@ int stockItems(ClientDataSet* items)
     return n;
 }
 
+// The invoices reached through the suppliers of the document: the + 0 keep the engine
+// off a walk over every invoice (towards the supplier's key, or down the company's
+// index, which holds nearly every invoice).
 const char* const kDuplicateSql =
-    "SELECT COUNT(*) FROM DRIVEBUY DVB INNER JOIN SUPPLIER SUP ON SUP.SUP_ID = DVB.SUP_ID "
+    "SELECT COUNT(*) FROM SUPPLIER SUP INNER JOIN DRIVEBUY DVB ON DVB.SUP_ID = SUP.SUP_ID + 0 "
     "WHERE DVB.DVB_STATUS <> 'I' AND SUP.SUP_DOC = :SUP_DOC AND DVB.DVB_NUMBER = :NUMBER "
-    "AND DVB.DVB_SERIE = :SERIE AND DVB.COP_ID = :COP_ID";
+    "AND DVB.DVB_SERIE = :SERIE AND DVB.COP_ID + 0 = :COP_ID";
 const char* const kPaymentSql =
     "SELECT PAY_ID, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_PERCJROS FROM PAYMENT WHERE PAY_ID = :PAY_ID";
 

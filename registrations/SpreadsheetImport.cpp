@@ -14,6 +14,7 @@
 #include "core/sql/SequenceBlockScope.h"
 #include "core/helpers/TextLayout.h"
 #include "platform/base/Money.h"
+#include "platform/base/TivraError.h"
 #include "platform/db/DbConnection.h"
 #include "platform/spreadsheet/SheetError.h"
 #include "platform/spreadsheet/SheetReader.h"
@@ -155,13 +156,6 @@ private:
     ImportLayout m_layout;
     const SheetRow& m_row;
 };
-
-QString describe(const std::exception& e)
-{
-    if (const auto* t = dynamic_cast<const TivraError*>(&e))
-        return t->message();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -397,7 +391,7 @@ public:
                 m_owner.m_beforeCommit();
             m_batch->commit();
         } catch (const std::exception& e) {
-            problem = describe(e);
+            problem = ErrorMessage(e);
         }
         m_batch.reset();
         const QList<Written> written = std::exchange(m_written, {});
@@ -463,7 +457,7 @@ private:
             return p.reason;
         } catch (const std::exception& e) {
             m.Cancel();
-            return describe(e);
+            return ErrorMessage(e);
         }
     }
 
@@ -586,7 +580,7 @@ private:
                     problem = referenceProblem;
                 }
             } catch (const std::exception& e) {
-                problem = describe(e);
+                problem = ErrorMessage(e);
             }
             if (problem.isEmpty()) {
                 wrote(row, kReferences, description, logText);
@@ -638,7 +632,7 @@ private:
         } catch (const CellProblem& p) {
             problem = p.reason;
         } catch (const std::exception& e) {
-            problem = describe(e);
+            problem = ErrorMessage(e);
         }
         if (!problem.isEmpty()) {
             if (products.IsEditing())
@@ -907,7 +901,7 @@ QString SpreadsheetImport::Clear(ImportLayout layout)
         }
         tx.commit();
     } catch (const std::exception& e) {
-        const QString text = QStringLiteral("Erro ao limpar a tabela %1: nada foi apagado e nada foi importado.\n%2").arg(table, describe(e));
+        const QString text = QStringLiteral("Erro ao limpar a tabela %1: nada foi apagado e nada foi importado.\n%2").arg(table, ErrorMessage(e));
         WriteLog(text);
         return text;
     }

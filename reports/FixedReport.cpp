@@ -1,5 +1,7 @@
 #include "reports/FixedReport.h"
 
+#include "core/system/FileHelpers.h"
+#include "platform/base/ProgramDir.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
@@ -7,7 +9,11 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/MemoryPipeline.h"
 #include "platform/report/Report.h"
+#include "platform/spreadsheet/DataSetSheet.h"
 #include "reports/ReportFrame.h"
+
+#include <QDateTime>
+#include <QDir>
 
 #include <memory>
 
@@ -80,12 +86,22 @@ ClientDataSet* FixedReport::AddDataSet(const QString& name, const QString& sql)
     return rows;
 }
 
+QString FixedReport::PeriodLabel(const ReportFilterValues& filters) const
+{
+    return PeriodText(filters.start, filters.end);
+}
+
 Outcome FixedReport::Check(const ReportFilterValues& filters) const
+{
+    return CheckCompanyAndPeriod(filters, QStringLiteral("A Data Inicial deve ser preenchido!"));
+}
+
+Outcome FixedReport::CheckCompanyAndPeriod(const ReportFilterValues& filters, const QString& startMissing)
 {
     if (!filters.has(kCompanyField))
         return Outcome::Refusal(kCompanyField, QStringLiteral("A empresa deve ser preenchido!"));
     if (!filters.start.isValid())
-        return Outcome::Refusal(kStartDateField, QStringLiteral("A Data Inicial deve ser preenchido!"));
+        return Outcome::Refusal(kStartDateField, startMissing);
     if (!filters.end.isValid())
         return Outcome::Refusal(kEndDateField, QStringLiteral("A Data Final deve ser preenchido!"));
     return Outcome::Success();
@@ -161,6 +177,10 @@ Outcome PrintFixedReport(FixedReport& report, const ReportFilterValues& filters,
         return Outcome::Missing(kNoRowsInPeriod);
     scope.selectCompany(*company);
 
+    const Outcome prepared = report.Prepare(filters);
+    if (!prepared.message.isEmpty() && view.notice)
+        view.notice(prepared);
+
     const std::optional<ReportStatement> statement = report.Statement(filters);
     report.cdsAux->Close();
     if (!statement)
@@ -174,6 +194,8 @@ Outcome PrintFixedReport(FixedReport& report, const ReportFilterValues& filters,
     if (report.cdsAux->IsEmpty())
         return Outcome::Missing(kNoRowsInPeriod);
     report.AfterOpen(filters);
+    if (filters.settingOn(kExcelSetting))
+        return ExportToExcel(*report.cdsAux, report.Title(), view.open);
 
     DataSetPipeline rows(*report.cdsAux);
     // Without the connection module the header has no company row: no logo.
@@ -185,8 +207,32 @@ Outcome PrintFixedReport(FixedReport& report, const ReportFilterValues& filters,
     Report layout(report.Name());
     layout.setPipeline(&rows);
     layout.addPipeline(kCompanyPipeline, companyRow.get());
-    DeclareReportFrame(layout, report.Title(), filters.start, filters.end, report.Orientation());
+    DeclareReportFrame(layout, report.Title(), report.PeriodLabel(filters), report.Orientation());
     report.DeclareLayout(layout, filters);
     view.show(layout);
+    return Outcome::Success();
+}
+
+Outcome ExportToExcel(const ClientDataSet& rows, const QString& title, const std::function<bool(const QString& path)>& open)
+{
+    if (!rows.Active() || rows.IsEmpty())
+        return Outcome::NothingToDo();
+    const QString failed = QStringLiteral("Não foi possível exportar para o Excel");
+    const QString folder = WorkDir();
+    if (folder.isEmpty())
+        return Outcome::Failure(failed, QStringLiteral("não há pasta de trabalho em que gravar a planilha"));
+    // A new file each time: the spreadsheet program may still hold the last one open.
+    QString name = title;
+    for (const QChar bad : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
+        name.replace(bad, QLatin1Char('-'));
+    const QString path = QDir(folder).filePath(
+        name + QLatin1Char(' ') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".xlsx"));
+    QString error;
+    if (!WriteDataSetSheet(rows, path, QStringLiteral("Exportando dados para o Excel"), &error))
+        return Outcome::Failure(failed, error);
+    const bool opened = open ? open(path) : ExecuteFile(path);
+    if (!opened)
+        return Outcome::Failure(QStringLiteral("A planilha foi gravada em %1, mas não foi possível abri-la").arg(QDir::toNativeSeparators(path)),
+                                QStringLiteral("nenhum programa da área de trabalho pôde ser iniciado para abrir planilhas"));
     return Outcome::Success();
 }

@@ -64,13 +64,7 @@ PurchasedItemsReport::PurchasedItemsReport(DbConnection& connection, QObject* pa
 
 Outcome PurchasedItemsReport::Check(const ReportFilterValues& filters) const
 {
-    if (!filters.has(kCompanyField))
-        return Outcome::Refusal(kCompanyField, QStringLiteral("A empresa deve ser preenchido!"));
-    if (!filters.start.isValid())
-        return Outcome::Refusal(kStartDateField, QStringLiteral("A Data da Emissão deve ser preenchido!"));
-    if (!filters.end.isValid())
-        return Outcome::Refusal(kEndDateField, QStringLiteral("A Data Final deve ser preenchido!"));
-    return Outcome::Success();
+    return CheckCompanyAndPeriod(filters, QStringLiteral("A Data da Emissão deve ser preenchido!"));
 }
 
 std::optional<ReportStatement> PurchasedItemsReport::Statement(const ReportFilterValues& f) const

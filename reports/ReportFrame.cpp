@@ -76,7 +76,22 @@ QList<ReportElement*> AddColumns(ReportBand& header, double headingY, ReportBand
     return cells;
 }
 
+void AddProductClassHeader(ReportBand& band)
+{
+    AddCaption(band, {0, 1, 14, 4.5}, QStringLiteral("Sessão"));
+    band.addField({15, 1, 50, 4.5}, QStringLiteral("SESSAO")).setFont(ReportBoldFont());
+    AddCaption(band, {67, 1, 12, 4.5}, QStringLiteral("Grupo"));
+    band.addField({80, 1, 50, 4.5}, QStringLiteral("GRUPO")).setFont(ReportBoldFont());
+    AddCaption(band, {132, 1, 17, 4.5}, QStringLiteral("SubGrupo"));
+    band.addField({150, 1, 47, 4.5}, QStringLiteral("SUBGRUPO")).setFont(ReportBoldFont());
+}
+
 void DeclareReportFrame(Report& report, const QString& title, const QDate& start, const QDate& end, PageOrientation orientation)
+{
+    DeclareReportFrame(report, title, PeriodText(start, end), orientation);
+}
+
+void DeclareReportFrame(Report& report, const QString& title, const QString& periodLabel, PageOrientation orientation)
 {
     report.setDocumentName(title);
     report.page().orientation = orientation;
@@ -84,7 +99,7 @@ void DeclareReportFrame(Report& report, const QString& title, const QDate& start
     ReportBand& header = report.pageHeader().setHeight(kHeaderHeight);
     header.addImage({0, 0, 30, 16}, kCompanyPipeline, QStringLiteral("COP_PICTURE")).setName(QStringLiteral("ppDBImage1"));
     header.addLabel({34, 1, width - 84, 7}, title).setFont(ReportBoldFont().withSize(12)).setName(QStringLiteral("ppTitle"));
-    const QString period = PeriodText(start, end);
+    const QString period = periodLabel;
     header.addLabel({34, 9, width - 84, 5}, QString())
         .setTextRule([period](const ReportContext&) { return period; })
         .setName(QStringLiteral("ppPeriod"));

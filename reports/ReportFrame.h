@@ -27,6 +27,9 @@ inline const QString kReportMoney = QStringLiteral(",0.00");
 
 void DeclareReportFrame(Report& report, const QString& title, const QDate& start, const QDate& end,
                         PageOrientation orientation = PageOrientation::Portrait);
+// The same with another text in place of the period (a single date).
+void DeclareReportFrame(Report& report, const QString& title, const QString& periodLabel,
+                        PageOrientation orientation = PageOrientation::Portrait);
 
 // "Período: 01/03/2024 à 31/03/2024".
 QString PeriodText(const QDate& start, const QDate& end);
@@ -56,6 +59,9 @@ struct ReportColumn {
 // the cells' elements in column order, so a report sets the rule of a cell without
 // a field.
 QList<ReportElement*> AddColumns(ReportBand& header, double headingY, ReportBand& detail, std::initializer_list<ReportColumn> columns);
+// The header line of a product class: "Sessão" SESSAO, "Grupo" GRUPO, "SubGrupo"
+// SUBGRUPO.
+void AddProductClassHeader(ReportBand& band);
 
 // A label in bold / a right-aligned amount field or total, for the report bands.
 ReportElement& AddCaption(ReportBand& band, const QRectF& rect, const QString& text);

@@ -225,6 +225,17 @@ const ReportLookupField& Product()
     return f;
 }
 
+const ReportLookupField& SelectedProduct()
+{
+    static const ReportLookupField f = [] {
+        ReportLookupField p = Product();
+        p.marking = true;
+        p.keyFilterFrom.clear();
+        return p;
+    }();
+    return f;
+}
+
 const ReportLookupField& Supplier()
 {
     static const ReportLookupField f = field("Fornecedor", "Consulta Fornecedores", skSupplier, "SUPPLIER", "SUP_NAME", "SUP_ID");

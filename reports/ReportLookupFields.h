@@ -38,6 +38,7 @@ struct ReportLookupField {
     QString companyFilterFrom; // field whose code is the company filter
     QString needs;             // the search opens only while this field holds a code
     bool clearsOnSearch = false; // the description is emptied before a chosen code comes in
+    bool marking = false;      // searched with the product dialog that marks rows
     // Enter empties the description before it looks the code up.
     bool clearsOnEnter() const { return check == LookupCheck::Plain || check == LookupCheck::PlainWarningOnFailure; }
 
@@ -86,6 +87,7 @@ const ReportLookupField& Group();
 const ReportLookupField& SubGroupOfGroup();      // searched and checked within the group
 const ReportLookupField& SubGroup();
 const ReportLookupField& Product();              // of the company, stock synced, validated
+const ReportLookupField& SelectedProduct();      // the same, searched with the marking dialog
 const ReportLookupField& Supplier();             // plain
 const ReportLookupField& PurchasedProduct();     // plain, no stock sync
 const ReportLookupField& ValidatedSupplier();

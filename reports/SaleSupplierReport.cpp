@@ -52,13 +52,7 @@ SaleSupplierReport::SaleSupplierReport(DbConnection& connection, QObject* parent
 
 Outcome SaleSupplierReport::Check(const ReportFilterValues& filters) const
 {
-    if (!filters.has(kCompanyField))
-        return Outcome::Refusal(kCompanyField, QStringLiteral("A empresa deve ser preenchido!"));
-    if (!filters.start.isValid())
-        return Outcome::Refusal(kStartDateField, QStringLiteral("A Data da Venda deve ser preenchido!"));
-    if (!filters.end.isValid())
-        return Outcome::Refusal(kEndDateField, QStringLiteral("A Data Final deve ser preenchido!"));
-    return Outcome::Success();
+    return CheckCompanyAndPeriod(filters, QStringLiteral("A Data da Venda deve ser preenchido!"));
 }
 
 std::optional<ReportStatement> SaleSupplierReport::Statement(const ReportFilterValues& f) const

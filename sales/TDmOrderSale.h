@@ -9,6 +9,7 @@
 // service that made it on its connection. Dataset calls throw DataSetError,
 // statements DbError.
 
+#include "core/sql/LookupStatements.h"
 #include "platform/base/Money.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
@@ -182,9 +183,8 @@ private:
 
     DbConnection& m_connection;
     QHash<QString, QString> m_parameters;
-    QHash<QString, std::shared_ptr<DbStatement>> m_statements;
+    LookupStatements m_lookups;
     std::unique_ptr<DbTransaction> m_lookupTx;
-    std::unique_ptr<DbTransaction> m_keptReadTx;
     struct ItemCalcFields {
         DataField* type = nullptr;
         DataField* quantity = nullptr;

@@ -16,6 +16,7 @@
 //     build/bench/bench_purchase_posting [products] [invoices] [items]
 
 #include "bench/support/ShopBench.h"
+#include "bench/support/StoredRows.h"
 #include "core/base/MessageRecorder.h"
 #include "core/session/Session.h"
 #include "core/sql/Sequences.h"
@@ -35,8 +36,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <map>
-#include <memory>
 #include <cstdio>
 
 namespace {
@@ -45,6 +44,10 @@ using ShopBench::Cents;
 using ShopBench::Check;
 using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
+using ShopBench::PlainPostings;
+using ShopBench::ReadInvoiceRows;
+using ShopBench::SeedPurchaseShop;
+using ShopBench::StoredRows;
 
 constexpr int kItems = 100;
 constexpr int kRounds = 10;
@@ -65,38 +68,9 @@ QString buildShop(const QString& home, int products)
     const QString path = home + QStringLiteral("/shop.fdb");
     CreateSchemaDatabase(path, ForcedWrites::Off);
     DbConnection db(Params(path));
-    for (const char* sql : {
-             "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (1, 'SAO PAULO', 'SP')",
-             "INSERT INTO COMPANY (COP_ID, COP_NAME, COP_FANTASY, CIT_ID, COP_STATUS, COP_REGFED) "
-             "VALUES (1, 'LOJA', 'LOJA', 1, 'A', 'LP')",
-             "INSERT INTO TEMPLATENF (TNF_ID, TNF_TEMPLATE, TNF_DESCRIPTION, TNF_SERIE, COP_ID) VALUES (1, '55', 'NFE', 1, 1)",
-             "UPDATE COMPANY SET TNF_ID = 1",
-             "INSERT INTO USERS (USU_ID, USU_NAME, USU_LOGIN, USU_STATUS, USU_TYPEUSER) VALUES (1, 'MARIA', 'MARIA', 'A', 1)",
-             "INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, CIT_ID, SUP_STATUS, SUP_OPTSIMPLES) "
-             "VALUES (10, 'DISTRIBUIDORA', '11222333000181', 1, 'A', 'N')",
-             "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET) "
-             "VALUES (2, 'BOLETO 3X', 'A', 3, 30)",
-             "INSERT INTO OPERATIONCOSTCENTER (OCC_ID, OCC_DESCRIPTION, OCC_STATUS) VALUES (1, 'COMPRAS', 'A')",
-             "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_GERSINTEG, "
-             "TPT_TYPEOPERATION, TPT_FINALITY, OCC_ID, COP_ID) VALUES (1, 'COMPRA', 'A', 'S', 'S', 'S', 1, '1', 1, 1)",
-             "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE, CFO_DESCRIPTION) VALUES (1, '1102', 'COMPRA')",
-             "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID, ITP_STATUS) VALUES (1, 1, 'A')",
-             "INSERT INTO PRODUCTGENERO (PRG_ID, PRG_CLASS, PRG_DESCRIPTION) VALUES (1, 10, 'GERAL')",
-             "INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (1, 'TRIBUTADO', 'A')",
-             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
-             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (1, 1, 1, 'SP', 'SP', 1, '1', '00', 18, 'A')",
-             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
-             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (2, 1, 1, 'SP', 'SP', 1, '2', '00', 18, 'A')",
-             "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'GERAL')",
-             "INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (1, 'GERAL', 1)",
-         })
-        db.execute(QString::fromLatin1(sql));
-    for (const char* p : {"COMPANY=1", "PAYMENT=2", "FIRSTPAY=1", "SHOWREFENCE=0"}) {
-        const QStringList kv = QString::fromLatin1(p).split(QLatin1Char('='));
-        db.execute(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, "
-                                  "SP_REGUSER, COP_ID) VALUES ('BACKOFFICE', :C, :V, 'A', CURRENT_DATE, 'ADM', 1)"),
-                   {{QStringLiteral("C"), kv[0]}, {QStringLiteral("V"), kv[1]}});
-    }
+    SeedPurchaseShop(db);
+    db.execute(QStringLiteral("INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, CIT_ID, SUP_STATUS, SUP_OPTSIMPLES) "
+                              "VALUES (10, 'DISTRIBUIDORA', '11222333000181', 1, 'A', 'N')"));
     // The catalogue, each product with its reference of the supplier, in one
     // transaction; the references and description-with-reference as the product
     // registration leaves them.
@@ -178,16 +152,6 @@ public:
     ItemDriveBuyEntry items;
 };
 
-// The rows one posting stored, table by table, as the database holds them.
-struct StoredInvoice {
-    QList<std::pair<QString, DbResult>> tables;
-};
-
-const char* const kInvoiceTables[][2] = {
-    {"DRIVEBUY", "DVB_ID"}, {"ITEMDRIVEBUY", "DVB_ID"}, {"PRICEPRODUCT", "DVB_ID"}, {"PRODUCTXSTOCK", "DVB_ID"},
-    {"ACCOUNTPAYABLE", "DVB_ID"},
-};
-
 // Figure 1, the routine: "Gravar" of invoices keyed beforehand (outside the clock);
 // what each stored is read back afterwards for the plain side to write again.
 class RoutinePostings
@@ -195,7 +159,7 @@ class RoutinePostings
 public:
     explicit RoutinePostings(const QString& path) : m(path) {}
 
-    QList<StoredInvoice> stored;
+    QList<StoredRows> stored;
 
     qint64 run(int invoices, int products)
     {
@@ -210,13 +174,8 @@ public:
             const Outcome r = posting.Post({});
             elapsed += t.nsecsElapsed();
             Check(r.ok(), qPrintable(r.text()));
-            StoredInvoice rows;
-            for (const auto& table : kInvoiceTables)
-                rows.tables.append({QString::fromLatin1(table[0]),
-                                    m.db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = :ID")
-                                                   .arg(QLatin1String(table[0]), QLatin1String(table[1])),
-                                               {{QStringLiteral("ID"), posting.InvoiceId()}})});
-            stored.append(rows);
+            stored.append(ReadInvoiceRows(m.db, {"DRIVEBUY", "ITEMDRIVEBUY", "PRICEPRODUCT", "PRODUCTXSTOCK", "ACCOUNTPAYABLE"},
+                                          posting.InvoiceId()));
         }
         return elapsed;
     }
@@ -224,71 +183,6 @@ public:
 private:
     Modules m;
     int m_done = 0;
-};
-
-// Figure 1, the same rows with plain prepared inserts through platform/db, one
-// transaction per invoice: every column the routine stored a value in.
-class PlainPostings
-{
-public:
-    explicit PlainPostings(const QString& path) : m_db(Params(path)) {}
-
-    qint64 run(const QList<StoredInvoice>& invoices)
-    {
-        qint64 elapsed = 0;
-        QElapsedTimer t;
-        for (const StoredInvoice& invoice : invoices) {
-            // The statements are prepared once per shape, as a posting routine would.
-            for (const auto& [table, rows] : invoice.tables)
-                prepared(table, rows);
-            t.start();
-            DbTransaction tx = m_db.begin();
-            for (const auto& [table, rows] : invoice.tables) {
-                Insert& insert = m_inserts[table];
-                for (int row = 0; row < rows.rowCount(); ++row) {
-                    QVariantList values;
-                    values.reserve(insert.columns.size());
-                    for (int c : insert.columns)
-                        values << rows.value(row, c);
-                    insert.statement->execute(tx, values);
-                }
-            }
-            tx.commit();
-            elapsed += t.nsecsElapsed();
-        }
-        return elapsed;
-    }
-
-private:
-    struct Insert {
-        QList<int> columns;
-        std::unique_ptr<DbStatement> statement;
-    };
-
-    void prepared(const QString& table, const DbResult& rows)
-    {
-        if (m_inserts.count(table) > 0 || rows.isEmpty())
-            return;
-        Insert insert;
-        QStringList names;
-        QStringList marks;
-        for (int c = 0; c < rows.columnCount(); ++c) {
-            bool used = false;
-            for (int row = 0; row < rows.rowCount() && !used; ++row)
-                used = !rows.isNull(row, c);
-            if (!used)
-                continue;
-            insert.columns << c;
-            names << rows.columns().at(c).name;
-            marks << QLatin1Char(':') + rows.columns().at(c).name;
-        }
-        insert.statement = std::make_unique<DbStatement>(m_db.prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))));
-        m_inserts.emplace(table, std::move(insert));
-    }
-
-    DbConnection m_db;
-    std::map<QString, Insert> m_inserts;
 };
 
 // Figure 2, the routine: items through the editor's rules, each appended outside the
@@ -384,7 +278,7 @@ int main(int argc, char** argv)
         qint64 plain = 0;
         {
             RoutinePostings routineSide(viaRoutine);
-            PlainPostings plainSide(viaPlain);
+            PlainPostings plainSide(Params(viaPlain));
             routineSide.run(1, products);
             plainSide.run(routineSide.stored);
             const int perRound = std::max(1, invoices / kRounds);

@@ -55,12 +55,6 @@ constexpr int kCustomers = 500;
 const QDate kYearStart(2024, 1, 1);
 const QDate kYearEnd(2024, 12, 31);
 
-void insertAll(DbConnection& db, const char* const* statements, int count)
-{
-    for (int i = 0; i < count; ++i)
-        db.execute(QString::fromLatin1(statements[i]));
-}
-
 // The shop: masters, then `sales` documents spread over 2024.
 void buildShop(const QString& path, int sales)
 {
@@ -81,7 +75,7 @@ void buildShop(const QString& path, int sales)
         "VALUES (3, 'VENDA ECF', 'A', 'S', 'S', 8)",
         "INSERT INTO POSXSETTIGNS (PST_ID, PST_TERMINAL, COP_ID) VALUES (1, 1, 1)",
     };
-    insertAll(db, masters, int(std::size(masters)));
+    ShopBench::ExecuteAll(db, masters);
     for (int s = 1; s <= kSalesmen; ++s) {
         if (s <= 4)
             db.execute(QStringLiteral("INSERT INTO USERSXPOINTSALE (UPS_ID, UPS_NAME, UPS_LOGIN, UPS_STATUS) VALUES (%1, 'OPERADOR %1', 'OP%1', 'A')").arg(s));

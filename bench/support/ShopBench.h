@@ -13,8 +13,10 @@
 #include "schema/SchemaUpgrade.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -41,6 +43,14 @@ inline double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Runs each statement of `statements` (fixed texts of the master rows) in turn.
+template <size_t N>
+inline void ExecuteAll(DbConnection& db, const char* const (&statements)[N])
+{
+    for (const char* sql : statements)
+        db.execute(QString::fromLatin1(sql));
+}
+
 inline void Check(bool ok, const char* what)
 {
     if (!ok) {
@@ -60,6 +70,44 @@ inline void CreateSchemaDatabase(const QString& path, ForcedWrites forcedWrites 
     RunSchemaSteps(session, SchemaStepList::builtIn());
     RunSchemaSteps(session, SchemaStepList::builtIn());
     CreateProcedures(session);
+}
+
+// The purchasing shop on a new database: São Paulo, one company with its NF-e
+// template, the user MARIA, the payment 2 in three instalments, the purchase
+// operation type 1 with CFOP 1102, the genre, figure and SP rules of every product,
+// a section and group, and the invoice window's parameters.
+inline void SeedPurchaseShop(DbConnection& db)
+{
+    for (const char* sql : {
+             "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF, CIT_IBGE) VALUES (1, 'SAO PAULO', 'SP', 3550308)",
+             "INSERT INTO COMPANY (COP_ID, COP_NAME, COP_FANTASY, CIT_ID, COP_STATUS, COP_REGFED) "
+             "VALUES (1, 'LOJA', 'LOJA', 1, 'A', 'LP')",
+             "INSERT INTO TEMPLATENF (TNF_ID, TNF_TEMPLATE, TNF_DESCRIPTION, TNF_SERIE, COP_ID) VALUES (1, '55', 'NFE', 1, 1)",
+             "UPDATE COMPANY SET TNF_ID = 1",
+             "INSERT INTO USERS (USU_ID, USU_NAME, USU_LOGIN, USU_STATUS, USU_TYPEUSER) VALUES (1, 'MARIA', 'MARIA', 'A', 1)",
+             "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET) "
+             "VALUES (2, 'BOLETO 3X', 'A', 3, 30)",
+             "INSERT INTO OPERATIONCOSTCENTER (OCC_ID, OCC_DESCRIPTION, OCC_STATUS) VALUES (1, 'COMPRAS', 'A')",
+             "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, TPT_GERSINTEG, "
+             "TPT_TYPEOPERATION, TPT_FINALITY, OCC_ID, COP_ID) VALUES (1, 'COMPRA', 'A', 'S', 'S', 'S', 1, '1', 1, 1)",
+             "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE, CFO_DESCRIPTION) VALUES (1, '1102', 'COMPRA')",
+             "INSERT INTO ITEMTYPEOPERATION (TPT_ID, CFO_ID, ITP_STATUS) VALUES (1, 1, 'A')",
+             "INSERT INTO PRODUCTGENERO (PRG_ID, PRG_CLASS, PRG_DESCRIPTION) VALUES (1, 10, 'GERAL')",
+             "INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (1, 'TRIBUTADO', 'A')",
+             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (1, 1, 1, 'SP', 'SP', 1, '1', '00', 18, 'A')",
+             "INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, IFG_FINALITY, "
+             "IFG_OPERATION, IFG_ALIQUOTA, IFG_STATUS) VALUES (2, 1, 1, 'SP', 'SP', 1, '2', '00', 18, 'A')",
+             "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'GERAL')",
+             "INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (1, 'GERAL', 1)",
+         })
+        db.execute(QString::fromLatin1(sql));
+    for (const char* p : {"COMPANY=1", "PAYMENT=2", "FIRSTPAY=1", "SHOWREFENCE=0"}) {
+        const QStringList kv = QString::fromLatin1(p).split(QLatin1Char('='));
+        db.execute(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, "
+                                  "SP_REGUSER, COP_ID) VALUES ('BACKOFFICE', :C, :V, 'A', CURRENT_DATE, 'ADM', 1)"),
+                   {{QStringLiteral("C"), kv[0]}, {QStringLiteral("V"), kv[1]}});
+    }
 }
 
 } // namespace ShopBench

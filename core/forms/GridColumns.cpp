@@ -1,6 +1,7 @@
 #include "core/forms/GridColumns.h"
 
 #include "core/base/DayLog.h"
+#include "core/forms/TFrmColunm.h"
 #include "core/query/NamedQuery.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/dataset/DataSetError.h"
@@ -81,7 +82,17 @@ DBGrid* ApplyGridColumns(DbConnection& connection, DBGrid* grid, const QString& 
     return grid;
 }
 
-void SortOnTitleClick(DBGrid* grid, int column)
+void ChooseGridColumns(QWidget* parent, DbConnection& connection, DBGrid* grid, const QString& gridName,
+                       const QString& userId)
+{
+    TFrmColunm chooser(parent);
+    LoadGridColumns(connection, grid, chooser.cbColumn, gridName, userId);
+    chooser.exec(); // it has no cancel: every close answers OK
+    SaveGrid(connection, grid, chooser.cbColumn, gridName, userId);
+    ApplyGridColumns(connection, grid, gridName, userId);
+}
+
+void SortOnTitleClick(DBGrid* grid, int column, bool ascendingFirst)
 {
     static const QString kDescending = QStringLiteral("Desc");
     ClientDataSet* rows = grid->dataSource() ? grid->dataSource()->dataSet() : nullptr;
@@ -91,7 +102,9 @@ void SortOnTitleClick(DBGrid* grid, int column)
     const DataField* f = rows->FindField(field);
     if (!f || f->kind() != FieldKind::Data || IsBlobType(f->type()) || f->type() == FieldType::Memo)
         return;
-    if (rows->IndexName() != kDescending) {
+    if (ascendingFirst && rows->IndexName() != kDescending && rows->IndexFieldNames() != field) {
+        rows->SetIndexFieldNames(field);
+    } else if (rows->IndexName() != kDescending) {
         if (rows->IndexNames().contains(kDescending))
             rows->DeleteIndex(kDescending);
         rows->AddIndex(kDescending, field, IndexOption::Descending);

@@ -37,3 +37,10 @@ QList<Instalment> SplitInstalments(Money total, const QDate& firstDue, const Ins
     }
     return out;
 }
+
+Outcome CheckFirstDueDate(const QDate& firstDue, const QDate& documentDate, const QString& field)
+{
+    if (!firstDue.isValid() || !documentDate.isValid() || firstDue >= documentDate)
+        return Outcome::Success();
+    return Outcome::Refusal(field, QStringLiteral("A Data do 1º Vencto não pode ser menor que a data da Venda"));
+}

@@ -4,6 +4,7 @@
 // instalment is rounded once, half to even, to centavos, and the last takes what is
 // left, so they add up to the total to the cent. Nothing here throws.
 
+#include "core/base/Outcome.h"
 #include "platform/base/Money.h"
 
 #include <QDate>
@@ -29,3 +30,7 @@ struct InstalmentTerms {
 // (with its interest): each is the total's share to centavos and the last takes what
 // is left. The card fee is the percentage of each instalment, to centavos.
 QList<Instalment> SplitInstalments(Money total, const QDate& firstDue, const InstalmentTerms& terms);
+
+// Leaving a document's first due date: Refused on `field` when it falls before the
+// document's own date; a date not given passes, and so does the same day.
+Outcome CheckFirstDueDate(const QDate& firstDue, const QDate& documentDate, const QString& field);

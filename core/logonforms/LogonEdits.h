@@ -1,8 +1,10 @@
 #pragma once
-// The entry rules of the log-on's text fields: every letter typed turns upper case,
-// passwords show "*" and take at most six characters.
+// The entry rules of the log-on's text fields: every letter typed turns upper case
+// (MakeUpperCase, platform/ui/CodeField.h), passwords show "*" and take at most six
+// characters.
+
+#include "platform/ui/CodeField.h"
 
 class QLineEdit;
 
-void MakeUpperCase(QLineEdit* edit);
 void MakePasswordEdit(QLineEdit* edit);

@@ -7,13 +7,10 @@
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
 #include "platform/db/DbConnection.h"
+#include "platform/spreadsheet/DataSetSheet.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 
-#include <xlsxwriter.h>
-
-#include <algorithm>
 #include <exception>
 
 namespace {
@@ -111,44 +108,10 @@ bool SearchSession::SortByField(const QString& fieldName)
 
 bool SearchSession::ExportToExcel(const QString& path, QString* error) const
 {
-    auto refuse = [error](const QString& why) {
+    if (!m_cds->Active() || m_cds->IsEmpty()) {
         if (error)
-            *error = why;
+            *error = QStringLiteral("Nenhum registro para exportar");
         return false;
-    };
-    if (!m_cds->Active() || m_cds->IsEmpty())
-        return refuse(QStringLiteral("Nenhum registro para exportar"));
-    const QByteArray file = QFile::encodeName(path);
-    lxw_workbook* book = workbook_new(file.constData());
-    if (!book)
-        return refuse(QStringLiteral("Não foi possível criar ") + path);
-    lxw_doc_properties props{};
-    const QByteArray title = QStringLiteral("Exportando dados do dbGrid para o Excel").toUtf8();
-    props.title = const_cast<char*>(title.constData());
-    workbook_set_properties(book, &props);
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-
-    const int columns = m_cds->FieldCount();
-    std::vector<int> widths(size_t(columns), 0);
-    for (int c = 0; c < columns; ++c) {
-        const QString label = m_cds->Fields(c)->displayLabel();
-        worksheet_write_string(sheet, 0, lxw_col_t(c), label.toUtf8().constData(), nullptr);
-        widths[size_t(c)] = int(label.size());
     }
-    const int rows = m_cds->VisibleRowCount();
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const DataField* f = m_cds->Fields(c);
-            const QVariant v = m_cds->ValueAt(r, c);
-            const QString text = v.isValid() ? FieldValue::ToText(v, f->type()) : QString();
-            worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), text.toUtf8().constData(), nullptr);
-            widths[size_t(c)] = std::max(widths[size_t(c)], int(text.size()));
-        }
-    }
-    for (int c = 0; c < columns; ++c)
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(widths[size_t(c)], 80) + 2, nullptr);
-    const lxw_error rc = workbook_close(book);
-    if (rc != LXW_NO_ERROR)
-        return refuse(QString::fromUtf8(lxw_strerror(rc)));
-    return true;
+    return WriteDataSetSheet(*m_cds, path, QStringLiteral("Exportando dados do dbGrid para o Excel"), error);
 }

@@ -28,6 +28,8 @@ public:
 
     // Kind 1 to 51; an unknown number leaves the session without a kind.
     void SetSearchKind(int kind);
+    // A kind of a caller's own, outside the catalogue; it must outlive the session.
+    void SetSearchKind(const SearchKindDef& kind) { m_kind = &kind; }
     const SearchKindDef* Kind() const { return m_kind; }
     SearchFilters Filters;
 

@@ -1,17 +1,17 @@
 #include "core/searchforms/TFrmSearch.h"
 
-#include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
+#include "core/searchforms/SearchDialogSteps.h"
 #include "core/searchforms/SearchTextList.h"
 #include "core/searchforms/TFrmTypeReport.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/textprint/TextDocument.h"
 #include "platform/textprint/TextPrintPreview.h"
+#include "platform/ui/CodeField.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSource.h"
-#include "platform/ui/KeyPreview.h"
 #include "platform/ui/PanelStatusBar.h"
 
 #include <QApplication>
@@ -21,7 +21,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,7 +29,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <exception>
 
 QPointer<TFrmSearch> FrmSearch;
 
@@ -87,25 +85,8 @@ TFrmSearch::TFrmSearch(QWidget* parent)
     sBtnPrint->hide();
     btnSair = new QPushButton(QStringLiteral("&Sair"), Panel1);
     btnSair->setObjectName(QStringLiteral("btnSair"));
-    for (QPushButton* b : {btnSearch, sBtnPrint, btnSair})
-        b->setAutoDefault(false);
-
-    auto* criteria = new QVBoxLayout;
-    criteria->addWidget(Label1);
-    criteria->addWidget(cbTypeSearch);
-    auto* value = new QVBoxLayout;
-    value->addWidget(lblSearch);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->addWidget(edtSearch, 1);
-    valueRow->addWidget(dtDataIni);
-    valueRow->addWidget(dtFinal);
-    value->addLayout(valueRow);
-    auto* top = new QHBoxLayout(Panel1);
-    top->addLayout(criteria);
-    top->addLayout(value, 1);
-    top->addWidget(btnSearch, 0, Qt::AlignBottom);
-    top->addWidget(sBtnPrint, 0, Qt::AlignBottom);
-    top->addWidget(btnSair, 0, Qt::AlignBottom);
+    LayOutSearchPanel(*Panel1, Label1, cbTypeSearch, lblSearch, edtSearch, {dtDataIni, dtFinal},
+                      {btnSearch, sBtnPrint, btnSair});
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -131,25 +112,13 @@ TFrmSearch::TFrmSearch(QWidget* parent)
     resize(758, 387);
 
     // Typed letters reach the query in upper case.
-    connect(edtSearch, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = edtSearch->cursorPosition();
-            edtSearch->setText(upper);
-            edtSearch->setCursorPosition(pos);
-        }
-    });
+    MakeUpperCase(edtSearch);
     ConnectGuarded(cbTypeSearch, &QComboBox::activated, this, [this] { cbTypeSearchClick(); });
     ConnectGuarded(btnSearch, &QPushButton::clicked, this, &TFrmSearch::btnSearchClick);
     ConnectGuarded(btnSair, &QPushButton::clicked, this, &TFrmSearch::btnSairClick);
     ConnectGuarded(sBtnPrint, &QPushButton::clicked, this, &TFrmSearch::sBtnPrintClick);
-    ConnectGuarded(dbgDados, &QAbstractItemView::doubleClicked, this, [this] { accept(); });
     ConnectGuarded(dbgDados, &DBGrid::titleClicked, this, &TFrmSearch::dbgDadosTitleClick);
-    new KeyPreview(this, [this](QKeyEvent* key) {
-        bool used = true;
-        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { used = FormKeyDown(key); });
-        return used;
-    });
+    ConnectSearchDialog(*this, *dbgDados, [this](QKeyEvent* key) { return FormKeyDown(key); });
 }
 
 TFrmSearch::~TFrmSearch() = default;
@@ -212,40 +181,21 @@ void TFrmSearch::cbTypeSearchClick()
 
 void TFrmSearch::btnSearchClick()
 {
-    try {
-        SearchInput input;
-        input.criterion = cbTypeSearch->currentIndex();
-        input.text = edtSearch->text();
-        if (dtDataIni->isVisible() || isDateCriterion(input.criterion)) {
-            input.start = dtDataIni->date();
-            input.end = dtFinal->date();
-        }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool found = m_session->Search(input);
-        QApplication::restoreOverrideCursor();
-        if (!found)
-            MsgError(QStringLiteral("Não foi possivel executa esta pesquisa"));
-        shapeGrid();
-    } catch (const std::exception& e) {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        WriteLog(QStringLiteral("Erro ao executar Search[ ") + QString::number(SearchKind) + QStringLiteral("] ")
-                 + QString::fromUtf8(e.what()));
+    SearchInput input;
+    input.criterion = cbTypeSearch->currentIndex();
+    input.text = edtSearch->text();
+    if (dtDataIni->isVisible() || isDateCriterion(input.criterion)) {
+        input.start = dtDataIni->date();
+        input.end = dtFinal->date();
     }
+    RunSearchShowingFailure(*m_session, input, SearchKind);
+    shapeGrid();
 }
 
 void TFrmSearch::shapeGrid()
 {
-    const SearchKindDef* kind = m_session->Kind();
-    ClientDataSet* cds = CdsSearch();
-    if (!kind || !cds->Active())
-        return;
-    for (const QString& amount : kind->amountColumns)
-        if (DataField* f = cds->FindField(amount))
-            f->setDisplayFormat(QStringLiteral(",0.00"));
-    for (int i = 0; i < kind->widths.size() && i < dbgDados->gridColumnCount(); ++i)
-        if (kind->widths[i] > 0)
-            dbgDados->setColumnWidth(i, kind->widths[i]);
+    if (const SearchKindDef* kind = m_session->Kind())
+        ShapeSearchGrid(*dbgDados, *kind, *CdsSearch());
 }
 
 void TFrmSearch::dbgDadosTitleClick(int column)
@@ -261,28 +211,7 @@ void TFrmSearch::btnSairClick()
 
 bool TFrmSearch::FormKeyDown(QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-        return false;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == edtSearch) {
-        btnSearchClick();
-        dbgDados->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    if (focus == dbgDados || (focus && dbgDados->isAncestorOf(focus))) {
-        accept();
-        return true;
-    }
-    if (qobject_cast<QPushButton*>(focus)) {
-        static_cast<QPushButton*>(focus)->click();
-        return true;
-    }
-    FocusNextControl(this);
-    return true;
+    return SearchDialogKey(*this, key, edtSearch, dbgDados, [this] { btnSearchClick(); });
 }
 
 void TFrmSearch::sBtnPrintClick()

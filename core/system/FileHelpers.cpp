@@ -24,30 +24,24 @@ bool isExecutableFile(const QString& path)
 
 } // namespace
 
-void ExecuteFile(const QString& fileOrAddress)
+bool ExecuteFile(const QString& fileOrAddress)
 {
     const QString target = fileOrAddress.trimmed();
     if (target.isEmpty())
-        return;
+        return false;
     if (target.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
         const QString name = QFileInfo(target).completeBaseName();
         const QString local = ProgramFile(name);
-        if (isExecutableFile(local)) {
-            startProgram(local);
-            return;
-        }
+        if (isExecutableFile(local))
+            return startProgram(local);
         const QString onPath = QStandardPaths::findExecutable(name);
-        if (!onPath.isEmpty()) {
-            startProgram(onPath);
-            return;
-        }
+        if (!onPath.isEmpty())
+            return startProgram(onPath);
     }
-    if (!target.contains(QLatin1String("://")) && isExecutableFile(target)) {
-        startProgram(QFileInfo(target).absoluteFilePath());
-        return;
-    }
+    if (!target.contains(QLatin1String("://")) && isExecutableFile(target))
+        return startProgram(QFileInfo(target).absoluteFilePath());
     // Documents, folders and web addresses go to the desktop's opener as one argument.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {target});
 }
 
 bool ClearFolderFiles(const QString& folder)

@@ -7,8 +7,10 @@
 
 // Opens a file or address with the desktop's default program. "X.exe" is the
 // program X of the program folder, started without arguments; another executable
-// file is started as it is. Nothing is reported: the result is not tested.
-void ExecuteFile(const QString& fileOrAddress);
+// file is started as it is. True when the program, or the desktop's opener, could be
+// started (what the opener then does is not known here); false for an empty text
+// too. Callers that only hand a file over may ignore it.
+bool ExecuteFile(const QString& fileOrAddress);
 
 // Deletes the "*.xml", "*.pdf", "*.TXT", "*.zip" and "*.fbk" files (any letter case)
 // directly in the folder, not in its subfolders; a file that cannot be deleted stays

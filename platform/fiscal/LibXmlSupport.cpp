@@ -39,21 +39,92 @@ void EnsureXmlSecurity()
     });
 }
 
-XmlDocPtr ParseXml(const QByteArray& xml)
+namespace {
+
+// What the parse's own callbacks watch; reached through the context's user slot.
+struct ParseGuard {
+    const XmlLimits* limits = nullptr;
+    startElementNsSAX2Func start = nullptr;
+    endElementNsSAX2Func end = nullptr;
+    int depth = 0;
+    int counted = 0;
+    FiscalErrorKind kind = FiscalErrorKind::XmlMalformed;
+    QString refusal;
+};
+
+ParseGuard* GuardOf(void* ctx)
+{
+    return static_cast<ParseGuard*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+void Stop(void* ctx, ParseGuard* guard, FiscalErrorKind kind, const QString& why)
+{
+    if (guard->refusal.isEmpty()) {
+        guard->kind = kind;
+        guard->refusal = why;
+    }
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+// Called where the DOCTYPE begins, before its declarations are read.
+void RefuseDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    Stop(ctx, GuardOf(ctx), FiscalErrorKind::XmlMalformed, QStringLiteral("XML com declaração DOCTYPE não é aceito"));
+}
+
+void GuardedStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int nbNamespaces,
+                  const xmlChar** namespaces, int nbAttributes, int nbDefaulted, const xmlChar** attributes)
+{
+    ParseGuard* g = GuardOf(ctx);
+    if (++g->depth > g->limits->maxDepth) {
+        Stop(ctx, g, FiscalErrorKind::DocumentInvalid,
+             QStringLiteral("XML com elementos aninhados além do leiaute (mais de %1 níveis)").arg(g->limits->maxDepth));
+        return;
+    }
+    if (g->limits->countedElement && xmlStrEqual(localname, reinterpret_cast<const xmlChar*>(g->limits->countedElement))
+        && ++g->counted > g->limits->maxCount) {
+        Stop(ctx, g, FiscalErrorKind::DocumentInvalid, g->limits->countRefusal);
+        return;
+    }
+    g->start(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+}
+
+void GuardedEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    ParseGuard* g = GuardOf(ctx);
+    --g->depth;
+    g->end(ctx, localname, prefix, uri);
+}
+
+} // namespace
+
+XmlDocPtr ParseXml(const QByteArray& xml, const XmlLimits& limits)
 {
     xmlInitParser();
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         throw FiscalError(FiscalErrorKind::XmlMalformed, QStringLiteral("Falha ao ler o XML"));
-    XmlDocPtr doc(xmlCtxtReadMemory(ctxt, xml.constData(), xml.size(), nullptr, "UTF-8",
+    ParseGuard guard;
+    guard.limits = &limits;
+    guard.start = ctxt->sax->startElementNs;
+    guard.end = ctxt->sax->endElementNs;
+    ctxt->_private = &guard;
+    ctxt->sax->internalSubset = RefuseDocumentType;
+    ctxt->sax->externalSubset = nullptr;
+    ctxt->sax->startElementNs = GuardedStart;
+    ctxt->sax->endElementNs = GuardedEnd;
+    // No encoding is imposed: a file written as ISO-8859-1 says so in its declaration.
+    XmlDocPtr doc(xmlCtxtReadMemory(ctxt, xml.constData(), int(xml.size()), nullptr, nullptr,
                                     XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR));
     QString detail;
-    if (!doc) {
+    if (!doc && guard.refusal.isEmpty()) {
         const xmlError* e = xmlCtxtGetLastError(ctxt);
         if (e && e->message)
             detail = QStringLiteral(" (linha %1: %2)").arg(e->line).arg(QString::fromUtf8(e->message).trimmed());
     }
     xmlFreeParserCtxt(ctxt);
+    if (!guard.refusal.isEmpty())
+        throw FiscalError(guard.kind, guard.refusal);
     if (!doc)
         throw FiscalError(FiscalErrorKind::XmlMalformed, QStringLiteral("XML mal formado") + detail);
     if (doc->intSubset || doc->extSubset)

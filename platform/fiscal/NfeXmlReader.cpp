@@ -10,6 +10,12 @@ using fiscal_detail::XmlIn;
 
 namespace {
 
+const char* const kNfeNamespace = "http://www.portalfiscal.inf.br/nfe";
+
+} // namespace
+
+namespace {
+
 NfeDocument::Address ReadAddress(const XmlIn& a)
 {
     NfeDocument::Address out;
@@ -354,5 +360,313 @@ NfeDocument NfeXmlReader::read(const QByteArray& xml)
     d.protocol.digVal = p.text("digVal");
     d.protocol.cStat = p.text("cStat");
     d.protocol.xMotivo = p.text("xMotivo");
+    return d;
+}
+
+namespace {
+
+[[noreturn]] void RefuseField(const QString& path, const QString& why)
+{
+    throw FiscalError(FiscalErrorKind::DocumentInvalid, QStringLiteral("Campo %1: %2").arg(path, why), path);
+}
+
+bool InNfeNamespace(const XmlIn& e)
+{
+    const xmlNode* n = e.node();
+    return n && n->ns && xmlStrEqual(n->ns->href, reinterpret_cast<const xmlChar*>(kNfeNamespace));
+}
+
+// An unsigned amount of the layout (at most 13 digits before the point and ten after
+// it), rounded half to even to Money's four places; nullopt when the element is
+// absent or empty.
+std::optional<Money> LayoutAmount(const XmlIn& parent, const char* name, const QString& path)
+{
+    const XmlIn c = parent.child(name);
+    if (c.isNull())
+        return std::nullopt;
+    const QString text = c.text();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QString where = path + QLatin1Char('/') + QString::fromLatin1(name);
+    if (text.startsWith(QLatin1Char('-')))
+        RefuseField(where, QStringLiteral("valor negativo '%1'").arg(text));
+    std::int64_t whole = 0;
+    std::int64_t fraction = 0; // the first four places
+    int wholeDigits = 0;
+    int places = 0;
+    int roundDigit = 0;
+    bool beyond = false;       // a digit other than zero after the fifth place
+    bool point = false;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('.') && !point) {
+            point = true;
+            continue;
+        }
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            RefuseField(where, QStringLiteral("'%1' não é um número").arg(text));
+        const int d = ch.digitValue();
+        if (!point) {
+            if (++wholeDigits > 13)
+                RefuseField(where, QStringLiteral("'%1' passa do tamanho do leiaute").arg(text));
+            whole = whole * 10 + d;
+        } else if (++places <= 4) {
+            fraction = fraction * 10 + d;
+        } else if (places == 5) {
+            roundDigit = d;
+        } else {
+            beyond = beyond || d != 0;
+        }
+    }
+    if (wholeDigits == 0 || (point && places == 0) || places > 10)
+        RefuseField(where, QStringLiteral("'%1' não é um número do leiaute").arg(text));
+    for (int p = places; p < 4; ++p)
+        fraction *= 10;
+    std::int64_t units = whole * 10000 + fraction;
+    if (roundDigit > 5 || (roundDigit == 5 && (beyond || units % 2 != 0)))
+        ++units;
+    return Money::fromUnits(units);
+}
+
+Money Amount(const XmlIn& parent, const char* name, const QString& path)
+{
+    return LayoutAmount(parent, name, path).value_or(Money());
+}
+
+// A whole number of the layout's identification (state, series, number).
+qint64 LayoutInteger(const XmlIn& parent, const char* name, const QString& path)
+{
+    const QString text = parent.text(name);
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < 0 || text.size() > 9 || text.contains(QLatin1Char('+')))
+        RefuseField(path + QLatin1Char('/') + QString::fromLatin1(name), QStringLiteral("'%1' não é um número").arg(text));
+    return v;
+}
+
+QDate LayoutDate(const XmlIn& parent, const char* name, const QString& path)
+{
+    const QString text = parent.text(name);
+    const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid() || (text.size() > 10 && text.at(10) != QLatin1Char('T')))
+        RefuseField(path + QLatin1Char('/') + QString::fromLatin1(name), QStringLiteral("'%1' não é uma data").arg(text));
+    return d;
+}
+
+QString WithoutBlanks(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace())
+            out += c;
+    return out;
+}
+
+SupplierNfe::Party ReadParty(const XmlIn& party, const XmlIn& address)
+{
+    SupplierNfe::Party p;
+    p.document = party.text("CNPJ");
+    if (p.document.isEmpty())
+        p.document = party.text("CPF");
+    p.name = party.text("xNome");
+    p.fantasy = party.text("xFant");
+    p.stateRegistration = party.text("IE");
+    p.municipalRegistration = party.text("IM");
+    p.cnae = party.text("CNAE");
+    p.street = address.text("xLgr");
+    p.number = address.text("nro");
+    p.district = address.text("xBairro");
+    p.cityCode = address.text("cMun");
+    p.city = address.text("xMun");
+    p.state = address.text("UF");
+    p.postalCode = address.text("CEP");
+    p.telephone = address.text("fone");
+    return p;
+}
+
+bool IsListedCst(const QString& cst)
+{
+    static const char* const listed[] = {"00", "10", "20", "30", "40", "41", "45", "50", "51", "60", "70", "80", "81", "90"};
+    for (const char* c : listed)
+        if (cst == QLatin1String(c))
+            return true;
+    return false;
+}
+
+SupplierNfe::Item ReadSupplierItem(const XmlIn& det, int position)
+{
+    const QString path = QStringLiteral("det[%1]").arg(position);
+    const QString prodPath = path + QStringLiteral("/prod");
+    const XmlIn p = det.child("prod");
+    if (p.isNull())
+        RefuseField(prodPath, QStringLiteral("o item não tem o grupo prod"));
+    SupplierNfe::Item item;
+    item.reference = WithoutBlanks(p.text("cProd"));
+    item.ean = p.text("cEAN");
+    item.cfop = p.text("CFOP");
+    item.ncm = p.text("NCM");
+    item.description = p.text("xProd").toUpper();
+    item.quantity = Amount(p, "qCom", prodPath);
+    item.unitValue = Amount(p, "vUnCom", prodPath);
+    item.discount = Amount(p, "vDesc", prodPath);
+    item.total = Amount(p, "vProd", prodPath);
+    if (item.total.isZero())
+        item.total = item.quantity.mul(item.unitValue - item.discount, Rounding::HalfEven);
+    item.otherExpenses = Amount(p, "vOutro", prodPath);
+    item.taxUnit = p.text("uTrib");
+    item.taxQuantity = Amount(p, "qTrib", prodPath);
+
+    const XmlIn taxes = det.child("imposto");
+    const std::vector<XmlIn> icms = taxes.child("ICMS").children();
+    if (!icms.empty()) {
+        const XmlIn& g = icms.front();
+        const QString groupPath = path + QStringLiteral("/imposto/ICMS/") + g.name();
+        if (!g.child("CSOSN").isNull()) {
+            item.cst = QStringLiteral("090");
+        } else {
+            const QString cst = g.text("CST");
+            if (IsListedCst(cst))
+                item.cst = QLatin1Char('0') + cst;
+        }
+        item.icmsBase = Amount(g, "vBC", groupPath);
+        item.stBase = Amount(g, "vBCST", groupPath);
+        item.st = Amount(g, "vICMSST", groupPath);
+    }
+    // IPINT carries no amount: an item outside the IPI adds none.
+    const XmlIn ipi = taxes.child("IPI").child("IPITrib");
+    if (!ipi.isNull())
+        item.ipi = Amount(ipi, "vIPI", path + QStringLiteral("/imposto/IPI/IPITrib"));
+    return item;
+}
+
+[[noreturn]] void NotAnNfe(const XmlIn& root)
+{
+    const QString name = root.name();
+    if (name.contains(QLatin1String("Evento"), Qt::CaseInsensitive) || name == QLatin1String("evento"))
+        throw FiscalError(FiscalErrorKind::DocumentInvalid,
+                          QStringLiteral("O arquivo é um evento de NF-e (%1), não uma NF-e").arg(name));
+    if (name.startsWith(QLatin1String("cte"), Qt::CaseInsensitive))
+        throw FiscalError(FiscalErrorKind::DocumentInvalid, QStringLiteral("O arquivo é um CT-e (%1), não uma NF-e").arg(name));
+    throw FiscalError(FiscalErrorKind::DocumentInvalid, QStringLiteral("O arquivo não é uma NF-e (elemento %1)").arg(name));
+}
+
+} // namespace
+
+SupplierNfe NfeXmlReader::readSupplier(const QByteArray& xml)
+{
+    if (xml.size() > SupplierNfe::MaxBytes)
+        throw FiscalError(FiscalErrorKind::DocumentInvalid,
+                          QStringLiteral("O arquivo tem %1 bytes; uma NF-e de fornecedor tem no máximo %2")
+                              .arg(xml.size())
+                              .arg(SupplierNfe::MaxBytes));
+    if (xml.trimmed().isEmpty())
+        throw FiscalError(FiscalErrorKind::XmlMalformed, QStringLiteral("O arquivo está vazio"));
+    fiscal_detail::XmlLimits limits;
+    limits.maxDepth = SupplierNfe::MaxDepth;
+    limits.countedElement = "det";
+    limits.maxCount = SupplierNfe::MaxItems;
+    limits.countRefusal = QStringLiteral("A NF-e tem mais de %1 itens, o máximo do leiaute").arg(SupplierNfe::MaxItems);
+    fiscal_detail::XmlDocPtr doc = fiscal_detail::ParseXml(xml, limits);
+    const XmlIn root(xmlDocGetRootElement(doc.get()));
+    const bool proc = root.name() == QLatin1String("nfeProc");
+    if ((!proc && root.name() != QLatin1String("NFe")) || !InNfeNamespace(root))
+        NotAnNfe(root);
+    const XmlIn nfe = proc ? root.child("NFe") : root;
+    if (nfe.isNull() || !InNfeNamespace(nfe))
+        throw FiscalError(FiscalErrorKind::DocumentInvalid, QStringLiteral("O XML não contém uma NF-e (NFe)"));
+    const XmlIn inf = SignedInfNfe(nfe, root.node());
+
+    SupplierNfe d;
+    d.xml = xml;
+    const QString id = inf.attribute("Id");
+    if (!id.startsWith(QLatin1String("NFe")) || id.size() != 47)
+        throw FiscalError(FiscalErrorKind::AccessKeyInvalid,
+                          QStringLiteral("A chave de acesso da NF-e (%1) deve ter 44 dígitos").arg(id));
+    const AccessKey key = AccessKey::parse(id);
+    d.accessKey = key.digits();
+
+    const XmlIn ide = inf.child("ide");
+    const QString model = ide.text("mod");
+    if (model == QLatin1String("65"))
+        throw FiscalError(FiscalErrorKind::DocumentInvalid,
+                          QStringLiteral("O arquivo é uma NFC-e (modelo 65), que não entra como nota de compra"));
+    if (model != QLatin1String("55"))
+        throw FiscalError(FiscalErrorKind::DocumentInvalid, QStringLiteral("O documento de modelo '%1' não é uma NF-e").arg(model));
+    d.model = 55;
+    const int state = int(LayoutInteger(ide, "cUF", QStringLiteral("ide")));
+    d.series = int(LayoutInteger(ide, "serie", QStringLiteral("ide")));
+    d.number = LayoutInteger(ide, "nNF", QStringLiteral("ide"));
+    d.issued = ide.child("dhEmi").isNull() ? LayoutDate(ide, "dEmi", QStringLiteral("ide"))
+                                           : LayoutDate(ide, "dhEmi", QStringLiteral("ide"));
+
+    const XmlIn issuer = inf.child("emit");
+    d.issuer = ReadParty(issuer, issuer.child("enderEmit"));
+    if (d.issuer.document.isEmpty())
+        throw FiscalError(FiscalErrorKind::DocumentInvalid, QStringLiteral("A NF-e não identifica o emitente (CNPJ ou CPF)"));
+    const XmlIn dest = inf.child("dest");
+    d.recipient = ReadParty(dest, dest.child("enderDest"));
+
+    // The key is the document's: what it says of the document must be what the
+    // document says of itself.
+    const QString keyIssuer = issuer.child("CNPJ").isNull() ? QStringLiteral("000") + d.issuer.document : d.issuer.document;
+    const auto disagree = [&key](const char* what, const QString& inKey, const QString& inDocument) {
+        if (inKey != inDocument)
+            throw FiscalError(FiscalErrorKind::AccessKeyInvalid,
+                              QStringLiteral("A chave de acesso %1 não confere com a NF-e: %2 %3 na chave, %4 no documento")
+                                  .arg(key.digits(), QString::fromUtf8(what), inKey, inDocument));
+    };
+    disagree("o estado", QString::number(key.cUF()), QString::number(state));
+    disagree("o emitente", key.issuerDocument(), keyIssuer);
+    disagree("o modelo", QString::number(key.model()), model);
+    disagree("a série", QString::number(key.series()), QString::number(d.series));
+    disagree("o número", QString::number(key.number()), QString::number(d.number));
+
+    if (proc) {
+        const XmlIn p = root.child("protNFe").child("infProt");
+        d.protocol = p.text("nProt");
+        d.protocolReason = p.text("xMotivo");
+        const QString protocolKey = p.text("chNFe");
+        if (!protocolKey.isEmpty() && protocolKey != d.accessKey)
+            throw FiscalError(FiscalErrorKind::AccessKeyInvalid,
+                              QStringLiteral("O protocolo do XML é de outra NF-e (chave %1)").arg(protocolKey));
+    }
+
+    int position = 0;
+    for (const XmlIn& det : inf.children("det"))
+        d.items << ReadSupplierItem(det, ++position);
+
+    const XmlIn t = inf.child("total").child("ICMSTot");
+    const QString totals = QStringLiteral("total/ICMSTot");
+    SupplierNfe::Totals& s = d.totals;
+    s.vBC = Amount(t, "vBC", totals);
+    s.vICMS = Amount(t, "vICMS", totals);
+    s.vBCST = Amount(t, "vBCST", totals);
+    s.vST = Amount(t, "vST", totals);
+    s.vFCPST = Amount(t, "vFCPST", totals);
+    s.vProd = Amount(t, "vProd", totals);
+    s.vFrete = Amount(t, "vFrete", totals);
+    s.vSeg = Amount(t, "vSeg", totals);
+    s.vOutro = Amount(t, "vOutro", totals);
+    s.vIPI = Amount(t, "vIPI", totals);
+    s.vII = Amount(t, "vII", totals);
+    s.vPIS = Amount(t, "vPIS", totals);
+    s.vCOFINS = Amount(t, "vCOFINS", totals);
+    s.vDesc = Amount(t, "vDesc", totals);
+    s.vNF = Amount(t, "vNF", totals);
+
+    const XmlIn transport = inf.child("transp");
+    d.freightMode = transport.text("modFrete");
+    if (const XmlIn v = transport.child("vol"); !v.isNull())
+        d.volume = SupplierNfe::Volume{v.text("esp"), LayoutAmount(v, "pesoL", QStringLiteral("transp/vol")),
+                                       LayoutAmount(v, "pesoB", QStringLiteral("transp/vol"))};
+    const XmlIn billing = inf.child("cobr");
+    if (const XmlIn f = billing.child("fat"); !f.isNull())
+        d.netBilled = LayoutAmount(f, "vLiq", QStringLiteral("cobr/fat"));
+    if (const XmlIn dup = billing.child("dup"); !dup.isNull())
+        d.duplicate = SupplierNfe::Duplicate{dup.text("nDup"),
+                                             dup.child("dVenc").isNull() ? QDate()
+                                                                         : LayoutDate(dup, "dVenc", QStringLiteral("cobr/dup")),
+                                             Amount(dup, "vDup", QStringLiteral("cobr/dup"))};
+    d.additionalInfo = inf.child("infAdic").text("infCpl");
     return d;
 }

@@ -42,3 +42,15 @@ void InstallCodeField(QLineEdit* edit, std::function<void()> onSearch)
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     edit->installEventFilter(new CodeFieldFilter(edit, std::move(onSearch)));
 }
+
+void MakeUpperCase(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int pos = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(pos);
+    });
+}

@@ -53,7 +53,9 @@ DataField* FieldDataLink::field() const
     if (!ds || m_fieldName.isEmpty())
         return nullptr;
     DataField* f = ds->FindField(m_fieldName);
-    return f && f->index() >= 0 ? f : nullptr;
+    // A field the record holds, or an aggregate over the records (it has no place
+    // in a record).
+    return f && (f->index() >= 0 || f->kind() == FieldKind::Aggregate) ? f : nullptr;
 }
 
 bool FieldDataLink::editing() const

@@ -57,13 +57,6 @@ namespace {
 
 int g_hookPauses = 0;
 
-QString errorText(const std::exception& e)
-{
-    if (const auto* t = dynamic_cast<const TivraError*>(&e))
-        return t->message();
-    return QString::fromUtf8(e.what());
-}
-
 QLineEdit* edit(QWidget* parent, const char* name, const char* field = nullptr)
 {
     auto* e = new QLineEdit(parent);
@@ -350,7 +343,7 @@ TFrmEmissorFiscal::TFrmEmissorFiscal(TDmBasicEcf& ecf, TFrmSplachCash& idle, QWi
         try {
             Timer1Timer();
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Erro ao carregar Timer1[ ") + errorText(e) + QStringLiteral(" ]"));
+            WriteLog(QStringLiteral("Erro ao carregar Timer1[ ") + ErrorMessage(e) + QStringLiteral(" ]"));
         }
     });
 
@@ -401,7 +394,7 @@ void TFrmEmissorFiscal::FormCreate()
             m_keyHook = InstallSaleKeyHook();
         }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao executar Emissor Fiscal [") + errorText(e) + QStringLiteral("]"));
+        WriteLog(QStringLiteral("Erro ao executar Emissor Fiscal [") + ErrorMessage(e) + QStringLiteral("]"));
         if (m_ecf.Devices.AcbrEcf.isActive())
             m_ecf.Devices.AcbrEcf.deactivate();
         TerminateCounter();
@@ -467,7 +460,7 @@ void TFrmEmissorFiscal::cancelPendingCardTransactions()
             client.initialize();
             client.CancelarTransacoesPendentes();
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Erro ao executar ACBrTEFD.CancelarTransacoesPendentes[") + errorText(e) +
+            WriteLog(QStringLiteral("Erro ao executar ACBrTEFD.CancelarTransacoesPendentes[") + ErrorMessage(e) +
                      QStringLiteral("]"));
         }
     }
@@ -635,7 +628,7 @@ void TFrmEmissorFiscal::handOver()
         try {
             acSplachCashExecute();
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Erro executando [ ]") + errorText(e));
+            WriteLog(QStringLiteral("Erro executando [ ]") + ErrorMessage(e));
         }
     });
 }
@@ -660,7 +653,7 @@ void TFrmEmissorFiscal::acSplachCashExecute()
     try {
         dispatch(word);
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro executando [ ") + word + QStringLiteral("]") + errorText(e));
+        WriteLog(QStringLiteral("Erro executando [ ") + word + QStringLiteral("]") + ErrorMessage(e));
     }
 }
 
@@ -742,7 +735,7 @@ void TFrmEmissorFiscal::dbeCodigoProdutoEnter()
             MsgError(QStringLiteral("Erro ao Inicial Venda !"));
         showSubtotal();
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao executar Enter Produto: ") + errorText(e));
+        WriteLog(QStringLiteral("Erro ao executar Enter Produto: ") + ErrorMessage(e));
     }
 }
 
@@ -821,7 +814,7 @@ void TFrmEmissorFiscal::dbeCodigoProdutoKeyDown(int key)
             dbeQtde->selectAll();
         }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao entrar campo qtde[") + errorText(e) + QStringLiteral("]"));
+        WriteLog(QStringLiteral("Erro ao entrar campo qtde[") + ErrorMessage(e) + QStringLiteral("]"));
     }
 }
 
@@ -866,7 +859,7 @@ void TFrmEmissorFiscal::dbeVlrUnitKeyDown(int)
         showItem();
         AddSaleItem();
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao executar Valor Unit. Produto: ") + errorText(e));
+        WriteLog(QStringLiteral("Erro ao executar Valor Unit. Produto: ") + ErrorMessage(e));
     }
 }
 
@@ -926,7 +919,7 @@ void TFrmEmissorFiscal::AddSaleItem()
         showItem();
     } catch (const std::exception& e) {
         FreeProcessMessage();
-        WriteLog(QStringLiteral("Erro ao Executar AddItemECF: ") + errorText(e));
+        WriteLog(QStringLiteral("Erro ao Executar AddItemECF: ") + ErrorMessage(e));
     }
 }
 
@@ -964,7 +957,7 @@ void TFrmEmissorFiscal::ShowProductSearch()
         WritePosIniValue(QStringLiteral("SETTING"), dialog.SearchKind() == 0 ? QStringLiteral("S") : QStringLiteral("N"),
                          QStringLiteral("SEARCH"));
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao criar SearchProduct (") + errorText(e) + QStringLiteral(")"));
+        WriteLog(QStringLiteral("Erro ao criar SearchProduct (") + ErrorMessage(e) + QStringLiteral(")"));
     }
 }
 
@@ -1096,7 +1089,7 @@ void TFrmEmissorFiscal::acDescontoExecute()
         dbeDescontoTotal->setFocus(Qt::OtherFocusReason);
         dbeDescontoTotal->selectAll();
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao executar Finaliza Venda [") + errorText(e) + QStringLiteral("]"));
+        WriteLog(QStringLiteral("Erro ao executar Finaliza Venda [") + ErrorMessage(e) + QStringLiteral("]"));
     }
 }
 
@@ -1151,7 +1144,7 @@ void TFrmEmissorFiscal::acCancelaItemExecute()
         showItem();
     } catch (const std::exception& e) {
         pnHeader->setEnabled(true);
-        WriteLog(QStringLiteral("Erro ao executar Finaliza Venda [") + errorText(e) + QStringLiteral("]"));
+        WriteLog(QStringLiteral("Erro ao executar Finaliza Venda [") + ErrorMessage(e) + QStringLiteral("]"));
     }
 }
 
@@ -1213,7 +1206,7 @@ void TFrmEmissorFiscal::RunTefAdministration(int gateway)
     } catch (const std::exception& e) {
         if (d.ACBrPosPrinter1.isActive())
             d.ACBrPosPrinter1.deactivate();
-        MsgInformation(errorText(e));
+        MsgInformation(ErrorMessage(e));
     }
     events.TefAdminRunning = false;
     FreeProcessMessage();
@@ -1261,7 +1254,7 @@ void TFrmEmissorFiscal::acFinalizaVendaExecute()
         dbeVlrRecebido->setFocus(Qt::OtherFocusReason);
         dbeVlrRecebido->selectAll();
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao executar Finaliza Venda [") + errorText(e) + QStringLiteral("]"));
+        WriteLog(QStringLiteral("Erro ao executar Finaliza Venda [") + ErrorMessage(e) + QStringLiteral("]"));
     }
 }
 
@@ -1294,7 +1287,7 @@ void TFrmEmissorFiscal::dbeVlrRecebidoKeyDown(int key)
             dbeCodigoProdutoEnter();
         }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao Executar Valor Recebido: ") + errorText(e));
+        WriteLog(QStringLiteral("Erro ao Executar Valor Recebido: ") + ErrorMessage(e));
     }
 }
 
@@ -1362,7 +1355,7 @@ bool TFrmEmissorFiscal::FinallySale(Money received, Money paid)
         return true;
     } catch (const std::exception& e) {
         FreeProcessMessage();
-        WriteLog(QStringLiteral("Erro ao executar FinallySale: ") + errorText(e));
+        WriteLog(QStringLiteral("Erro ao executar FinallySale: ") + ErrorMessage(e));
         return false;
     }
 }

@@ -1,9 +1,11 @@
 #include "purchasing/forms/TFrmDriveBuy.h"
 
+#include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
-#include "core/forms/TFrmColunm.h"
+#include "core/forms/TFrmSplashNfe.h"
+#include "core/system/gui/FormHelpers.h"
 #include "core/helpers/StateCodes.h"
 #include "core/search/SearchKinds.h"
 #include "core/searchforms/TFrmSearch.h"
@@ -21,6 +23,9 @@
 #include "platform/ui/DataSource.h"
 #include "purchasing/DriveBuyPosting.h"
 #include "purchasing/TDmDriveBuy.h"
+#include "purchasing/XmlInvoiceHandOver.h"
+#include "purchasing/XmlPurchaseImport.h"
+#include "purchasing/forms/TFrmImportXml.h"
 #include "purchasing/forms/TFrmInvoiceReturnBuy.h"
 #include "purchasing/forms/TFrmItemDriveBuy.h"
 #include "purchasing/forms/TFrmTypeBuy.h"
@@ -28,6 +33,7 @@
 #include "registrations/TDmProduct.h"
 #include "registrations/TDmSupplier.h"
 #include "registrations/forms/FieldPanel.h"
+#include "registrations/forms/TFrmProduct.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,7 +89,10 @@ TFrmDriveBuy::TFrmDriveBuy(QWidget* parent)
 
     buildHeader();
     buildPages();
+    btnNfe = addButton(QStringLiteral("btnNfe"), QStringLiteral("&Importar XML"));
+    btnNfe->setTag(1);
 
+    ConnectGuarded(btnNfe, &QPushButton::clicked, this, &TFrmDriveBuy::btnNfeClick);
     ConnectGuarded(btnInserirItem, &QPushButton::clicked, this, &TFrmDriveBuy::btnInserirItemClick);
     ConnectGuarded(btnAlterar, &QPushButton::clicked, this, &TFrmDriveBuy::btnAlterarClick);
     ConnectGuarded(BitBtn4, &QPushButton::clicked, this, &TFrmDriveBuy::BitBtn4Click);
@@ -376,6 +385,7 @@ void TFrmDriveBuy::applyState()
         b->setEnabled(!editing);
     btnPost->setEnabled(editing);
     btnCancel->setEnabled(editing);
+    btnNfe->setEnabled(!editing);
     edtCodigo->setEnabled(!editing);
     pnDados->setEnabled(editing);
     for (QWidget* w : {static_cast<QWidget*>(pnButton), static_cast<QWidget*>(pnReturnButtons),
@@ -739,10 +749,46 @@ void TFrmDriveBuy::btnExcluirRetClick()
 void TFrmDriveBuy::acDefineColumnsExecute()
 {
     const Session& session = CurrentSession();
-    const QString user = QString::number(session.user().id);
-    TFrmColunm chooser(this);
-    LoadGridColumns(session.connection(), dbgItem, chooser.cbColumn, QString::fromLatin1(kGridName), user);
-    chooser.exec();
-    SaveGrid(session.connection(), dbgItem, chooser.cbColumn, QString::fromLatin1(kGridName), user);
-    ApplyGridColumns(session.connection(), dbgItem, QString::fromLatin1(kGridName), user);
+    ChooseGridColumns(this, session.connection(), dbgItem, QString::fromLatin1(kGridName), QString::number(session.user().id));
+}
+
+void TFrmDriveBuy::btnNfeClick()
+{
+    if (m_dm->Editing())
+        return;
+    // The import's registrations work on the product module the registration shows.
+    if (IsFormOpen<TFrmProduct>()) {
+        MsgWarning(QStringLiteral("Feche o cadastro de produto antes de iniciar a importação do XML!"));
+        return;
+    }
+    m_entry.ImportedXmlPath.clear();
+    TFrmImportXml dialog(*m_dm, this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const QString path = dialog.edtPathFile->text();
+    m_entry.ImportedXmlPath = path;
+    XmlPurchaseImport& xml = dialog.import();
+    if (!accepted || xml.cdsNFE->IsEmpty())
+        return;
+    Outcome r;
+    {
+        WaitCursor wait;
+        TFrmSplashNfe splash(this);
+        splash.setMaximum(xml.cdsIntemNFE->RecordCount());
+        splash.showOver();
+        ItemDriveBuyEntry items(*m_dm, *m_products);
+        XmlInvoiceHandOver handOver(xml, m_entry, items);
+        r = handOver.Run([&splash](int position, int maximum) {
+            splash.setMaximum(maximum);
+            splash.setPosition(position);
+        });
+    }
+    m_entry.ImportedXmlPath = path;
+    edtCodigo->clear();
+    cbViaTransp->setCurrentIndex(-1);
+    pgcDados->setCurrentIndex(0);
+    showXml();
+    applyState();
+    showAnswer(r);
+    if (m_dm->Editing() && m_entry.ItemsImported)
+        FocusControl(btnInserirItem);
 }

@@ -5,7 +5,8 @@
 // with the window). The header's code fields look their codes up
 // on Enter (digits only, F9 searches), a new invoice starts with the issuer kind
 // (TFrmTypeBuy), the item buttons open the item editor (TFrmItemDriveBuy), the
-// referenced documents their dialog (TFrmInvoiceReturnBuy), "Gravar" posts through
+// referenced documents their dialog (TFrmInvoiceReturnBuy), "&Importar XML" imports
+// a supplier's NF-e (TFrmImportXml), "Gravar" posts through
 // DriveBuyPosting and the refused field takes the focus on its page. What is enabled,
 // the captions and the status bar follow the invoice's dataset as it changes. Every
 // handler runs behind the form guard. Opened by the main menu; frees itself when
@@ -115,6 +116,7 @@ public:
     QComboBox* cbViaTransp;
     DBGrid* dbgXml;
     QPlainTextEdit* memXml;
+    BitButton* btnNfe;
 
 public slots:
     void btnInsertClick() override;
@@ -131,6 +133,9 @@ public slots:
     void btnIncluirRetClick();
     void btnExcluirRetClick();
     void acDefineColumnsExecute();
+    // "&Importar XML": the supplier's NF-e chosen and validated in TFrmImportXml, then
+    // handed over into a new outside invoice, left in edit for "Gravar".
+    void btnNfeClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/ui/BitButton.h"
 #include "platform/ui/CodeField.h"
+#include "reports/forms/TFrmSearchSelected.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -82,13 +83,14 @@ QWidget* ReportLookupEdits::codeOf(const QString& field) const
 void ReportLookupEdits::search(const ReportLookupRow& row)
 {
     // One search at a time: F9 pressed again behind an open dialog does nothing.
-    if (FrmSearch)
+    if (FrmSearch || FrmSearchSelected)
         return;
     const ReportFilterValues window = m_values();
     if (!row.field->canSearch(window))
         return;
     const QVariantMap found =
-        RunSearchDialog(m_window, row.field->caption, row.field->searchKind, row.field->searchFilters(window));
+        row.field->marking ? RunSearchSelected(m_window, row.field->caption, row.field->searchKind)
+                           : RunSearchDialog(m_window, row.field->caption, row.field->searchKind, row.field->searchFilters(window));
     if (!found.isEmpty()) {
         if (row.field->clearsOnSearch)
             row.description->clear();

@@ -1,8 +1,9 @@
 #pragma once
 // The lookup fields of a report's filter window, built from the table of
 // ReportLookupFields.h on controls the window names (LookupControls): a label, a code
-// edit (digits only), a search button and a read-only description. F9 in the code and the button open the field's search (one
-// search dialog at a time; the chosen "Codigo" comes into the code); Enter checks
+// edit (digits only), a search button and a read-only description. F9 in the code and
+// the button open the field's search (one search dialog at a time, the marking one
+// for the fields that say so; the chosen "Codigo" comes into the code); Enter checks
 // the code (LookUpCode) and shows the description or the field's warning; leaving
 // an emptied code clears the description. A value member of its window, over
 // controls the window owns; UI thread only.

@@ -136,7 +136,7 @@ void busyCursor(bool on)
 }
 } // namespace
 
-void TFrmPadraoReport1::PrintFixed(FixedReport& report, const ReportFilterValues& filters)
+Outcome TFrmPadraoReport1::PrintFixed(FixedReport& report, const ReportFilterValues& filters)
 {
     ReportPrintView view;
     view.busy = busyCursor;
@@ -146,6 +146,8 @@ void TFrmPadraoReport1::PrintFixed(FixedReport& report, const ReportFilterValues
         settings.parent = this;
         PrintReport(r, settings);
     };
-    ShowOutcome(this, PrintFixedReport(report, filters, DmConexao ? DmConexao->cdsCompany : nullptr, view),
-                [this](const QString& field) { return FieldControl(field); });
+    view.notice = [this](const Outcome& notice) { ShowOutcome(this, notice); };
+    const Outcome printed = PrintFixedReport(report, filters, DmConexao ? DmConexao->cdsCompany : nullptr, view);
+    ShowOutcome(this, printed, [this](const QString& field) { return FieldControl(field); });
+    return printed;
 }

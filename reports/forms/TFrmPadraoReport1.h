@@ -57,9 +57,10 @@ protected:
     void addFilterRow(QWidget* control, const QString& caption = QString());
     QWidget* filterArea() const;
     // The print pattern for `report` over the connection module's company rows, the
-    // hourglass on the window, the preview on the screen; its outcome shown. What
-    // fails to open or lay out reaches the handler's guard.
-    void PrintFixed(FixedReport& report, const ReportFilterValues& filters);
+    // hourglass on the window, the preview on the screen (or the spreadsheet opened by
+    // the desktop's program for it), the preparation's notice shown before; its outcome
+    // shown and returned. What fails to open or lay out reaches the handler's guard.
+    Outcome PrintFixed(FixedReport& report, const ReportFilterValues& filters);
 
 private:
     ReportLookupEdits m_lookups;

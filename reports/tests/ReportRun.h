@@ -39,13 +39,16 @@ public:
     ClientDataSet rows;
 };
 
-// One print: the outcome, the PDF's text (empty when nothing was shown) and the
-// hourglass as the routine left it.
+// One print: the outcome, the PDF's text (empty when nothing was shown), the
+// hourglass as the routine left it, the notices shown before the statement and the
+// spreadsheets handed to the opener (which opens each).
 struct Printed {
     Outcome outcome;
     QString pdf;
     PdfText text;
     QStringList busy; // "on", "off" in the order called
+    QList<Outcome> notices;
+    QStringList opened;
     bool shown() const { return !pdf.isEmpty(); }
 };
 
@@ -61,6 +64,11 @@ inline Printed PrintToPdf(FixedReport& report, const ReportFilterValues& filters
         pdf.fileName = file;
         PrintReport(r, pdf);
         p.pdf = file;
+    };
+    view.notice = [&p](const Outcome& o) { p.notices << o; };
+    view.open = [&p](const QString& path) {
+        p.opened << path;
+        return true;
     };
     p.outcome = PrintFixedReport(report, filters, companies, view);
     if (p.shown()) {

@@ -6,7 +6,7 @@
 #include "platform/dataset/DisplayFormat.h"
 #include "sales/TDmOrderSale.h"
 #include "sales/exchange/ExchangeVoucher.h"
-#include "sales/presale/CommitHook.h"
+#include "platform/dataset/CommitHook.h"
 #include "sales/presale/PreSaleCounter.h"
 #include "sales/presale/PreSaleMoney.h"
 #include "sales/presale/PreSalePayment.h"

@@ -3,10 +3,9 @@
 #include "core/maintenance/tests/MaintenanceFixture.h"
 
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/net/ZipArchive.h"
+#include "platform/spreadsheet/SheetReader.h"
 #include "platform/testsupport/TestEnv.h"
 
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -51,20 +50,15 @@ TEST(DataSetExport, SpreadsheetHasTheLabelsThenOneRowPerRecord)
     const QString path = dir + QStringLiteral("/consulta.xlsx");
     QString error;
     ASSERT_TRUE(ExportDataSetToXlsx(ds, path, &error)) << error.toStdString();
-    // An xlsx is a zip; the texts sit in the shared strings in order of appearance.
-    ASSERT_TRUE(UnzipEntry(path, QStringLiteral("xl/sharedStrings.xml"), dir + QStringLiteral("/s.xml"), &error))
-        << error.toStdString();
-    QFile f(dir + QStringLiteral("/s.xml"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString xml = QString::fromUtf8(f.readAll());
-    const QStringList expected = {QStringLiteral("PRD_ID"), QStringLiteral("Descrição"), QStringLiteral("7"),
-                                  QStringLiteral("Café"), QStringLiteral("9"), QStringLiteral("Açúcar &amp; Cia")};
-    qsizetype at = 0;
-    for (const QString& text : expected) {
-        const qsizetype found = xml.indexOf(QStringLiteral("<t>") + text + QStringLiteral("</t>"), at);
-        EXPECT_GE(found, 0) << text.toStdString();
-        at = found < 0 ? at : found;
-    }
+    // Read back as the import reads a sheet: the labels, then the records in order.
+    SheetReader sheet(path);
+    QStringList cells;
+    SheetRow row;
+    while (sheet.next(row))
+        for (const SheetCell& cell : row.cells)
+            cells << cell.text;
+    EXPECT_EQ(cells, (QStringList{QStringLiteral("PRD_ID"), QStringLiteral("Descrição"), QStringLiteral("7"),
+                                  QStringLiteral("Café"), QStringLiteral("9"), QStringLiteral("Açúcar & Cia")}));
     EXPECT_FALSE(ExportDataSetToXlsx(ds, dir + QStringLiteral("/no/such/dir/x.xlsx"), &error));
 }
 

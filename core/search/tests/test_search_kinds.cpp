@@ -5,11 +5,10 @@
 #include "core/search/SearchSession.h"
 #include "core/search/tests/SearchFixture.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/spreadsheet/SheetReader.h"
 
 #include <QDate>
 #include <QSet>
-
-#include <zip.h>
 
 namespace {
 
@@ -275,24 +274,6 @@ TEST_F(SearchKindsTest, TitleClicksSortDescendingThenAscendingAndANewSearchDrops
     EXPECT_FALSE(s.SortByField(QStringLiteral("NoSuchColumn")));
 }
 
-QByteArray zipEntry(const QString& path, const char* name)
-{
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z)
-        return {};
-    QByteArray out;
-    if (zip_file_t* f = zip_fopen(z, name, 0)) {
-        char buf[4096];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-            out.append(buf, int(n));
-        zip_fclose(f);
-    }
-    zip_close(z);
-    return out;
-}
-
 TEST_F(SearchKindsTest, SpreadsheetCopyHoldsTheLabelsAndEveryRow)
 {
     SearchSession s(db);
@@ -302,13 +283,18 @@ TEST_F(SearchKindsTest, SpreadsheetCopyHoldsTheLabelsAndEveryRow)
     EXPECT_FALSE(s.ExportToExcel(path, &error)) << "nothing searched yet";
     ASSERT_TRUE(s.Search({0, QString(), {}, {}}));
     ASSERT_TRUE(s.ExportToExcel(path, &error)) << error.toStdString();
-    const QString strings = QString::fromUtf8(zipEntry(path, "xl/sharedStrings.xml"));
+    SheetReader sheet(path);
+    QStringList cells;
+    int rows = 0;
+    SheetRow row;
+    while (sheet.next(row)) {
+        ++rows;
+        for (const SheetCell& cell : row.cells)
+            cells << cell.text;
+    }
     for (const char* text : {"Codigo", "Cidade", "Receita Federal", "CURITIBA", "SANTA D'OESTE", "4106902"})
-        EXPECT_TRUE(strings.contains(QString::fromUtf8(text).toHtmlEscaped()) || strings.contains(QString::fromUtf8(text)))
-            << text;
-    const QString sheet = QString::fromUtf8(zipEntry(path, "xl/worksheets/sheet1.xml"));
-    EXPECT_TRUE(sheet.contains(QStringLiteral("r=\"A3\""))) << "two rows below the labels";
-    EXPECT_FALSE(sheet.contains(QStringLiteral("r=\"A4\"")));
+        EXPECT_TRUE(cells.contains(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(rows, 3) << "two rows below the labels";
 }
 
 TEST(SearchStatementText, TypedValuesNeverReachTheStatementText)

@@ -1,6 +1,7 @@
 #include "core/system/FileHelpers.h"
 
 #include "platform/base/ProgramDir.h"
+#include "platform/testsupport/FakeDesktopOpener.h"
 #include "platform/testsupport/TestEnv.h"
 
 #include <QDeadlineTimer>
@@ -149,6 +150,22 @@ TEST(ExecuteFile, ExeNameStartsTheProgramOfTheProgramFolder)
         QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(mark));
     QFile::remove(script);
+}
+
+TEST(ExecuteFile, aDocumentGoesToTheDesktopsOpenerAndSaysWhetherOneStarted)
+{
+    const QString sheet = TestEnv::newDir(QStringLiteral("exec-doc")) + QStringLiteral("/Inventário 1.xlsx");
+    writeFile(sheet);
+    {
+        FakeDesktopOpener opener;
+        EXPECT_TRUE(ExecuteFile(sheet));
+        EXPECT_EQ(opener.opened(), QStringList{sheet}) << "the whole path, blanks and accents included, as one argument";
+    }
+    {
+        FakeDesktopOpener none(false);
+        EXPECT_FALSE(ExecuteFile(sheet)) << "no opener on this desktop";
+    }
+    EXPECT_FALSE(ExecuteFile(QStringLiteral("  ")));
 }
 
 } // namespace

@@ -314,6 +314,20 @@ TEST_F(DataControls, CurrencyEditWritesExactAmounts)
     people.Cancel();
 }
 
+TEST_F(DataControls, CurrencyEditShowsAnAggregateAndFollowsIt)
+{
+    people.AddAggregateField("TOTCREDIT", "SUM(PEO_CREDIT)");
+    DBCurrencyEdit total;
+    total.setDataSource(&source);
+    total.setDataField("TOTCREDIT");
+    EXPECT_EQ(total.text(), "1.231,50");
+    EXPECT_TRUE(total.isReadOnly());
+    people.Edit();
+    people.FieldByName("PEO_CREDIT")->setAsMoney(money("10"));
+    people.Post();
+    EXPECT_EQ(total.text(), "7,00");
+}
+
 TEST_F(DataControls, MemoImageAndLabel)
 {
     DBMemo notes;

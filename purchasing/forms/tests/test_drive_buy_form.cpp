@@ -3,6 +3,7 @@
 // refusals with their focus; the referenced-document dialog; the column chooser;
 // the status bar following the invoice.
 
+#include "purchasing/forms/tests/InvoiceWindowFixture.h"
 #include "purchasing/tests/PurchaseFixture.h"
 
 #include "core/base/Config.h"
@@ -33,31 +34,9 @@ struct ItemKeys {
     const char* total;
 };
 
-class DriveBuyForm : public PurchaseFixture
+class DriveBuyForm : public InvoiceWindowFixture<PurchaseFixture>
 {
 protected:
-    static void SetUpTestSuite() { RegisterPurchasingForms(); }
-
-    void SetUp() override
-    {
-        PurchaseFixture::SetUp();
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-        f = std::make_unique<FormDriver>(QStringLiteral("TFrmDriveBuy"));
-    }
-    void TearDown() override
-    {
-        f.reset();
-        // The program's modules go with the test's connection.
-        delete &DmSupplier();
-        delete &DmProduct();
-        SqlConection().close();
-        Config() = TConfig();
-        PurchaseFixture::TearDown();
-    }
-
-    TFrmDriveBuy* window() const { return f->as<TFrmDriveBuy>(); }
     ClientDataSet* shown() const { return window()->module().cdsDriveBuy; }
 
     void keyed(const char* edit, int code)
@@ -115,8 +94,6 @@ protected:
         f->key(QStringLiteral("edtCodigo"), Qt::Key_Return);
     }
     QString panel(int index) const { return window()->StatusBar1->panelText(index); }
-
-    std::unique_ptr<FormDriver> f;
 };
 
 TEST_F(DriveBuyForm, anOutsideInvoiceIsKeyedSavedEditedPostedAgainAndDeleted)
