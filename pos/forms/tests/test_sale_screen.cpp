@@ -130,9 +130,8 @@ public:
         f->type(QStringLiteral("dbeCodigoProduto"), typed);
         f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_Return);
     }
-    // F8 and the value received typed with Enter; the payment dialog that follows
-    // takes the method of that code.
-    void pay(const QString& received, int method)
+    // The next payment dialog takes the method of that code.
+    void chooseMethod(int method)
     {
         f->modals().then([this, method](QWidget* w) {
             changeShown = FrmEmissorFiscal->dbeTroco->text();
@@ -141,6 +140,12 @@ public:
                 f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
             });
         });
+    }
+    // F8 and the value received typed with Enter; the payment dialog that follows
+    // takes the method of that code.
+    void pay(const QString& received, int method)
+    {
+        chooseMethod(method);
         f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
         f->type(QStringLiteral("dbeVlrRecebido"), received);
         f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
@@ -285,12 +290,7 @@ TEST_F(SaleScreenTest, ScaleLabelsWeighedQuantitiesQuantityModeAndTheSearchThenT
         pay(QStringLiteral("50,00"), kCash);
         seen << s->edtSaldoDevedor->text() << f->text(QStringLiteral("dbeVlrRecebido"));
         boxes();
-        f->modals().then([&](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtCodPayment"), QString::number(kCard));
-                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
-            });
-        });
+        chooseMethod(kCard);
         f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
         boxes();
         leave();
@@ -347,12 +347,7 @@ TEST_F(SaleScreenTest, CancelledItemsAndTheDiscountWithTheSupervisor)
         seen << f->boxes().texts().join('|');
         f->boxes().clear();
         f->type(QStringLiteral("dbeDescontoTotal"), QStringLiteral("4,39"));
-        f->modals().then([&](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtCodPayment"), QString::number(kCash));
-                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
-            });
-        });
+        chooseMethod(kCash);
         f->key(QStringLiteral("dbeDescontoTotal"), Qt::Key_Return);
         seen << f->text(QStringLiteral("dbeVlrRecebido"));
         f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
@@ -481,12 +476,7 @@ TEST_F(CardSaleTest, RefusalsAndAFailedRecordingAfterAnApprovedCard)
         exec(QStringLiteral("CREATE EXCEPTION E_TESTE 'recusado'"));
         exec(QStringLiteral("CREATE TRIGGER T_TESTE FOR POINTSALEXPAYMENT BEFORE INSERT AS BEGIN EXCEPTION E_TESTE; END"));
         f->boxes().clear();
-        f->modals().then([&](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtCodPayment"), QString::number(kTefCard));
-                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
-            });
-        });
+        chooseMethod(kTefCard);
         f->type(QStringLiteral("dbeVlrRecebido"), QStringLiteral("25,90"));
         f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
         seen << f->boxes().texts().last().section(QLatin1Char('\r'), 0, 0);
@@ -525,12 +515,7 @@ TEST_F(SaleScreenTest, OnTheFiscalPrinterItemsCancellationAndTermPaymentsWithThe
         f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F6);
         seen << s->rcSubTotal->text() << s->Sale().CouponCoo;
         pay(QStringLiteral("5,00"), kCash);
-        f->modals().then([&](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtCodPayment"), QString::number(kTerm3));
-                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
-            });
-        });
+        chooseMethod(kTerm3);
         f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
         leave();
     });
@@ -572,12 +557,7 @@ TEST_F(SaleScreenTest, ATerminalWithoutFiscalDocumentPrintsTheOnScreenReceipt)
     QStringList shown;
     sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal* s) {
         code(QStringLiteral("7891000200209"));
-        f->modals().then([&, s](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtCodPayment"), QString::number(kCash));
-                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
-            });
-        });
+        chooseMethod(kCash);
         f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
         f->type(QStringLiteral("dbeVlrRecebido"), QStringLiteral("40,00"));
         // What the screen shows just before the payment is recorded.
@@ -691,12 +671,7 @@ TEST_F(SaleScreenTest, TheCustomersAvailableCreditShownAndWeighedWithTheSupervis
             code(QStringLiteral("7891000100103"));
             // The instalments weigh the credit: a wrong password leaves nothing recorded.
             const auto instalments = [&](const char* password) {
-                f->modals().then([&](QWidget* w) {
-                    f->within(w, [&] {
-                        f->type(QStringLiteral("edtCodPayment"), QString::number(kTerm3));
-                        f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
-                    });
-                });
+                chooseMethod(kTerm3);
                 f->modals().then([&, password](QWidget* w) {
                     f->within(w, [&] {
                         f->type(QStringLiteral("edtSenha"), QString::fromLatin1(password));
@@ -778,12 +753,7 @@ TEST_F(SaleScreenTest, BadInputIsRefusedAndTheScreenStaysUsable)
         f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_F7);
         boxes();
         seen << f->text(QStringLiteral("dbeVlrRecebido"));
-        f->modals().then([&](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtCodPayment"), QString::number(kCash));
-                f->key(QStringLiteral("edtCodPayment"), Qt::Key_Return);
-            });
-        });
+        chooseMethod(kCash);
         f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
         leave();
     });
