@@ -821,3 +821,40 @@ TEST_F(SaleScreenTest, APriceQueryTheDatabaseRefusesIsShownAndTheDialogStays)
     EXPECT_EQ(seen, QStringList({"Erro ao pesquisar produtos", "1", "FEIJAO CARIOCA 1KG"}));
     EXPECT_EQ(lastSaleItems(), QStringList({"1:1:1:25.90:N", "2:2:1:8.49:N"}));
 }
+
+TEST_F(SaleScreenTest, TheBuyersDocumentFromTheIdleScreen)
+{
+    QStringList seen;
+    onIdle([&](TFrmSplachCash*) {
+        f->modals().then([&](QWidget* w) {
+            f->within(w, [&] {
+                for (const char* document : {"12345678900", "12345678909"}) {
+                    f->type(QStringLiteral("edtDocument"), QString::fromLatin1(document));
+                    f->key(QStringLiteral("edtDocument"), Qt::Key_Return);
+                }
+                seen << f->boxes().texts().join('|') << f->focused();
+                f->type(QStringLiteral("edtName"), QStringLiteral("joao da silva"));
+                f->key(QStringLiteral("edtName"), Qt::Key_Return);
+            });
+        });
+        onSaleScreen([&](TFrmEmissorFiscal* s) {
+            seen << s->edtDoc->text() << s->edtCliente->text();
+            f->boxes().clear();
+            code(QStringLiteral("7891000100103"));
+            // The receipt header's lines of 45 columns.
+            seen << ticket(s).at(7) + "|" + ticket(s).at(8);
+            pay(QStringLiteral("25,90"), kCash);
+            leave();
+        }, [](TFrmEmissorFiscal* s) { return !s->edtDoc->text().isEmpty(); });
+        f->key(QStringLiteral("edtValue"), Qt::Key_F10);
+    });
+    run();
+    EXPECT_EQ(seen, QStringList({"C.P.F Inválido", "edtName", "123.456.789-09", "JOAO DA SILVA",
+                                 QStringLiteral("CNPJ/CPF  : 123.456.789-09").leftJustified(45) + "|" +
+                                     QStringLiteral("Consumidor: JOAO DA SILVA").leftJustified(45)}));
+    const DbResult doc = db.query(QStringLiteral("SELECT DPS_DOC, DPS_NAME FROM POINTSALEDOC "
+                                                 "WHERE POS_ID = (SELECT MAX(POS_ID) FROM POINTSALE)"));
+    ASSERT_EQ(doc.rowCount(), 1);
+    EXPECT_EQ(doc.value(0, 0).toString().trimmed() + "|" + doc.value(0, 1).toString().trimmed(),
+              QStringLiteral("12345678909|JOAO DA SILVA"));
+}
