@@ -1,7 +1,7 @@
 #pragma once
 // What the posting benchmarks share: SYSDBA parameters of a scratch embedded
-// database brought to the current schema, amounts in centavos, and the exit of a
-// run that cannot go on. Part of tivra_bench_shop, over the schema library.
+// database brought to the current schema, amounts in centavos, the median of the
+// rounds and the exit of a run that cannot go on. Part of tivra_bench_shop, over the schema library.
 
 #include "platform/base/FirebirdEnv.h"
 #include "platform/base/Money.h"
@@ -15,9 +15,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace ShopBench {
 
@@ -32,6 +34,13 @@ inline DbConnectionParams Params(const QString& path)
 inline Money Cents(qint64 c)
 {
     return Money::fromScaled(c, 2);
+}
+
+// The middle figure of the rounds.
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 // Runs each statement of `statements` (fixed texts of the master rows) in turn.
