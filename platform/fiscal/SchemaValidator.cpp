@@ -28,6 +28,9 @@ namespace {
 // include, through these callbacks under the "qrc:" scheme.
 const char kScheme[] = "qrc:";
 const char kSchemaRoot[] = "qrc:/fiscal/schemas/";
+// The MDF-e's schemas sit in a folder of their own: some of their file names are
+// also the NF-e's.
+const char kManifestFolder[] = "mdfe/";
 
 int MatchResource(const char* uri)
 {
@@ -85,7 +88,8 @@ xmlSchemaPtr LoadSchema(const QString& file)
     std::lock_guard<std::mutex> guard(cache.lock);
     if (xmlSchemaPtr s = cache.schemas.value(file))
         return s;
-    if (file.contains(QLatin1Char('/')) || !QFile::exists(QStringLiteral(":/fiscal/schemas/") + file))
+    const QString plain = file.startsWith(QLatin1String(kManifestFolder)) ? file.mid(int(sizeof kManifestFolder) - 1) : file;
+    if (plain.contains(QLatin1Char('/')) || !QFile::exists(QStringLiteral(":/fiscal/schemas/") + file))
         throw FiscalError(FiscalErrorKind::SchemaUnavailable, QStringLiteral("Schema %1 não disponível").arg(file));
     const QByteArray url = QByteArray(kSchemaRoot) + file.toUtf8();
     xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewParserCtxt(url.constData());
@@ -219,6 +223,82 @@ bool ValidWithoutTree(xmlSchemaPtr schema, const QByteArray& xml)
     return rc == 0;
 }
 
+// The MDF-e leaves its modal and its events' details open in the document's
+// schema: each has a schema of its own, applied here to the element as it stands.
+QString NestedSchema(xmlNode* part)
+{
+    const QString name = LocalName(part);
+    static const QHash<QString, QString> modals{
+        {QStringLiteral("rodo"), QStringLiteral("mdfe/mdfeModalRodoviario_v3.00.xsd")},
+        {QStringLiteral("aereo"), QStringLiteral("mdfe/mdfeModalAereo_v3.00.xsd")},
+        {QStringLiteral("aquav"), QStringLiteral("mdfe/mdfeModalAquaviario_v3.00.xsd")},
+        {QStringLiteral("ferrov"), QStringLiteral("mdfe/mdfeModalFerroviario_v3.00.xsd")},
+    };
+    if (modals.contains(name))
+        return modals.value(name);
+    const QString event = QStringLiteral("mdfe/") + name + QStringLiteral("_v3.00.xsd");
+    return QFile::exists(QStringLiteral(":/fiscal/schemas/") + event) ? event : QString();
+}
+
+void CollectOpenParts(xmlNode* from, QList<xmlNode*>& parts)
+{
+    for (xmlNode* n = from; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>("infModal")) ||
+            xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>("detEvento"))) {
+            for (xmlNode* c = n->children; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE) {
+                    parts << c;
+                    break;
+                }
+            continue;
+        }
+        CollectOpenParts(n->children, parts);
+    }
+}
+
+void OnValidationError(void* user, xmlErrorPtr error);
+
+void ValidateOpenParts(xmlDoc* doc, Collector& collector)
+{
+    QList<xmlNode*> parts;
+    CollectOpenParts(xmlDocGetRootElement(doc), parts);
+    for (xmlNode* part : std::as_const(parts)) {
+        const QString file = NestedSchema(part);
+        if (file.isEmpty()) {
+            SchemaFailure f;
+            f.path = ElementPath(part);
+            f.field = FieldName(f.path);
+            f.message = QStringLiteral("Campo %1: grupo sem schema conhecido").arg(f.field);
+            collector.failures << f;
+            continue;
+        }
+        xmlSchemaPtr schema = LoadSchema(file);
+        XmlDocPtr copy(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+        xmlNode* root = xmlDocCopyNode(part, copy.get(), 1);
+        xmlDocSetRootElement(copy.get(), root);
+        xmlReconciliateNs(copy.get(), root);
+        Collector inner;
+        xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema);
+        xmlSchemaSetValidStructuredErrors(vctxt, OnValidationError, &inner);
+        const int rc = xmlSchemaValidateDoc(vctxt, copy.get());
+        xmlSchemaFreeValidCtxt(vctxt);
+        // The part's failures are named where the part stands in the document.
+        const QString base = ElementPath(part->parent);
+        for (SchemaFailure f : std::as_const(inner.failures)) {
+            f.path = base + f.path;
+            f.field = FieldName(f.path);
+            collector.failures << f;
+        }
+        if (rc != 0 && inner.failures.isEmpty()) {
+            SchemaFailure f;
+            f.message = QStringLiteral("Documento rejeitado pelo schema %1").arg(file);
+            collector.failures << f;
+        }
+    }
+}
+
 QString FirstEventType(xmlNode* root)
 {
     xmlNode* tp = FindElement(root, "tpEvento");
@@ -248,6 +328,22 @@ QString SchemaValidator::schemaFor(const QByteArray& xml)
         {QStringLiteral("ProcInutNFe"), QStringLiteral("procInutNFe_v4.00.xsd")},
         {QStringLiteral("distDFeInt"), QStringLiteral("distDFeInt_v1.01.xsd")},
         {QStringLiteral("retDistDFeInt"), QStringLiteral("retDistDFeInt_v1.01.xsd")},
+        {QStringLiteral("MDFe"), QStringLiteral("mdfe/mdfe_v3.00.xsd")},
+        {QStringLiteral("mdfeProc"), QStringLiteral("mdfe/procMDFe_v3.00.xsd")},
+        {QStringLiteral("enviMDFe"), QStringLiteral("mdfe/enviMDFe_v3.00.xsd")},
+        {QStringLiteral("retEnviMDFe"), QStringLiteral("mdfe/retEnviMDFe_v3.00.xsd")},
+        {QStringLiteral("retMDFe"), QStringLiteral("mdfe/retMDFe_v3.00.xsd")},
+        {QStringLiteral("consReciMDFe"), QStringLiteral("mdfe/consReciMDFe_v3.00.xsd")},
+        {QStringLiteral("retConsReciMDFe"), QStringLiteral("mdfe/retConsReciMDFe_v3.00.xsd")},
+        {QStringLiteral("consSitMDFe"), QStringLiteral("mdfe/consSitMDFe_v3.00.xsd")},
+        {QStringLiteral("retConsSitMDFe"), QStringLiteral("mdfe/retConsSitMDFe_v3.00.xsd")},
+        {QStringLiteral("consStatServMDFe"), QStringLiteral("mdfe/consStatServMDFe_v3.00.xsd")},
+        {QStringLiteral("retConsStatServMDFe"), QStringLiteral("mdfe/retConsStatServMDFe_v3.00.xsd")},
+        {QStringLiteral("eventoMDFe"), QStringLiteral("mdfe/eventoMDFe_v3.00.xsd")},
+        {QStringLiteral("retEventoMDFe"), QStringLiteral("mdfe/retEventoMDFe_v3.00.xsd")},
+        {QStringLiteral("procEventoMDFe"), QStringLiteral("mdfe/procEventoMDFe_v3.00.xsd")},
+        {QStringLiteral("consMDFeNaoEnc"), QStringLiteral("mdfe/consMDFeNaoEnc_v3.00.xsd")},
+        {QStringLiteral("retConsMDFeNaoEnc"), QStringLiteral("mdfe/retConsMDFeNaoEnc_v3.00.xsd")},
     };
     if (byRoot.contains(name))
         return byRoot.value(name);
@@ -276,7 +372,8 @@ QString SchemaValidator::schemaFor(const QByteArray& xml)
 QList<SchemaFailure> SchemaValidator::validate(const QByteArray& xml, const QString& schemaFile)
 {
     xmlSchemaPtr schema = LoadSchema(schemaFile);
-    if (ValidWithoutTree(schema, xml))
+    const bool openParts = schemaFile.startsWith(QLatin1String(kManifestFolder));
+    if (!openParts && ValidWithoutTree(schema, xml))
         return {};
     // Failures are read on the tree, where each one has its element.
     XmlDocPtr doc = ParseXml(xml);
@@ -290,6 +387,8 @@ QList<SchemaFailure> SchemaValidator::validate(const QByteArray& xml, const QStr
         f.message = QStringLiteral("Documento rejeitado pelo schema %1").arg(schemaFile);
         collector.failures << f;
     }
+    if (openParts)
+        ValidateOpenParts(doc.get(), collector);
     return collector.failures;
 }
 

@@ -126,11 +126,11 @@ QByteArray XmlSigner::sign(const QByteArray& xml, const QString& elementName) co
     xmlNode* root = xmlDocGetRootElement(doc.get());
     xmlNode* target = nullptr;
     if (elementName.isEmpty()) {
-        for (const char* name : {"infNFe", "infEvento", "infInut"})
+        for (const char* name : {"infNFe", "infMDFe", "infEvento", "infInut"})
             if ((target = FindSignable(root, name)))
                 break;
         if (!target)
-            SignFailure(QStringLiteral("nenhum elemento a assinar (infNFe, infEvento ou infInut)"));
+            SignFailure(QStringLiteral("nenhum elemento a assinar (infNFe, infMDFe, infEvento ou infInut)"));
     } else {
         const QByteArray name = elementName.toUtf8();
         target = FindSignable(root, name.constData());

@@ -1,6 +1,6 @@
 #pragma once
 // Enveloped XML-DSig over the part of a fiscal document that carries an Id (infNFe,
-// infEvento, infInut, ...): inclusive C14N, RSA-SHA1, SHA-1 digest and the signer's
+// infMDFe, infEvento, infInut, ...): inclusive C14N, RSA-SHA1, SHA-1 digest and the signer's
 // certificate in KeyInfo, with xmlsec over OpenSSL. The Signature becomes the last
 // child of the signed element's parent. Borrows the certificate, which must outlive
 // the signer. One signer per thread; throws FiscalError (SignatureFailed,
@@ -27,7 +27,7 @@ public:
     // bytes are the ones to store and send, never to be written again.
     QByteArray sign(const QByteArray& xml, const QString& elementName) const;
 
-    // Signs the first infNFe, infEvento or infInut it finds.
+    // Signs the first infNFe, infMDFe, infEvento or infInut it finds.
     QByteArray sign(const QByteArray& xml) const;
 
 private:

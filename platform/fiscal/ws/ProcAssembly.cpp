@@ -16,12 +16,15 @@ using Kind = FiscalServiceError::Kind;
     throw FiscalServiceError(Kind::ProtocolMismatch, what);
 }
 
-QByteArray wrap(const char* root, const char* version, const QByteArray& first, const QByteArray& second)
+QByteArray wrap(const char* root, const char* version, const QByteArray& first, const QByteArray& second,
+               const char* ns = "http://www.portalfiscal.inf.br/nfe")
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><") + root + " versao=\"" + version +
-           "\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + WithoutXmlDeclaration(first) +
-           WithoutXmlDeclaration(second) + "</" + root + ">";
+           "\" xmlns=\"" + ns + "\">" + WithoutXmlDeclaration(first) + WithoutXmlDeclaration(second) + "</" + root +
+           ">";
 }
+
+const char kMdfeNs[] = "http://www.portalfiscal.inf.br/mdfe";
 
 XmlTree parseOwn(const QByteArray& xml)
 {
@@ -48,6 +51,22 @@ QString digestOf(const XmlTree& tree)
     if (!digest)
         throw FiscalServiceError(Kind::Configuration, QStringLiteral("Documento não assinado"));
     return digest->text;
+}
+
+// The answer is about the event sent: its key, type and sequence.
+void checkEventAnswer(const QByteArray& signedEvent, const EventResult& answer, const char* keyField)
+{
+    const XmlTree tree = parseOwn(signedEvent);
+    const XmlTree::Node* inf = tree.root().child(QStringLiteral("infEvento"));
+    if (!inf)
+        throw FiscalServiceError(Kind::Configuration, QStringLiteral("Evento sem infEvento"));
+    if (inf->childText(QString::fromLatin1(keyField)) != answer.chNFe ||
+        inf->childText(QStringLiteral("tpEvento")).toInt() != answer.type ||
+        inf->childText(QStringLiteral("nSeqEvento")).toInt() != answer.sequence)
+        mismatch(QStringLiteral("A resposta do evento (%1 %2 seq. %3) não é a do evento enviado")
+                     .arg(answer.chNFe)
+                     .arg(answer.type)
+                     .arg(answer.sequence));
 }
 
 } // namespace
@@ -117,18 +136,28 @@ QByteArray nfeProc(const QByteArray& signedNfe, const SignedNfeFacts& facts, con
 
 QByteArray procEvento(const QByteArray& signedEvent, const EventResult& answer)
 {
-    const XmlTree tree = parseOwn(signedEvent);
-    const XmlTree::Node* inf = tree.root().child(QStringLiteral("infEvento"));
-    if (!inf)
-        throw FiscalServiceError(Kind::Configuration, QStringLiteral("Evento sem infEvento"));
-    if (inf->childText(QStringLiteral("chNFe")) != answer.chNFe ||
-        inf->childText(QStringLiteral("tpEvento")).toInt() != answer.type ||
-        inf->childText(QStringLiteral("nSeqEvento")).toInt() != answer.sequence)
-        mismatch(QStringLiteral("A resposta do evento (%1 %2 seq. %3) não é a do evento enviado")
-                     .arg(answer.chNFe)
-                     .arg(answer.type)
-                     .arg(answer.sequence));
+    checkEventAnswer(signedEvent, answer, "chNFe");
     return wrap("procEventoNFe", "1.00", signedEvent, answer.xml);
+}
+
+QByteArray mdfeProc(const QByteArray& signedMdfe, const NfeProtocol& protocol)
+{
+    const XmlTree tree = parseOwn(signedMdfe);
+    const XmlTree::Node* inf = tree.root().child(QStringLiteral("infMDFe"));
+    const QString id = inf ? inf->attribute(QStringLiteral("Id")) : QString();
+    if (!id.startsWith(QLatin1String("MDFe")) || id.size() != 48)
+        throw FiscalServiceError(Kind::Configuration, QStringLiteral("Documento sem a chave de acesso do MDF-e"));
+    if (protocol.chNFe != id.mid(4))
+        mismatch(QStringLiteral("O protocolo é da chave %1, não do MDF-e %2").arg(protocol.chNFe, id.mid(4)));
+    if (protocol.digVal != digestOf(tree))
+        mismatch(QStringLiteral("O protocolo do MDF-e %1 não é deste XML (digestValue diferente)").arg(id.mid(4)));
+    return wrap("mdfeProc", "3.00", signedMdfe, protocol.xml, kMdfeNs);
+}
+
+QByteArray procEventoMdfe(const QByteArray& signedEvent, const EventResult& answer)
+{
+    checkEventAnswer(signedEvent, answer, "chMDFe");
+    return wrap("procEventoMDFe", "3.00", signedEvent, answer.xml, kMdfeNs);
 }
 
 QByteArray procInut(const QByteArray& signedVoiding, const VoidingResult& answer)
