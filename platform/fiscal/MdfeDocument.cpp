@@ -85,9 +85,8 @@ void CheckRequired(const MdfeDocument& d)
 void WriteCep(XmlOut& o, const char* group, const QString& cep)
 {
     o.open(group);
+    // The place by its CEP (the layout takes coordinates instead of it).
     o.text("CEP", Digits(cep).rightJustified(8, QLatin1Char('0')), true);
-    o.text("latitude", QStringLiteral("0"), true);
-    o.text("longitude", QStringLiteral("0"), true);
     o.close(group);
 }
 
