@@ -229,10 +229,10 @@ QByteArray SimMdfeServices::decide(const SimRequest& r, const QByteArray& mdfe)
     const QDateTime issued = QDateTime::fromString(ide->childText(QStringLiteral("dhEmi")), Qt::ISODate);
 
     // The key must be what its fields make, with its own check digit.
-    const QString composed = QStringLiteral("%1%2%358%4%5%6%7")
+    const QString composed = QStringLiteral("%1%2%3%4%5%6%7")
                                  .arg(ide->childText(QStringLiteral("cUF")))
                                  .arg(issued.toString(QStringLiteral("yyMM")))
-                                 .arg(cnpj.rightJustified(14, QLatin1Char('0')))
+                                 .arg(cnpj.rightJustified(14, QLatin1Char('0')) + QStringLiteral("58"))
                                  .arg(series, 3, 10, QLatin1Char('0'))
                                  .arg(number, 9, 10, QLatin1Char('0'))
                                  .arg(ide->childText(QStringLiteral("tpEmis")))

@@ -65,7 +65,7 @@ QByteArray wrap(const EndpointTable::Endpoint& endpoint, const QByteArray& messa
 QByteArray wrapCompressed(const EndpointTable::Endpoint& endpoint, const QByteArray& message, int cUF)
 {
     return envelope(endpoint, "mdfeDadosMsg", QByteArray(),
-                    NfeAnswers::PackDocZip(WithoutXmlDeclaration(message)).toBase64(), cUF);
+                    NfeAnswers::PackDocZip(WithoutXmlDeclaration(message)), cUF);
 }
 
 QByteArray wrapAnswer(const EndpointTable::Endpoint& endpoint, const QByteArray& message)
