@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
@@ -31,6 +32,7 @@ const char kSchemaRoot[] = "qrc:/fiscal/schemas/";
 // The MDF-e's schemas sit in a folder of their own: some of their file names are
 // also the NF-e's.
 const char kManifestFolder[] = "mdfe/";
+const char kManifestNamespace[] = "http://www.portalfiscal.inf.br/mdfe";
 
 int MatchResource(const char* uri)
 {
@@ -225,9 +227,8 @@ bool ValidWithoutTree(xmlSchemaPtr schema, const QByteArray& xml)
 
 // The MDF-e leaves its modal and its events' details open in the document's
 // schema: each has a schema of its own, applied here to the element as it stands.
-QString NestedSchema(xmlNode* part)
+QString NestedSchemaByName(const QString& name)
 {
-    const QString name = LocalName(part);
     static const QHash<QString, QString> modals{
         {QStringLiteral("rodo"), QStringLiteral("mdfe/mdfeModalRodoviario_v3.00.xsd")},
         {QStringLiteral("aereo"), QStringLiteral("mdfe/mdfeModalAereo_v3.00.xsd")},
@@ -238,6 +239,11 @@ QString NestedSchema(xmlNode* part)
         return modals.value(name);
     const QString event = QStringLiteral("mdfe/") + name + QStringLiteral("_v3.00.xsd");
     return QFile::exists(QStringLiteral(":/fiscal/schemas/") + event) ? event : QString();
+}
+
+QString NestedSchema(xmlNode* part)
+{
+    return NestedSchemaByName(LocalName(part));
 }
 
 void CollectOpenParts(xmlNode* from, QList<xmlNode*>& parts)
@@ -299,6 +305,41 @@ void ValidateOpenParts(xmlDoc* doc, Collector& collector)
     }
 }
 
+// The open parts (the modal, an event's detail) of a document that passed its own
+// schema, each cut out of the text with the document's namespace declared and
+// validated alone; false when one fails or cannot be cut, so that the tree names
+// the failure.
+bool OpenPartsValidWithoutTree(const QByteArray& xml)
+{
+    for (const char* holder : {"infModal", "detEvento"}) {
+        const QByteArray open = QByteArray("<") + holder;
+        const QByteArray close = "</" + QByteArray(holder) + '>';
+        for (qsizetype at = xml.indexOf(open); at >= 0; at = xml.indexOf(open, at + 1)) {
+            const char after = at + open.size() < xml.size() ? xml.at(at + open.size()) : '\0';
+            if (after != ' ' && after != '>')
+                continue;
+            const qsizetype partBegin = xml.indexOf('<', xml.indexOf('>', at) + 1);
+            const qsizetype holderEnd = xml.indexOf(close, at);
+            if (partBegin < 0 || holderEnd < partBegin || xml.at(partBegin + 1) == '/')
+                return false;
+            qsizetype nameEnd = partBegin + 1;
+            while (nameEnd < xml.size() && xml.at(nameEnd) != '>' && xml.at(nameEnd) != ' ' && xml.at(nameEnd) != '/')
+                ++nameEnd;
+            const QByteArray name = xml.mid(partBegin + 1, nameEnd - partBegin - 1);
+            if (name.contains(':') || xml.mid(partBegin, holderEnd - partBegin).contains("xmlns"))
+                return false;
+            const QString file = NestedSchemaByName(QString::fromLatin1(name));
+            if (file.isEmpty())
+                return false;
+            const QByteArray part =
+                '<' + name + " xmlns=\"" + kManifestNamespace + '"' + xml.mid(nameEnd, holderEnd - nameEnd);
+            if (!ValidWithoutTree(LoadSchema(file), part))
+                return false;
+        }
+    }
+    return true;
+}
+
 QString FirstEventType(xmlNode* root)
 {
     xmlNode* tp = FindElement(root, "tpEvento");
@@ -309,9 +350,22 @@ QString FirstEventType(xmlNode* root)
 
 QString SchemaValidator::schemaFor(const QByteArray& xml)
 {
-    XmlDocPtr doc = ParseXml(xml);
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    const QString name = LocalName(root);
+    // The root's name is read as the text streams by: most documents are known by
+    // it alone, and a large one need not become a tree for that.
+    QXmlStreamReader sniff(xml);
+    while (!sniff.atEnd() && sniff.readNext() != QXmlStreamReader::StartElement) {
+    }
+    const QString sniffed = sniff.name().toString();
+    XmlDocPtr doc;
+    xmlNode* root = nullptr;
+    auto parsed = [&] {
+        if (!doc) {
+            doc = ParseXml(xml);
+            root = xmlDocGetRootElement(doc.get());
+        }
+        return root;
+    };
+    const QString name = sniffed.isEmpty() ? LocalName(parsed()) : sniffed;
     static const QHash<QString, QString> byRoot{
         {QStringLiteral("NFe"), QStringLiteral("nfe_v4.00.xsd")},
         {QStringLiteral("nfeProc"), QStringLiteral("procNFe_v4.00.xsd")},
@@ -348,7 +402,7 @@ QString SchemaValidator::schemaFor(const QByteArray& xml)
     if (byRoot.contains(name))
         return byRoot.value(name);
     // Events have one schema per kind for the request, the answer and the record.
-    const QString type = FirstEventType(root);
+    const QString type = FirstEventType(parsed());
     auto pick = [&](const char* cce, const char* cancel, const char* manifest, const char* other) {
         if (type == QLatin1String("110110"))
             return QString::fromLatin1(cce);
@@ -373,7 +427,7 @@ QList<SchemaFailure> SchemaValidator::validate(const QByteArray& xml, const QStr
 {
     xmlSchemaPtr schema = LoadSchema(schemaFile);
     const bool openParts = schemaFile.startsWith(QLatin1String(kManifestFolder));
-    if (!openParts && ValidWithoutTree(schema, xml))
+    if (ValidWithoutTree(schema, xml) && (!openParts || OpenPartsValidWithoutTree(xml)))
         return {};
     // Failures are read on the tree, where each one has its element.
     XmlDocPtr doc = ParseXml(xml);

@@ -83,6 +83,14 @@ QString SignatureDigest(const QByteArray& signedXml)
 
 SignedNfeFacts ReadSignedNfe(const QByteArray& signedNfe)
 {
+    return ReadSignedDocument(signedNfe, "infNFe", "NFe");
+}
+
+SignedNfeFacts ReadSignedDocument(const QByteArray& signedXml, const char* element, const char* prefix)
+{
+    const QByteArray& signedNfe = signedXml;
+    const QLatin1String signedElement(element);
+    const QLatin1String idPrefix(prefix);
     // Read as it streams by: a document of many items need not become a tree for two
     // values.
     QXmlStreamReader reader(signedNfe);
@@ -95,7 +103,7 @@ SignedNfeFacts ReadSignedNfe(const QByteArray& signedNfe)
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             const QStringView name = reader.name();
-            if (depth <= 2 && name == QLatin1String("infNFe") && id.isEmpty())
+            if (depth <= 2 && name == signedElement && id.isEmpty())
                 id = reader.attributes().value(QLatin1String("Id")).toString();
             else if (depth == 2 && name == QLatin1String("Signature"))
                 inSignature = true;
@@ -112,11 +120,11 @@ SignedNfeFacts ReadSignedNfe(const QByteArray& signedNfe)
     if (reader.hasError())
         throw FiscalServiceError(Kind::Configuration,
                                  QStringLiteral("XML inválido (linha %1): %2").arg(reader.lineNumber()).arg(reader.errorString()));
-    if (!id.startsWith(QLatin1String("NFe")) || id.size() != 47)
-        throw FiscalServiceError(Kind::Configuration, QStringLiteral("Documento sem a chave de acesso da NF-e"));
+    if (!id.startsWith(idPrefix) || id.size() != idPrefix.size() + 44)
+        throw FiscalServiceError(Kind::Configuration, idPrefix == QLatin1String("NFe") ? QStringLiteral("Documento sem a chave de acesso da NF-e") : QStringLiteral("Documento sem a chave de acesso do MDF-e"));
     if (facts.digest.isEmpty())
         throw FiscalServiceError(Kind::Configuration, QStringLiteral("Documento não assinado"));
-    facts.key = id.mid(3);
+    facts.key = id.mid(idPrefix.size());
     return facts;
 }
 
@@ -142,15 +150,11 @@ QByteArray procEvento(const QByteArray& signedEvent, const EventResult& answer)
 
 QByteArray mdfeProc(const QByteArray& signedMdfe, const NfeProtocol& protocol)
 {
-    const XmlTree tree = parseOwn(signedMdfe);
-    const XmlTree::Node* inf = tree.root().child(QStringLiteral("infMDFe"));
-    const QString id = inf ? inf->attribute(QStringLiteral("Id")) : QString();
-    if (!id.startsWith(QLatin1String("MDFe")) || id.size() != 48)
-        throw FiscalServiceError(Kind::Configuration, QStringLiteral("Documento sem a chave de acesso do MDF-e"));
-    if (protocol.chNFe != id.mid(4))
-        mismatch(QStringLiteral("O protocolo é da chave %1, não do MDF-e %2").arg(protocol.chNFe, id.mid(4)));
-    if (protocol.digVal != digestOf(tree))
-        mismatch(QStringLiteral("O protocolo do MDF-e %1 não é deste XML (digestValue diferente)").arg(id.mid(4)));
+    const SignedNfeFacts facts = ReadSignedDocument(signedMdfe, "infMDFe", "MDFe");
+    if (protocol.chNFe != facts.key)
+        mismatch(QStringLiteral("O protocolo é da chave %1, não do MDF-e %2").arg(protocol.chNFe, facts.key));
+    if (protocol.digVal != facts.digest)
+        mismatch(QStringLiteral("O protocolo do MDF-e %1 não é deste XML (digestValue diferente)").arg(facts.key));
     return wrap("mdfeProc", "3.00", signedMdfe, protocol.xml, kMdfeNs);
 }
 

@@ -21,6 +21,9 @@ struct SignedNfeFacts {
     QString digest;
 };
 SignedNfeFacts ReadSignedNfe(const QByteArray& signedNfe);
+// The same of any signed document: its `element` (infMDFe) with the Id `prefix`
+// ("MDFe") and 44 digits.
+SignedNfeFacts ReadSignedDocument(const QByteArray& signedXml, const char* element, const char* prefix);
 
 QByteArray nfeProc(const QByteArray& signedNfe, const NfeProtocol& protocol);
 QByteArray nfeProc(const QByteArray& signedNfe, const SignedNfeFacts& facts, const NfeProtocol& protocol);
