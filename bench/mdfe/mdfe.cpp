@@ -12,10 +12,10 @@
 // weighs on both alike; the signing figures are the fastest round. Prints the
 // figures and their ratios; asserts nothing.
 //     build/bench/bench_mdfe [rounds]
+#include "bench/support/BareSoapPost.h"
 #include "platform/fiscal/MdfeDocument.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlSigner.h"
-#include "platform/fiscal/sim/SimHttpsServer.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
 #include "platform/fiscal/testsupport/TestDocuments.h"
 #include "platform/fiscal/ws/MdfeWebServices.h"
@@ -118,22 +118,7 @@ int main(int argc, char** argv)
     const EndpointTable::Endpoint& endpoint =
         table->require(58, QStringLiteral("SVRS"), TaxEnvironment::Homologation, NfeService::SyncAuthorisation);
     const QByteArray envelope = SoapEnvelope::wrapCompressed(endpoint, manifests.first(), 35);
-    QByteArray reply;
-    SimHttpsServer echo(bed.config().tls, [&](const SimHttpRequest&) {
-        SimHttpReply r;
-        r.body = reply;
-        return r;
-    });
-    const int port = echo.start();
-    const TestIssuedCertificate curlCert = bed.pki().issue(QStringLiteral("curl-client"));
-    const QString body = dir.filePath(QStringLiteral("envelope.xml"));
-    Write(body, envelope);
-    const QStringList curlArgs{QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--output"),
-                               QStringLiteral("/dev/null"), QStringLiteral("--cacert"), bed.pki().caCertPath(),
-                               QStringLiteral("--cert"), curlCert.certPath, QStringLiteral("--key"), curlCert.keyPath,
-                               QStringLiteral("-H"), QString::fromUtf8("Content-Type: " + SoapEnvelope::contentType(endpoint)),
-                               QStringLiteral("--data-binary"), QLatin1Char('@') + body,
-                               QStringLiteral("https://127.0.0.1:%1/bare").arg(port)};
+    BareSoapPost bare(bed, dir.path(), SoapEnvelope::contentType(endpoint), envelope);
     qint64 tripNs = 0;
     qint64 bareNs = 0;
     for (int i = 0; i < documents; ++i) {
@@ -145,17 +130,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "manifest %d not authorised: %s\n", i, qPrintable(r.batch.text()));
             return 1;
         }
-        if (reply.isEmpty()) {
-            reply = SoapEnvelope::wrapAnswer(endpoint, r.answerXml);
-            Run(QStringLiteral("curl"), curlArgs); // curl's own first start
+        if (!bare.hasReply()) {
+            bare.setReply(SoapEnvelope::wrapAnswer(endpoint, r.answerXml));
+            bare.post(); // curl's own first start
         }
         t.start();
-        Run(QStringLiteral("curl"), curlArgs);
+        bare.post();
         bareNs += t.nsecsElapsed();
     }
-    echo.stop();
     const double trip = double(tripNs) / 1e6 / documents;
-    const double bare = double(bareNs) / 1e6 / documents;
+    const double bareMs = double(bareNs) / 1e6 / documents;
 
     std::printf("MDF-e with %d NF-e, %lld bytes signed, %lld bytes compressed in the request\n", kNfes,
                 qlonglong(signedXml.size()), qlonglong(envelope.size()));
@@ -163,7 +147,7 @@ int main(int argc, char** argv)
     std::printf("sign with the xmlsec1 tool:         %8.3f ms per document (fastest of %d rounds)\n", toolMs, rounds);
     std::printf("ratio xmlsec1 / ours: %.1f (aim: at least 10)\n", toolMs / oursMs);
     std::printf("authorisation round trip through the simulated authority: %8.2f ms per document\n", trip);
-    std::printf("bare HTTPS POST of the same bytes with curl:              %8.2f ms per document\n", bare);
-    std::printf("ratio round trip / bare POST: %.2f (aim: at most 1.5)\n", trip / bare);
+    std::printf("bare HTTPS POST of the same bytes with curl:              %8.2f ms per document\n", bareMs);
+    std::printf("ratio round trip / bare POST: %.2f (aim: at most 1.5)\n", trip / bareMs);
     return 0;
 }

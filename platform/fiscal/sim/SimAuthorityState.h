@@ -39,6 +39,7 @@ struct SimManifest {
     bool cancelled = false;
     bool closed = false;
     QStringList drivers;  // CPFs, those of the document and those included later
+    QMap<int, int> lastSequence; // by event type: the highest nSeqEvento received
     QString nProt;
     QString digVal;
     QDateTime received;

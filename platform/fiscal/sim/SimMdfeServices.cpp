@@ -1,14 +1,11 @@
 #include "platform/fiscal/sim/SimMdfeServices.h"
 
 #include "platform/fiscal/AccessKey.h"
-#include "platform/fiscal/FiscalError.h"
-#include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/ws/MessageSchemas.h"
 #include "platform/fiscal/ws/ProcAssembly.h"
 #include "platform/fiscal/ws/XmlBuilder.h"
 
-#include <QFile>
 #include <QHash>
 
 namespace {
@@ -33,28 +30,12 @@ bool schemaValid(const QByteArray& xml, const char* file)
     }
 }
 
-// The code of a refused signature: the signer out of its validity (291), outside
-// the trusted chain (293), or a signature that does not verify (297).
-int SignatureRefusal(const FiscalError& e)
-{
-    switch (e.kind()) {
-    case FiscalErrorKind::CertificateExpired:
-    case FiscalErrorKind::CertificateNotYetValid: return 291;
-    case FiscalErrorKind::CertificateUntrusted: return 293;
-    default: return 297;
-    }
-}
 
 } // namespace
 
 SimMdfeServices::SimMdfeServices(const SimAuthorityConfig& config, SimAuthorityState& state)
-    : m_config(config), m_state(state)
+    : m_config(config), m_state(state), m_trusted(SimReadPems(config.tls.trustedCaPaths))
 {
-    for (const QString& p : config.tls.trustedCaPaths) {
-        QFile f(p);
-        if (f.open(QIODevice::ReadOnly))
-            m_trusted << f.readAll();
-    }
 }
 
 QString SimMdfeServices::message(int cStat) const
@@ -239,14 +220,8 @@ QByteArray SimMdfeServices::decide(const SimRequest& r, const QByteArray& mdfe)
                                  .arg(ide->childText(QStringLiteral("cMDF")));
     if (key.left(43) != composed || ide->childText(QStringLiteral("cDV")) != key.right(1) || !AccessKey::isValid(key))
         return refuse(253);
-    SignatureCheck check;
-    try {
-        check = XmlSignatureVerifier(m_trusted).verify(mdfe, QStringLiteral("infMDFe"));
-    } catch (const FiscalError& e) {
-        return refuse(SignatureRefusal(e));
-    }
-    if (check.signer.cnpj.left(8) != cnpj.left(8))
-        return refuse(213);
+    if (const int refusal = SimSignatureRefusal(m_trusted, mdfe, QStringLiteral("infMDFe"), cnpj))
+        return refuse(refusal);
     if (ide->childText(QStringLiteral("tpAmb")) != amb(r.environment))
         return refuse(252);
 
@@ -417,13 +392,8 @@ QByteArray SimMdfeServices::event(const SimRequest& r)
     const int type = inf->childText(QStringLiteral("tpEvento")).toInt();
     const int sequence = inf->childText(QStringLiteral("nSeqEvento")).toInt();
     auto refuse = [&](int cStat) { return retEvento(r, cStat, key, type, sequence, QString()); };
-    try {
-        const SignatureCheck check = XmlSignatureVerifier(m_trusted).verify(r.message, QStringLiteral("infEvento"));
-        if (check.signer.cnpj.left(8) != key.mid(6, 8))
-            return refuse(213);
-    } catch (const FiscalError& e) {
-        return refuse(SignatureRefusal(e));
-    }
+    if (const int refusal = SimSignatureRefusal(m_trusted, r.message, QStringLiteral("infEvento"), key.mid(6, 14)))
+        return refuse(refusal);
     if (inf->childText(QStringLiteral("tpAmb")) != amb(r.environment))
         return refuse(252);
     auto it = m_state.manifests.find(key);
@@ -439,6 +409,11 @@ QByteArray SimMdfeServices::event(const SimRequest& r)
         if (e.key == key && e.type == type && e.sequence == sequence && e.cStat == 135)
             return refuse(573);
     }
+    // Each type counts its own sequence, one step at a time.
+    const int last = it->lastSequence.value(type);
+    it->lastSequence[type] = qMax(last, sequence);
+    if (sequence > last + 1)
+        return refuse(594);
     const Node* det = inf->child(QStringLiteral("detEvento"));
     const Node* body = det && !det->children.empty() ? &det->children.front() : nullptr;
     if (type != 110114 && body && body->childText(QStringLiteral("nProt")) != it->nProt)

@@ -6,8 +6,8 @@
 // event's own, signature, the signer's CNPJ, environment, the key's fields) and
 // answered with the real status codes from the state it keeps: 100 authorised,
 // 204 duplicate naming the key held under that number, 301 to 303 denied, 217
-// unknown key, 135 event registered, 573 repeated event, 218/609 cancelled or
-// closed already. Internal to the simulated authority, which serialises the calls.
+// unknown key, 135 event registered, 573 repeated event, 594 a sequence that skips
+// one, 218/609 cancelled or closed already. Internal to the simulated authority, which serialises the calls.
 
 #include "platform/fiscal/sim/SimAuthorityConfig.h"
 #include "platform/fiscal/sim/SimAuthorityState.h"

@@ -4,6 +4,7 @@
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/ws/CurlSoapTransport.h"
 #include "platform/fiscal/ws/MessageSchemas.h"
+#include "platform/fiscal/ws/NfeAnswers.h"
 #include "platform/fiscal/ws/ProcAssembly.h"
 #include "platform/fiscal/ws/ServiceExchange.h"
 #include "platform/fiscal/ws/SoapEnvelope.h"
@@ -14,59 +15,12 @@
 namespace {
 
 using Kind = FiscalServiceError::Kind;
-using Node = XmlTree::Node;
 
 const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
 
 [[noreturn]] void fail(Kind kind, const QString& message, const QString& field = QString())
 {
     throw FiscalServiceError(kind, message, field);
-}
-
-const Node& expect(const SoapEnvelope::Answer& answer, const char* root)
-{
-    const Node& m = answer.message();
-    if (m.name != QLatin1String(root) || m.childText(QStringLiteral("cStat")).isEmpty())
-        fail(Kind::MalformedAnswer, QStringLiteral("Resposta do MDF-e inesperada: %1 em vez de %2").arg(m.name, QLatin1String(root)));
-    return m;
-}
-
-StatusInfo statusOf(const Node& n, const StatusCodeTable& codes)
-{
-    return codes.classify(n.childText(QStringLiteral("cStat")).toInt(), n.childText(QStringLiteral("xMotivo")));
-}
-
-NfeProtocol readProtocol(const SoapEnvelope::Answer& answer, const Node& prot, const StatusCodeTable& codes)
-{
-    const Node* inf = prot.child(QStringLiteral("infProt"));
-    if (!inf)
-        fail(Kind::MalformedAnswer, QStringLiteral("protMDFe sem infProt"));
-    NfeProtocol p;
-    p.status = statusOf(*inf, codes);
-    p.chNFe = inf->childText(QStringLiteral("chMDFe"));
-    p.nProt = inf->childText(QStringLiteral("nProt"));
-    p.digVal = inf->childText(QStringLiteral("digVal"));
-    p.dhRecbto = inf->childText(QStringLiteral("dhRecbto"));
-    p.verAplic = inf->childText(QStringLiteral("verAplic"));
-    p.xml = answer.tree().standaloneSlice(prot);
-    return p;
-}
-
-AuthorisationResult readAuthorisation(const SoapEnvelope::Answer& answer, const char* root,
-                                      const StatusCodeTable& codes)
-{
-    const Node& m = expect(answer, root);
-    AuthorisationResult r;
-    r.batch = statusOf(m, codes);
-    r.receipt = m.textAt(QStringLiteral("infRec/nRec"));
-    if (r.receipt.isEmpty())
-        r.receipt = m.childText(QStringLiteral("nRec"));
-    r.tMed = m.textAt(QStringLiteral("infRec/tMed")).toInt();
-    r.dhRecbto = m.textAt(QStringLiteral("infRec/dhRecbto"));
-    if (const Node* prot = m.child(QStringLiteral("protMDFe")))
-        r.protocols << readProtocol(answer, *prot, codes);
-    r.answerXml = answer.messageBytes();
-    return r;
 }
 
 QString keyOf(const QByteArray& signedMdfe)
@@ -116,6 +70,11 @@ void MdfeWebServices::noteUnknown(const StatusInfo& status) const
         m_config.log(QStringLiteral("MDF-e: código de status desconhecido %1 - %2").arg(status.cStat).arg(status.xMotivo));
 }
 
+QString MdfeWebServices::qrCodeBase() const
+{
+    return endpointFor(NfeService::QrCode).url;
+}
+
 QByteArray MdfeWebServices::sign(const QByteArray& mdfe) const
 {
     ServiceExchange::CheckCertificate(m_config, QString());
@@ -139,15 +98,7 @@ ServiceStatusResult MdfeWebServices::status()
     const SoapEnvelope::Answer a =
         ServiceExchange::Post(*m_transport, m_config, e, x.bytes(), SoapEnvelope::wrap(e, x.bytes(), cUF()),
                               ServiceExchange::Stamp(), QStringLiteral("-ped-sta.xml"), QStringLiteral("-sta.xml"));
-    const Node& m = expect(a, "retConsStatServMDFe");
-    ServiceStatusResult r;
-    r.status = statusOf(m, m_codes);
-    r.cUF = m.childText(QStringLiteral("cUF")).toInt();
-    r.dhRecbto = m.childText(QStringLiteral("dhRecbto"));
-    r.tMed = m.childText(QStringLiteral("tMed")).toInt();
-    r.dhRetorno = m.childText(QStringLiteral("dhRetorno"));
-    r.xObs = m.childText(QStringLiteral("xObs"));
-    r.answerXml = a.messageBytes();
+    ServiceStatusResult r = NfeAnswers::status(a, m_codes);
     noteUnknown(r.status);
     return r;
 }
@@ -170,10 +121,10 @@ AuthorisationResult MdfeWebServices::authorise(const QByteArray& signedMdfe)
     const QByteArray message = WithoutXmlDeclaration(signedMdfe);
     ValidateMessage(message, QStringLiteral("mdfe/mdfe_v3.00.xsd"));
     const EndpointTable::Endpoint& e = endpointFor(NfeService::SyncAuthorisation);
-    AuthorisationResult r = readAuthorisation(
+    AuthorisationResult r = NfeAnswers::authorisation(
         ServiceExchange::Post(*m_transport, m_config, e, message, SoapEnvelope::wrapCompressed(e, message, cUF()), key,
                               QStringLiteral("-env-sinc.xml"), QStringLiteral("-ret-sinc.xml")),
-        "retMDFe", m_codes);
+        m_codes);
     noteUnknown(r.batch);
     completeProtocols(r, signedMdfe);
     return r;
@@ -191,10 +142,10 @@ AuthorisationResult MdfeWebServices::authoriseBatch(const QByteArray& signedMdfe
         .close("enviMDFe");
     ValidateMessage(x.bytes(), QStringLiteral("mdfe/enviMDFe_v3.00.xsd"));
     const EndpointTable::Endpoint& e = endpointFor(NfeService::Authorisation);
-    AuthorisationResult r = readAuthorisation(
+    AuthorisationResult r = NfeAnswers::authorisation(
         ServiceExchange::Post(*m_transport, m_config, e, x.bytes(), SoapEnvelope::wrap(e, x.bytes(), cUF()),
                               QString::number(batchId), QStringLiteral("-env-lot.xml"), QStringLiteral("-rec.xml")),
-        "retEnviMDFe", m_codes);
+        m_codes);
     noteUnknown(r.batch);
     return r;
 }
@@ -209,10 +160,10 @@ AuthorisationResult MdfeWebServices::fetchReceipt(const QString& receipt, const 
         .close("consReciMDFe");
     ValidateMessage(x.bytes(), QStringLiteral("mdfe/consReciMDFe_v3.00.xsd"));
     const EndpointTable::Endpoint& e = endpointFor(NfeService::AuthorisationResult);
-    AuthorisationResult r = readAuthorisation(
+    AuthorisationResult r = NfeAnswers::authorisation(
         ServiceExchange::Post(*m_transport, m_config, e, x.bytes(), SoapEnvelope::wrap(e, x.bytes(), cUF()), receipt,
                               QStringLiteral("-ped-rec.xml"), QStringLiteral("-pro-rec.xml")),
-        "retConsReciMDFe", m_codes);
+        m_codes);
     noteUnknown(r.batch);
     completeProtocols(r, signedMdfe);
     return r;
@@ -233,18 +184,12 @@ ProtocolQueryResult MdfeWebServices::query(const QString& chMDFe)
     const SoapEnvelope::Answer a =
         ServiceExchange::Post(*m_transport, m_config, e, x.bytes(), SoapEnvelope::wrap(e, x.bytes(), cUF()), chMDFe,
                               QStringLiteral("-ped-sit.xml"), QStringLiteral("-sit.xml"));
-    const Node& m = expect(a, "retConsSitMDFe");
-    ProtocolQueryResult r;
-    r.status = statusOf(m, m_codes);
+    ProtocolQueryResult r = NfeAnswers::protocolQuery(a, m_codes);
     r.chNFe = chMDFe;
-    if (const Node* prot = m.child(QStringLiteral("protMDFe"))) {
-        r.protocol = readProtocol(a, *prot, m_codes);
+    if (r.protocol) {
         noteUnknown(r.protocol->status);
         ServiceExchange::CheckAnswerSignature(m_trusted, r.protocol->xml, "infProt");
     }
-    for (const Node* proc : m.childrenNamed(QStringLiteral("procEventoMDFe")))
-        r.eventProcs << a.tree().standaloneSlice(*proc);
-    r.answerXml = a.messageBytes();
     noteUnknown(r.status);
     return r;
 }
@@ -277,19 +222,7 @@ EventResult MdfeWebServices::sendEvent(MdfeEvent event, QByteArray* signedEvent)
     const SoapEnvelope::Answer a = ServiceExchange::Post(
         *m_transport, m_config, e, signedBytes, SoapEnvelope::wrap(e, signedBytes, cUF()), event.chMDFe,
         QStringLiteral("-ped-") + kind + QStringLiteral(".xml"), QLatin1Char('-') + kind + QStringLiteral(".xml"));
-    const Node& m = a.message();
-    const Node* inf = m.name == QLatin1String("retEventoMDFe") ? m.child(QStringLiteral("infEvento")) : nullptr;
-    if (!inf || inf->childText(QStringLiteral("cStat")).isEmpty())
-        fail(Kind::MalformedAnswer, QStringLiteral("Resposta do evento do MDF-e inesperada: %1").arg(m.name));
-    EventResult r;
-    r.status = statusOf(*inf, m_codes);
-    r.chNFe = inf->childText(QStringLiteral("chMDFe"));
-    r.type = inf->childText(QStringLiteral("tpEvento")).toInt();
-    r.sequence = inf->childText(QStringLiteral("nSeqEvento")).toInt();
-    r.xEvento = inf->childText(QStringLiteral("xEvento"));
-    r.nProt = inf->childText(QStringLiteral("nProt"));
-    r.dhRegEvento = inf->childText(QStringLiteral("dhRegEvento"));
-    r.xml = a.messageBytes();
+    EventResult r = NfeAnswers::event(a, m_codes);
     noteUnknown(r.status);
     ServiceExchange::CheckAnswerSignature(m_trusted, r.xml, "infEvento");
     if (r.registered())
@@ -300,41 +233,15 @@ EventResult MdfeWebServices::sendEvent(MdfeEvent event, QByteArray* signedEvent)
 NfeDelivery MdfeWebServices::recover(const QByteArray& signedMdfe)
 {
     const QString key = keyOf(signedMdfe);
-    NfeDelivery d;
-    ProtocolQueryResult q;
-    try {
-        q = query(key);
-    } catch (const FiscalServiceError& e) {
-        if (e.kind() != Kind::NotSent && !e.outcomeUnknown())
-            throw;
-        d.message = e.message();
-        return d;
-    }
-    d.status = q.status;
-    if (q.status.cStat == 217) {
-        d.outcome = NfeDelivery::Outcome::NotReceived;
-        return d;
-    }
-    if (q.protocol && (q.protocol->authorised() || q.protocol->denied())) {
-        NfeProtocol p = *q.protocol;
-        try {
-            p.nfeProc = ProcAssembly::mdfeProc(signedMdfe, p);
-        } catch (const FiscalServiceError& e) {
-            if (e.kind() != Kind::ProtocolMismatch)
-                throw;
-            d.message = QStringLiteral("A SEFAZ tem a chave %1 com outro conteúdo: o número pode estar usado. Confira o "
-                                       "MDF-e autorizado antes de reenviar.")
-                            .arg(key);
-            return d;
-        }
-        d.protocol = p;
-        d.outcome = q.status.kind == StatusKind::Cancelled ? NfeDelivery::Outcome::Cancelled
-                    : p.authorised()                       ? NfeDelivery::Outcome::Authorised
-                                                           : NfeDelivery::Outcome::Denied;
-        return d;
-    }
-    d.message = q.status.text();
-    return d;
+    return ServiceExchange::Recover(
+        [&] { return query(key); }, [&](const NfeProtocol& p) { return ProcAssembly::mdfeProc(signedMdfe, p); },
+        [&](const NfeProtocol&, const FiscalServiceError& e) {
+            if (m_config.log)
+                m_config.log(QStringLiteral("MDF-e %1: %2").arg(key, e.message()));
+            return QStringLiteral("A SEFAZ tem a chave %1 com outro conteúdo: o número pode estar usado. Confira o "
+                                  "MDF-e autorizado antes de reenviar.")
+                .arg(key);
+        });
 }
 
 NfeDelivery MdfeWebServices::settle(const QByteArray& signedMdfe, const QString& key, const AuthorisationResult& result)

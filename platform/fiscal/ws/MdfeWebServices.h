@@ -35,6 +35,9 @@ public:
 
     const NfeServiceConfig& config() const { return m_config; }
 
+    // The address the QR code of infMDFeSupl points at, from the address table.
+    QString qrCodeBase() const;
+
     // Signs an MDFe element over infMDFe with the company's certificate.
     QByteArray sign(const QByteArray& mdfe) const;
 

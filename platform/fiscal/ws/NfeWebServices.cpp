@@ -287,48 +287,17 @@ DistributionResult NfeWebServices::distribution(const DistributionRequest& reque
 NfeDelivery NfeWebServices::recover(const QByteArray& signedNfe)
 {
     const QString key = ProcAssembly::NfeKey(signedNfe);
-    NfeDelivery d;
-    ProtocolQueryResult q;
-    try {
-        q = queryProtocol(key);
-    } catch (const FiscalServiceError& e) {
-        if (e.kind() != Kind::NotSent && !e.outcomeUnknown())
-            throw;
-        d.outcome = NfeDelivery::Outcome::Pending;
-        d.message = e.message();
-        return d;
-    }
-    d.status = q.status;
-    if (q.status.cStat == 217) {
-        d.outcome = NfeDelivery::Outcome::NotReceived;
-        return d;
-    }
-    if (q.protocol && (q.protocol->authorised() || q.protocol->denied())) {
-        NfeProtocol p = *q.protocol;
-        try {
-            p.nfeProc = ProcAssembly::nfeProc(signedNfe, p);
-        } catch (const FiscalServiceError& e) {
-            if (e.kind() != Kind::ProtocolMismatch)
-                throw;
+    return ServiceExchange::Recover(
+        [&] { return queryProtocol(key); }, [&](const NfeProtocol& p) { return ProcAssembly::nfeProc(signedNfe, p); },
+        [&](const NfeProtocol& p, const FiscalServiceError& e) {
             // The authority holds the key with other bytes: the number may be spent
             // on a document that is not this one, which only a person can settle.
-            d.outcome = NfeDelivery::Outcome::Pending;
-            d.message = QStringLiteral("A SEFAZ tem a chave %1 com outro conteúdo (digestValue %2; o deste XML é %3): "
-                                       "o número pode estar usado. Confira o XML autorizado antes de reenviar ou "
-                                       "inutilizar o número.")
-                            .arg(key, p.digVal, ProcAssembly::SignatureDigest(signedNfe));
             note(QStringLiteral("NF-e %1: %2").arg(key, e.message()));
-            return d;
-        }
-        d.protocol = p;
-        d.outcome = q.status.kind == StatusKind::Cancelled ? NfeDelivery::Outcome::Cancelled
-                    : p.authorised()                       ? NfeDelivery::Outcome::Authorised
-                                                           : NfeDelivery::Outcome::Denied;
-        return d;
-    }
-    d.outcome = NfeDelivery::Outcome::Pending;
-    d.message = q.status.text();
-    return d;
+            return QStringLiteral("A SEFAZ tem a chave %1 com outro conteúdo (digestValue %2; o deste XML é %3): "
+                                  "o número pode estar usado. Confira o XML autorizado antes de reenviar ou "
+                                  "inutilizar o número.")
+                .arg(key, p.digVal, ProcAssembly::SignatureDigest(signedNfe));
+        });
 }
 
 NfeDelivery NfeWebServices::settle(const QByteArray& signedNfe, const QString& key, const AuthorisationResult& result)

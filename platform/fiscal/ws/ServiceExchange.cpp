@@ -118,6 +118,48 @@ void CheckAnswerSignature(const QList<QByteArray>& trusted, const QByteArray& xm
     }
 }
 
+NfeDelivery Recover(const std::function<ProtocolQueryResult()>& query,
+                    const std::function<QByteArray(const NfeProtocol&)>& assemble,
+                    const std::function<QString(const NfeProtocol&, const FiscalServiceError&)>& mismatch)
+{
+    NfeDelivery d;
+    ProtocolQueryResult q;
+    try {
+        q = query();
+    } catch (const FiscalServiceError& e) {
+        if (e.kind() != Kind::NotSent && !e.outcomeUnknown())
+            throw;
+        d.outcome = NfeDelivery::Outcome::Pending;
+        d.message = e.message();
+        return d;
+    }
+    d.status = q.status;
+    if (q.status.cStat == 217) {
+        d.outcome = NfeDelivery::Outcome::NotReceived;
+        return d;
+    }
+    if (q.protocol && (q.protocol->authorised() || q.protocol->denied())) {
+        NfeProtocol p = *q.protocol;
+        try {
+            p.nfeProc = assemble(p);
+        } catch (const FiscalServiceError& e) {
+            if (e.kind() != Kind::ProtocolMismatch)
+                throw;
+            d.outcome = NfeDelivery::Outcome::Pending;
+            d.message = mismatch(p, e);
+            return d;
+        }
+        d.protocol = p;
+        d.outcome = q.status.kind == StatusKind::Cancelled ? NfeDelivery::Outcome::Cancelled
+                    : p.authorised()                       ? NfeDelivery::Outcome::Authorised
+                                                           : NfeDelivery::Outcome::Denied;
+        return d;
+    }
+    d.outcome = NfeDelivery::Outcome::Pending;
+    d.message = q.status.text();
+    return d;
+}
+
 QString Stamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));

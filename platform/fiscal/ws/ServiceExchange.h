@@ -6,6 +6,8 @@
 // Stateless free functions; throw FiscalServiceError.
 
 #include "platform/fiscal/ws/EndpointTable.h"
+#include "platform/fiscal/ws/FiscalServiceError.h"
+#include "platform/fiscal/ws/NfeResults.h"
 #include "platform/fiscal/ws/NfeServiceConfig.h"
 #include "platform/fiscal/ws/SoapEnvelope.h"
 #include "platform/fiscal/ws/SoapTransport.h"
@@ -13,6 +15,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace ServiceExchange {
 
@@ -36,6 +40,15 @@ SoapEnvelope::Answer Post(SoapTransport& transport, const NfeServiceConfig& conf
 QList<QByteArray> PemBlocks(const QString& file);
 // Verifies a signed answer part (when it carries a signature) against `trusted`.
 void CheckAnswerSignature(const QList<QByteArray>& trusted, const QByteArray& xml, const char* element);
+
+// Where a signed document stands by the authority's answer to the query by key:
+// `query` asks (an authority out of reach leaves it Pending), `assemble` makes the
+// proc of an authorised or denied protocol and throws ProtocolMismatch when the
+// protocol is about other bytes of the key, which `mismatch` words (the delivery
+// stays Pending: the number may be spent, for a person to settle).
+NfeDelivery Recover(const std::function<ProtocolQueryResult()>& query,
+                    const std::function<QByteArray(const NfeProtocol&)>& assemble,
+                    const std::function<QString(const NfeProtocol&, const FiscalServiceError&)>& mismatch);
 
 // A file stem for messages that have no key of their own: the time to the
 // millisecond.

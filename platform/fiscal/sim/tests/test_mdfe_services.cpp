@@ -54,7 +54,9 @@ protected:
 
     QByteArray signedManifest(MdfeWebServices& ws, qint64 number, int nfes = 2)
     {
-        return ws.sign(TestDocuments::mdfe(nfes, bed->companyCnpj(), number).toXml());
+        MdfeDocument d = TestDocuments::mdfe(nfes, bed->companyCnpj(), number);
+        d.qrCodeBase = ws.qrCodeBase();
+        return ws.sign(d.toXml());
     }
 
     static QString keyOf(const QByteArray& signedMdfe) { return MdfeDocument::fromXml(signedMdfe).key().digits(); }
@@ -155,28 +157,35 @@ TEST_F(MdfeServicesTest, AuthorisesQueriesAndAssemblesTheProcsFromTheSignedBytes
 
 TEST_F(MdfeServicesTest, ALostAnswerIsFoundByTheKeyWithoutASecondNumber)
 {
-    bed->authority().addFault({SimFault::Kind::Drop, QStringLiteral("MDFeRecepcaoSinc"), 1});
-    auto ws = client();
-    const QByteArray signedMdfe = signedManifest(*ws, 20);
-    const NfeDelivery d = ws->deliver(signedMdfe);
-    EXPECT_EQ(d.outcome, Outcome::Authorised);
-    EXPECT_EQ(d.sends, 1) << "the authority had it: nothing is sent again";
-    ASSERT_TRUE(d.protocol);
-    expectValid(d.protocol->nfeProc, "recovered mdfeProc");
-    const SimAuthorityState state = bed->authority().state();
-    EXPECT_EQ(state.manifests.size(), 1);
-    EXPECT_EQ(state.requestsByService.value(QStringLiteral("protocol-query")), 1);
-    EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QStringLiteral("resposta perdida")));
-
-    // The authority never got it (refused before processing): the same bytes once more
-    // (from a fresh connection, which the transport does not retry on its own).
-    bed->authority().addFault({SimFault::Kind::Refuse, QStringLiteral("MDFeRecepcaoSinc"), 1});
-    auto fresh = client();
-    const QByteArray other = signedManifest(*fresh, 21);
-    const NfeDelivery again = fresh->deliver(other);
-    EXPECT_EQ(again.outcome, Outcome::Authorised);
-    EXPECT_EQ(again.sends, 2);
-    EXPECT_EQ(bed->authority().state().manifests.size(), 2);
+    const struct {
+        const char* name;
+        SimFault::Kind fault;
+        int sends;
+    } cases[] = {
+        {"connection dropped after the manifest was authorised", SimFault::Kind::Drop, 1},
+        {"answer held past the client's time-out", SimFault::Kind::Delay, 1},
+        {"answer that is not XML", SimFault::Kind::Malformed, 1},
+        {"connection dropped before the authority processed it", SimFault::Kind::Refuse, 2},
+    };
+    int number = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bed->start();
+        log.clear();
+        bed->authority().addFault({c.fault, QStringLiteral("MDFeRecepcaoSinc"), 1});
+        auto ws = client();
+        const QByteArray signedMdfe = signedManifest(*ws, ++number);
+        const NfeDelivery d = ws->deliver(signedMdfe);
+        EXPECT_EQ(d.outcome, Outcome::Authorised) << d.message.toStdString();
+        EXPECT_EQ(d.sends, c.sends);
+        ASSERT_TRUE(d.protocol);
+        expectValid(d.protocol->nfeProc, "recovered mdfeProc");
+        const SimAuthorityState state = bed->authority().state();
+        EXPECT_EQ(state.manifests.size(), 1) << "one number, one manifest";
+        EXPECT_EQ(state.requestsByService.value(QStringLiteral("protocol-query")), 1)
+            << "the outcome came from the query by key";
+        EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QStringLiteral("resposta perdida")));
+    }
 }
 
 TEST_F(MdfeServicesTest, DuplicatesDenialsAndUnknownCodesAreSettledAsTheyAre)
@@ -243,12 +252,14 @@ TEST_F(MdfeServicesTest, EventsAreRegisteredOnceWithTheirProcs)
     expectValid(included.procEvento, "procEventoMDFe inclusion");
     EXPECT_TRUE(bed->authority().state().manifests.value(key).drivers.contains(QStringLiteral("16899535009")));
 
-    // The same sequence again is a duplicate; an injected 594 comes back as it is.
+    // The same sequence again is a duplicate; one that skips a step is 594, after
+    // which the next step is taken.
     EXPECT_EQ(ws->sendEvent(event(key, MdfeEvent::DriverInclusion)).status.cStat, 573);
-    bed->authority().addFault({SimFault::Kind::Status, QStringLiteral("event"), 1, 594});
     const EventResult refused = ws->sendEvent(event(key, MdfeEvent::Cancellation, 2));
     EXPECT_EQ(refused.status.cStat, 594);
     EXPECT_TRUE(refused.procEvento.isEmpty());
+    bed->authority().addFault({SimFault::Kind::Status, QStringLiteral("event"), 1, 987});
+    EXPECT_EQ(ws->sendEvent(event(key, MdfeEvent::Cancellation, 3)).status.kind, StatusKind::Unknown);
 
     const EventResult cancelled = ws->sendEvent(event(key, MdfeEvent::Cancellation, 3));
     EXPECT_EQ(cancelled.status.cStat, 135);
