@@ -288,13 +288,9 @@ NfeDelivery MdfeWebServices::deliver(const QByteArray& signedMdfe)
                 throw;
             if (m_config.log)
                 m_config.log(QStringLiteral("MDF-e %1: resposta perdida, consultando a situação na SEFAZ").arg(key));
-            NfeDelivery d = recover(signedMdfe);
-            d.sends = sends;
-            if (d.outcome == NfeDelivery::Outcome::NotReceived && sends < 2)
-                continue; // the authority never got it: the same bytes go once more
-            if (d.outcome == NfeDelivery::Outcome::Pending && d.message.isEmpty())
-                d.message = e.message();
-            return d;
+            if (auto settled = ServiceExchange::AfterLostAnswer(recover(signedMdfe), sends, e))
+                return *settled;
+            continue; // the authority never got it: the same bytes go once more
         }
         NfeDelivery d = settle(signedMdfe, key, sent);
         d.sends = sends;

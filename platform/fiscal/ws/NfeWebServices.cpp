@@ -342,13 +342,9 @@ NfeDelivery NfeWebServices::deliver(const QByteArray& signedNfe, qint64 batchId,
             note(e.kind() == Kind::ProtocolMismatch
                      ? QStringLiteral("NF-e %1: %2; consultando a situação na SEFAZ").arg(key, e.message())
                      : QStringLiteral("NF-e %1: resposta perdida, consultando a situação na SEFAZ").arg(key));
-            NfeDelivery d = recover(signedNfe);
-            d.sends = sends;
-            if (d.outcome == NfeDelivery::Outcome::NotReceived && sends < 2)
-                continue; // the authority never got it: the same bytes go once more
-            if (d.outcome == NfeDelivery::Outcome::Pending && d.message.isEmpty())
-                d.message = e.message();
-            return d;
+            if (auto settled = ServiceExchange::AfterLostAnswer(recover(signedNfe), sends, e))
+                return *settled;
+            continue; // the authority never got it: the same bytes go once more
         }
         if (sent.batch.cStat == 103 || sent.batch.cStat == 105) {
             AuthorisationResult fetched = sent;

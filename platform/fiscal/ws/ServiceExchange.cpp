@@ -160,6 +160,16 @@ NfeDelivery Recover(const std::function<ProtocolQueryResult()>& query,
     return d;
 }
 
+std::optional<NfeDelivery> AfterLostAnswer(NfeDelivery recovered, int sends, const FiscalServiceError& lost)
+{
+    recovered.sends = sends;
+    if (recovered.outcome == NfeDelivery::Outcome::NotReceived && sends < 2)
+        return std::nullopt;
+    if (recovered.outcome == NfeDelivery::Outcome::Pending && recovered.message.isEmpty())
+        recovered.message = lost.message();
+    return recovered;
+}
+
 QString Stamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace ServiceExchange {
 
@@ -49,6 +50,11 @@ void CheckAnswerSignature(const QList<QByteArray>& trusted, const QByteArray& xm
 NfeDelivery Recover(const std::function<ProtocolQueryResult()>& query,
                     const std::function<QByteArray(const NfeProtocol&)>& assemble,
                     const std::function<QString(const NfeProtocol&, const FiscalServiceError&)>& mismatch);
+
+// After a send whose answer is unknown (`lost`) and the recovery that followed: the
+// delivery to report, or none when the authority never got the document and the
+// same bytes may go once more (only after the first of `sends`).
+std::optional<NfeDelivery> AfterLostAnswer(NfeDelivery recovered, int sends, const FiscalServiceError& lost);
 
 // A file stem for messages that have no key of their own: the time to the
 // millisecond.
