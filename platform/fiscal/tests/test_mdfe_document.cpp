@@ -150,6 +150,29 @@ TEST_F(MdfeDocumentTest, SignedManifestValidatesVerifiesAndCarriesItsKey)
     expectLint(signedXml, QStringLiteral("mdfe"), QStringLiteral("mdfe_v3.00.xsd"));
     expectLint(signedXml, QStringLiteral("mdfe-rodo"), QStringLiteral("mdfeModalRodoviario_v3.00.xsd"), "rodo");
     expectXmlsecVerifies(signedXml, QStringLiteral("mdfe"), "infMDFe");
+
+    // The command-line tool signing the same bytes gives the same digest and value.
+    QString templ = QString::fromUtf8(signedXml);
+    for (const char* element : {"DigestValue", "SignatureValue", "X509Certificate"})
+        templ.replace(QRegularExpression(QStringLiteral("<%1>[^<]*</%1>").arg(QLatin1String(element))),
+                      QStringLiteral("<%1></%1>").arg(QLatin1String(element)));
+    const QString in = WriteTemp(dir, QStringLiteral("mdfe-template.xml"), templ.toUtf8());
+    const QString out = dir + QStringLiteral("/mdfe-tool-signed.xml");
+    const ToolResult tool = RunTool(QStringLiteral("xmlsec1"),
+                                    {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), signing->pfxPath,
+                                     QStringLiteral("--pwd"), QStringLiteral("1234"), QStringLiteral("--id-attr:Id"),
+                                     QStringLiteral("http://www.portalfiscal.inf.br/mdfe:infMDFe"),
+                                     QStringLiteral("--output"), out, in});
+    ASSERT_TRUE(tool.ok()) << tool.err.toStdString();
+    QFile toolFile(out);
+    ASSERT_TRUE(toolFile.open(QIODevice::ReadOnly));
+    const QString toolSigned = QString::fromUtf8(toolFile.readAll()).remove(QLatin1Char('\n'));
+    for (const char* element : {"DigestValue", "SignatureValue"}) {
+        const QRegularExpression value(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(element)));
+        const QString ours = value.match(QString::fromUtf8(signedXml)).captured(1);
+        EXPECT_FALSE(ours.isEmpty()) << element;
+        EXPECT_EQ(value.match(toolSigned).captured(1), ours) << element;
+    }
 }
 
 TEST_F(MdfeDocumentTest, ManifestReadsBackToTheSameBytes)
