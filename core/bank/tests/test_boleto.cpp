@@ -99,6 +99,28 @@ TEST(Boleto, EachBankReadsBackOnBothSidesOfTheRestart)
     }
 }
 
+TEST(Boleto, EveryCheckDigitCaseReadsBack)
+{
+    // Enough numbers and values that every rest of the check digits comes up
+    // (the 0, 10 and 11 of the general digit, the 10 of the field digits).
+    for (int bank : {1, 104, 756}) {
+        const BoletoBank b = SampleBank(bank);
+        QSet<QChar> dacs;
+        for (int i = 1; i <= 300; ++i) {
+            BoletoTitle t = SampleTitle(i * 37, i % 10);
+            t.total = Money::fromScaled(i * 1234 + 7, 2);
+            t.dueDate = QDate(2025, 1, 1).addDays(i);
+            const OutcomeWith<Boleto> built = BuildBoleto(b, t);
+            ASSERT_TRUE(built.ok()) << qPrintable(built.text());
+            const FebrabanReading read = ReadBoleto(built.value.barCode, built.value.digitableLine);
+            ASSERT_TRUE(read.problems.isEmpty()) << bank << " " << i << ": " << qPrintable(read.problems.join(QStringLiteral("; ")));
+            ASSERT_EQ(read.factor, FebrabanFactor(t.dueDate));
+            dacs.insert(built.value.barCode[4]);
+        }
+        EXPECT_EQ(dacs.size(), 9) << bank; // 1 to 9; 0 never
+    }
+}
+
 TEST(Boleto, ValueIsWrittenInCents)
 {
     const BoletoBank b = SampleBank(1);
