@@ -34,10 +34,12 @@ struct Boleto {
     QString sequence;       // the our number's sequence digits (resend and grouping)
     QString ourNumber;      // as the bar code and the remittance file carry it
     QString ourNumberText;  // as printed ("14000000000000123-4")
-    QString freeField;      // 25 digits
     QString barCode;        // 44 digits
     QString digitableLine;  // "00190.00009 01234.567004 ... 1 99990000015000"
     qint64 cents = 0;
+
+    // The bank's 25 digits of the bar code.
+    QString freeField() const { return barCode.mid(19, 25); }
 };
 
 // The due-date factor: days since 07/10/1997, starting again at 1000 after 9999

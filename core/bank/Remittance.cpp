@@ -9,50 +9,99 @@
 namespace {
 
 // Upper-case ASCII: accents dropped, anything else outside the printable range a blank.
-QString cnabText(const QString& text)
+QByteArray cnabText(const QString& text)
 {
-    QString out;
+    QByteArray out;
     const QString decomposed = text.toUpper().normalized(QString::NormalizationForm_D);
     out.reserve(decomposed.size());
     for (QChar c : decomposed) {
         const char16_t u = c.unicode();
         if (u >= 32 && u < 127)
-            out += c;
+            out += char(u);
         else if (c.category() != QChar::Mark_NonSpacing)
-            out += QLatin1Char(' ');
+            out += ' ';
     }
     return out;
 }
 
-// A fixed-width record; positions are 1-based as the bank manuals count them.
+// A fixed-width record written in place; positions are 1-based as the bank manuals
+// count them.
 class Record
 {
 public:
-    explicit Record(int size) : m_text(size, QLatin1Char(' ')) {}
+    Record(QByteArray& out, int size) : m_out(out), m_at(out.size())
+    {
+        m_out.resize(m_at + size + 2, ' ');
+        m_out[m_at + size] = '\r';
+        m_out[m_at + size + 1] = '\n';
+    }
 
     // Alphanumeric: left-aligned, blank-padded, cut at the size.
     Record& text(int start, int size, const QString& value)
     {
-        const QString t = cnabText(value).left(size).leftJustified(size, QLatin1Char(' '));
-        m_text.replace(start - 1, size, t);
+        char* p = at(start);
+        const qsizetype len = value.size();
+        int i = 0;
+        for (; i < size && i < len; ++i) {
+            const char16_t u = value[i].unicode();
+            if (u >= 128)
+                return slowText(start, size, value);
+            p[i] = (u >= 'a' && u <= 'z') ? char(u - 32) : u < 32 || u == 127 ? ' ' : char(u);
+        }
         return *this;
     }
     // Numeric: right-aligned, zero-padded; the rightmost digits when longer.
     Record& number(int start, int size, const QString& digits)
     {
-        const QString d = OnlyDigits(digits);
-        m_text.replace(start - 1, size, d.size() > size ? d.right(size) : d.rightJustified(size, QLatin1Char('0')));
+        char* p = at(start) + size;
+        int written = 0;
+        for (qsizetype i = digits.size() - 1; i >= 0 && written < size; --i) {
+            const char16_t u = digits[i].unicode();
+            if (u >= '0' && u <= '9') {
+                *--p = char(u);
+                ++written;
+            }
+        }
+        for (; written < size; ++written)
+            *--p = '0';
         return *this;
     }
-    Record& number(int start, int size, qint64 value) { return number(start, size, QString::number(value)); }
+    Record& number(int start, int size, qint64 value)
+    {
+        char* p = at(start);
+        for (int i = size - 1; i >= 0; --i, value /= 10)
+            p[i] = char('0' + value % 10);
+        return *this;
+    }
     Record& cents(int start, int size, Money value) { return number(start, size, value.toScaled(2)); }
-    Record& date8(int start, const QDate& d) { return d.isValid() ? number(start, 8, d.toString(QStringLiteral("ddMMyyyy"))) : number(start, 8, 0); }
-    Record& date6(int start, const QDate& d) { return d.isValid() ? number(start, 6, d.toString(QStringLiteral("ddMMyy"))) : number(start, 6, 0); }
-
-    const QString& line() const { return m_text; }
+    Record& date8(int start, const QDate& d)
+    {
+        int y = 0, m = 0, day = 0;
+        if (!d.isValid())
+            return number(start, 8, 0);
+        d.getDate(&y, &m, &day);
+        return number(start, 2, day).number(start + 2, 2, m).number(start + 4, 4, y);
+    }
+    Record& date6(int start, const QDate& d)
+    {
+        int y = 0, m = 0, day = 0;
+        if (!d.isValid())
+            return number(start, 6, 0);
+        d.getDate(&y, &m, &day);
+        return number(start, 2, day).number(start + 2, 2, m).number(start + 4, 2, y % 100);
+    }
 
 private:
-    QString m_text;
+    char* at(int start) { return m_out.data() + m_at + start - 1; }
+    Record& slowText(int start, int size, const QString& value)
+    {
+        const QByteArray t = cnabText(value).left(size).leftJustified(size, ' ');
+        memcpy(at(start), t.constData(), size_t(size));
+        return *this;
+    }
+
+    QByteArray& m_out;
+    qsizetype m_at;
 };
 
 int inscriptionKind(const QString& document)
@@ -60,33 +109,33 @@ int inscriptionKind(const QString& document)
     return document.size() == 14 ? 2 : 1;
 }
 
-class Lines
-{
-public:
-    void add(const Record& r) { m_bytes += r.line().toLatin1() + "\r\n"; ++m_count; }
-    int count() const { return m_count; }
-    QByteArray bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-    int m_count = 0;
+// The file's bytes and its count of records.
+struct Lines {
+    QByteArray bytes;
+    int count = 0;
+    int length = 0;
+    Lines(int recordLength, size_t records) : length(recordLength) { bytes.reserve(qsizetype(records) * (recordLength + 2)); }
+    Record add()
+    {
+        ++count;
+        return Record(bytes, length);
+    }
 };
 
 QByteArray cnab400(const RemittanceRun& run)
 {
     const BoletoBank& b = run.bank;
     const QDate today = run.generated.date();
-    Lines out;
-    Record h(400);
+    Lines out(400, run.boletos.size() + 2);
+    Record h = out.add();
     h.number(1, 1, 0).number(2, 1, 1).text(3, 7, QStringLiteral("REMESSA")).number(10, 2, 1)
         .text(12, 15, QStringLiteral("COBRANCA")).number(27, 4, b.agency).text(31, 1, b.agencyDigit)
         .number(32, 8, b.account).text(40, 1, b.accountDigit).number(41, 6, 0).text(47, 30, b.beneficiary.name)
         .number(77, 3, 1).text(80, 15, QStringLiteral("BANCODOBRASIL")).date6(95, today).number(101, 7, run.sequence)
         .number(130, 7, b.agreement).number(395, 6, 1);
-    out.add(h);
     for (const Boleto& boleto : run.boletos) {
         const BoletoTitle& t = boleto.title;
-        Record d(400);
+        Record d = out.add();
         d.number(1, 1, 7).number(2, 2, inscriptionKind(b.beneficiary.document)).number(4, 14, b.beneficiary.document)
             .number(18, 4, b.agency).text(22, 1, b.agencyDigit).number(23, 8, b.account).text(31, 1, b.accountDigit)
             .number(32, 7, b.agreement).text(39, 25, t.documentNumber).number(64, 17, boleto.ourNumber).number(81, 4, 0)
@@ -97,13 +146,11 @@ QByteArray cnab400(const RemittanceRun& run)
             .number(193, 13, 0).number(206, 13, 0).number(219, 2, inscriptionKind(t.payer.document))
             .number(221, 14, t.payer.document).text(235, 37, t.payer.name).text(275, 40, t.payer.address)
             .text(315, 12, t.payer.neighbourhood).number(327, 8, t.payer.cep).text(335, 15, t.payer.city)
-            .text(350, 2, t.payer.uf).text(352, 40, t.guarantor.name).number(395, 6, out.count() + 1);
-        out.add(d);
+            .text(350, 2, t.payer.uf).text(352, 40, t.guarantor.name).number(395, 6, out.count);
     }
-    Record tr(400);
-    tr.number(1, 1, 9).number(395, 6, out.count() + 1);
-    out.add(tr);
-    return out.bytes();
+    Record tr = out.add();
+    tr.number(1, 1, 9).number(395, 6, out.count);
+    return out.bytes;
 }
 
 QByteArray cnab240(const RemittanceRun& run)
@@ -113,9 +160,9 @@ QByteArray cnab240(const RemittanceRun& run)
     const int bank = b.profile.number;
     const QDate today = run.generated.date();
     const QString docKind = QString::number(inscriptionKind(b.beneficiary.document));
-    Lines out;
+    Lines out(240, run.boletos.size() * 2 + 4);
 
-    Record fh(240);
+    Record fh = out.add();
     fh.number(1, 3, bank).number(4, 4, 0).number(8, 1, 0).text(18, 1, docKind).number(19, 14, b.beneficiary.document);
     if (caixa)
         fh.number(33, 20, 0).number(53, 5, b.agency).number(58, 1, b.agencyDigit).number(59, 6, b.beneficiaryCode)
@@ -128,9 +175,8 @@ QByteArray cnab240(const RemittanceRun& run)
         .number(158, 6, run.sequence).number(164, 3, caixa ? 50 : 81).number(167, 5, 0);
     if (caixa)
         fh.text(192, 20, QStringLiteral("REMESSA-PRODUCAO"));
-    out.add(fh);
 
-    Record bh(240);
+    Record bh = out.add();
     bh.number(1, 3, bank).number(4, 4, 1).number(8, 1, 1).text(9, 1, QStringLiteral("R")).number(10, 2, 1)
         .number(14, 3, caixa ? 30 : 40).text(18, 1, docKind).number(19, 15, b.beneficiary.document);
     if (caixa)
@@ -140,14 +186,13 @@ QByteArray cnab240(const RemittanceRun& run)
         bh.text(34, 16, QString()).number(54, 5, b.agency).text(59, 1, b.agencyDigit).number(60, 12, b.account)
             .number(72, 1, b.accountDigit).text(73, 1, b.agencyAccountDigit);
     bh.text(74, 30, b.beneficiary.name).number(184, 8, run.sequence).date8(192, today).number(200, 8, 0);
-    out.add(bh);
 
     int inBatch = 0;
     Money sum;
     for (const Boleto& boleto : run.boletos) {
         const BoletoTitle& t = boleto.title;
         const bool interest = t.dailyInterest.units() > 0;
-        Record p(240);
+        Record p = out.add();
         p.number(1, 3, bank).number(4, 4, 1).number(8, 1, 3).number(9, 5, ++inBatch).text(14, 1, QStringLiteral("P"))
             .number(16, 2, 1);
         if (caixa)
@@ -157,8 +202,7 @@ QByteArray cnab240(const RemittanceRun& run)
             // Our number with its digit in 10, instalment 01, modality, form 4 (A4), blanks.
             p.number(18, 5, b.agency).text(23, 1, b.agencyDigit).number(24, 12, b.account).number(36, 1, b.accountDigit)
                 .text(37, 1, b.agencyAccountDigit)
-                .text(38, 20, boleto.ourNumber.rightJustified(10, QLatin1Char('0')) + QStringLiteral("01")
-                                  + b.modality.rightJustified(2, QLatin1Char('0')) + QStringLiteral("4"))
+                .number(38, 10, boleto.ourNumber).number(48, 2, 1).number(50, 2, b.modality).number(52, 1, 4)
                 .text(63, 15, t.documentNumber);
         p.number(58, 1, 1).number(59, 1, 1).text(60, 1, QStringLiteral("2")).number(61, 1, 2).number(62, 1, 2)
             .date8(78, t.dueDate).number(86, 15, boleto.cents).number(101, 5, 0).text(106, 1, QStringLiteral("0"))
@@ -171,32 +215,28 @@ QByteArray cnab240(const RemittanceRun& run)
         p.number(142, 1, 0).number(143, 8, 0).number(151, 15, 0).number(166, 15, 0).number(181, 15, 0)
             .text(196, 25, t.documentNumber).number(221, 1, 3).number(222, 2, 0).number(224, 1, 1).number(225, 3, 90)
             .number(228, 2, 9).number(230, 10, 0);
-        out.add(p);
 
-        Record q(240);
+        Record q = out.add();
         q.number(1, 3, bank).number(4, 4, 1).number(8, 1, 3).number(9, 5, ++inBatch).text(14, 1, QStringLiteral("Q"))
             .number(16, 2, 1).number(18, 1, inscriptionKind(t.payer.document)).number(19, 15, t.payer.document)
             .text(34, 40, t.payer.name).text(74, 40, t.payer.address).text(114, 15, t.payer.neighbourhood)
             .number(129, 8, t.payer.cep).text(137, 15, t.payer.city).text(152, 2, t.payer.uf)
             .number(154, 1, t.guarantor.document.isEmpty() ? 0 : inscriptionKind(t.guarantor.document))
             .number(155, 15, t.guarantor.document).text(170, 40, t.guarantor.name);
-        out.add(q);
         sum += Money::fromScaled(boleto.cents, 2);
     }
 
-    Record bt(240);
+    Record bt = out.add();
     bt.number(1, 3, bank).number(4, 4, 1).number(8, 1, 5).number(18, 6, inBatch + 2).number(24, 6, run.boletos.size())
         .cents(30, 17, sum);
     if (caixa)
         bt.number(47, 6, 0).number(53, 17, 0).number(70, 6, 0).number(76, 17, 0);
     else
         bt.number(47, 6, 0).number(53, 17, 0).number(70, 6, 0).number(76, 17, 0).number(93, 6, 0).number(99, 17, 0);
-    out.add(bt);
 
-    Record ft(240);
-    ft.number(1, 3, bank).number(4, 4, 9999).number(8, 1, 9).number(18, 6, 1).number(24, 6, out.count() + 1);
-    out.add(ft);
-    return out.bytes();
+    Record ft = out.add();
+    ft.number(1, 3, bank).number(4, 4, 9999).number(8, 1, 9).number(18, 6, 1).number(24, 6, out.count);
+    return out.bytes;
 }
 
 } // namespace

@@ -145,7 +145,7 @@ TEST(Remittance, Cnab240OfCaixaAndSicoobReadsBackByTheirLayouts)
                 EXPECT_EQ(p["numero_documento"].trimmed(), t.documentNumber);
             } else {
                 EXPECT_EQ(p["nosso_numero"].left(10), b.ourNumber.rightJustified(10, QLatin1Char('0')));
-                EXPECT_EQ(p["nosso_numero"].left(10).right(8), b.freeField.mid(14, 8)); // as in the bar code
+                EXPECT_EQ(p["nosso_numero"].left(10).right(8), b.freeField().mid(14, 8)); // as in the bar code
                 EXPECT_EQ(p["numero_documento"].trimmed(), t.documentNumber);
             }
             EXPECT_EQ(p["codigo_ocorrencia"], "01");
