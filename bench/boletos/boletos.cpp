@@ -181,7 +181,8 @@ int main(int argc, char** argv)
     const QStringList columns{QStringLiteral("LINHA"),    QStringLiteral("PAGAVEL"),  QStringLiteral("VENCIMENTO"), QStringLiteral("CEDENTE"),
                               QStringLiteral("AGENCIA"),  QStringLiteral("DATADOC"),  QStringLiteral("NUMDOC"),     QStringLiteral("PROCESS"),
                               QStringLiteral("NOSSONUM"), QStringLiteral("CARTEIRA"), QStringLiteral("VALOR"),      QStringLiteral("INSTRUCOES"),
-                              QStringLiteral("SACADO"),   QStringLiteral("SACADOEND"), QStringLiteral("AVALISTA"),  QStringLiteral("BARRAS")};
+                              QStringLiteral("SACADO"),   QStringLiteral("SACADOEND"), QStringLiteral("SACADOCID"), QStringLiteral("AVALISTA"),
+                              QStringLiteral("BARRAS")};
     std::vector<QStringList> rows;
     ReportPipeline* pipe = print.report().pipeline();
     for (int r = 0; r < pipe->rowCount(); ++r) {

@@ -1,5 +1,8 @@
 #include "core/bank/BoletoPage.h"
 
+#include "platform/dataset/DisplayFormat.h"
+#include "platform/dataset/EditMask.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,44 +12,29 @@ const QStringList kColumns{
     QStringLiteral("LINHA"),     QStringLiteral("PAGAVEL"),  QStringLiteral("VENCIMENTO"), QStringLiteral("CEDENTE"),
     QStringLiteral("AGENCIA"),   QStringLiteral("DATADOC"),  QStringLiteral("NUMDOC"),     QStringLiteral("PROCESS"),
     QStringLiteral("NOSSONUM"),  QStringLiteral("CARTEIRA"), QStringLiteral("VALOR"),      QStringLiteral("INSTRUCOES"),
-    QStringLiteral("SACADO"),    QStringLiteral("SACADOEND"), QStringLiteral("AVALISTA"),  QStringLiteral("BARRAS"),
+    QStringLiteral("SACADO"),    QStringLiteral("SACADOEND"), QStringLiteral("SACADOCID"), QStringLiteral("AVALISTA"),
+    QStringLiteral("BARRAS"),
 };
 
-QString money(qint64 cents)
-{
-    QString whole = QString::number(cents / 100);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char('.'));
-    return whole + QLatin1Char(',') + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-}
-
-QString documentText(const QString& doc)
-{
-    if (doc.size() == 14)
-        return QStringLiteral("%1.%2.%3/%4-%5").arg(doc.mid(0, 2), doc.mid(2, 3), doc.mid(5, 3), doc.mid(8, 4), doc.mid(12, 2));
-    if (doc.size() == 11)
-        return QStringLiteral("%1.%2.%3-%4").arg(doc.mid(0, 3), doc.mid(3, 3), doc.mid(6, 3), doc.mid(9, 2));
-    return doc;
-}
-
-QString cepText(const QString& cep)
-{
-    return cep.size() == 8 ? cep.left(5) + QLatin1Char('-') + cep.mid(5) : cep;
-}
-
+// "NAME - 99.999.999/9999-99" (or the CPF's mask): the payer as the slip names it.
 QString partyText(const BoletoParty& p)
 {
-    return p.document.isEmpty() ? p.name : p.name + QStringLiteral(" - CPF/CNPJ: ") + documentText(p.document);
+    if (p.document.isEmpty())
+        return p.name;
+    const char* mask = p.document.size() > 11 ? MaskCnpj : MaskCpf;
+    return p.name + QStringLiteral(" - ") + FormatMaskText(QString::fromLatin1(mask), p.document);
 }
 
+// "ADDRESS, NUMBER - NEIGHBOURHOOD".
 QString addressText(const BoletoParty& p)
 {
-    QString line = p.address;
-    if (!p.number.isEmpty())
-        line += QStringLiteral(", ") + p.number;
-    if (!p.neighbourhood.isEmpty())
-        line += QStringLiteral(" - ") + p.neighbourhood;
-    return line + QStringLiteral(" - ") + cepText(p.cep) + QStringLiteral(" - ") + p.city + QLatin1Char('/') + p.uf;
+    return p.address + QStringLiteral(", ") + p.number + QStringLiteral(" - ") + p.neighbourhood;
+}
+
+// "99.999-999-CITY-UF".
+QString cityText(const BoletoParty& p)
+{
+    return FormatMaskText(QStringLiteral("99.999-999;0;_"), p.cep) + QLatin1Char('-') + p.city + QLatin1Char('-') + p.uf;
 }
 
 QString findLogo(const QString& folder, int bank)
@@ -92,7 +80,7 @@ BoletoPrint::BoletoPrint(const BoletoBank& bank, const std::vector<Boleto>& bole
         m_rows.appendRow({b.digitableLine, place, t.dueDate.toString(QStringLiteral("dd/MM/yyyy")),
                           partyText(bank.beneficiary), agencyCode, t.documentDate.toString(QStringLiteral("dd/MM/yyyy")),
                           t.documentNumber, t.processDate.toString(QStringLiteral("dd/MM/yyyy")), b.ourNumberText, bank.wallet,
-                          money(b.cents), t.instructions.join(QLatin1Char('\n')), partyText(t.payer), addressText(t.payer),
+                          DisplayFormat::FormatMoney(QStringLiteral(",0.00"), Money::fromScaled(b.cents, 2)), t.instructions.join(QLatin1Char('\n')), partyText(t.payer), addressText(t.payer), cityText(t.payer),
                           t.guarantor.name.isEmpty() ? QString() : partyText(t.guarantor), b.barCode});
     }
 
@@ -164,7 +152,8 @@ BoletoPrint::BoletoPrint(const BoletoBank& bank, const std::vector<Boleto>& bole
     d.addBox({0, y + 71, w, 18}).setPenWidth(0.2);
     d.addLabel({0.8, y + 71.3, 30, 2.6}, QStringLiteral("Pagador")).setFont(ReportFont().withSize(5.5));
     d.addField({0.8, y + 74, 188, 4}, QStringLiteral("SACADO")).setFont(ReportFont().withSize(8));
-    d.addField({0.8, y + 78, 188, 4}, QStringLiteral("SACADOEND")).setFont(ReportFont().withSize(8));
+    d.addField({0.8, y + 78, 120, 4}, QStringLiteral("SACADOEND")).setFont(ReportFont().withSize(8));
+    d.addField({122, y + 78, 66, 4}, QStringLiteral("SACADOCID")).setFont(ReportFont().withSize(8));
     d.addLabel({0.8, y + 83, 30, 4}, QStringLiteral("Sacador/Avalista:")).setFont(ReportFont().withSize(6));
     d.addField({24, y + 83, 164, 4}, QStringLiteral("AVALISTA")).setFont(ReportFont().withSize(8));
     d.addLabel({120, y + 90, 70, 4}, QStringLiteral("Autenticação Mecânica - Ficha de Compensação"))

@@ -53,9 +53,9 @@ TEST(BoletoPrint, BarsReadBackAsTheBarCodeForEachBank)
                                       QStringLiteral("Ficha de Compensação")}));
             for (const QString& expected : {b.bankName, BankCodeText(b.profile), boleto.ourNumberText,
                                             QStringLiteral("PAGAVEL EM QUALQUER AGENCIA BANCÁRIA ATÉ O VECIMENTO"),
-                                            QStringLiteral("MARIA DA SILVA - CPF/CNPJ: 111.444.777-35"),
-                                            QStringLiteral("AV BRASIL, 20 - JARDIM - 01310-100 - SAO PAULO/SP"),
-                                            QStringLiteral("LOJA EXEMPLO LTDA - CPF/CNPJ: 11.222.333/0001-81"),
+                                            QStringLiteral("MARIA DA SILVA - 111.444.777-35"),
+                                            QStringLiteral("AV BRASIL, 20 - JARDIM"), QStringLiteral("01.310-100-SAO PAULO-SP"),
+                                            QStringLiteral("LOJA EXEMPLO LTDA - 11.222.333/0001-81"),
                                             QStringLiteral("NOTAS FISCAIS: 10 / 11"), QStringLiteral("01/04/2026")})
                 EXPECT_TRUE(all.contains(expected)) << bank << " lacks " << qPrintable(expected);
         }
