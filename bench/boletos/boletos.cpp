@@ -9,6 +9,7 @@
 #include "bench/support/FetchBench.h"
 #include "core/bank/BoletoPage.h"
 #include "core/bank/Remittance.h"
+#include "core/bank/tests/BoletoSamples.h"
 #include "platform/report/BarcodeSymbol.h"
 #include "platform/report/widgets/ReportOutput.h"
 
@@ -26,22 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-BoletoBank sicoob()
-{
-    BankAccountRow row;
-    row.bankNumber = QStringLiteral("756");
-    row.agency = QStringLiteral("3069");
-    row.account = QStringLiteral("12345");
-    row.accountDigit = QStringLiteral("6");
-    row.agreement = QStringLiteral("123456");
-    row.wallet = QStringLiteral("1");
-    row.modality = QStringLiteral("01");
-    row.beneficiary = {QStringLiteral("LOJA EXEMPLO LTDA"), QStringLiteral("11222333000181"), QStringLiteral("RUA DAS FLORES"),
-                       QStringLiteral("100"), QStringLiteral("CENTRO"), QStringLiteral("CAMPINAS"), QStringLiteral("SP"),
-                       QStringLiteral("13010000")};
-    return ConfigureBoletoBank(row, QString()).value;
-}
 
 std::vector<BoletoTitle> titles(int count)
 {
@@ -138,7 +123,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    const BoletoBank bank = sicoob();
+    const BoletoBank bank = SampleBank(756);
 
     const std::vector<BoletoTitle> list = titles(10000);
     const QByteArray expected = BuildRemittance(build(bank, list)).value;

@@ -60,3 +60,25 @@ BoletoTitle SampleTitle(qint64 grouping, int resend)
     t.instructions = {QStringLiteral("NAO RECEBER APOS 90 DIAS"), QStringLiteral("NOTAS FISCAIS: 10 / 11")};
     return t;
 }
+
+RemittanceRun SampleRemittanceRun(int bank)
+{
+    RemittanceRun run;
+    run.bank = SampleBank(bank);
+    run.sequence = 42;
+    run.generated = QDateTime(QDate(2026, 3, 9), QTime(14, 5, 6));
+    for (int i = 0; i < 3; ++i) {
+        BoletoTitle t = SampleTitle(100 + i, i);
+        t.documentNumber = QStringLiteral("%1").arg(500 + i, 10, 10, QLatin1Char('0'));
+        t.total = Money::fromScaled(10050 + i * 100, 2); // 100,50  101,50  102,50
+        t.dueDate = QDate(2026, 4, 10 + i);
+        if (i == 1) {
+            t.dailyInterest = DailyInterest(t.total, Money::fromInt(2));
+            t.payer.name = QStringLiteral("JOÃO DA CONCEIÇÃO");
+        }
+        if (i == 2)
+            t.payer.document = QStringLiteral("11222333000181");
+        run.boletos.push_back(BuildBoleto(run.bank, t).value);
+    }
+    return run;
+}

@@ -191,7 +191,8 @@ const CnabField kCaixaSegmentP[] = {
     {240, 1, "uso_exclusivo_febraban_02", false},
 };
 
-const CnabField kCaixaSegmentQ[] = {
+// Segment Q: the FEBRABAN one, the same for banks 104 and 756.
+const CnabField kFebrabanSegmentQ[] = {
     {1, 3, "codigo_banco", true},
     {4, 4, "lote_servico", true},
     {8, 1, "tipo_registro", true},
@@ -339,30 +340,6 @@ const CnabField kSicoobSegmentP[] = {
     {228, 2, "codigo_moeda", true},
     {230, 10, "uso_exclusivo_banco_03", true},
     {240, 1, "uso_exclusivo_febraban_02", false},
-};
-
-const CnabField kSicoobSegmentQ[] = {
-    {1, 3, "codigo_banco", true},
-    {4, 4, "lote_servico", true},
-    {8, 1, "tipo_registro", true},
-    {9, 5, "numero_sequencial_lote", true},
-    {14, 1, "codigo_segmento", false},
-    {15, 1, "uso_exclusivo_febraban_01", false},
-    {16, 2, "codigo_ocorrencia", true},
-    {18, 1, "sacado_codigo_inscricao", true},
-    {19, 15, "sacado_numero_inscricao", true},
-    {34, 40, "nome", false},
-    {74, 40, "logradouro", false},
-    {114, 15, "bairro", false},
-    {129, 8, "cep", true},
-    {137, 15, "cidade", false},
-    {152, 2, "estado", false},
-    {154, 1, "sacador_codigo_inscricao", true},
-    {155, 15, "sacador_numero_inscricao", true},
-    {170, 40, "sacador_nome", false},
-    {210, 3, "uso_exclusivo_febraban_02", false},
-    {213, 20, "uso_exclusivo_febraban_03", false},
-    {233, 8, "uso_exclusivo_febraban_04", false},
 };
 
 const CnabField kSicoobBatchTrailer[] = {

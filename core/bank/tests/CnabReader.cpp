@@ -160,7 +160,7 @@ CnabFile ReadCnab240(const QByteArray& bytes, int bank)
                 cents += r["valor_titulo"].toLongLong();
                 expect(file.problems, r, "codigo_moeda", QStringLiteral("09"));
             } else if (segment == QLatin1String("Q")) {
-                r = cut(line, i + 1, QStringLiteral("Q"), caixa ? std::span<const CnabField>(kCaixaSegmentQ) : std::span<const CnabField>(kSicoobSegmentQ), 240, file.problems);
+                r = cut(line, i + 1, QStringLiteral("Q"), kFebrabanSegmentQ, 240, file.problems);
                 if (lastSegment != QLatin1Char('P'))
                     file.problems << QStringLiteral("line %1: Q not after a P").arg(i + 1);
             } else {

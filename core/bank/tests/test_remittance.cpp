@@ -1,7 +1,6 @@
 // Remittance files of the three banks read back by the layout reader, and the file
 // written whole, never over another one.
 
-#include "core/bank/Remittance.h"
 #include "core/bank/tests/BoletoSamples.h"
 #include "core/bank/tests/CnabReader.h"
 #include "platform/testsupport/TestEnv.h"
@@ -13,32 +12,6 @@
 
 namespace {
 
-// Three titles: the second with daily interest and a payer of accented name, the
-// third with a CNPJ payer.
-RemittanceRun sampleRun(int bank)
-{
-    RemittanceRun run;
-    run.bank = SampleBank(bank);
-    run.sequence = 42;
-    run.generated = QDateTime(QDate(2026, 3, 9), QTime(14, 5, 6));
-    for (int i = 0; i < 3; ++i) {
-        BoletoTitle t = SampleTitle(100 + i, i);
-        t.documentNumber = QStringLiteral("%1").arg(500 + i, 10, 10, QLatin1Char('0'));
-        t.total = Money::fromScaled(10050 + i * 100, 2); // 100,50  101,50  102,50
-        t.dueDate = QDate(2026, 4, 10 + i);
-        if (i == 1) {
-            t.dailyInterest = DailyInterest(t.total, Money::fromInt(2));
-            t.payer.name = QStringLiteral("JOÃO DA CONCEIÇÃO");
-        }
-        if (i == 2)
-            t.payer.document = QStringLiteral("11222333000181");
-        const OutcomeWith<Boleto> b = BuildBoleto(run.bank, t);
-        EXPECT_TRUE(b.ok()) << qPrintable(b.text());
-        run.boletos.push_back(b.value);
-    }
-    return run;
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -49,7 +22,7 @@ QByteArray readAll(const QString& path)
 
 TEST(Remittance, BancoDoBrasilCnab400ReadsBackByItsLayout)
 {
-    const RemittanceRun run = sampleRun(1);
+    const RemittanceRun run = SampleRemittanceRun(1);
     const OutcomeWith<QByteArray> bytes = BuildRemittance(run);
     ASSERT_TRUE(bytes.ok());
     const CnabFile file = ReadBbCnab400(bytes.value);
@@ -97,7 +70,7 @@ TEST(Remittance, BancoDoBrasilCnab400ReadsBackByItsLayout)
 TEST(Remittance, Cnab240OfCaixaAndSicoobReadsBackByTheirLayouts)
 {
     for (int bank : {104, 756}) {
-        const RemittanceRun run = sampleRun(bank);
+        const RemittanceRun run = SampleRemittanceRun(bank);
         const OutcomeWith<QByteArray> bytes = BuildRemittance(run);
         ASSERT_TRUE(bytes.ok());
         const CnabFile file = ReadCnab240(bytes.value, bank);
@@ -181,7 +154,7 @@ TEST(Remittance, Cnab240OfCaixaAndSicoobReadsBackByTheirLayouts)
 TEST(Remittance, ReaderCatchesABrokenFile)
 {
     // The reader must see what it is there for: a wrong count, a lost line end, a short line.
-    QByteArray bytes = BuildRemittance(sampleRun(104)).value;
+    QByteArray bytes = BuildRemittance(SampleRemittanceRun(104)).value;
     QByteArray wrongCount = bytes;
     const qsizetype trailer = wrongCount.lastIndexOf("\r\n", wrongCount.size() - 3) + 2;
     wrongCount[trailer + 28] = '9';
@@ -189,17 +162,17 @@ TEST(Remittance, ReaderCatchesABrokenFile)
     QByteArray lf = bytes;
     lf.remove(240, 1);
     EXPECT_FALSE(ReadCnab240(lf, 104).problems.isEmpty());
-    QByteArray bb = BuildRemittance(sampleRun(1)).value;
+    QByteArray bb = BuildRemittance(SampleRemittanceRun(1)).value;
     bb.remove(10, 1);
     EXPECT_FALSE(ReadBbCnab400(bb).problems.isEmpty());
 }
 
 TEST(Remittance, RunWithoutBoletosOrNumberWritesNothing)
 {
-    RemittanceRun empty = sampleRun(756);
+    RemittanceRun empty = SampleRemittanceRun(756);
     empty.boletos.clear();
     EXPECT_TRUE(BuildRemittance(empty).refused());
-    RemittanceRun unnumbered = sampleRun(756);
+    RemittanceRun unnumbered = SampleRemittanceRun(756);
     unnumbered.sequence = 0;
     EXPECT_TRUE(BuildRemittance(unnumbered).refused());
 }

@@ -38,14 +38,7 @@ protected:
         QDir(folder).removeRecursively();
     }
 
-    RemittanceRun run() const
-    {
-        RemittanceRun r;
-        r.bank = SampleBank(756);
-        r.generated = QDateTime(QDate(2026, 3, 9), QTime(9, 30));
-        r.boletos.push_back(BuildBoleto(r.bank, SampleTitle(321)).value);
-        return r;
-    }
+    static RemittanceRun run() { return SampleRemittanceRun(756); }
 
     QString path;
     QString folder;
