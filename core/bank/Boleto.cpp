@@ -230,6 +230,52 @@ QString DigitableLine(const QString& barCode)
     return lineOf(code.constData());
 }
 
+QString BarCodeFromLine(const QString& line)
+{
+    char d[47];
+    int n = 0;
+    for (QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u >= '0' && u <= '9') {
+            if (n == 47)
+                return QString();
+            d[n++] = char(u);
+        } else if (u != '.' && u != ' ') {
+            return QString();
+        }
+    }
+    if (n != 47 || d[9] != digitChar(modulo10(d, 9)) || d[20] != digitChar(modulo10(d + 10, 10))
+        || d[31] != digitChar(modulo10(d + 21, 10)))
+        return QString();
+    Digits code;
+    code.add(d, 4).add(d[32]).add(d + 33, 14).add(d + 4, 5).add(d + 10, 10).add(d + 21, 10);
+    Digits body;
+    body.add(code, 0, 4).add(code, 5, 39);
+    if (code.d[4] != digitChar(barCodeDac(body.d)))
+        return QString();
+    return code.text();
+}
+
+QString SequenceFromBarCode(const BoletoBank& bank, const QString& barCode)
+{
+    if (barCode.size() != 44 || !allDigits(barCode) || barCode.left(3).toInt() != bank.profile.number)
+        return QString();
+    const QString ff = barCode.mid(19);
+    switch (bank.profile.collection) {
+    case CollectionType::BancoDoBrasil:
+        return ff.mid(6, 7) == bank.agreement ? ff.mid(13, 10) : QString();
+    case CollectionType::CaixaEconomica:
+        return ff.left(6) == bank.beneficiaryCode.rightJustified(6, QLatin1Char('0'))
+                   ? ff.mid(7, 3) + ff.mid(11, 3) + ff.mid(15, 9)
+                   : QString();
+    case CollectionType::Bancoob:
+        return ff.mid(1, 4) == bank.agency && ff.mid(7, 7) == bank.beneficiaryCode.rightJustified(7, QLatin1Char('0'))
+                   ? ff.mid(14, 7)
+                   : QString();
+    }
+    return QString();
+}
+
 OutcomeWith<Boleto> BuildBoleto(const BoletoBank& bank, const BoletoTitle& t)
 {
     const qint64 cents = t.total.toScaled(2);
@@ -242,7 +288,13 @@ OutcomeWith<Boleto> BuildBoleto(const BoletoBank& bank, const BoletoTitle& t)
         return refusal(t.title, QStringLiteral("ACR_DATEVENCTO"), QStringLiteral("o vencimento é inválido para boleto."));
     if (const Outcome payer = checkPayer(t); !payer.ok())
         return OutcomeWith<Boleto>(payer);
-    OutcomeWith<QString> sequence = OurNumberSequence(bank, t.title, t.resend, t.grouping);
+    OutcomeWith<QString> sequence;
+    if (t.keptSequence.isEmpty())
+        sequence = OurNumberSequence(bank, t.title, t.resend, t.grouping);
+    else if (t.keptSequence.size() == bank.profile.sequenceDigits && allDigits(t.keptSequence))
+        sequence = OutcomeWith<QString>(Outcome::Success(), t.keptSequence);
+    else
+        return refusal(t.title, QStringLiteral("ACR_LINDIGIT"), QStringLiteral("a linha digitável gravada não é deste banco."));
     if (!sequence.ok())
         return OutcomeWith<Boleto>(sequence);
 

@@ -17,6 +17,9 @@ struct BoletoTitle {
     QString title;          // names the title in messages (its number)
     qint64 grouping = 0;    // ACR_GROUPED
     int resend = 0;         // ACR_REENVIO
+    // The sequence of a boleto the bank already has (from the title's stored
+    // digitable line): used in place of resend and grouping, so the number stays.
+    QString keptSequence;
     QString documentNumber; // ACR_ID, zero-padded to 10
     QDate documentDate;
     QDate dueDate;
@@ -57,6 +60,14 @@ OutcomeWith<QString> OurNumberSequence(const BoletoBank& bank, const QString& ti
 
 // The 47 digits of a 44-digit bar code, written in its five fields.
 QString DigitableLine(const QString& barCode);
+
+// The bar code a digitable line stands for (dots and blanks ignored, as stored on the
+// titles); empty when its field digits or its general digit do not check.
+QString BarCodeFromLine(const QString& line);
+
+// The our-number sequence a bar code of this bank account carries; empty when the
+// code is not of this bank, agreement and beneficiary.
+QString SequenceFromBarCode(const BoletoBank& bank, const QString& barCode);
 
 // The boleto of a title; payer, total and due date are checked first.
 OutcomeWith<Boleto> BuildBoleto(const BoletoBank& bank, const BoletoTitle& title);

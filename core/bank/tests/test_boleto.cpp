@@ -121,6 +121,35 @@ TEST(Boleto, EveryCheckDigitCaseReadsBack)
     }
 }
 
+TEST(Boleto, ABoletoTheBankHasKeepsItsNumberAfterAResend)
+{
+    for (int bank : {1, 104, 756}) {
+        const BoletoBank b = SampleBank(bank);
+        const Boleto sent = BuildBoleto(b, SampleTitle(321, 0)).value;
+        // The title keeps the line with blanks for dots.
+        const QString stored = QString(sent.digitableLine).replace(QLatin1Char('.'), QLatin1Char(' '));
+        const QString code = BarCodeFromLine(stored);
+        EXPECT_EQ(code, sent.barCode) << bank;
+        BoletoTitle again = SampleTitle(321, 1); // raised since
+        again.keptSequence = SequenceFromBarCode(b, code);
+        const OutcomeWith<Boleto> kept = BuildBoleto(b, again);
+        ASSERT_TRUE(kept.ok()) << bank << qPrintable(kept.text());
+        EXPECT_EQ(kept.value.ourNumberText, sent.ourNumberText) << bank;
+        EXPECT_EQ(kept.value.barCode, sent.barCode) << bank;
+        EXPECT_NE(BuildBoleto(b, SampleTitle(321, 1)).value.ourNumber, sent.ourNumber) << bank;
+
+        // A line mistyped or of another account is no line of this boleto.
+        QString typo = stored;
+        typo[1] = typo[1] == QLatin1Char('1') ? QLatin1Char('2') : QLatin1Char('1');
+        EXPECT_TRUE(BarCodeFromLine(typo).isEmpty()) << bank;
+        EXPECT_TRUE(BarCodeFromLine(stored.left(40)).isEmpty()) << bank;
+        EXPECT_TRUE(SequenceFromBarCode(SampleBank(bank == 756 ? 1 : 756), code).isEmpty()) << bank;
+        BoletoTitle wrong = again;
+        wrong.keptSequence = QStringLiteral("12");
+        EXPECT_EQ(BuildBoleto(b, wrong).field, "ACR_LINDIGIT");
+    }
+}
+
 TEST(Boleto, ValueIsWrittenInCents)
 {
     const BoletoBank b = SampleBank(1);
