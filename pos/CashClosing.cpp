@@ -20,13 +20,6 @@ QString amount(Money value)
     return FormatNumber(value, 2);
 }
 
-QString reasonOf(const std::exception& e)
-{
-    if (const auto* t = dynamic_cast<const TivraError*>(&e))
-        return t->message();
-    return QString::fromUtf8(e.what());
-}
-
 Money moneyOf(const DataField* f)
 {
     return f->isNull() ? Money() : f->asMoney();
@@ -136,8 +129,8 @@ Outcome CashClosing::Refresh(const QDate& date, const QString& login)
         }
         return Outcome::Success();
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao executar btnVendasClick: ") + reasonOf(e));
-        return Outcome::Failure(QStringLiteral("Erro ao ler o movimento do caixa"), reasonOf(e));
+        WriteLog(QStringLiteral("Erro ao executar btnVendasClick: ") + ErrorMessage(e));
+        return Outcome::Failure(QStringLiteral("Erro ao ler o movimento do caixa"), ErrorMessage(e));
     }
 }
 
@@ -222,8 +215,8 @@ Outcome CashClosing::writeRows(QChar status, Money takings, Money withdrawals, M
             throw;
         }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao Executar InsertOrUpdateClosingCash: ") + reasonOf(e));
-        const Outcome failed = Outcome::Failure(QStringLiteral("Erro ao grava registro"), reasonOf(e));
+        WriteLog(QStringLiteral("Erro ao Executar InsertOrUpdateClosingCash: ") + ErrorMessage(e));
+        const Outcome failed = Outcome::Failure(QStringLiteral("Erro ao grava registro"), ErrorMessage(e));
         Refresh(m_date, m_login);
         return failed;
     }

@@ -3,6 +3,7 @@
 #include "core/base/DayLog.h"
 #include "core/conexao/SecretProtection.h"
 #include "core/query/NamedQuery.h"
+#include "platform/dataset/DataSetChain.h"
 #include "platform/dataset/DataSetError.h"
 
 TDmBasicEcf* DmBasicEcf = nullptr;
@@ -345,19 +346,7 @@ TDmBasicEcf::~TDmBasicEcf()
 
 ClientDataSet* TDmBasicEcf::chain(const char* name, const QString& sql, SqlQuery*& query, SqlProvider*& provider)
 {
-    const QString n = QString::fromLatin1(name);
-    query = new SqlQuery(this);
-    query->setObjectName(QStringLiteral("sqq") + n);
-    query->SetConnection(&m_connection);
-    if (!sql.isEmpty())
-        query->SetSQL(sql);
-    provider = new SqlProvider(this);
-    provider->setObjectName(QStringLiteral("dsp") + n);
-    provider->SetDataSet(query);
-    auto* cds = new ClientDataSet(this);
-    cds->setObjectName(QStringLiteral("cds") + n);
-    cds->SetProvider(provider);
-    return cds;
+    return MakeDataSetChain(this, m_connection, QString::fromLatin1(name), sql, query, provider);
 }
 
 ClientDataSet* TDmBasicEcf::nested(const char* name, const QString& sql, ClientDataSet* master, bool bySale)

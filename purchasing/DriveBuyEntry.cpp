@@ -176,10 +176,15 @@ Outcome DriveBuyEntry::CustomerChosen(int peopleId)
 {
     const DbResult p = m_dm.Lookup(QStringLiteral("SELECT PEO_DOC FROM PEOPLE WHERE PEO_ID = :ID AND PEO_STATUS = 'A'"),
                                    {{QStringLiteral("ID"), peopleId}});
-    const int supplier = p.isEmpty() ? 0 : SupplierFromCustomer(m_dm, m_suppliers, peopleId, p.value(0, 0).toString());
-    const Outcome refused = Outcome::Refusal(QStringLiteral("SUP_ID"), QStringLiteral("O campo Fornecedor é inválido"));
-    if (supplier == 0)
+    QString notSaved;
+    const int supplier = p.isEmpty() ? 0 : SupplierFromCustomer(m_dm, m_suppliers, peopleId, p.value(0, 0).toString(), &notSaved);
+    Outcome refused = Outcome::Refusal(QStringLiteral("SUP_ID"), QStringLiteral("O campo Fornecedor é inválido"));
+    if (supplier == 0) {
+        // The customer could not become a supplier: what the registration said.
+        if (!notSaved.isEmpty())
+            refused.reason = QStringLiteral("O cliente não pôde ser cadastrado como fornecedor: ") + notSaved;
         return refused;
+    }
     m_dm.cdsDriveBuy->FieldByName(QStringLiteral("SUP_ID"))->setAsInteger(supplier);
     return LookupHeader(m_dm, HeaderKind::Issuer) ? Outcome() : refused;
 }

@@ -171,7 +171,7 @@ bool LookupHeader(TDmDriveBuy& m, HeaderKind kind, bool keepPayment, int remembe
     return false;
 }
 
-int SupplierFromCustomer(TDmDriveBuy& m, TDmSupplier& suppliers, int peopleId, const QString& peopleDocument)
+int SupplierFromCustomer(TDmDriveBuy& m, TDmSupplier& suppliers, int peopleId, const QString& peopleDocument, QString* refusal)
 {
     const int existing = suppliers.FindActiveByDocument(peopleDocument.trimmed());
     if (existing != 0)
@@ -191,6 +191,8 @@ int SupplierFromCustomer(TDmDriveBuy& m, TDmSupplier& suppliers, int peopleId, c
     const SupplierInsert added = suppliers.AddSupplier(values);
     if (!added.ok()) {
         WriteLog(QStringLiteral("Erro ao gravar PEOPLE como SUPPLIER: ") + added.error);
+        if (refusal)
+            *refusal = added.error;
         return 0;
     }
     return added.id;

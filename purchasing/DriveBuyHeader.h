@@ -40,7 +40,9 @@ bool LookupHeader(TDmDriveBuy& module, HeaderKind kind, bool keepPayment = false
 // customer is copied into a new supplier (through `suppliers`) and its key returned.
 // 0 when the customer does not exist or the supplier could not be written ("Erro ao
 // gravar PEOPLE como SUPPLIER" in the day log).
-int SupplierFromCustomer(TDmDriveBuy& module, TDmSupplier& suppliers, int peopleId, const QString& peopleDocument);
+// `refusal`, when given, receives why the supplier registration refused the customer.
+int SupplierFromCustomer(TDmDriveBuy& module, TDmSupplier& suppliers, int peopleId, const QString& peopleDocument,
+                         QString* refusal = nullptr);
 
 // `text` put in front of the invoice's notes, unless the notes already hold it.
 // The notes are cut to the column's length when the whole would not fit; true then.

@@ -160,7 +160,10 @@ QString masked(const QString& mask, const QString& digits)
 
 } // namespace
 
-TDmDriveBuy::TDmDriveBuy(DbConnection& connection, QObject* parent) : QObject(parent), m_connection(connection)
+TDmDriveBuy::TDmDriveBuy(DbConnection& connection, QObject* parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_lookups(connection)
 {
     setObjectName(QStringLiteral("DmDriveBuy"));
     sqqDriveBuy = new SqlQuery(this);
@@ -512,42 +515,17 @@ QDate TDmDriveBuy::ServerDate()
 
 DbStatement& TDmDriveBuy::Statement(const QString& sql)
 {
-    auto found = m_statements.find(sql);
-    if (found == m_statements.end() || !(*found)->isValid())
-        found = m_statements.insert(sql, std::make_shared<DbStatement>(m_connection.prepare(sql)));
-    return **found;
+    return m_lookups.statement(sql);
 }
 
 DbResult TDmDriveBuy::Lookup(const QString& sql, const QVariantMap& params)
 {
-    const bool kept = m_readTx && m_readTx->isActive();
-    try {
-        if (!kept) {
-            DbTransactionOptions readOnly;
-            readOnly.readOnly = true;
-            m_readTx = std::make_unique<DbTransaction>(m_connection.begin(readOnly));
-        }
-        return Statement(sql).query(*m_readTx, params);
-    } catch (const DbError&) {
-        m_readTx.reset();
-        if (!kept)
-            throw;
-    }
-    // The kept transaction went with a lost connection: once more on a new one.
-    return Lookup(sql, params);
+    return m_lookups.query(sql, params);
 }
 
 void TDmDriveBuy::EndLookups()
 {
-    if (!m_readTx)
-        return;
-    try {
-        if (m_readTx->isActive())
-            m_readTx->commit();
-    } catch (const DbError&) {
-        // Nothing was written through it.
-    }
-    m_readTx.reset();
+    m_lookups.end();
 }
 
 Money AmountOf(const QVariant& value)

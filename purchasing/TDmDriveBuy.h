@@ -14,6 +14,7 @@
 // that made it on its connection. Dataset calls throw
 // DataSetError, statements DbError.
 
+#include "core/sql/LookupStatements.h"
 #include "platform/base/Money.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
@@ -118,8 +119,7 @@ private:
 
     DbConnection& m_connection;
     QHash<QString, QString> m_parameters;
-    QHash<QString, std::shared_ptr<DbStatement>> m_statements;
-    std::unique_ptr<DbTransaction> m_readTx;
+    LookupStatements m_lookups;
     QDate m_serverDate;
     QHash<int, QString> m_references; // first supplier reference by product, per opening
     QString m_applyError;

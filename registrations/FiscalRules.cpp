@@ -31,39 +31,54 @@ int usableRules(DbTransaction& tx, int company)
 
 } // namespace
 
-std::optional<FiscalRule> FindFiscalRule(DbConnection& connection, const FiscalRuleCriteria& c)
+QString FiscalRuleSelection(const FiscalRuleCriteria& c, QVariantMap& params, const QString& figureColumn)
 {
     QString sql = QStringLiteral(
-        "SELECT FIRST 1 IFG.IFG_ID, IFG.CFO_ID, CFO.CFO_CODE, IFG.IFG_FINALITY, IFG.IFG_OPERATION, IFG.IFG_CSOSN, "
-        "IFG.IFG_ALIQUOTA FROM ITEMFIGUREAUDITING IFG "
-        "INNER JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = IFG.FGA_ID "
-        "INNER JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
-        "WHERE IFG.FGA_ID = :FGA_ID AND (FGA.FGA_STATUS IS NULL OR FGA.FGA_STATUS = 'A') "
-        "AND (IFG.IFG_STATUS IS NULL OR IFG.IFG_STATUS = 'A')");
-    QVariantMap params{{QStringLiteral("FGA_ID"), c.figureId}};
+        "SELECT FIRST 1 IFG2.IFG_ID FROM ITEMFIGUREAUDITING IFG2 "
+        "INNER JOIN FIGUREAUDITING FGA2 ON FGA2.FGA_ID = IFG2.FGA_ID "
+        "INNER JOIN CODEFISCOOPERATION CFO2 ON CFO2.CFO_ID = IFG2.CFO_ID "
+        "WHERE IFG2.FGA_ID = %1 AND (FGA2.FGA_STATUS IS NULL OR FGA2.FGA_STATUS = 'A') "
+        "AND (IFG2.IFG_STATUS IS NULL OR IFG2.IFG_STATUS = 'A')")
+                      .arg(figureColumn.isEmpty() ? QStringLiteral(":RULE_FGA") : figureColumn);
+    if (figureColumn.isEmpty())
+        params.insert(QStringLiteral("RULE_FGA"), c.figureId);
     if (c.companyId) {
-        sql += QStringLiteral(" AND IFG.COP_ID = :COP_ID");
-        params.insert(QStringLiteral("COP_ID"), c.companyId);
+        // Compared, not looked up: a company's index holds nearly every rule.
+        sql += QStringLiteral(" AND IFG2.COP_ID + 0 = :RULE_COP");
+        params.insert(QStringLiteral("RULE_COP"), c.companyId);
     }
     if (!c.origin.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND IFG.IFG_UFHOME = :ORIGIN");
-        params.insert(QStringLiteral("ORIGIN"), c.origin.trimmed().toUpper());
+        sql += QStringLiteral(" AND IFG2.IFG_UFHOME = :RULE_ORIGIN");
+        params.insert(QStringLiteral("RULE_ORIGIN"), c.origin.trimmed().toUpper());
     }
     if (!c.destination.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND IFG.IFG_DESTINATION = :DESTINATION");
-        params.insert(QStringLiteral("DESTINATION"), c.destination.trimmed().toUpper());
+        sql += QStringLiteral(" AND IFG2.IFG_DESTINATION = :RULE_DESTINATION");
+        params.insert(QStringLiteral("RULE_DESTINATION"), c.destination.trimmed().toUpper());
     }
     if (!c.finalities.isEmpty())
-        sql += QStringLiteral(" AND IFG.IFG_FINALITY IN (%1)").arg(finalityList(c.finalities, QStringLiteral("F"), params));
+        sql += QStringLiteral(" AND IFG2.IFG_FINALITY IN (%1)")
+                   .arg(finalityList(c.finalities, QStringLiteral("RULE_F"), params));
     if (!c.excludedFinalities.isEmpty())
-        sql += QStringLiteral(" AND (IFG.IFG_FINALITY IS NULL OR IFG.IFG_FINALITY NOT IN (%1))")
-                   .arg(finalityList(c.excludedFinalities, QStringLiteral("X"), params));
+        sql += QStringLiteral(" AND (IFG2.IFG_FINALITY IS NULL OR IFG2.IFG_FINALITY NOT IN (%1))")
+                   .arg(finalityList(c.excludedFinalities, QStringLiteral("RULE_X"), params));
     if (c.operationTypeId) {
-        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM ITEMTYPEOPERATION ITP WHERE ITP.TPT_ID = :TPT_ID "
-                              "AND ITP.CFO_ID = IFG.CFO_ID AND (ITP.ITP_STATUS IS NULL OR ITP.ITP_STATUS = 'A'))");
-        params.insert(QStringLiteral("TPT_ID"), c.operationTypeId);
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM ITEMTYPEOPERATION ITP WHERE ITP.TPT_ID = :RULE_TPT "
+                              "AND ITP.CFO_ID = IFG2.CFO_ID AND (ITP.ITP_STATUS IS NULL OR ITP.ITP_STATUS = 'A'))");
+        params.insert(QStringLiteral("RULE_TPT"), c.operationTypeId);
     }
-    sql += QStringLiteral(" ORDER BY IFG.IFG_ID");
+    // Sorted, not walked through the key's index: the figure's few rules come by its
+    // own index, not by reading every rule in key order until one matches.
+    return sql + QStringLiteral(" ORDER BY IFG2.IFG_ID + 0");
+}
+
+std::optional<FiscalRule> FindFiscalRule(DbConnection& connection, const FiscalRuleCriteria& c)
+{
+    QVariantMap params;
+    const QString sql = QStringLiteral(
+                            "SELECT IFG.IFG_ID, IFG.CFO_ID, CFO.CFO_CODE, IFG.IFG_FINALITY, IFG.IFG_OPERATION, "
+                            "IFG.IFG_CSOSN, IFG.IFG_ALIQUOTA FROM ITEMFIGUREAUDITING IFG "
+                            "INNER JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID WHERE IFG.IFG_ID = (") +
+                        FiscalRuleSelection(c, params) + QLatin1Char(')');
     const DbResult r = connection.query(sql, params);
     if (r.isEmpty())
         return std::nullopt;

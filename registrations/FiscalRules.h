@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -40,6 +41,15 @@ struct FiscalRule {
 
 // The rule that applies, or nullopt when none does. Throws DbError when the query fails.
 std::optional<FiscalRule> FindFiscalRule(DbConnection& connection, const FiscalRuleCriteria& criteria);
+
+// The question FindFiscalRule asks, as a statement that selects the chosen rule's
+// IFG_ID (the oldest of the matches), its values added to `params`: for a document
+// that reads the rule's row with everything else it needs in one question
+// ("... IFG.IFG_ID = (" + FiscalRuleSelection(...) + ")"). `figureColumn`, when given,
+// is the column of the caller's statement that holds the figure (PRD.FGA_ID) in
+// place of criteria.figureId. The rule's own aliases are IFG2 and FGA2.
+QString FiscalRuleSelection(const FiscalRuleCriteria& criteria, QVariantMap& params,
+                            const QString& figureColumn = QString());
 
 // Copies the usable rules of company `source` into company `target` through the
 // stored procedure SP_FIGURECLONE: each rule whose figure, states, finality and CFOP

@@ -168,7 +168,9 @@ QString GenerateProductEan(const QString& companyDocument, const QString& fiscal
             *refusal = why;
         return QString();
     };
-    if (!IsAllDigits(prefix) || code.isEmpty() || !IsAllDigits(code))
+    // No company document (a shop without its company yet) gives no prefix: never an
+    // EAN of zeros that every product would share.
+    if (prefix.size() != 7 || !IsAllDigits(prefix) || code.isEmpty() || !IsAllDigits(code))
         return refuse(QStringLiteral("O Código de Barra só pode ser gerado com CNPJ e Código Fiscal numéricos"));
     const QString body = prefix + code;
     if (body.size() > 12)

@@ -5,6 +5,7 @@
 #include "core/base/DayLog.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
+#include "platform/base/TivraError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetError.h"
 #include "platform/dataset/SqlProvider.h"
@@ -312,6 +313,20 @@ bool RegistrationModule::stampServerDate(QString& reason)
         date->setAsDate(m_dateInTransaction);
         return true;
     }
+    today = ServerToday(&reason);
+    if (!today.isValid())
+        return false;
+    date->setAsDate(today);
+    if (joined.isActive()) {
+        m_dateTransaction = joined.sharedImpl();
+        m_dateInTransaction = today;
+    }
+    return true;
+}
+
+QDate RegistrationModule::ServerToday(QString* reason)
+{
+    QDate today;
     if (m_decl.basic) {
         // Prepared once for every registration of the program: a save asks it each time.
         try {
@@ -323,17 +338,10 @@ bool RegistrationModule::stampServerDate(QString& reason)
     } else {
         today = QDate::fromString(DateTimeServer(connection(), QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
     }
-    if (!today.isValid()) {
-        reason = connection().isOpen() ? QStringLiteral("Não foi possível ler a data do servidor.")
-                                       : QStringLiteral("A conexão com o banco de dados foi perdida.");
-        return false;
-    }
-    date->setAsDate(today);
-    if (joined.isActive()) {
-        m_dateTransaction = joined.sharedImpl();
-        m_dateInTransaction = today;
-    }
-    return true;
+    if (!today.isValid() && reason)
+        *reason = connection().isOpen() ? QStringLiteral("Não foi possível ler a data do servidor.")
+                                        : QStringLiteral("A conexão com o banco de dados foi perdida.");
+    return today;
 }
 
 bool RegistrationModule::drawKeys(QString& reason)
@@ -455,7 +463,9 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
             return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
         m_dataSet->Post();
         if (m_decl.nested || apply() == 0) {
-            afterWrite();
+            // Written: a failure of what follows is told, not passed off as a failed save.
+            if (const QString late = afterWrite(); !late.isEmpty())
+                r = RegistrationResult::Notice(QStringLiteral("O registro foi gravado, mas a gravação não foi concluída: ") + late);
             emit recordShown();
             return r;
         }
@@ -475,15 +485,29 @@ RegistrationResult RegistrationModule::Save(bool confirmed)
     return failure(m_decl.saveErrorText, reason, m_decl.saveErrorText);
 }
 
-void RegistrationModule::afterWrite()
+QString RegistrationModule::afterWrite()
 {
-    if (!m_decl.afterWrite)
-        return;
+    return runAfter(m_decl.afterWrite, QStringLiteral("Erro após gravar %1: %2"));
+}
+
+QString RegistrationModule::afterDelete()
+{
+    return runAfter(m_decl.afterDelete, QStringLiteral("Erro após excluir %1: %2"));
+}
+
+QString RegistrationModule::runAfter(const std::function<void(RegistrationModule&)>& step, const QString& logLine)
+{
+    if (!step)
+        return QString();
     try {
-        m_decl.afterWrite(*this);
+        step(*this);
+        return QString();
+    } catch (const TivraError& e) {
+        WriteLog(logLine.arg(m_decl.name, QString::fromUtf8(e.what())));
+        return e.message();
     } catch (const std::exception& e) {
-        // The record is written; what follows it only leaves its trace.
-        WriteLog(QStringLiteral("Erro após gravar %1: %2").arg(m_decl.name, QString::fromUtf8(e.what())));
+        WriteLog(logLine.arg(m_decl.name, QString::fromUtf8(e.what())));
+        return QString::fromUtf8(e.what());
     }
 }
 
@@ -515,10 +539,12 @@ RegistrationResult RegistrationModule::Delete()
                 m_decl.beforeDelete(*this);
             m_dataSet->Post();
         }
-        if (apply() != 0)
+        if (apply() != 0) {
             reason = reasonOf(m_lastApplyCode, m_lastApplyError, true);
-        else if (m_decl.afterDelete)
-            m_decl.afterDelete(*this);
+        } else if (const QString late = afterDelete(); !late.isEmpty()) {
+            // Deleted (or made inactive) already: that is what the user is told.
+            r = RegistrationResult::Notice(QStringLiteral("O registro foi excluído, mas a exclusão não foi concluída: ") + late);
+        }
     } catch (const DataSetError& e) {
         reason = reasonOf(e.code(), e.message(), true);
     } catch (const DbError& e) {

@@ -147,6 +147,9 @@ public:
     // Null, or a text of blanks only.
     bool IsBlank(const QString& name) const;
     void SetValue(const QString& name, const QVariant& value);
+    // The database server's date (the day rows are stamped with); invalid, with the
+    // reason, when it cannot be read.
+    QDate ServerToday(QString* reason = nullptr);
 
 signals:
     // A record was loaded, started or closed: forms re-derive what depends on it.
@@ -155,7 +158,11 @@ signals:
 private:
     ClientDataSet::ReconcileHandler reconcileRecorder();
     int apply();
-    void afterWrite();
+    // The work that follows a write that went through; what failed in it, in words
+    // (empty when nothing did), logged.
+    QString afterWrite();
+    QString afterDelete();
+    QString runAfter(const std::function<void(RegistrationModule&)>& step, const QString& logLine);
     RegistrationResult runChecks(bool saving);
     RegistrationResult failure(const QString& message, const QString& reason, const QString& what);
     // The first of `tests` that answers a text, as a result of `kind`; a query that

@@ -14,6 +14,7 @@
 #include "core/sql/SequenceBlockScope.h"
 #include "core/helpers/TextLayout.h"
 #include "platform/base/Money.h"
+#include "platform/base/TivraError.h"
 #include "platform/db/DbConnection.h"
 #include "platform/spreadsheet/SheetError.h"
 #include "platform/spreadsheet/SheetReader.h"
@@ -156,13 +157,6 @@ private:
     const SheetRow& m_row;
 };
 
-QString describe(const std::exception& e)
-{
-    if (const auto* t = dynamic_cast<const TivraError*>(&e))
-        return t->message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 // --- layouts ---
@@ -250,21 +244,37 @@ ImportTableCount& ImportReport::count(const QString& table)
     return tables.last();
 }
 
+namespace {
+
+// One table's line of the summary: "Produtos: 2 importado(s)", with the failed rows
+// when some failed, and those updated or already registered.
+QString countLine(const ImportTableCount& t, bool withFailures)
+{
+    QString line = QStringLiteral("%1: %2 importado(s)").arg(t.table).arg(t.imported);
+    if (withFailures)
+        line += QStringLiteral(", %1 com falha").arg(t.failed);
+    if (t.updated > 0)
+        line += QStringLiteral(", %1 atualizado(s)").arg(t.updated);
+    if (t.existing > 0)
+        line += QStringLiteral(", %1 já cadastrado(s)").arg(t.existing);
+    return line;
+}
+
+} // namespace
+
 QString ImportReport::Summary() const
 {
-    if (allImported() && !tables.isEmpty())
-        return QStringLiteral("Arquivo Importado com Sucesso!");
     QStringList lines;
+    const bool success = allImported() && !tables.isEmpty();
+    if (success)
+        lines << QStringLiteral("Arquivo Importado com Sucesso!");
     if (!error.isEmpty())
         lines << error;
     if (cancelled)
         lines << QStringLiteral("Importação cancelada pelo usuário.");
-    for (const ImportTableCount& t : tables) {
-        QString line = QStringLiteral("%1: %2 importado(s), %3 com falha").arg(t.table).arg(t.imported).arg(t.failed);
-        if (t.existing > 0)
-            line += QStringLiteral(", %1 já cadastrado(s)").arg(t.existing);
-        lines << line;
-    }
+    for (const ImportTableCount& t : tables)
+        if (!success || t.imported > 0 || t.existing > 0)
+            lines << countLine(t, !success);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -388,7 +398,7 @@ public:
         if (!m_batch) {
             // Written on their own, outside any batch.
             for (const Written& w : std::exchange(m_written, {}))
-                ++m_report.count(w.table).imported;
+                counted(w);
             return;
         }
         QString problem;
@@ -397,13 +407,13 @@ public:
                 m_owner.m_beforeCommit();
             m_batch->commit();
         } catch (const std::exception& e) {
-            problem = describe(e);
+            problem = ErrorMessage(e);
         }
         m_batch.reset();
         const QList<Written> written = std::exchange(m_written, {});
         if (problem.isEmpty()) {
             for (const Written& w : written)
-                ++m_report.count(w.table).imported;
+                counted(w);
             return;
         }
         const QString reason = QStringLiteral("Erro ao gravar o lote de linhas; a linha não foi gravada.\n") + problem;
@@ -441,17 +451,25 @@ private:
 
     // A row's write in the open batch, counted once the batch commits; `failLog` is
     // its day-log text (and its log page line, at `logLine`) should the commit fail.
-    void wrote(const SheetRow& row, const QString& table, const QString& what, const QString& failLog, qsizetype logLine = -1)
+    void wrote(const SheetRow& row, const QString& table, const QString& what, const QString& failLog, qsizetype logLine = -1,
+               bool updated = false)
     {
-        m_written.append({row.number, table, what, failLog, logLine});
+        m_written.append({row.number, table, what, failLog, logLine, updated});
     }
 
-    // Fills and saves one record of a registration; the refusal or error, or empty.
-    // The record is dropped when it was not written.
-    static QString saveRecord(RegistrationModule& m, const std::function<void()>& fill)
+
+    // Fills and saves one record of a registration (a new one, or the row of
+    // `existingKey` updated); the refusal or error, or empty. The record is dropped
+    // when it was not written.
+    static QString saveRecord(RegistrationModule& m, const std::function<void()>& fill, int existingKey = 0)
     {
         try {
-            m.StartInsert();
+            if (existingKey == 0) {
+                m.StartInsert();
+            } else if (const RegistrationResult loaded = m.Load(existingKey); !loaded.ok() || !m.StartEdit()) {
+                m.Cancel();
+                return loaded.text().isEmpty() ? QStringLiteral("Erro ao grava registro") : loaded.text();
+            }
             fill();
             const RegistrationResult r = m.Save(true);
             if (r.ok())
@@ -463,7 +481,7 @@ private:
             return p.reason;
         } catch (const std::exception& e) {
             m.Cancel();
-            return describe(e);
+            return ErrorMessage(e);
         }
     }
 
@@ -586,7 +604,7 @@ private:
                     problem = referenceProblem;
                 }
             } catch (const std::exception& e) {
-                problem = describe(e);
+                problem = ErrorMessage(e);
             }
             if (problem.isEmpty()) {
                 wrote(row, kReferences, description, logText);
@@ -638,7 +656,7 @@ private:
         } catch (const CellProblem& p) {
             problem = p.reason;
         } catch (const std::exception& e) {
-            problem = describe(e);
+            problem = ErrorMessage(e);
         }
         if (!problem.isEmpty()) {
             if (products.IsEditing())
@@ -659,8 +677,11 @@ private:
     {
         const ColumnReader c(m_layout, row);
         RegistrationModule& m = *m_module;
+        const QString code = SheetCodeText(c.cell(A), {8}).trimmed();
+        // A code already in the table is updated with the sheet's values, never added
+        // a second time.
+        const int existing = code.isEmpty() ? 0 : FindActiveNcm(m.connection(), code);
         const QString problem = saveRecord(m, [&] {
-            const QString code = SheetCodeText(c.cell(A), {8}).trimmed();
             if (code.size() != 8 || !std::all_of(code.begin(), code.end(), [](QChar ch) { return ch.isDigit(); }))
                 throw CellProblem{QStringLiteral("Numero do NCM fora do Padão [%1]").arg(code)};
             m.SetValue(QStringLiteral("TBT_NCM"), code);
@@ -674,12 +695,12 @@ private:
             m.SetValue(QStringLiteral("TBT_TPCREDITO"), c.whole(L));
             m.SetValue(QStringLiteral("TBT_NATUREZA"), c.whole(M));
             m.SetValue(QStringLiteral("TBT_STATUS"), QStringLiteral("A"));
-        });
+        }, existing);
         if (!problem.isEmpty()) {
             failed(row, kNcm, c.text(B), problem, QStringLiteral("Erro ao Importar Tabela IBPT"));
             return;
         }
-        wrote(row, kNcm, c.text(B), QStringLiteral("Erro ao Importar Tabela IBPT"));
+        wrote(row, kNcm, c.text(B), QStringLiteral("Erro ao Importar Tabela IBPT"), -1, existing != 0);
     }
 
     void supplier(const SheetRow& row)
@@ -731,7 +752,16 @@ private:
         QString what;
         QString failLog;
         qsizetype logLine = -1;
+        bool updated = false; // an existing row took the sheet's values
     };
+
+    void counted(const Written& w)
+    {
+        ImportTableCount& t = m_report.count(w.table);
+        ++t.imported;
+        if (w.updated)
+            ++t.updated;
+    }
 
     SpreadsheetImport& m_owner;
     ImportLayout m_layout;
@@ -907,7 +937,7 @@ QString SpreadsheetImport::Clear(ImportLayout layout)
         }
         tx.commit();
     } catch (const std::exception& e) {
-        const QString text = QStringLiteral("Erro ao limpar a tabela %1: nada foi apagado e nada foi importado.\n%2").arg(table, describe(e));
+        const QString text = QStringLiteral("Erro ao limpar a tabela %1: nada foi apagado e nada foi importado.\n%2").arg(table, ErrorMessage(e));
         WriteLog(text);
         return text;
     }

@@ -64,6 +64,7 @@ struct ImportTableCount {
     QString table;
     int imported = 0;
     int existing = 0; // already registered: found and kept (products by bar code)
+    int updated = 0;  // of the imported, rows already registered that took the sheet's values (NCM codes)
     int failed = 0;
 };
 

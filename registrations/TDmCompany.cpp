@@ -8,10 +8,12 @@
 
 #include "core/base/DayLog.h"
 #include "core/conexao/SecretProtection.h"
+#include "core/conexao/TDmConexao.h"
 #include "core/lookups/BulkPosting.h"
 #include "core/params/SystemParameters.h"
 #include "core/query/NamedQuery.h"
 #include "core/search/SearchKinds.h"
+#include "core/session/Session.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetError.h"
@@ -396,7 +398,12 @@ QString TDmCompany::checkTerminal(bool isNew, QString& focus)
         return refuse("PST_MODEL", QStringLiteral("O campo Modelo deve ser preenchido!"));
     if (blank(t, "PST_PORT"))
         return refuse("PST_PORT", QStringLiteral("O campo Porta deve ser preenchido!"));
-    t.FieldByName(QStringLiteral("SYS_DATE"))->setAsDate(QDate::currentDate());
+    // The server's day, as every row's: the machine's clock may be wrong.
+    QString noDate;
+    const QDate today = ServerToday(&noDate);
+    if (!today.isValid())
+        return refuse("PST_TERMINAL", noDate);
+    t.FieldByName(QStringLiteral("SYS_DATE"))->setAsDate(today);
     t.FieldByName(QStringLiteral("COP_ID"))->setAsInteger(companyId());
 
     const QString equipment = t.FieldByName(QStringLiteral("PST_TYPEEQUIPAMENT"))->asString().trimmed();
@@ -513,12 +520,36 @@ void TDmCompany::prepareWrite()
     }
 }
 
+void TDmCompany::adoptAsShopCompany(int id)
+{
+    // The log-on of a new shop found no company: its first one is the shop's at once,
+    // so the bar codes made from its document, the customers' state and the settings
+    // read by company need no new log-on. The company the shop works as keeps up
+    // with its own changes.
+    Session& session = CurrentSession();
+    if (!session.isLoggedOn() || (session.company().id != 0 && session.company().id != id))
+        return;
+    const bool first = session.company().id == 0;
+    session.setCompany({id, Text(QStringLiteral("COP_DOC")).trimmed()});
+    if (first && DmConexao && DmConexao->cdsCompany->Active()) {
+        DmConexao->cdsCompany->Close();
+        DmConexao->cdsCompany->Open();
+    }
+}
+
 void TDmCompany::followUps(bool newCompany)
 {
     DbConnection& c = connection();
     const int id = companyId();
     const QVariantMap company{{QStringLiteral("COP_ID"), id}};
     const QString regime = Text(QStringLiteral("COP_REGFED")).trimmed();
+
+    // A new shop's first company has its system parameters at once, not from the
+    // next log-on on: the counter and the orders read them, and "Parâmetros" lists
+    // them to be set.
+    if (newCompany)
+        SeedSystemParameters(c);
+    adoptAsShopCompany(id);
 
     // The price rows' tax incidence follows the federal regime.
     const QString incidence = regime == QLatin1String("LR")   ? QStringLiteral("A")
@@ -540,7 +571,8 @@ void TDmCompany::followUps(bool newCompany)
     m_regimeAtEdit = regime;
 
     const QString productEcf = GetSystemParameter(c, QStringLiteral("PRODUTOECF"), QString::number(id));
-    if (productEcf != m_productEcfBefore) {
+    // A new company's parameter was only just seeded: nothing was sent for it yet.
+    if (!newCompany && productEcf != m_productEcfBefore) {
         if (OpenQuery(c, QStringLiteral("DELETE FROM PRODUCTXTERMINAL")))
             m_notices << Notice{false, QStringLiteral("Parametro de produto(s) enviados ao ECF modificado, aperte F5 no ECF para atualizar!")};
         else

@@ -115,6 +115,7 @@ private:
     // The checks of the current terminal row (in edit); `field` takes the focus.
     QString checkTerminal(bool newRow, QString& field);
     void prepareWrite();
+    void adoptAsShopCompany(int id);
     void followUps(bool newCompany);
     int companyId() const;
 

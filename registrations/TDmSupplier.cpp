@@ -1,6 +1,8 @@
 #include "registrations/TDmSupplier.h"
 
 #include "registrations/RegistrationChecks.h"
+#include "registrations/RegistrationModule.h"
+#include "registrations/SupplierRegistrations.h"
 
 #include "core/base/DayLog.h"
 #include "core/query/NamedQuery.h"
@@ -128,48 +130,29 @@ int TDmSupplier::FindActiveByDocument(const QString& document)
 
 SupplierInsert TDmSupplier::AddSupplier(const QVariantMap& values)
 {
+    // Through the supplier registration itself: the same checks, the server's date
+    // and a key of its own, whoever adds the supplier.
     SupplierInsert out;
-    QString refused;
-    struct Restore {
-        ClientDataSet* dataSet;
-        ~Restore() { dataSet->SetOnReconcileError(nullptr); }
-    } restore{cdsSupplier};
-    cdsSupplier->SetOnReconcileError([&refused](ClientDataSet&, const ReconcileError& e) {
-        if (refused.isEmpty())
-            refused = e.message;
-        return ReconcileAction::Skip;
-    });
+    RegistrationModule m(SupplierRegistration(*this));
     try {
-        OpenSupplier(0);
-        cdsSupplier->Append();
+        m.StartInsert();
         for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-            cdsSupplier->FieldByName(it.key())->setValue(it.value());
-        DataField* simples = cdsSupplier->FieldByName(QStringLiteral("SUP_OPTSIMPLES"));
-        if (simples->isNull())
-            simples->setAsString(QStringLiteral("N"));
-        DataField* type = cdsSupplier->FieldByName(QStringLiteral("SUP_TYPE"));
-        if (type->isNull())
-            type->setAsInteger(digitsOf(cdsSupplier->FieldByName(QStringLiteral("SUP_DOC"))->asString()).size() == 14 ? 1 : 0);
-        const QDate today = QDate::fromString(DateTimeServer(m_connection, QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
-        if (!today.isValid())
-            throw DataSetError(QStringLiteral("Não foi possível ler a data do servidor."));
-        cdsSupplier->FieldByName(QStringLiteral("SYS_DATE"))->setAsDate(today);
-        bool drawn = false;
-        const int id = NextSequence(m_connection, QStringLiteral("SUP_ID"), &drawn);
-        if (!drawn)
-            throw DataSetError(QStringLiteral("Não foi possível gerar a chave do registro."));
-        cdsSupplier->FieldByName(QStringLiteral("SUP_ID"))->setAsInteger(id);
-        cdsSupplier->Post();
-        if (cdsSupplier->ApplyUpdates(0) != 0)
-            throw DataSetError(refused);
-        out.id = id;
-        return out;
+            m.SetValue(it.key(), it.value());
+        if (!values.contains(QStringLiteral("SUP_TYPE")))
+            m.SetValue(QStringLiteral("SUP_TYPE"), digitsOf(m.Text(QStringLiteral("SUP_DOC"))).size() == 14 ? 1 : 0);
+        // A document read from a signed invoice: its state registration is taken as
+        // it stands.
+        const RegistrationResult saved = m.Save(true);
+        if (saved.ok()) {
+            out.id = m.Value(QStringLiteral("SUP_ID")).toInt();
+            return out;
+        }
+        out.error = saved.text();
     } catch (const DataSetError& e) {
         out.error = e.message();
     }
     WriteLog(QStringLiteral("Erro ao gravar fornecedor: ") + out.error);
-    cdsSupplier->CancelUpdates();
-    cdsSupplier->Close();
+    m.Cancel();
     return out;
 }
 

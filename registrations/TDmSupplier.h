@@ -62,11 +62,12 @@ public:
     int CountActiveByDocument(const QString& document);
     // The key of an active supplier with that document; 0 when none.
     int FindActiveByDocument(const QString& document);
-    // Writes a new supplier with `values` (column -> value) through cdsSupplier, with
-    // what every supplier carries: SUP_OPTSIMPLES 'N' and SUP_TYPE (1 for a 14-digit
-    // document, else 0) unless given, the server date and a key from "SUP_ID". The
-    // new row stays loaded in cdsSupplier. An unknown column or a refused row answers
-    // 0 with the reason; nothing is written then.
+    // Writes a new supplier with `values` (column -> value) through the supplier
+    // registration (its checks, the server date, a key from "SUP_ID"), with what
+    // every supplier carries: SUP_OPTSIMPLES 'N' and SUP_TYPE (1 for a 14-digit
+    // document, else 0) unless given; a state registration that does not fit the
+    // state is kept. The new row stays loaded in cdsSupplier. An unknown column or a
+    // refused row answers 0 with the reason; nothing is written then.
     SupplierInsert AddSupplier(const QVariantMap& values);
 
 private:

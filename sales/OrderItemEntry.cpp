@@ -2,6 +2,7 @@
 
 #include "core/base/DayLog.h"
 #include "core/lookups/BusinessLookups.h"
+#include "core/helpers/Numbers.h"
 #include "core/lookups/ReadShapes.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
@@ -72,7 +73,16 @@ Outcome OrderItemEntry::loadItemProduct()
         i("PRD_VALUEDISCOUNT")->setValue(r.value(0, "PRD_VALUEDISCOUNT"));
         i("PRD_CODFISCAL")->setValue(r.value(0, "PRD_CODFISCAL"));
         i("PRD_CONTROLSTOCK")->setValue(r.value(0, "PRD_CONTROLSTOCK"));
-        i("PRD_TYPEDISCOUNT")->setValue(r.value(0, "PRD_TYPEDISCOUNT"));
+        // The item keeps the kind its discount was given in (an order discount's
+        // spread gives its own); a new item, or one given another product, takes
+        // the product's.
+        m_productType = r.value(0, "PRD_TYPEDISCOUNT").toString().trimmed();
+        m_productTypeOf = i("PRD_ID")->asInteger();
+        const QVariant stored = i("PRD_ID")->oldValue();
+        const bool otherProduct = item->RecordUpdateStatus() == UpdateStatus::Inserted || !stored.isValid() ||
+                                  stored.toInt() != i("PRD_ID")->asInteger();
+        if ((!m_keepUnitPrice && otherProduct) || i("IOS_TYPEDISCOUNT")->isNull())
+            m_dm.SetItemDiscountType(r.value(0, "PRD_TYPEDISCOUNT"));
         if (FieldMoney(i("IOS_VALUEDISCOUNT")).isZero())
             i("IOS_VALUEDISCOUNT")->setAsMoney(FieldMoney(o("PEO_DISCOUNT")));
         if (FieldMoney(i("IOS_VALUEACRESCIMO")).isZero())
@@ -214,6 +224,55 @@ Outcome OrderItemEntry::ReferenceEntered(const QString& barcode)
     return ProductEntered();
 }
 
+OrderItemEntry::OtherLines OrderItemEntry::otherLines()
+{
+    OtherLines lines;
+    ClientDataSet* items = m_dm.cdsItemOrderSale;
+    const int productId = items->FieldByName(QStringLiteral("PRD_ID"))->asInteger();
+    const int key = items->FieldByName(QStringLiteral("IOS_ID"))->index();
+    const int product = items->FieldByName(QStringLiteral("PRD_ID"))->index();
+    const int quantity = items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->index();
+    QList<int> keys;
+    for (int row = 0; row < items->VisibleRowCount(); ++row) {
+        if (row == items->ActiveRow() || items->ValueAt(row, product).toInt() != productId)
+            continue;
+        lines.keyed += VariantMoney(items->ValueAt(row, quantity));
+        keys << items->ValueAt(row, key).toInt();
+    }
+    // Their debits as stored are in the stock and are written again with the order.
+    const int orderId = m_dm.cdsOrderSale->FieldByName(QStringLiteral("ODS_ID"))->asInteger();
+    if (!keys.isEmpty() && orderId > 0) {
+        const DbResult r = m_dm.Query(QStringLiteral("SELECT IOS_ID, IOS_QUANTIDY FROM ITEMORDERSALE "
+                                                     "WHERE ODS_ID = :ODS_ID AND PRD_ID = :PRD_ID"),
+                                      {{QStringLiteral("ODS_ID"), orderId}, {QStringLiteral("PRD_ID"), productId}});
+        for (int row = 0; row < r.rowCount(); ++row)
+            if (keys.contains(r.value(row, 0).toInt()))
+                lines.stored += VariantMoney(r.value(row, 1));
+    }
+    return lines;
+}
+
+Money OrderItemEntry::discountPractised()
+{
+    const ClientDataSet* item = m_dm.cdsItemOrderSale;
+    const Money discount = FieldMoney(item->FieldByName(QStringLiteral("IOS_VALUEDISCOUNT")));
+    if (FieldText(item->FieldByName(QStringLiteral("PRD_TYPEDISCOUNT"))) != QLatin1String("F"))
+        return discount;
+    const int product = item->FieldByName(QStringLiteral("PRD_ID"))->asInteger();
+    if (product != m_productTypeOf) {
+        const DbResult r = m_dm.Query(QStringLiteral("SELECT PRD_TYPEDISCOUNT FROM PRODUCT WHERE PRD_ID = :ID"),
+                                      {{QStringLiteral("ID"), product}});
+        m_productType = r.isEmpty() ? QString() : r.value(0, 0).toString().trimmed();
+        m_productTypeOf = product;
+    }
+    // An amount an order discount's spread left on an item whose product allows a
+    // percentage is held against that percentage.
+    if (m_productType.isEmpty() || m_productType == QLatin1String("F"))
+        return discount;
+    const Money gross = FieldMoney(item->FieldByName(QStringLiteral("VALUETOTSDSCTO")));
+    return gross > Money() ? RoundDecimals(discount.mul(Money::fromInt(100)).div(gross), 2) : discount;
+}
+
 Outcome OrderItemEntry::SaveItem(bool checkStock, const Confirmations& answers)
 {
     ClientDataSet* item = m_dm.cdsItemOrderSale;
@@ -223,12 +282,13 @@ Outcome OrderItemEntry::SaveItem(bool checkStock, const Confirmations& answers)
     const QString product = QStringLiteral("PRD_ID");
     const QString quantityField = QStringLiteral("IOS_QUANTIDY");
 
-    if (FieldMoney(i("IOS_VALUEDISCOUNT")) > FieldMoney(i("PRD_VALUEDISCOUNT")))
+    if (discountPractised() > FieldMoney(i("PRD_VALUEDISCOUNT")))
         return Outcome::Refusal(QStringLiteral("IOS_VALUEDISCOUNT"), QStringLiteral("Desconto maior que o desconto permitido!"));
     const Money quantity = FieldMoney(i("IOS_QUANTIDY"));
     if (checkStock && FieldText(i("PRD_CONTROLSTOCK")) == QLatin1String("S") && !i("PRD_ID")->isNull()) {
         const Money stock = GetProductStock(m_dm.Connection(), i("PRD_ID")->asInteger());
-        if (quantity > stock + m_shownQuantity) {
+        const OtherLines others = otherLines();
+        if (quantity + others.keyed > stock + m_shownQuantity + others.stored) {
             const int company = o("COP_ID")->asInteger();
             if (m_dm.Parameter(QStringLiteral("NOTCHECKSTOCK"), company) != QLatin1String("1")) {
                 if (FieldText(o("TPT_GERESTOCK")) == QLatin1String("S"))

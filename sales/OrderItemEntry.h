@@ -56,15 +56,27 @@ public:
     Outcome ReferenceEntered(const QString& barcode);
 
     // Saves the item as "Gravar" does. `checkStock` false is the order save's pass,
-    // which must not ask about stock for every item; otherwise a quantity above the
-    // stock asks NegativeStockQuestion() unless `answers` holds it.
+    // which must not ask about stock for every item; otherwise the quantity of every
+    // line of the product above its stock asks NegativeStockQuestion() unless
+    // `answers` holds it.
     Outcome SaveItem(bool checkStock = true, const Confirmations& answers = {});
 
 private:
     Outcome loadItemProduct();
+    // The order's other lines of the item's product: their quantities, and what of
+    // them is stored (its debits are in the stock).
+    struct OtherLines {
+        Money keyed;
+        Money stored;
+    };
+    OtherLines otherLines();
+    // The item's discount as its product's limit is given (see SaveItem).
+    Money discountPractised();
 
     TDmOrderSale& m_dm;
     Money m_shownQuantity;
     bool m_keepUnitPrice = false; // the unit price stays as it is on the next load
     bool m_practiceLastPrice = false;
+    QString m_productType; // PRD_TYPEDISCOUNT of product m_productTypeOf, as read last
+    int m_productTypeOf = 0;
 };

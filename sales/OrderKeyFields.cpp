@@ -208,7 +208,29 @@ Outcome LoadOrderKeyField(TDmOrderSale& m, OrderKey kind, bool keepPayment, cons
             CountOverdueTitles(m.Connection(), f("PEO_ID")->asInteger()) >= 1)
             return Outcome::Question(OverdueTitlesQuestion(), column);
     }
-    return loadKey(m, kind, keepPayment) == KeyLookup::Found ? Outcome::Success() : Outcome::Missing(QString(), column);
+    if (loadKey(m, kind, keepPayment) == KeyLookup::Found)
+        return Outcome::Success();
+    Outcome missing = Outcome::Missing(QString(), column);
+    const DataField* company = m.cdsOrderSale->FieldByName(QStringLiteral("COP_ID"));
+    if (kind == OrderKey::Company && !company->isNull()) {
+        // Orders print on the company's document model: a company without one is
+        // not taken, and the user is told what to fill in.
+        const DbResult r = m.Query(QStringLiteral("SELECT COP.COP_ID FROM COMPANY COP WHERE COP.COP_ID = :ID AND NOT EXISTS "
+                                                  "(SELECT 1 FROM TEMPLATENF TNF WHERE TNF.TNF_ID = COP.TNF_ID)"),
+                                   {{QStringLiteral("ID"), company->asInteger()}});
+        if (!r.isEmpty())
+            missing.reason = QStringLiteral("A empresa %1 não tem modelo de documento fiscal: informe o \"Modelo Docto "
+                                            "Fiscal\" nos Parâmetros do cadastro da empresa.")
+                                 .arg(company->asInteger());
+    }
+    return missing;
+}
+
+Outcome KeyRefusal(const Outcome& found, const QString& message)
+{
+    Outcome r = Outcome::Refusal(found.field, message);
+    r.reason = found.reason;
+    return r;
 }
 
 bool PaymentHasEcfCode(TDmOrderSale& m)

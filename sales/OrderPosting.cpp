@@ -1,18 +1,20 @@
 #include "sales/OrderPosting.h"
 
 #include "core/base/DayLog.h"
+#include "core/helpers/Numbers.h"
 #include "core/lookups/BusinessLookups.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/base/TivraError.h"
 #include "platform/dataset/DisplayFormat.h"
+#include "platform/dataset/CommitHook.h"
 #include "sales/OrderItemEntry.h"
 #include "sales/OrderKeyFields.h"
 #include "sales/OrderMoney.h"
+#include "sales/StockGuard.h"
 #include "sales/TDmOrderSale.h"
 
 #include <QHash>
-#include <QPair>
 
 #include <optional>
 
@@ -112,6 +114,14 @@ Outcome OrderPosting::spreadDiscount(const PostingInput& input)
     ClientDataSet* order = m_dm.cdsOrderSale;
     ClientDataSet* items = m_dm.cdsItemOrderSale;
     const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    const auto aboveLimit = [&i](Money limit, Money practised) {
+        return Outcome::Refusal(kDiscountField, QStringLiteral("[ Desconto maior que o permitido: ") + amountText(limit) +
+                                                    QStringLiteral(" - Descto Praticado: ") + amountText(practised) +
+                                                    QStringLiteral(" ]\n[ Codigo: ") + i("PRD_ID")->asString() +
+                                                    QStringLiteral(" - EAN:") + i("PRD_BARCODE")->asString() +
+                                                    QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() +
+                                                    QStringLiteral(" ]"));
+    };
     const OrderItemsSummary before = m_dm.ItemsSummary();
     const Money base = before.productsTotal + FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUEDESP"))) +
                        FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUEACRESCIMO")));
@@ -121,19 +131,14 @@ Outcome OrderPosting::spreadDiscount(const PostingInput& input)
             continue;
         const Money limit = FieldMoney(i("PRD_VALUEDISCOUNT"));
         if (percent > limit)
-            return Outcome::Refusal(kDiscountField, QStringLiteral("[ Desconto maior que o permitido: ") + amountText(limit) +
-                                                        QStringLiteral(" - Descto Praticado: ") + amountText(percent) +
-                                                        QStringLiteral(" ]\n[ Codigo: ") + i("PRD_ID")->asString() +
-                                                        QStringLiteral(" - EAN:") + i("PRD_BARCODE")->asString() +
-                                                        QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() +
-                                                        QStringLiteral(" ]"));
+            return aboveLimit(limit, percent);
         items->Edit();
         i("IOS_VALUEDISCOUNT")->setAsMoney(percent);
-        i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("P"));
+        m_dm.SetItemDiscountType(QStringLiteral("P"));
         items->Post();
     }
     OrderItemEntry entry(m_dm);
-    ClientDataSet::Bookmark last = 0;
+    QList<ClientDataSet::Bookmark> spread;
     for (items->First(); !items->Eof(); items->Next()) {
         items->Edit();
         const Outcome saved = entry.SaveItem(false);
@@ -142,26 +147,43 @@ Outcome OrderPosting::spreadDiscount(const PostingInput& input)
         if (!saved.ok() && items->State() != DataSetState::Browse)
             items->Post();
         if (i("IOS_ID")->asInteger() != kPlaceholderItem)
-            last = items->GetBookmark();
+            spread.append(items->GetBookmark());
     }
     // Item discounts rounded one by one need not add up to the order's discount: the
-    // last item takes the difference, as an amount, never below nothing.
+    // difference goes, as amounts, to the items from the last one back, each within
+    // the discount its product allows. A fixed discount that does not fit is refused;
+    // a percentage leaves each item its own share.
     const Money target = SpreadTarget(input.discountFixed, input.discountValue, before.productsTotal);
-    const Money given = m_dm.ItemsSummary().discountTotal;
-    if (last != 0 && given != target) {
-        items->GotoBookmark(last);
+    Money left = target - m_dm.ItemsSummary().discountTotal;
+    const Money hundred = Money::fromInt(100);
+    for (qsizetype n = spread.size() - 1; n >= 0 && !left.isZero(); --n) {
+        items->GotoBookmark(spread[n]);
         const Money gross = FieldMoney(i("VALUETOTSDSCTO"));
         const Money own = gross - FieldMoney(i("IOS_VALUETOT"));
-        Money adjusted = own + (target - given);
-        if (adjusted < Money())
-            adjusted = Money();
-        if (adjusted > gross)
-            adjusted = gross;
+        const Money allowed = qMin(gross, gross.mul(FieldMoney(i("PRD_VALUEDISCOUNT"))).div(hundred).rounded(2, Rounding::Truncate));
+        const Money moved = left > Money() ? qMin(left, qMax(Money(), allowed - own)) : qMax(left, -own);
+        if (moved.isZero())
+            continue;
         items->Edit();
-        i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("F"));
-        i("IOS_VALUEDISCOUNT")->setAsMoney(adjusted);
+        m_dm.SetItemDiscountType(QStringLiteral("F"));
+        i("IOS_VALUEDISCOUNT")->setAsMoney(own + moved);
         m_dm.StoreItemTotal();
         items->Post();
+        left -= moved;
+    }
+    if (input.discountFixed && left > Money() && !spread.isEmpty()) {
+        // Named: the first item whose product allows less than the discount's share
+        // of the products, else the last one.
+        const Money share = before.productsTotal > Money()
+                                ? RoundDecimals(input.discountValue.mul(hundred).div(before.productsTotal), 2)
+                                : Money();
+        items->GotoBookmark(spread.last());
+        for (const ClientDataSet::Bookmark b : spread) {
+            items->GotoBookmark(b);
+            if (FieldMoney(i("PRD_VALUEDISCOUNT")) < share)
+                break;
+        }
+        return aboveLimit(FieldMoney(i("PRD_VALUEDISCOUNT")), share);
     }
     order->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))->setAsMoney(m_dm.ItemsSummary().discountTotal);
     return Outcome::Success();
@@ -182,8 +204,8 @@ Outcome OrderPosting::checkHeader(QString& observation, const Confirmations& ans
     }
     if (o("COP_ID")->isNull())
         return refused("COP_ID", "O Campo Empresa deve ser preenchido!");
-    if (!LoadOrderKeyField(m_dm, OrderKey::Company).ok())
-        return refused("COP_ID", "O campo Empresa é inválido!");
+    if (const Outcome company = LoadOrderKeyField(m_dm, OrderKey::Company); !company.ok())
+        return KeyRefusal(company, QStringLiteral("O campo Empresa é inválido!"));
     if (o("TPT_ID")->isNull())
         return refused("TPT_ID", "O Campo Tipo de Operação deve ser preenchido!");
     if (!LoadOrderKeyField(m_dm, OrderKey::TypeOperation, true).ok())
@@ -242,22 +264,25 @@ Outcome OrderPosting::checkStock()
                                   params);
     for (int row = 0; row < r.rowCount(); ++row)
         stock.insert(r.value(row, 0).toInt(), VariantMoney(r.value(row, 1)));
-    // What the order already holds in stock debits counts as available to it.
-    QHash<QPair<int, int>, Money> stored;
+    // What the order already holds in stock debits counts as available to it, and a
+    // product on several lines needs all their quantities.
+    QHash<int, Money> stored;
     const int orderId = order->FieldByName(QStringLiteral("ODS_ID"))->asInteger();
     if (orderId != kPlaceholderOrder && order->State() != DataSetState::Insert) {
         const DbResult s = m_dm.Query(QString::fromLatin1(kStoredItemsSql), {{QStringLiteral("ODS_ID"), orderId}});
         for (int row = 0; row < s.rowCount(); ++row)
-            stored.insert({s.value(row, 0).toInt(), s.value(row, 1).toInt()}, VariantMoney(s.value(row, 2)));
+            stored[s.value(row, 1).toInt()] += VariantMoney(s.value(row, 2));
     }
+    QHash<int, Money> needed;
+    for (items->First(); !items->Eof(); items->Next())
+        if (isYes(i("PRD_CONTROLSTOCK")))
+            needed[i("PRD_ID")->asInteger()] += FieldMoney(i("IOS_QUANTIDY"));
     for (items->First(); !items->Eof(); items->Next()) {
         if (!isYes(i("PRD_CONTROLSTOCK")))
             continue;
         const int product = i("PRD_ID")->asInteger();
-        const Money available = stock.value(product) + stored.value({i("IOS_ID")->asInteger(), product});
-        if (FieldMoney(i("IOS_QUANTIDY")) > available)
-            return Outcome::Refusal(kItemsField, QStringLiteral("Quantidade do Produto [ ") + i("PRD_DESCRIPTION")->asString() +
-                                                     QStringLiteral(" ] é maior que o existente no Estoque !"));
+        if (needed.value(product) > stock.value(product) + stored.value(product))
+            return Outcome::Refusal(kItemsField, StockShortageText(i("PRD_DESCRIPTION")->asString()));
     }
     return Outcome::Success();
 }
@@ -307,11 +332,11 @@ Money OrderPosting::exchangeExtra() const
     return exchange - products;
 }
 
-Outcome OrderPosting::writeReceivables(const OrderFormState& state)
+Outcome OrderPosting::checkFinance(const OrderFormState& state)
 {
     ClientDataSet* order = m_dm.cdsOrderSale;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
-    m_dm.ClearReceivables();
+    m_terms.reset();
     if (!isYes(o("TPT_GERFINAN")))
         return Outcome::Success();
     const Money total = FieldMoney(o("ODS_VALUETOTGERAL"));
@@ -323,16 +348,27 @@ Outcome OrderPosting::writeReceivables(const OrderFormState& state)
             return Outcome::Refusal(QString(), QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"));
     }
     QString creditDebit;
-    const std::optional<InstalmentTerms> payment = m_dm.PaymentTerms(o("PAY_ID")->asInteger(), &creditDebit);
+    std::optional<InstalmentTerms> payment = m_dm.PaymentTerms(o("PAY_ID")->asInteger(), &creditDebit);
     if (!payment)
         return Outcome::Refusal(QStringLiteral("PAY_ID"), QStringLiteral("O Campo Forma de Pagto é invalido!"));
+    payment->count = o("PAY_QTDEPARCEL")->asInteger();
+    if (const QString tooSmall = InstalmentsRefusal(total, *payment); !tooSmall.isEmpty())
+        return Outcome::Refusal(QStringLiteral("PAY_ID"), tooSmall);
     o("PAY_CREDITDEBIT")->setAsString(creditDebit);
-    InstalmentTerms terms = *payment;
-    terms.count = o("PAY_QTDEPARCEL")->asInteger();
-    const QList<Instalment> parts = SplitInstalments(total, o("ODS_ONEVENCTO")->asDate(), terms);
+    m_terms = payment;
+    return Outcome::Success();
+}
+
+void OrderPosting::writeReceivables(const OrderFormState& state)
+{
+    ClientDataSet* order = m_dm.cdsOrderSale;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    m_dm.ClearReceivables();
+    if (!m_terms)
+        return;
+    const QList<Instalment> parts = SplitInstalments(FieldMoney(o("ODS_VALUETOTGERAL")), o("ODS_ONEVENCTO")->asDate(), *m_terms);
     if (!parts.isEmpty())
         m_dm.AppendReceivables(parts, takeKey(QStringLiteral("ACR_ID")), o("PAY_ID")->asInteger(), state.userId);
-    return Outcome::Success();
 }
 
 void OrderPosting::writeStock()
@@ -402,31 +438,48 @@ OutcomeWith<PostedOrder> OrderPosting::Post(const PostingInput& input, const Ord
         try {
             if (Outcome credit = checkCredit(state, consumesCredit); !credit.ok())
                 return credit;
-            // The exchange question before the keys are drawn: a no leaves them.
+            // The questions and refusals come before the keys are drawn: neither a no
+            // nor a refusal costs the order a number.
             const Money extra = exchangeExtra();
             if (extra > Money() && !answers.yes(ExchangeAboveSaleQuestion()))
                 return Outcome::Question(ExchangeAboveSaleQuestion(), QStringLiteral("ODB_ID"));
+            const OrderItemsSummary summary = m_dm.ItemsSummary();
+            o("ODS_QUANTIDY")->setAsMoney(summary.quantity);
+            o("ODS_VALUETOTUNIT")->setAsMoney(summary.productsTotal);
+            o("ODS_VALUETOTGERAL")->setAsMoney(summary.productsTotal + extra + FieldMoney(o("ODS_VALUEDESP")) -
+                                               FieldMoney(o("ODS_VALUEDISCOUNT")));
+            if (Outcome finance = checkFinance(state); !finance.ok())
+                return finance;
             // Every key of the save in one draw, before anything is written; a draw
             // that fails ends the save here.
             drawKeys(state, consumesCredit);
             if (o("ODS_ID")->asInteger() == kPlaceholderOrder || o("ODS_ID")->asInteger() <= 0)
                 o("ODS_ID")->setAsInteger(takeKey(QStringLiteral("ODS_ID")));
             o("ODS_EXPORTED")->setAsString(QStringLiteral("N"));
-            const OrderItemsSummary summary = m_dm.ItemsSummary();
-            o("ODS_QUANTIDY")->setAsMoney(summary.quantity);
-            o("ODS_VALUETOTUNIT")->setAsMoney(summary.productsTotal);
+            // The hour the receipt prints: when the order was first written.
+            if (o("ODS_OPEN")->asString().trimmed().isEmpty())
+                o("ODS_OPEN")->setAsString(m_dm.ServerTime());
             if (o("ODS_NUMBER")->isNull() || o("ODS_NUMBER")->asInteger() == 0)
                 o("ODS_NUMBER")->setValue(o("ODS_ID")->value());
-            o("ODS_VALUETOTGERAL")->setAsMoney(summary.productsTotal + extra + FieldMoney(o("ODS_VALUEDESP")) -
-                                               FieldMoney(o("ODS_VALUEDISCOUNT")));
-            if (Outcome receivables = writeReceivables(state); !receivables.ok())
-                return receivables;
+            writeReceivables(state);
             writeStock();
             writeCreditRow(consumesCredit);
             o("ODS_OBS")->setValue(observation.toUtf8());
+            const QList<StockHeld> held = StockToHold(m_dm);
             order->Post();
             lookups.reset();
-            if (order->ApplyUpdates(0) > 0) {
+            int refused = 0;
+            try {
+                // The stock is asked again inside the save, its debits written: another
+                // save may have taken it since the check above.
+                CommitHook hook(m_dm.dspOrderSale,
+                                [this, &held](DbTransaction& tx) { CheckStockInTransaction(m_dm, tx, held); });
+                refused = order->ApplyUpdates(0);
+            } catch (const StockShortage& e) {
+                order->Edit();
+                return Outcome::Refusal(kItemsField, e.message());
+            }
+            if (refused > 0) {
                 order->Edit();
                 return Outcome::Failure(QStringLiteral("Erro ao grava registro"));
             }

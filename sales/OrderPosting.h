@@ -14,9 +14,12 @@
 
 #include "core/base/Outcome.h"
 #include "platform/base/Money.h"
+#include "sales/OrderMoney.h"
 
 #include <QHash>
 #include <QString>
+
+#include <optional>
 
 class TDmOrderSale;
 
@@ -71,7 +74,10 @@ private:
     Outcome checkCredit(const OrderFormState& state, bool& consumesCredit);
     // The sale's value above its products when an exchange voucher is worth more.
     Money exchangeExtra() const;
-    Outcome writeReceivables(const OrderFormState& state);
+    // The credit limit and the payment's instalments, with the total computed: the
+    // terms the receivables are written with (none without finance).
+    Outcome checkFinance(const OrderFormState& state);
+    void writeReceivables(const OrderFormState& state);
     void writeStock();
     void writeCreditRow(bool consumesCredit);
     // Draws every key the save needs in one draw (see keysNeeded).
@@ -80,4 +86,5 @@ private:
 
     TDmOrderSale& m_dm;
     QHash<QString, int> m_keys; // the next key of each name drawn for this save
+    std::optional<InstalmentTerms> m_terms; // of the order's payment, with its count
 };

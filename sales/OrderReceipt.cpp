@@ -63,13 +63,25 @@ QString codeLayoutLine(const ReceiptItem& item)
            QLatin1Char(' ') + leftIn(amount(item.total), 12).trimmed();
 }
 
+// "    Forma Pagto: 01 - DINHEIRO" and the amount received in it at the right
+// margin; the description gives way to the amount.
+QString paymentLine(int number, const ReceiptPayment& payment)
+{
+    const QString value = amount(payment.value);
+    const QString head = QStringLiteral("    Forma Pagto: ") + QString::number(number).rightJustified(2, QLatin1Char('0')) +
+                         QStringLiteral(" - ") + payment.description.left(40);
+    const int room = kReceiptColumns - int(value.size()) - 1;
+    return padded(head, room) + QLatin1Char(' ') + value;
+}
+
 } // namespace
 
 QStringList& PrintReceiptHeader(QStringList& lines, const ReceiptHeader& header)
 {
     lines << dashes() << centred(QStringLiteral("** NAO TEM VALOR FISCAL **")) << centred(header.title)
-          << centred(QStringLiteral("Data:") + DisplayFormat::DateText(header.date) + QStringLiteral(" Hora:") +
-                     header.time + QStringLiteral(" - Nro: ") + QString::number(header.number))
+          << centred(QStringLiteral("Data:") + DisplayFormat::DateText(header.date) +
+                     (header.time.trimmed().isEmpty() ? QString() : QStringLiteral(" Hora:") + header.time) +
+                     QStringLiteral(" - Nro: ") + QString::number(header.number))
           << dashes();
     const ReceiptCompany& c = header.company;
     lines << companyLine("Empresa: ", c.fantasy.left(60))
@@ -112,8 +124,7 @@ QStringList& PrintReceiptItems(QStringList& lines, const ReceiptOrder& order, co
         } else {
             lines << dashes();
             for (int i = 0; i < order.payments.size(); ++i)
-                lines << QStringLiteral("    Forma Pagto: ") + QString::number(i + 1).rightJustified(2, QLatin1Char('0')) +
-                             QStringLiteral(" - ") + order.payments[i].left(40);
+                lines << paymentLine(i + 1, order.payments[i]);
         }
         lines << dashes() << totalLine("Total Produto(s):", order.productsTotal);
         if (order.discount > Money())

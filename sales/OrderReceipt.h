@@ -30,7 +30,7 @@ struct ReceiptCompany {
 struct ReceiptHeader {
     QString title;        // TPT_DESCNF of an order, "TROCA DE MERCADORIA" of a voucher
     QDate date;
-    QString time;         // ODS_OPEN
+    QString time;         // ODS_OPEN; an empty one is left out of the date line
     int number = 0;       // ODS_ID, or the voucher's ODB_ID
     ReceiptCompany company;
 };
@@ -45,12 +45,18 @@ struct ReceiptItem {
     Money total;
 };
 
+// One payment row of a pre-sale: its method and the amount received in it.
+struct ReceiptPayment {
+    QString description; // PAY_DESCRIPTION
+    Money value;         // OSP_VALUEBUY
+};
+
 struct ReceiptOrder {
     ReceiptHeader header;
     QList<ReceiptItem> items;
     QList<ReceiptItem> returnedGoods;   // the exchange voucher's items, already negated
     QString orderPayment;               // PAY_DESCRIPTION of the order
-    QStringList payments;               // PAY_DESCRIPTION of each payment row
+    QList<ReceiptPayment> payments;     // the payment rows, in the order paid
     Money quantity;                     // ODS_QUANTIDY
     Money productsTotal;                // ODS_VALUETOTUNIT
     Money discount;                     // ODS_VALUEDISCOUNT

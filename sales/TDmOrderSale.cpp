@@ -3,6 +3,7 @@
 #include "core/base/DayLog.h"
 #include "core/lookups/ReadShapes.h"
 #include "core/sql/SqlRoutines.h"
+#include "platform/dataset/DataSetChain.h"
 #include "platform/dataset/DataSetError.h"
 #include "sales/OrderMoney.h"
 
@@ -35,12 +36,16 @@ QString orderSql()
 }
 
 // IOS_BASEUNIT holds, in memory only, the unit price before the surcharge.
+// PRD_TYPEDISCOUNT is the kind the item's discount was given in (IOS_TYPEDISCOUNT),
+// the product's own for an item stored before the item kept it.
 QString itemSql()
 {
     return QStringLiteral("SELECT IOS.IOS_ID, IOS.ODS_ID, IOS.PRD_ID, IOS.IOS_QUANTIDY, IOS.IOS_VALUEUNIT, "
                           "IOS.IOS_VALUEDISCOUNT, IOS.IOS_VALUEACRESCIMO, IOS.IOS_VALUETOT, IOS.IOS_VALUETOTDISCTO, "
-                          "IOS.IOS_EMBSALE, IOS.IOS_LASTPRICE, IOS.IOS_OFFER, IOS.SYS_DATE, ") +
-           ProductForSaleColumns(u"PRD") +
+                          "IOS.IOS_EMBSALE, IOS.IOS_LASTPRICE, IOS.IOS_OFFER, IOS.IOS_TYPEDISCOUNT, IOS.SYS_DATE, ") +
+           ProductForSaleColumns(u"PRD").replace(
+               QStringLiteral("PRD.PRD_TYPEDISCOUNT"),
+               QStringLiteral("COALESCE(IOS.IOS_TYPEDISCOUNT, PRD.PRD_TYPEDISCOUNT) AS PRD_TYPEDISCOUNT")) +
            QStringLiteral(", CASE WHEN PRD.PRD_SERVICE = 'S' THEN 'Serviço(s)' ELSE 'Produto(s)' END AS PRD_DESCSERVICE, "
                           "CAST(NULL AS DOUBLE PRECISION) AS IOS_BASEUNIT "
                           "FROM ITEMORDERSALE IOS "
@@ -100,17 +105,7 @@ QString printTradeSql()
 // Query, provider and client dataset of one name on the module's connection.
 ClientDataSet* chain(QObject* owner, DbConnection& db, const char* name, SqlQuery*& query, SqlProvider*& provider)
 {
-    const QString n = QString::fromLatin1(name);
-    query = new SqlQuery(owner);
-    query->setObjectName(QStringLiteral("sqq") + n);
-    query->SetConnection(&db);
-    provider = new SqlProvider(owner);
-    provider->setObjectName(QStringLiteral("dsp") + n);
-    provider->SetDataSet(query);
-    auto* cds = new ClientDataSet(owner);
-    cds->setObjectName(QStringLiteral("cds") + n);
-    cds->SetProvider(provider);
-    return cds;
+    return MakeDataSetChain(owner, db, QString::fromLatin1(name), QString(), query, provider);
 }
 
 ClientDataSet* detail(QObject* owner, const char* name, const QString& sql, ClientDataSet* master)
@@ -163,19 +158,13 @@ QString FieldText(const DataField* field)
     return field->asString().trimmed();
 }
 
-TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent) : QObject(parent), m_connection(connection)
+TDmOrderSale::TDmOrderSale(DbConnection& connection, QObject* parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_lookups(connection)
 {
     setObjectName(QStringLiteral("DmOrderSale"));
-    sqqOrderSale = new SqlQuery(this);
-    sqqOrderSale->setObjectName(QStringLiteral("sqqOrderSale"));
-    sqqOrderSale->SetConnection(&m_connection);
-    sqqOrderSale->SetSQL(orderSql());
-    dspOrderSale = new SqlProvider(this);
-    dspOrderSale->setObjectName(QStringLiteral("dspOrderSale"));
-    dspOrderSale->SetDataSet(sqqOrderSale);
-    cdsOrderSale = new ClientDataSet(this);
-    cdsOrderSale->setObjectName(QStringLiteral("cdsOrderSale"));
-    cdsOrderSale->SetProvider(dspOrderSale);
+    cdsOrderSale = MakeDataSetChain(this, m_connection, QStringLiteral("OrderSale"), orderSql(), sqqOrderSale, dspOrderSale);
     cdsOrderSale->SetCascadeDeletes(true);
     cdsOrderSale->SetCascadeUpdates(true);
 
@@ -373,6 +362,12 @@ Money TDmOrderSale::ItemBasePrice() const
     return BaseUnitPrice(VariantMoney(unit->oldValue()), storedPct);
 }
 
+void TDmOrderSale::SetItemDiscountType(const QVariant& type)
+{
+    cdsItemOrderSale->FieldByName(QStringLiteral("PRD_TYPEDISCOUNT"))->setValue(type);
+    cdsItemOrderSale->FieldByName(QStringLiteral("IOS_TYPEDISCOUNT"))->setValue(type);
+}
+
 void TDmOrderSale::SetItemPrice(Money basePrice, bool applySurcharge)
 {
     const Money pct = FieldMoney(cdsItemOrderSale->FieldByName(QStringLiteral("IOS_VALUEACRESCIMO")));
@@ -470,10 +465,7 @@ QString TDmOrderSale::Parameter(const QString& code, int companyId)
 
 DbStatement& TDmOrderSale::Statement(const QString& sql)
 {
-    auto found = m_statements.find(sql);
-    if (found == m_statements.end() || !(*found)->isValid())
-        found = m_statements.insert(sql, std::make_shared<DbStatement>(m_connection.prepare(sql)));
-    return **found;
+    return m_lookups.statement(sql);
 }
 
 DbResult TDmOrderSale::Query(const QString& sql, const QVariantMap& params)
@@ -486,21 +478,7 @@ DbResult TDmOrderSale::Lookup(const QString& sql, const QVariantMap& params)
 {
     if (m_lookupTx)
         return Statement(sql).query(*m_lookupTx, params);
-    const bool kept = m_keptReadTx && m_keptReadTx->isActive();
-    try {
-        if (!kept) {
-            DbTransactionOptions readOnly;
-            readOnly.readOnly = true;
-            m_keptReadTx = std::make_unique<DbTransaction>(m_connection.begin(readOnly));
-        }
-        return Statement(sql).query(*m_keptReadTx, params);
-    } catch (const DbError&) {
-        m_keptReadTx.reset();
-        if (!kept)
-            throw;
-    }
-    // The kept transaction went with a lost connection: once more on a new one.
-    return Lookup(sql, params);
+    return m_lookups.query(sql, params);
 }
 
 TDmOrderSale::LookupScope::LookupScope(TDmOrderSale& module) : m_module(module)
@@ -706,7 +684,8 @@ ReceiptOrder TDmOrderSale::CurrentReceipt(int exchangeOrderId)
     r.orderPayment = f("PAY_DESCRIPTION")->asString();
     ClientDataSet* pays = cdsOrderSalexPayment;
     for (pays->First(); !pays->Eof(); pays->Next())
-        r.payments << pays->FieldByName(QStringLiteral("PAY_DESCRIPTION"))->asString();
+        r.payments.append({pays->FieldByName(QStringLiteral("PAY_DESCRIPTION"))->asString(),
+                           FieldMoney(pays->FieldByName(QStringLiteral("OSP_VALUEBUY")))});
     r.quantity = FieldMoney(f("ODS_QUANTIDY"));
     r.productsTotal = FieldMoney(f("ODS_VALUETOTUNIT"));
     r.discount = FieldMoney(f("ODS_VALUEDISCOUNT"));

@@ -9,6 +9,7 @@
 // service that made it on its connection. Dataset calls throw DataSetError,
 // statements DbError.
 
+#include "core/sql/LookupStatements.h"
 #include "platform/base/Money.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlProvider.h"
@@ -91,6 +92,10 @@ public:
     void StoreItemTotal();
     // The base price (before the surcharge) of the current item.
     Money ItemBasePrice() const;
+    // The kind of the current item's discount ('F' an amount, 'P' a percentage), shown
+    // as PRD_TYPEDISCOUNT and stored with the item (IOS_TYPEDISCOUNT), so that the
+    // item reads back with the amounts it was saved with.
+    void SetItemDiscountType(const QVariant& type);
     // Sets the current item's unit price to `basePrice` with its surcharge added.
     void SetItemPrice(Money basePrice, bool applySurcharge);
 
@@ -182,9 +187,8 @@ private:
 
     DbConnection& m_connection;
     QHash<QString, QString> m_parameters;
-    QHash<QString, std::shared_ptr<DbStatement>> m_statements;
+    LookupStatements m_lookups;
     std::unique_ptr<DbTransaction> m_lookupTx;
-    std::unique_ptr<DbTransaction> m_keptReadTx;
     struct ItemCalcFields {
         DataField* type = nullptr;
         DataField* quantity = nullptr;

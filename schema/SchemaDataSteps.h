@@ -18,3 +18,9 @@ void RunDataStep(SchemaContext& ctx, const QString& name);
 // rows, so the product searches show the stock the ledger holds. A database that
 // already has the table or view keeps it.
 void CreateStockAccountView(SchemaContext& ctx);
+
+// One active row per NCM code (TRIBUTEXPRODUCT): the older active rows of a code that
+// earlier imports left beside a newer one are made inactive (nothing points at their
+// keys: products name the code), then a unique index over the active rows' codes
+// keeps it so. Runs once: a database with the index is left alone.
+void UniqueActiveNcmCodes(SchemaContext& ctx);

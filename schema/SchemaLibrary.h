@@ -18,7 +18,7 @@ class DbConnection;
 namespace ZafirantaLib {
 
 // The schema version this library brings a database to.
-inline constexpr char kVersion[] = "417";
+inline constexpr char kVersion[] = "418";
 
 // Reads Zafiranta.ini afresh and attaches to `database`; on failure writes
 // "Erro ao conectar DataBase[" + the ini's database list + "] " + the reason and

@@ -7,6 +7,7 @@
 #include "core/maintenanceforms/MaintenanceForms.h"
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
+#include "invoicing/forms/InvoicingForms.h"
 #include "purchasing/forms/PurchasingForms.h"
 #include "registrations/forms/RegistrationForms.h"
 #include "reports/forms/ReportForms.h"
@@ -27,6 +28,7 @@ void RegisterBackOfficeForms()
     RegisterPreSaleForms();
     RegisterSalesForms();
     RegisterPurchasingForms();
+    RegisterInvoicingForms();
     RegisterReportForms();
 }
 

@@ -10,6 +10,7 @@
 #include "core/shell/TFrmMenu.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/QtMessageBox.h"
+#include "platform/ui/ProgramLocale.h"
 #include "registrations/TDmBasic.h"
 #include "reports/definitions/TDmReport.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tivra"));
+    InstallProgramTranslations();
     UseQtMessageBoxes();
     PrepareProgramStart();
 

@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("TivraPdv"));
     UseQtMessageBoxes();
     ApplyProgramLocale();
+    InstallProgramTranslations();
     PrepareProgramStart();
     EnsureEmbeddedFirebird();
     // A stop signal stops the engine; the program ends with it.

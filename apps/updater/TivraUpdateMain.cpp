@@ -3,6 +3,7 @@
 // complaint and ends with exit code 1, keeping its work folder and log.
 #include "core/base/ProgramStart.h"
 #include "core/forms/QtMessageBoxes.h"
+#include "platform/ui/ProgramLocale.h"
 #include "updater/forms/TfrmMain.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TivraUpdate"));
     UseQtMessageBoxes();
+    InstallProgramTranslations();
     PrepareProgramStart({.usesDatabase = false});
 
     TfrmMain window(QApplication::arguments().mid(1));

@@ -175,7 +175,7 @@ qint64 postThroughRoutine(const QString& path, int orders)
             i("IOS_EMBSALE")->setAsString(QStringLiteral("UN"));
             i("IOS_LASTPRICE")->setAsString(QStringLiteral("N"));
             i("PRD_CONTROLSTOCK")->setAsString(QStringLiteral("S"));
-            i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("P"));
+            dm.SetItemDiscountType(QStringLiteral("P"));
             i("PRD_DESCRIPTION")->setAsString(QStringLiteral("PRODUTO %1").arg(p));
             dm.StoreItemTotal();
             items->Post();
@@ -204,7 +204,8 @@ qint64 postByPlainInserts(const QString& path, int orders)
         "'N', 0, 0, :DUE, 'N', :Q, :T, :T, :OBS)"));
     DbStatement item = db.prepare(QStringLiteral(
         "INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUEDISCOUNT, "
-        "IOS_VALUEACRESCIMO, IOS_VALUETOT, IOS_EMBSALE, IOS_LASTPRICE) VALUES (:ID, :ODS, :PRD, :Q, :U, 0, 0, :T, 'UN', 'N')"));
+        "IOS_VALUEACRESCIMO, IOS_VALUETOT, IOS_EMBSALE, IOS_LASTPRICE, IOS_TYPEDISCOUNT) "
+        "VALUES (:ID, :ODS, :PRD, :Q, :U, 0, 0, :T, 'UN', 'N', 'P')"));
     DbStatement receivable = db.prepare(QStringLiteral(
         "INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, ACR_GROUPED, ODS_ID, COP_ID, TPT_ID, PAY_ID, PEO_ID, SLM_ID, ACR_VALUE, "
         "ACR_SYSDATE, USU_ID, ACR_DATEVENCTO, ACR_VALUEDISCOUNT, ACR_NUMBERPARC, ACR_STATUS, ACR_VALUEJURO, "

@@ -245,8 +245,8 @@ public:
               "'O', 1, 7, 1, 'N', 0, 0, 'N', :Q, :T, :T, 0, '10:00:00', '10:05:00')")))
         , m_item(m_db.prepare(QStringLiteral(
               "INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUEDISCOUNT, "
-              "IOS_VALUEACRESCIMO, IOS_VALUETOT, IOS_EMBSALE, IOS_LASTPRICE, IOS_OFFER) "
-              "VALUES (:ID, :ODS, :PRD, 1, :U, 0, 0, :T, 'UND', 'N', 'N')")))
+              "IOS_VALUEACRESCIMO, IOS_VALUETOT, IOS_EMBSALE, IOS_LASTPRICE, IOS_OFFER, IOS_TYPEDISCOUNT) "
+              "VALUES (:ID, :ODS, :PRD, 1, :U, 0, 0, :T, 'UND', 'N', 'N', 'P')")))
         , m_payment(m_db.prepare(QStringLiteral(
               "INSERT INTO ORDERSALEXPAYMENT (OSP_ID, ODS_ID, PAY_ID, OSP_VALUEBUY, OSP_STATUS, SYS_DATE) "
               "VALUES (:ID, :ODS, :PAY, :V, 'A', :D)")))

@@ -44,7 +44,7 @@ using ShopBench::Cents;
 using ShopBench::Check;
 using ShopBench::CreateSchemaDatabase;
 using ShopBench::Params;
-using ShopBench::PlainInserts;
+using ShopBench::PlainPostings;
 using ShopBench::ReadInvoiceRows;
 using ShopBench::SeedPurchaseShop;
 using ShopBench::StoredRows;
@@ -185,34 +185,6 @@ private:
     int m_done = 0;
 };
 
-// Figure 1, the same rows with plain prepared inserts through platform/db, one
-// transaction per invoice: every column the routine stored a value in.
-class PlainPostings
-{
-public:
-    explicit PlainPostings(const QString& path) : m_db(Params(path)), m_inserts(m_db) {}
-
-    qint64 run(const QList<StoredRows>& invoices)
-    {
-        qint64 elapsed = 0;
-        QElapsedTimer t;
-        for (const StoredRows& invoice : invoices) {
-            // The statements are prepared once per shape, as a posting routine would.
-            m_inserts.prepare(invoice);
-            t.start();
-            DbTransaction tx = m_db.begin();
-            m_inserts.insert(tx, invoice);
-            tx.commit();
-            elapsed += t.nsecsElapsed();
-        }
-        return elapsed;
-    }
-
-private:
-    DbConnection m_db;
-    PlainInserts m_inserts;
-};
-
 // Figure 2, the routine: items through the editor's rules, each appended outside the
 // clock, a new invoice every kItems items, as one import after another.
 class RoutineItems
@@ -306,7 +278,7 @@ int main(int argc, char** argv)
         qint64 plain = 0;
         {
             RoutinePostings routineSide(viaRoutine);
-            PlainPostings plainSide(viaPlain);
+            PlainPostings plainSide(Params(viaPlain));
             routineSide.run(1, products);
             plainSide.run(routineSide.stored);
             const int perRound = std::max(1, invoices / kRounds);

@@ -5,6 +5,7 @@
 
 #include "platform/db/DbConnection.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -86,6 +87,35 @@ private:
 
     DbConnection& m_db;
     std::map<QString, Insert> m_inserts;
+};
+
+// The plain side of a posting figure: each document's rows written again by the
+// inserts above, one transaction per document, on a connection of its own.
+class PlainPostings
+{
+public:
+    explicit PlainPostings(const DbConnectionParams& params) : m_db(params), m_inserts(m_db) {}
+
+    // Nanoseconds spent writing `documents`; the statements are prepared once per
+    // shape, outside the clock, as a posting routine would keep them.
+    qint64 run(const QList<StoredRows>& documents)
+    {
+        qint64 elapsed = 0;
+        QElapsedTimer t;
+        for (const StoredRows& document : documents) {
+            m_inserts.prepare(document);
+            t.start();
+            DbTransaction tx = m_db.begin();
+            m_inserts.insert(tx, document);
+            tx.commit();
+            elapsed += t.nsecsElapsed();
+        }
+        return elapsed;
+    }
+
+private:
+    DbConnection m_db;
+    PlainInserts m_inserts;
 };
 
 } // namespace ShopBench

@@ -32,11 +32,11 @@ NfeSecurityChoice MapSecurityLibraries(const SecurityLibraries& libraries)
                        .arg(SecurityLibraries::sslTypeName(libraries.sslType));
         break;
     }
-    c.description = QStringLiteral("%1; %2, %3, %4 e %5 atendidos por OpenSSL, libcurl e xmlsec1")
-                        .arg(versions, SecurityLibraries::sslLibName(libraries.sslLib),
-                             SecurityLibraries::cryptLibName(libraries.cryptLib),
-                             SecurityLibraries::httpLibName(libraries.httpLib),
-                             SecurityLibraries::xmlSignName(libraries.xmlSign));
+    // The stored library names are settings of another platform: whatever they say,
+    // the same libraries do the work here, and the label says so in plain words.
+    c.description = QStringLiteral("Conexão segura: %1. Comunicação, criptografia e assinatura feitas sempre por "
+                                   "OpenSSL, libcurl e xmlsec1, qualquer que seja a biblioteca escolhida acima.")
+                        .arg(versions);
     return c;
 }
 

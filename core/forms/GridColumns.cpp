@@ -1,6 +1,7 @@
 #include "core/forms/GridColumns.h"
 
 #include "core/base/DayLog.h"
+#include "core/forms/TFrmColunm.h"
 #include "core/query/NamedQuery.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/dataset/DataSetError.h"
@@ -79,6 +80,16 @@ DBGrid* ApplyGridColumns(DbConnection& connection, DBGrid* grid, const QString& 
     for (int c = 0; c < grid->gridColumnCount(); ++c)
         grid->setColumnVisible(c, !hidden.contains(grid->columnTitle(c)));
     return grid;
+}
+
+void ChooseGridColumns(QWidget* parent, DbConnection& connection, DBGrid* grid, const QString& gridName,
+                       const QString& userId)
+{
+    TFrmColunm chooser(parent);
+    LoadGridColumns(connection, grid, chooser.cbColumn, gridName, userId);
+    chooser.exec(); // it has no cancel: every close answers OK
+    SaveGrid(connection, grid, chooser.cbColumn, gridName, userId);
+    ApplyGridColumns(connection, grid, gridName, userId);
 }
 
 void SortOnTitleClick(DBGrid* grid, int column, bool ascendingFirst)

@@ -13,6 +13,7 @@
 
 class DBGrid;
 class QListWidget;
+class QWidget;
 
 // Fills `checkList` with the grid's titles, last column first, ticking the hidden ones.
 QListWidget* LoadGridColumns(DbConnection& connection, DBGrid* grid, QListWidget* checkList,
@@ -22,6 +23,10 @@ void SaveGrid(DbConnection& connection, DBGrid* grid, QListWidget* checkList, co
               const QString& userId);
 // Hides the stored columns of the grid and shows all the others.
 DBGrid* ApplyGridColumns(DbConnection& connection, DBGrid* grid, const QString& gridName, const QString& userId);
+// A window's "define columns": the chooser over `parent`, filled from the user's
+// rows, shown modally, its ticks saved and applied to the grid.
+void ChooseGridColumns(QWidget* parent, DbConnection& connection, DBGrid* grid, const QString& gridName,
+                       const QString& userId);
 
 // The list grids' title click, on the grid's dataset: while the list is open and not
 // empty and the column is a plain data column (no blob, memo or calculated field),

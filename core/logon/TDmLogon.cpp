@@ -14,7 +14,10 @@
 #include "platform/db/DbConnection.h"
 
 #include <QDate>
+#include <QEventLoop>
 #include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -36,6 +39,22 @@ int versionNumber(const QString& text, const char* what)
     if (!ok)
         throw TivraError(QString::fromUtf8(what) + QStringLiteral(" não numérica: ") + text);
     return n;
+}
+
+// Runs one export of the schema library on a thread of its own and waits for it
+// in an event loop: an upgrade takes minutes, and a window that is not repainted in
+// that time looks hung (whoever ends the program then breaks the upgrade off). The
+// exports answer a number and never throw.
+int runAside(const std::function<int()>& work)
+{
+    int result = -1;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create([&result, &work] { result = work(); }));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    return result;
 }
 
 OutcomeWith<LogonOutcome> staying(const QString& warning)
@@ -209,11 +228,35 @@ OutcomeWith<bool> TDmLogon::CheckDataBaseVersion(const std::optional<QString>& d
     }
     if (m_services.showSplash)
         m_services.showSplash(notice);
-    const bool upgraded = m_library->DropProcedure(*database) != -1 && m_library->UpdateDataBaseZafiranta(*database) != -1
-        && m_library->CreatedProcedure(*database) != -1 && m_library->UpdateVersion(*database) != -1;
+    using Export = int (ZafirantaLibrary::*)(const QString&) const;
+    const struct {
+        const char* text;
+        Export run;
+    } steps[] = {
+        {"removendo as procedures", &ZafirantaLibrary::DropProcedure},
+        {"atualizando as tabelas", &ZafirantaLibrary::UpdateDataBaseZafiranta},
+        {"criando as procedures", &ZafirantaLibrary::CreatedProcedure},
+        {"gravando a versão do banco de dados", &ZafirantaLibrary::UpdateVersion},
+    };
+    const int count = int(std::size(steps));
+    bool upgraded = true;
+    for (int i = 0; i < count && upgraded; ++i) {
+        if (m_services.upgradeStep)
+            m_services.upgradeStep(QStringLiteral("Etapa %1 de %2: %3").arg(i + 1).arg(count).arg(QString::fromUtf8(steps[i].text)));
+        const Export run = steps[i].run;
+        const QString entry = *database;
+        upgraded = runAside([this, run, entry] { return (m_library->*run)(entry); }) != -1;
+    }
     if (m_services.hideSplash)
         m_services.hideSplash();
-    return {Outcome::Success(), upgraded};
+    if (!upgraded)
+        return {Outcome::Success(), false};
+    return {Outcome::Success(UpgradeDoneText()), true};
+}
+
+QString UpgradeDoneText()
+{
+    return QStringLiteral("O banco de dados foi atualizado. Pressione \"Entrar\" para acessar o sistema.");
 }
 
 QString StoredSchemaVersion(DbConnection& db)

@@ -49,6 +49,10 @@ public:
         // the splash and the wait cursor.
         std::function<void(const QString& notice)> showSplash;
         std::function<void()> hideSplash;
+        // Which step of the upgrade runs now ("Etapa 2 de 4: ..."), told before each
+        // one starts. The steps run on a thread of their own while this thread's
+        // event loop goes on, so the windows stay painted.
+        std::function<void(const QString& step)> upgradeStep;
         // Asks for the first administrator's login and password (typed twice), after
         // telling why the previous try was refused (`refusal`, empty the first time);
         // false when the user gave up.
@@ -75,7 +79,8 @@ public:
     // True when the updater was started and the program must end.
     bool CheckSoftwareUpdate();
     // Done with true when the dialog must stay open for a second press: a schema
-    // upgrade ran through all four library steps, or (refused, saying so) another
+    // upgrade ran through all four library steps (saying so: UpgradeDoneText()), or
+    // (refused, saying so) another
     // program's upgrade of the database is at work. Throws TivraError for what must end
     // the program (a stored version that is not a number, a query that fails, a
     // library without its exports).
@@ -97,6 +102,10 @@ private:
     UserPasswordMatch m_user;
     QString m_database;
 };
+
+// What the user is told when the upgrade went through: the database is current and
+// the next "Entrar" logs on.
+QString UpgradeDoneText();
 
 // The schema version stored in the shop database ("0" when there is no version row
 // or no SOFTWAREVERSION table yet). Throws DbError when the query fails.

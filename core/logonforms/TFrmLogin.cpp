@@ -136,13 +136,21 @@ TDmLogon::Services TFrmLogin::DefaultServices()
     s.showSplash = [this, splash](const QString& notice) {
         if (!notice.isEmpty())
             MsgWarning(notice);
+        // The upgrade runs aside while the windows are repainted: the dialog takes no
+        // press until it ends.
+        setEnabled(false);
         *splash = new TFrmSplashDataBase(parentWidget() ? parentWidget()->window() : this);
         (*splash)->showAndPaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
     };
-    s.hideSplash = [splash] {
+    s.upgradeStep = [splash](const QString& step) {
+        if (*splash)
+            (*splash)->showStep(step);
+    };
+    s.hideSplash = [this, splash] {
         QApplication::restoreOverrideCursor();
         delete splash->data();
+        setEnabled(true);
     };
     s.askFirstAdministrator = [this](QString& login, QString& password, const QString& refusal) {
         if (!refusal.isEmpty())

@@ -21,6 +21,10 @@ TFrmSplashDataBase::TFrmSplashDataBase(QWidget* centreOn)
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(LogonEmblem(160));
     picture->setAlignment(Qt::AlignCenter);
+    lblStep = new QLabel(this);
+    lblStep->setObjectName(QStringLiteral("lblStep"));
+    lblStep->setAlignment(Qt::AlignCenter);
+    lblStep->setWordWrap(true);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -28,6 +32,7 @@ TFrmSplashDataBase::TFrmSplashDataBase(QWidget* centreOn)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picture, 1);
+    layout->addWidget(lblStep);
     layout->addWidget(StatusBar1);
     resize(420, 260);
     if (centreOn)
@@ -39,4 +44,10 @@ void TFrmSplashDataBase::showAndPaint()
     show();
     raise();
     QApplication::processEvents();
+}
+
+void TFrmSplashDataBase::showStep(const QString& step)
+{
+    lblStep->setText(step);
+    lblStep->repaint();
 }

@@ -29,15 +29,17 @@ bool UpdateImpost(DbConnection& connection, const QString& taxRegime, int compan
                                                                 : nullptr;
     if (!c)
         return true;
-    // One NCM row per product: an NCM listed twice would otherwise give the product two
-    // rows for the company and the whole insert would fail on the key.
+    // One NCM row per product: the code's active row (a code has one; its older rows
+    // are inactive and give nothing), the lowest key should an older database still
+    // hold two.
     const QString sql =
         QStringLiteral(
             "INSERT INTO PRODUCTXIMPOST (SYS_DATE, PRD_ID, PRI_CSTPISENTRADA, PRI_CSTCOFINSENTRADA, PRI_PISENTRADA, "
             "PRI_COFINSENTRADA, PRI_CSTPISSAIDA, PRI_CSTCOFINSSAIDA, PRI_PISSAIDA, PRI_COFINSSAIDA, PRI_TYPEITEM, COP_ID) "
             "SELECT CURRENT_DATE, PRD.PRD_ID, %1, %1, %2, %3, TBT.TBT_CSTSAI, TBT.TBT_CSTSAI, %4, %5, 'MB', :COP_ID "
             "FROM PRODUCT PRD "
-            "INNER JOIN (SELECT TBT_NCM, MIN(TBT_ID) TBT_ID FROM TRIBUTEXPRODUCT GROUP BY TBT_NCM) NCM "
+            "INNER JOIN (SELECT TBT_NCM, MIN(TBT_ID) TBT_ID FROM TRIBUTEXPRODUCT WHERE COALESCE(TBT_STATUS, 'A') = 'A' "
+            "GROUP BY TBT_NCM) NCM "
             "ON (NCM.TBT_NCM = PRD.PRD_NCM) "
             "INNER JOIN TRIBUTEXPRODUCT TBT ON (TBT.TBT_ID = NCM.TBT_ID) "
             "WHERE NOT EXISTS (SELECT 1 FROM PRODUCTXIMPOST PRI WHERE PRI.PRD_ID = PRD.PRD_ID AND PRI.COP_ID = :COP_ID)")

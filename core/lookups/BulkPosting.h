@@ -10,8 +10,8 @@ class DbConnection;
 
 // For tax regime "LR" (real profit) or "LP" (presumed profit): one PRODUCTXIMPOST row
 // for company `companyId` per product that has an NCM row in TRIBUTEXPRODUCT and no
-// row yet for the company, its rates taken from that NCM row (the lowest TBT_ID when
-// an NCM has several). Any other regime writes nothing. A failure writes
+// row yet for the company, its rates taken from that NCM's active row (inactive rows
+// give nothing). Any other regime writes nothing. A failure writes
 // "Erro ao executar UpdateImpost( " + message + ")" and answers false (true when the
 // statement ran or the regime writes nothing).
 bool UpdateImpost(DbConnection& connection, const QString& taxRegime, int companyId);

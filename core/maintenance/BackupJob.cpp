@@ -42,9 +42,18 @@ public:
 
     BackupOutcome go()
     {
-        if (r.fileToBackup.trimmed() == QLatin1String("-")) {
-            v.tell(Outcome::Refusal(QString(), QStringLiteral("Diretorio de backup não configurado nas parametrizações!")));
-            return BackupOutcome::NotConfigured;
+        QString fileToBackup = r.fileToBackup.trimmed();
+        if (fileToBackup == QLatin1String("-") || fileToBackup.isEmpty()) {
+            // The name matters for the FTP server's folder; a copy to a folder of
+            // this machine (what a new shop has) is named after the database file.
+            if (r.destination.trimmed().isEmpty()) {
+                Outcome refused = Outcome::Refusal(QString(), QStringLiteral("Diretorio de backup não configurado nas parametrizações!"));
+                refused.reason = QStringLiteral("Informe o parâmetro FILETOBACKUP (Parâmetros do cadastro da empresa) ou a pasta "
+                                                "de destino do backup.");
+                v.tell(refused);
+                return BackupOutcome::NotConfigured;
+            }
+            fileToBackup = DatabaseFileStem(r.database);
         }
         v.setBusy(true);
         destination = r.destination;
@@ -61,7 +70,7 @@ public:
         bool portOk = false;
         const int port = r.companyPort.trimmed().toInt(&portOk);
         ftpPort = portOk && port > 0 ? port : 0;
-        base = BackupBaseName(r.fileToBackup, r.now);
+        base = BackupBaseName(fileToBackup, r.now);
 
         v.tell(Outcome::Notice(
             QStringLiteral("O Backup deve ser realizado somente no servidor, \re reiniciará todo serviço de banco de dados!!")));

@@ -42,7 +42,7 @@ QString BackupBaseName(const QString& fileToBackup, const QDateTime& when)
     return BackupFolder() + QLatin1Char('/') + name + when.toString(QStringLiteral("ddMMyyyyHHmmss"));
 }
 
-QString RemoteBackupFolder(const QString& database)
+QString DatabaseFileStem(const QString& database)
 {
     QString name = database.trimmed();
     const qsizetype cut = std::max({name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')),
@@ -51,5 +51,10 @@ QString RemoteBackupFolder(const QString& database)
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);
-    return name.toUpper();
+    return name;
+}
+
+QString RemoteBackupFolder(const QString& database)
+{
+    return DatabaseFileStem(database).toUpper();
 }

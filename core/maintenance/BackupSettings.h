@@ -33,6 +33,10 @@ QString BackupDatabase(const TConfig& config, const QString& loggedOnDatabase);
 QString BackupBaseName(const QString& fileToBackup, const QDateTime& when);
 QString BackupFolder();
 
+// The database file's name up to its first "." ("/loja/Tivra.fdb" -> "Tivra"): a
+// backup copied to a folder is named after it when FILETOBACKUP is not set.
+QString DatabaseFileStem(const QString& database);
+
 // The upload folder: the database file's name up to its first ".", upper-cased
 // ("servidor:/dados/loja.fdb" -> "LOJA"); a name without a dot is taken whole.
 QString RemoteBackupFolder(const QString& database);

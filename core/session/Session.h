@@ -37,6 +37,10 @@ public:
 
     // The log-on's last step: the database the user chose and the user checked on it.
     void logOn(const QString& database, const SessionUser& user, const SessionCompany& company);
+    // The company the shop works as from now on: a shop that logged on before it had
+    // one takes its first company when it is saved, and a change of the company's
+    // document reaches what the session made from it.
+    void setCompany(const SessionCompany& company) { m_company = company; }
     // Nobody logged on any more (tests; a new log-on replaces everything anyway).
     void clear();
 

@@ -626,9 +626,22 @@ void TFrmMenu::closeEvent(QCloseEvent* event)
             }
         }
     }
-    if (Config().BACKUP && MsgConfirm(QStringLiteral("Deseja fazer backup do Sistema agora ?"))) {
+    if (Config().BACKUP && !m_backupOffered && MsgConfirm(QStringLiteral("Deseja fazer backup do Sistema agora ?"))) {
         event->ignore();
-        RunGuarded(this, QStringLiteral("FormCloseQuery"), [this] { OpenMenuItem(QStringLiteral("frmBackup")); });
+        RunGuarded(this, QStringLiteral("FormCloseQuery"), [this] {
+            OpenMenuItem(QStringLiteral("frmBackup"));
+            // The user was closing the program: leaving the backup without a run
+            // (a run ends the program itself) goes on with the closing.
+            if (QWidget* backup = findOpenForm(QStringLiteral("frmBackup"))) {
+                connect(backup, &QObject::destroyed, this, [this] {
+                    QTimer::singleShot(0, this, [this] {
+                        m_backupOffered = true;
+                        if (!close())
+                            m_backupOffered = false;
+                    });
+                });
+            }
+        });
         return;
     }
     event->accept();

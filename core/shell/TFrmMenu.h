@@ -116,6 +116,9 @@ private:
     QList<QMenu*> m_topMenus;
     bool m_shown = false;
     bool m_activated = false;
+    // The backup offered at closing was left: the window closes without offering it
+    // again.
+    bool m_backupOffered = false;
 };
 
 // The one main window of the running back office; null before and after it.

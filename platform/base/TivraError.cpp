@@ -12,3 +12,10 @@ void TivraError::setDetail(const QString& detail)
     if (!detail.isEmpty())
         m_what += '\n' + detail.toUtf8();
 }
+
+QString ErrorMessage(const std::exception& e)
+{
+    if (const auto* t = dynamic_cast<const TivraError*>(&e))
+        return t->message();
+    return QString::fromUtf8(e.what());
+}

@@ -28,3 +28,6 @@ private:
     QString m_message;
     QByteArray m_what;
 };
+
+// The text meant for the user of any exception: a TivraError's message(), else what().
+QString ErrorMessage(const std::exception& e);

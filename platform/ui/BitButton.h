@@ -17,7 +17,11 @@ public:
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 private:
+    static constexpr int kMinimumWidth = 86;
     int m_tag;
 };
 

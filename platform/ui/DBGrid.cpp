@@ -196,8 +196,9 @@ void DBGrid::applyColumns()
     effectiveColumns(cols);
     for (int col = 0; col < cols.size(); ++col) {
         setColumnHidden(col, !cols[col].visible);
+        // Never narrower than its title: a cut title leaves the clerk guessing.
         if (cols[col].width >= 0)
-            setColumnWidth(col, cols[col].width);
+            setColumnWidth(col, qMax(cols[col].width, horizontalHeader()->sectionSizeHint(col)));
     }
     const bool sorted = !m_sortField.isEmpty();
     horizontalHeader()->setSortIndicatorShown(sorted);

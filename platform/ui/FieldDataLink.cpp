@@ -22,7 +22,10 @@ void FieldDataLink::setDataSource(DataSource* source)
                       << connect(source, &DataSource::recordChanged, this, any)
                       << connect(source, &DataSource::scrolled, this, any)
                       << connect(source, &DataSource::fieldChanged, this, [this](DataField* f) {
-                             if (f == field())
+                             // A calculated or aggregate field follows every value it
+                             // may be made of, not only changes of its own.
+                             const DataField* shown = field();
+                             if (shown && (f == shown || shown->kind() != FieldKind::Data))
                                  refresh();
                          })
                       << connect(source, &QObject::destroyed, this, any);
@@ -53,7 +56,9 @@ DataField* FieldDataLink::field() const
     if (!ds || m_fieldName.isEmpty())
         return nullptr;
     DataField* f = ds->FindField(m_fieldName);
-    return f && f->index() >= 0 ? f : nullptr;
+    // A field the record holds, or an aggregate over the records (it has no place
+    // in a record).
+    return f && (f->index() >= 0 || f->kind() == FieldKind::Aggregate) ? f : nullptr;
 }
 
 bool FieldDataLink::editing() const

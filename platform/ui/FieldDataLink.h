@@ -1,7 +1,8 @@
 #pragma once
 // The tie between one data-aware control and one field of a data source: it finds
 // the field whenever the dataset opens or changes, asks the control to re-read it
-// whenever the record, the state or the field's value changes, and writes what the
+// whenever the record, the state or the field's value changes (a calculated or
+// aggregate field at any change of the record), and writes what the
 // user typed, putting a browsing dataset into Edit first when the source allows.
 // A value the field refuses (a wrong date, a letter in a number) is not written and
 // the control shows the field again. Owned by its control; UI thread only.

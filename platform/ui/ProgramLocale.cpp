@@ -1,8 +1,30 @@
 #include "platform/ui/ProgramLocale.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 void ApplyProgramLocale()
 {
     QLocale::setDefault(ProgramLocale());
+}
+
+bool InstallProgramTranslations()
+{
+    static bool installed = [] {
+        auto* app = QCoreApplication::instance();
+        if (!app)
+            return false;
+        // Owned by the application, as long as it runs.
+        auto* translator = new QTranslator(app);
+        if (!translator->load(ProgramLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            delete translator;
+            return false;
+        }
+        return QCoreApplication::installTranslator(translator);
+    }();
+    return installed;
 }
 
 QLocale ProgramLocale()

@@ -20,6 +20,10 @@ inline constexpr const char* CurrencySymbol = "R$";
 
 // Makes pt-BR the default locale of the process (QLocale(), widgets, validators).
 void ApplyProgramLocale();
+// Loads Qt's own Brazilian Portuguese texts (file and print dialogs, the standard
+// buttons) from the system's Qt translations (Debian: qt6-translations-l10n) into
+// the application. Once per process; false when they are not installed.
+bool InstallProgramTranslations();
 QLocale ProgramLocale();
 
 // "1.234,56" with `decimals` (0..4) decimals, rounded half up; "-1.234,56" below zero.

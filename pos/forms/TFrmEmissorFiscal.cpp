@@ -39,13 +39,6 @@ QPointer<TFrmEmissorFiscal> FrmEmissorFiscal;
 
 namespace {
 
-QString errorText(const std::exception& e)
-{
-    if (const auto* t = dynamic_cast<const TivraError*>(&e))
-        return t->message();
-    return QString::fromUtf8(e.what());
-}
-
 QLineEdit* edit(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
@@ -206,7 +199,7 @@ TFrmEmissorFiscal::TFrmEmissorFiscal(TDmBasicEcf& ecf, TFrmSplachCash& idle, QWi
         try {
             Timer1Timer();
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Erro ao carregar Timer1[ ") + errorText(e) + QStringLiteral(" ]"));
+            WriteLog(QStringLiteral("Erro ao carregar Timer1[ ") + ErrorMessage(e) + QStringLiteral(" ]"));
         }
     });
     FrmEmissorFiscal = this;
@@ -252,7 +245,7 @@ void TFrmEmissorFiscal::FormCreate()
             m_keyHook = InstallSaleKeyHook();
         }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao executar Emissor Fiscal [") + errorText(e) + QStringLiteral("]"));
+        WriteLog(QStringLiteral("Erro ao executar Emissor Fiscal [") + ErrorMessage(e) + QStringLiteral("]"));
         if (m_ecf.Devices.AcbrEcf.isActive())
             m_ecf.Devices.AcbrEcf.deactivate();
         TerminateCounter();
@@ -323,7 +316,7 @@ void TFrmEmissorFiscal::cancelPendingCardTransactions()
             client.initialize();
             client.CancelarTransacoesPendentes();
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Erro ao executar ACBrTEFD.CancelarTransacoesPendentes[") + errorText(e) +
+            WriteLog(QStringLiteral("Erro ao executar ACBrTEFD.CancelarTransacoesPendentes[") + ErrorMessage(e) +
                      QStringLiteral("]"));
         }
     }
@@ -427,7 +420,7 @@ void TFrmEmissorFiscal::acSplachCashExecute()
     try {
         dispatch(word);
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro executando [ ") + word + QStringLiteral("]") + errorText(e));
+        WriteLog(QStringLiteral("Erro executando [ ") + word + QStringLiteral("]") + ErrorMessage(e));
     }
 }
 

@@ -52,13 +52,6 @@ QAction* action(QWidget* parent, const char* name, const QKeySequence& key)
     return a;
 }
 
-QString errorText(const std::exception& e)
-{
-    if (const auto* t = dynamic_cast<const TivraError*>(&e))
-        return t->message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 QString IdleEntryHint()
@@ -219,7 +212,7 @@ bool TFrmSplachCash::startUp(const QStringList& arguments)
         lblVersion->setText(QStringLiteral("   Versão: ") + GetExeVersion());
         return true;
     } catch (const std::exception& e) {
-        MsgError(errorText(e));
+        MsgError(ErrorMessage(e));
         return false;
     }
 }
@@ -285,7 +278,7 @@ bool TFrmSplachCash::CheckSynchronizer()
         ImgOffLine->hide();
         return true;
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao Inicializar Sincronizador [ ") + errorText(e) + QStringLiteral("]"));
+        WriteLog(QStringLiteral("Erro ao Inicializar Sincronizador [ ") + ErrorMessage(e) + QStringLiteral("]"));
         return false;
     }
 }
@@ -414,7 +407,7 @@ void TFrmSplachCash::exitFlow()
             const QString number = m_ecf.cdsPointSale->Active() && !m_ecf.cdsPointSale->IsEmpty()
                                        ? m_ecf.cdsPointSale->FieldByName(QStringLiteral("POS_NUMBER"))->asString()
                                        : QString::number(sale.posId);
-            MsgError(QStringLiteral("Erro ao Re-Transmitir NFC-e [") + number + QStringLiteral("] ") + errorText(e));
+            MsgError(QStringLiteral("Erro ao Re-Transmitir NFC-e [") + number + QStringLiteral("] ") + ErrorMessage(e));
             if (!MsgConfirm(QStringLiteral("Deseja continuar a Re-Transmitir as NFC-e ?")))
                 break;
         }
@@ -441,7 +434,7 @@ void TFrmSplachCash::tMsgCashTimer()
         lblStatus->setVisible(!mode.isEmpty());
         lblStatus->setText(QStringLiteral("Status: ") + mode);
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro [ ") + errorText(e) + QStringLiteral("]"));
+        WriteLog(QStringLiteral("Erro [ ") + ErrorMessage(e) + QStringLiteral("]"));
     }
 }
 

@@ -4,7 +4,6 @@
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
-#include "core/forms/TFrmColunm.h"
 #include "core/forms/TFrmSplashNfe.h"
 #include "core/system/gui/FormHelpers.h"
 #include "core/helpers/StateCodes.h"
@@ -750,12 +749,7 @@ void TFrmDriveBuy::btnExcluirRetClick()
 void TFrmDriveBuy::acDefineColumnsExecute()
 {
     const Session& session = CurrentSession();
-    const QString user = QString::number(session.user().id);
-    TFrmColunm chooser(this);
-    LoadGridColumns(session.connection(), dbgItem, chooser.cbColumn, QString::fromLatin1(kGridName), user);
-    chooser.exec();
-    SaveGrid(session.connection(), dbgItem, chooser.cbColumn, QString::fromLatin1(kGridName), user);
-    ApplyGridColumns(session.connection(), dbgItem, QString::fromLatin1(kGridName), user);
+    ChooseGridColumns(this, session.connection(), dbgItem, QString::fromLatin1(kGridName), QString::number(session.user().id));
 }
 
 void TFrmDriveBuy::btnNfeClick()

@@ -196,6 +196,15 @@ TEST_F(Entry, aCustomerIssuesTheShopsOwnDocumentAsASupplier)
               QStringLiteral("joao@example.com"));
     EXPECT_EQ(field("SUP_DOC")->asString(), QStringLiteral("52998224725"));
     EXPECT_EQ(entry->CustomerChosen(999).message, QStringLiteral("O campo Fornecedor é inválido"));
+
+    // A customer the supplier registration refuses is no supplier, and the refusal
+    // says why.
+    exec(QStringLiteral("INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, PEO_DOC, CIT_ID, PEO_STATUS, PEO_TYPE) "
+                        "VALUES (23, 'SEM CEP LTDA', 'RUA C', '3', '11444777000161', 1, 'A', 1)"));
+    const Outcome refused = entry->CustomerChosen(23);
+    EXPECT_EQ(refused.message, QStringLiteral("O campo Fornecedor é inválido"));
+    EXPECT_EQ(refused.reason, QStringLiteral("O cliente não pôde ser cadastrado como fornecedor: O Campo Cep deve ser preenchido!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SUPPLIER")), before + 1);
 }
 
 TEST_F(Entry, aReferencedDocumentIsCheckedBeforeItJoinsTheInvoice)

@@ -178,8 +178,10 @@ TEST_F(Posting, anImportFromAbroadNeedsItsDeclaration)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        exec(QStringLiteral("INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, PEO_DOC, CIT_ID, PEO_STATUS, PEO_TYPE) "
-                            "VALUES (22, 'EXPORTADORA DEL SUR', 'AV MAYO', '1', '99999999000191', 3, 'A', 1)"));
+        // The customer registration gives every customer a CEP; the supplier made from
+        // this one takes it over.
+        exec(QStringLiteral("INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, PEO_DOC, CIT_ID, PEO_STATUS, PEO_TYPE, "
+                            "PEO_CEP) VALUES (22, 'EXPORTADORA DEL SUR', 'AV MAYO', '1', '99999999000191', 3, 'A', 1, '00000000')"));
         newInvoice(kPurchase, 22, kCash, IssuerKind::Own);
         ASSERT_TRUE(addItem(kRice, "1", "10").ok());
         field("DVB_PROTDI")->setAsString(QString::fromLatin1(c.protocol));

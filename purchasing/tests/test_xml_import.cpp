@@ -132,7 +132,7 @@ TEST_F(XmlImport, aSupplierTheShopLacksIsRegisteredFromTheFileWithoutItsMunicipa
     };
     const Case cases[] = {
         {"a new CNPJ", QStringLiteral("11444777000161"), QString(), 1},
-        {"a CNPJ held only by an inactive supplier", QStringLiteral("55666777000188"), QString(), 1},
+        {"a CNPJ held only by an inactive supplier", QStringLiteral("55666777000181"), QString(), 1},
         {"an issuer by CPF", QString(), QStringLiteral("52998224725"), 0},
     };
     for (const Case& c : cases) {

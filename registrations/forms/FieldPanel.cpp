@@ -158,7 +158,8 @@ DBRadioGroup* FieldPanel::addRadioGroup(const QString& name, const QString& capt
     g->setStorage(storage);
     g->setDataSource(m_source);
     g->setDataField(field);
-    place(g, QString(), row, column, span);
+    // Its title stands in for the label: it takes the label's line too.
+    grid()->addWidget(g, row * 2, column, 2, span);
     return g;
 }
 

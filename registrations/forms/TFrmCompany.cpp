@@ -191,11 +191,13 @@ void TFrmCompany::buildTerminalTab(QWidget* page)
 void TFrmCompany::deriveState()
 {
     // A loaded company is browsed with its terminals and parameters in view; its own
-    // fields and its accountant take input only while it is edited.
+    // fields and its accountant are shown and take input only while it is edited. The
+    // pages themselves stay selectable: a disabled page would send the form to the
+    // next one, away from the company just saved.
     const bool editing = DmCompany->IsEditing();
     pnDados->setEnabled(true);
-    pgEmpresa->setTabEnabled(pgEmpresa->indexOf(sbEmpresa), editing);
-    pgEmpresa->setTabEnabled(pgEmpresa->indexOf(tbContador), editing);
+    tbEmpresa->setEnabled(editing);
+    tbContador->setEnabled(editing);
     dbrType->setEnabled(DmCompany->IsNew());
     btnDelete->setEnabled(false);
 }

@@ -76,7 +76,7 @@ TFrmImportXls::TFrmImportXls(QWidget* parent)
     : TFrmPadrao(parent)
 {
     setObjectName(QStringLiteral("FrmImportXls"));
-    setWindowTitle(QStringLiteral("Import"));
+    setWindowTitle(QStringLiteral("Importador Xls / Banco"));
     resize(900, 600);
     FrmImportXls = this;
 
@@ -184,7 +184,8 @@ void TFrmImportXls::btnPathFileClick()
         return;
     edtFileXls->setText(path);
     btnExecute->setEnabled(loadSheet(path));
-    StatusBar1->setPanelText(0, QStringLiteral("Total de Registro(s):") + QString::number(m_rowCount));
+    // The rows to import: the title row is not one of them.
+    StatusBar1->setPanelText(0, QStringLiteral("Total de Registro(s):") + QString::number(qMax(0, m_rowCount - 1)));
     StatusBar1->setPanelText(1, QString());
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(false);
@@ -293,7 +294,7 @@ void TFrmImportXls::btnExecuteClick()
     }
     reLog->setPlainText(lines.join(QLatin1Char('\n')));
     if (report.allImported()) {
-        MsgWarning(report.Summary());
+        MsgInformation(report.Summary());
         return;
     }
     QString message = report.Summary();

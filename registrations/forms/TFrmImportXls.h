@@ -1,5 +1,5 @@
 #pragma once
-// The spreadsheet import window ("Import", menu item FrmImportXls): the layout
+// The spreadsheet import window ("Importador Xls / Banco", menu item FrmImportXls): the layout
 // choice with its template titles, the file choice and a preview of its first rows,
 // the run with a progress bar and a cancel button, and the final message with the
 // counts per table; the failed rows go to the "Log" page and to a file beside the

@@ -121,7 +121,16 @@ TFrmPeople::TFrmPeople(QWidget* parent)
     rcLimiteDisponivel = readOnlyAmount(QStringLiteral("rcLimiteDisponivel"), fields().panel());
     fields().place(rcDevedor, QStringLiteral("Devedor"), 10, 3);
     fields().place(rcLimiteDisponivel, QStringLiteral("Disponível"), 10, 4);
-    dbmNote = addMemo(QStringLiteral("dbmNote"), QStringLiteral("Observações"), QStringLiteral("PEO_NOTE"), 11, 0, 5);
+    // The notes stand in the column of the photograph, below it, so that the window
+    // fits a small screen.
+    dbmNote = new DBMemo(fields().panel());
+    dbmNote->setObjectName(QStringLiteral("dbmNote"));
+    dbmNote->setDataSource(dataSource());
+    dbmNote->setDataField(QStringLiteral("PEO_NOTE"));
+    auto* noteLabel = new QLabel(QStringLiteral("Observações"), fields().panel());
+    noteLabel->setBuddy(dbmNote);
+    fields().grid()->addWidget(noteLabel, 6, 5);
+    fields().grid()->addWidget(dbmNote, 7, 5, 15, 1);
 
     pnImagem = new QWidget(fields().panel());
     pnImagem->setObjectName(QStringLiteral("pnImagem"));

@@ -145,6 +145,9 @@ TFrmProduct::TFrmProduct(ProductService* products, QWidget* parent)
     pnPrice = new QFrame(tsPrice);
     pnPrice->setObjectName(QStringLiteral("pnPrice"));
     auto* priceButtons = new QHBoxLayout(pnPrice);
+    // Tight margins: the window must fit a 1366x768 screen.
+    priceButtons->setContentsMargins(0, 0, 0, 0);
+    priceLayout->setContentsMargins(6, 6, 6, 6);
     btnEditar = new QPushButton(QStringLiteral("Alterar"), pnPrice);
     btnEditar->setObjectName(QStringLiteral("btnEditar"));
     btnInserirItem = new QPushButton(QStringLiteral("Inserir"), pnPrice);
@@ -194,7 +197,16 @@ TFrmProduct::TFrmProduct(ProductService* products, QWidget* parent)
     anp.addEdit(QStringLiteral("dbeDesAnp"), QStringLiteral("Descrição ANP"), QStringLiteral("PRD_DESANP"), 0, 2, 2, upper)->setCharLimit(50);
     pgProduct->addTab(tsAnp, QStringLiteral("ANP"));
 
-    dbObs = f.addMemo(QStringLiteral("dbObs"), QStringLiteral("Anotações"), QStringLiteral("PRD_NOTE"), 9, 0, 8);
+    // "Anotações": a page of its own, so that the window fits a small screen.
+    tsNote = new QWidget;
+    tsNote->setObjectName(QStringLiteral("tsNote"));
+    dbObs = new DBMemo(tsNote);
+    dbObs->setObjectName(QStringLiteral("dbObs"));
+    dbObs->setDataSource(dataSource());
+    dbObs->setDataField(QStringLiteral("PRD_NOTE"));
+    (new QVBoxLayout(tsNote))->addWidget(dbObs);
+    pgProduct->addTab(tsNote, QStringLiteral("Anotações"));
+
     lblStock = new QLabel(pnDados);
     lblStock->setObjectName(QStringLiteral("lblStock"));
     f.place(lblStock, QString(), 10, 0, 8);
@@ -232,7 +244,7 @@ TFrmProduct::TFrmProduct(ProductService* products, QWidget* parent)
     setFirstControl(dbeDescription);
     pgProduct->setCurrentWidget(tsPrice);
     followEditing();
-    resize(1000, 720);
+    resize(1000, 690);
 }
 
 TFrmProduct::~TFrmProduct() = default;
@@ -299,19 +311,20 @@ void TFrmProduct::btnEditClick()
 void TFrmProduct::btnPostClick()
 {
     m_posting = true;
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
+    const QPointer<QWidget> typedIn = leaveTypedControl();
     m_posting = false;
     ProductSaveOptions options;
     options.confirmBarcode = [] { return MsgConfirm(QStringLiteral("Deseja gerar Código de Barra ?")); };
     const RegistrationResult r = m_products->Save(options);
     if (!r.ok()) {
         showResult(r);
+        keepFocusAfterSave(typedIn, false);
         return;
     }
-    edtCodigo->setText(m_products->Text(QStringLiteral("PRD_ID")));
+    const QString code = m_products->Text(QStringLiteral("PRD_ID"));
     lockFiscalCode(false);
     AfterSave();
+    keepFocusAfterSave(typedIn, true, code);
 }
 
 void TFrmProduct::btnDeleteClick()

@@ -50,6 +50,7 @@ public:
     QWidget* tsPrice;
     QWidget* tsControlado;
     QWidget* tsAnp;
+    QWidget* tsNote;
     QFrame* pnPrice;
     DBGrid* dbProduct;
     QPushButton* btnEditar;

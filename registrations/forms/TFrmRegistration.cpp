@@ -12,6 +12,7 @@
 #include "platform/ui/DataSource.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace {
 
@@ -118,25 +119,64 @@ void TFrmRegistration::btnEditClick()
     FocusControl(m_first);
 }
 
-void TFrmRegistration::btnPostClick()
+QPointer<QWidget> TFrmRegistration::leaveTypedControl()
 {
     // A control still being typed in writes what it holds when it is left.
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return {};
+    focus->clearFocus();
+    return focus;
+}
+
+void TFrmRegistration::keepFocusAfterSave(const QPointer<QWidget>& typedIn, bool saved, const QString& code)
+{
+    // The focus never stays outside the form: its keys and shortcuts must go on
+    // working. A saved record shows its code in the code box, which takes the focus.
+    if (saved) {
+        edtCodigo->setText(code);
+        edtCodigo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The window's own focus widget: a window that a closed dialog left inactive
+    // gets it back when it is activated.
+    if (QWidget* now = window()->focusWidget(); now && isAncestorOf(now))
+        return;
+    if (typedIn && typedIn->isEnabled() && typedIn->isVisible())
+        typedIn->setFocus(Qt::OtherFocusReason);
+    else
+        edtCodigo->setFocus(Qt::OtherFocusReason);
+}
+
+QString TFrmRegistration::savedCode() const
+{
+    const QString key = m_module->declaration().keyField;
+    return key.isEmpty() || !m_module->HasRecord() ? QString() : m_module->Value(key).toString();
+}
+
+void TFrmRegistration::btnPostClick()
+{
+    const QPointer<QWidget> typedIn = leaveTypedControl();
     RegistrationResult r = m_module->Save();
     if (r.kind == RegistrationResult::Confirm) {
         if (!MsgConfirm(r.message)) {
             focusField(r.field);
+            keepFocusAfterSave(typedIn, false);
             return;
         }
         r = m_module->Save(true);
     }
     if (r.ok()) {
-        edtCodigo->clear();
+        const QString code = savedCode();
         AfterSave();
+        keepFocusAfterSave(typedIn, true, code);
+        // Saved, with something the user must know (what followed the save failed).
+        if (!r.message.isEmpty())
+            MsgWarning(r.message);
         return;
     }
     showResult(r);
+    keepFocusAfterSave(typedIn, false);
 }
 
 void TFrmRegistration::btnCancelClick()
@@ -153,6 +193,8 @@ void TFrmRegistration::btnDeleteClick()
     const RegistrationResult r = m_module->Delete();
     if (!r.ok())
         showResult(r);
+    else if (!r.message.isEmpty())
+        MsgWarning(r.message);
 }
 
 void TFrmRegistration::btnSearchClick()

@@ -119,6 +119,13 @@ protected:
     // Shows a refused or failed result the way the pattern does.
     void showResult(const RegistrationResult& result);
     void focusField(const QString& field);
+    // Around a save: the control typed in is left so that it writes what it holds
+    // (returned, to come back to); afterwards the focus stays in the form, in the
+    // code box showing `code` when the record was saved.
+    QPointer<QWidget> leaveTypedControl();
+    void keepFocusAfterSave(const QPointer<QWidget>& typedIn, bool saved, const QString& code = QString());
+    // The key of the record shown, as the code box takes it.
+    QString savedCode() const;
 
 private:
     void applyState();

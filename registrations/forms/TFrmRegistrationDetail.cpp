@@ -11,6 +11,7 @@
 #include "platform/ui/DataSource.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -135,13 +136,30 @@ void TFrmRegistrationDetail::btnPostClick()
     // What is being typed counts.
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         focus->clearFocus();
+    const QPointer<QWidget> typedIn = QApplication::focusWidget();
     const RegistrationResult r = m_module->Save();
     if (r.ok()) {
         showList();
         AfterPost();
+    } else {
+        showResult(r);
+    }
+    // The focus stays in the dialog, so that its keys go on working: where it was
+    // typed in when the row is still being edited, else the list's first control.
+    // The window's own focus widget: a window that a closed dialog left inactive
+    // gets it back when it is activated.
+    if (QWidget* now = window()->focusWidget(); now && isAncestorOf(now))
+        return;
+    if (!r.ok() && typedIn && typedIn->isEnabled() && typedIn->isVisible()) {
+        typedIn->setFocus(Qt::OtherFocusReason);
         return;
     }
-    showResult(r);
+    QWidget* page = PageControl1 ? PageControl1->currentWidget() : this;
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 void TFrmRegistrationDetail::btnCancelClick()

@@ -7,6 +7,7 @@
 #include "core/conexao/SecretProtection.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/params/SystemParameters.h"
+#include "core/session/Session.h"
 #include "core/sql/SqlConnections.h"
 
 namespace {
@@ -102,8 +103,39 @@ TEST_F(Company, ANewCompanyIsSavedActiveUnderItsDrawnKeyWithItsAccountantAndScal
     EXPECT_EQ(stored("SELECT COP_STATUS || '/' || COP_ID FROM COMPANY WHERE COP_NAME = 'JOAO DA SILVA'"), "A/11");
     EXPECT_EQ(stored("SELECT COU_ID || '/' || COP_ID || '/' || COU_STATUS FROM COUNTER"), "11/11/A");
     EXPECT_EQ(stored("SELECT CBL_ID || '/' || COP_ID || '/' || CBL_PREFIXBAL FROM COMPANYXBALANCE"), "11/11/2");
+    EXPECT_EQ(stored("SELECT SP_VALUE FROM SYSTEMPARAMETERSXCOMP WHERE COP_ID = 11 AND SP_CODE = 'TYPEOPERATION'"), "0")
+        << "the new company has its parameters at once, with their defaults";
     EXPECT_TRUE(m.SaveNotices().isEmpty());
     EXPECT_EQ(m.Load(11).kind, R::Done) << "only active companies load";
+}
+
+// A new shop logs on before it has a company; its first one is the shop's as soon as it
+// is saved (the bar codes are made from its document). A shop that has its company
+// keeps it when another is added.
+TEST_F(Company, TheFirstCompanyOfAShopThatLoggedOnWithoutOneIsTheShopsAtOnce)
+{
+    struct Case {
+        const char* name;
+        int loggedOnAs;
+        int companyAfter;
+        const char* documentAfter;
+    };
+    const Case cases[] = {{"a_new_shop", 0, 11, "52998224725"}, {"a_shop_with_its_company", 1, 1, "11222333000181"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM SYSTEMPARAMETERSXCOMP WHERE COP_ID = 11");
+        exec("DELETE FROM COMPANY WHERE COP_ID = 11");
+        setSequence("COP_ID", 10);
+        CurrentSession().logOn(QStringLiteral("shop"), SessionUser{1, QStringLiteral("ADMIN"), QStringLiteral("ADMIN"), 1},
+                               SessionCompany{c.loggedOnAs, c.loggedOnAs ? QStringLiteral("11222333000181") : QString()});
+        TDmCompany m(SqlConection());
+        newCompany(m);
+        const R r = m.Save();
+        ASSERT_TRUE(r.ok()) << r.text().toStdString();
+        EXPECT_EQ(CurrentSession().company().id, c.companyAfter);
+        EXPECT_EQ(CurrentSession().company().document, QString::fromLatin1(c.documentAfter));
+        CurrentSession().clear();
+    }
 }
 
 TEST_F(Company, AnAccountantOrScaleRowLeftEmptyIsNoRowAndDrawsNoKey)

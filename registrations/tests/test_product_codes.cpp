@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         EanCase{"too_long_for_thirteen", "12345678901234", "123456", ""},
         EanCase{"code_with_letters", "12345678901234", "5A", ""},
         EanCase{"no_fiscal_code", "12345678901234", "", ""},
+        EanCase{"no_company_document", "", "57", ""},
+        EanCase{"document_too_short_for_the_prefix", "123456789", "57", ""},
         EanCase{"document_with_punctuation", "12.345.678/0001-90", "57", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

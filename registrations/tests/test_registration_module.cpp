@@ -14,6 +14,7 @@
 #include "core/base/Config.h"
 #include "core/logon/PasswordHash.h"
 #include "core/sql/SqlConnections.h"
+#include "platform/base/TivraError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/testsupport/ScratchDbParams.h"
 
@@ -200,6 +201,30 @@ TEST_F(RegistrationModuleTest, RefusedDeleteIsShownAndLeavesTheRowAndABrowsingMo
     EXPECT_EQ(sections.Delete().kind, R::Done);
     EXPECT_EQ(count("SESSIONPRODUCT", "SSP_ID = 2"), 0);
     EXPECT_FALSE(sections.dataSet()->Active());
+}
+
+// What follows a save or a delete that went through may fail: the user is told that
+// the row was written (or deleted) and what failed after, never that nothing was.
+TEST_F(RegistrationModuleTest, AFailureAfterTheWriteSaysTheRowWasWrittenAndWhatFailed)
+{
+    RegistrationDeclaration d = GroupProductRegistration(DmBasic());
+    d.afterWrite = [](RegistrationModule&) { throw TivraError(QStringLiteral("sem espaço para a cópia")); };
+    d.afterDelete = [](RegistrationModule&) { throw TivraError(QStringLiteral("sem espaço para o histórico")); };
+    RegistrationModule m(d);
+    ASSERT_EQ(m.Load(5).kind, R::Done);
+    ASSERT_TRUE(m.StartEdit());
+    m.SetValue("GRP_DESCRIPTION", "SUCOS");
+    const R saved = m.Save();
+    EXPECT_EQ(saved.kind, R::Done);
+    EXPECT_TRUE(saved.warns);
+    EXPECT_EQ(saved.message, "O registro foi gravado, mas a gravação não foi concluída: sem espaço para a cópia");
+    EXPECT_EQ(value("SELECT GRP_DESCRIPTION FROM GROUPPRODUCT WHERE GRP_ID = 5").toString(), "SUCOS");
+
+    const R deleted = m.Delete();
+    EXPECT_EQ(deleted.kind, R::Done);
+    EXPECT_EQ(deleted.message, "O registro foi excluído, mas a exclusão não foi concluída: sem espaço para o histórico");
+    EXPECT_EQ(count("GROUPPRODUCT", "GRP_ID = 5 AND COALESCE(GRP_STATUS, 'A') = 'A'"), 0);
+    EXPECT_TRUE(logLines().filter("Erro após excluir").size() == 1) << logLines().join(" | ").toStdString();
 }
 
 TEST_F(RegistrationModuleTest, LookupsBindTheTypedCodeAndShowOrClearTheDescription)

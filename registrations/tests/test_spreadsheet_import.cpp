@@ -192,20 +192,23 @@ TEST_P(ImportFormats, CustomerRowsAreWrittenWithTheirDeliveryAddress)
     EXPECT_EQ(count(QStringLiteral("PEOPLEDELIVERY")), 2);
 }
 
+// An NCM sheet's row: code, description, fixed rates and the given ICMS rate.
+QVariantList ncm(const V& code, const QString& description, const V& rate)
+{
+    QVariantList row(14);
+    row[0] = code;
+    row[1] = description;
+    row[2] = 50;
+    row[3] = t("1,65");
+    row[4] = 7.6;
+    row[11] = 1;
+    row[12] = t("2");
+    row[13] = rate;
+    return row;
+}
+
 TEST_P(ImportFormats, NcmRowsKeepTheirEightDigitsAndRates)
 {
-    auto ncm = [](const V& code, const QString& description, const V& rate) {
-        QVariantList row(14);
-        row[0] = code;
-        row[1] = description;
-        row[2] = 50;
-        row[3] = t("1,65");
-        row[4] = 7.6;
-        row[11] = 1;
-        row[12] = t("2");
-        row[13] = rate;
-        return row;
-    };
     const SheetTable rows{titles(ImportLayout::Ncm), ncm(1012900, t("Cavalos reprodutores"), t("4,5")),
                           ncm(t("2201"), t("Curto"), 5), ncm(t("22021000"), t("Sem aliquota"), {}),
                           ncm(t("22029900"), t("Refrigerantes ção"), 18)};
@@ -231,6 +234,23 @@ TEST_P(ImportFormats, NcmRowsKeepTheirEightDigitsAndRates)
     EXPECT_EQ(count(QStringLiteral("TRIBUTEXPRODUCT")), 5);
     EXPECT_TRUE(logLines().contains(t("Erro ao Importar Tabela IBPT Numero do NCM fora do Padão [2201]")))
         << logLines().join('\n').toStdString();
+}
+
+// The same NCM sheet imported twice without clearing the table: each code keeps one
+// active row, which takes the second sheet's values.
+TEST_F(ImportFixture, AnNcmSheetImportedTwiceUpdatesItsCodesInsteadOfAddingThem)
+{
+    const QString first = sheet(QStringLiteral("ncm1"), {titles(ImportLayout::Ncm), ncm(t("01012900"), t("Cavalos"), t("4,5")),
+                                                        ncm(t("22029900"), t("Refrigerantes"), 18)});
+    const QString second = sheet(QStringLiteral("ncm2"), {titles(ImportLayout::Ncm), ncm(t("01012900"), t("Cavalos"), 7),
+                                                         ncm(t("22029900"), t("Refrigerantes"), 18)});
+    const int before = count(QStringLiteral("TRIBUTEXPRODUCT"));
+    EXPECT_EQ(run(ImportLayout::Ncm, first).Summary(), t("Arquivo Importado com Sucesso!\nNCM: 2 importado(s)"));
+    const ImportReport again = run(ImportLayout::Ncm, second);
+    EXPECT_EQ(again.Summary(), t("Arquivo Importado com Sucesso!\nNCM: 2 importado(s), 2 atualizado(s)"));
+    EXPECT_EQ(count(QStringLiteral("TRIBUTEXPRODUCT")), before + 2);
+    EXPECT_EQ(count(QStringLiteral("TRIBUTEXPRODUCT"), QStringLiteral("TBT_NCM = '01012900' AND TBT_STATUS = 'A'")), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT TBT_ALQTA FROM TRIBUTEXPRODUCT WHERE TBT_NCM = '01012900'")), money("7"));
 }
 
 // The import commits as it reads, so a damaged file must be refused before its
@@ -358,7 +378,7 @@ TEST_F(ImportFixture, ClearingKeepsDocumentHistoryAndContinuesKeysAboveTheKeptOn
     EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     EXPECT_TRUE(r.cleared);
     EXPECT_TRUE(r.allImported());
-    EXPECT_EQ(r.Summary(), t("Arquivo Importado com Sucesso!"));
+    EXPECT_EQ(r.Summary(), t("Arquivo Importado com Sucesso!\nProdutos: 1 importado(s)"));
     EXPECT_EQ(count(QStringLiteral("PRODUCT"), QStringLiteral("PRD_ID = 1")), 0);
     EXPECT_EQ(count(QStringLiteral("PRODUCTXSTOCK")), 1);
     EXPECT_EQ(count(QStringLiteral("PRODUCT"), QStringLiteral("PRD_ID = 2")), 1);

@@ -209,7 +209,8 @@ TEST_F(Suppliers, DeleteLeavesTheRowInactiveAndItNoLongerLoads)
 TEST_F(Suppliers, ServiceInsertsWithWhatEverySupplierCarriesAndFindsItByItsBoundDocument)
 {
     TDmSupplier& s = DmSupplier();
-    const SupplierInsert added = s.AddSupplier({{"SUP_NAME", "XML LTDA"}, {"SUP_DOC", "11444777000161"}, {"CIT_ID", 2}});
+    const SupplierInsert added = s.AddSupplier({{"SUP_NAME", "XML LTDA"}, {"SUP_DOC", "11444777000161"}, {"CIT_ID", 2},
+                                                {"SUP_ADDRESS", "RUA DAS NOTAS"}, {"SUP_CEP", "01001000"}});
     ASSERT_TRUE(added.ok()) << added.error.toStdString();
     EXPECT_EQ(added.id, 11);
     const DbResult r = db.query("SELECT SUP_TYPE, SUP_OPTSIMPLES, SUP_STATUS, SYS_DATE FROM SUPPLIER WHERE SUP_ID = 11");
@@ -226,11 +227,33 @@ TEST_F(Suppliers, ServiceInsertsWithWhatEverySupplierCarriesAndFindsItByItsBound
     }
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join(" | ").toStdString();
 
-    // A row the database refuses (no name) or an unknown column writes nothing.
-    for (const QVariantMap& values : {QVariantMap{{"SUP_DOC", kCpfOk}, {"CIT_ID", 1}}, QVariantMap{{"SUP_NOME", "X"}}}) {
-        const SupplierInsert refused = s.AddSupplier(values);
+    // The registration's checks hold for the service as for the window: a row
+    // without a name, with an invalid document, with one another active supplier
+    // holds, or an unknown column, writes nothing.
+    const QVariantMap complete{{"SUP_NAME", "OUTRO LTDA"}, {"CIT_ID", 2}, {"SUP_ADDRESS", "RUA B"}, {"SUP_CEP", "01001000"}};
+    const auto with = [&complete](const QVariantMap& change) {
+        QVariantMap v = complete;
+        for (auto it = change.constBegin(); it != change.constEnd(); ++it)
+            v.insert(it.key(), it.value());
+        return v;
+    };
+    const struct {
+        const char* name;
+        QVariantMap values;
+        const char* error; // the start of the reason; empty: any
+    } refusals[] = {
+        {"no name", with({{"SUP_NAME", ""}}), "O Campo nome deve ser preenchido!"},
+        {"invalid document", with({{"SUP_DOC", "11444777000162"}}), ""},
+        {"document of another active supplier", with({{"SUP_DOC", "11444777000161"}}),
+         "Fornecedor já existente no sistema com esse CPF/CNPJ [11444777000161]"},
+        {"unknown column", QVariantMap{{"SUP_NOME", "X"}}, ""},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const SupplierInsert refused = s.AddSupplier(c.values);
         EXPECT_FALSE(refused.ok());
         EXPECT_FALSE(refused.error.isEmpty());
+        EXPECT_TRUE(refused.error.startsWith(QString::fromUtf8(c.error))) << refused.error.toStdString();
     }
     EXPECT_EQ(count("SUPPLIER"), 3);
 }

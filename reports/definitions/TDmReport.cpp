@@ -6,6 +6,7 @@
 #include "core/session/Session.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
+#include "platform/dataset/DataSetChain.h"
 #include "platform/dataset/SqlProvider.h"
 #include "platform/dataset/SqlQuery.h"
 #include "platform/db/DbConnection.h"
@@ -90,17 +91,10 @@ TDmReport::~TDmReport() = default;
 
 ClientDataSet* TDmReport::catalogue(const char* name, const QString& sql)
 {
-    auto* q = new SqlQuery(this);
-    q->setObjectName(QStringLiteral("sqq") + QLatin1String(name));
-    q->SetConnection(&m_connection);
-    q->SetSQL(sql);
-    auto* provider = new SqlProvider(this);
-    provider->setObjectName(QStringLiteral("dsp") + QLatin1String(name));
-    provider->SetDataSet(q);
+    SqlQuery* query = nullptr;
+    SqlProvider* provider = nullptr;
+    ClientDataSet* cds = MakeDataSetChain(this, m_connection, QString::fromLatin1(name), sql, query, provider);
     provider->SetFetchMetadata(false);
-    auto* cds = new ClientDataSet(this);
-    cds->setObjectName(QStringLiteral("cds") + QLatin1String(name));
-    cds->SetProvider(provider);
     return cds;
 }
 

@@ -31,12 +31,6 @@ bool isEnter(const QKeyEvent* e)
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
 }
 
-QString errorText(const std::exception& e)
-{
-    const auto* t = dynamic_cast<const TivraError*>(&e);
-    return t ? t->message() : QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 TFrmItemOrderSale::TFrmItemOrderSale(TDmOrderSale& module, QWidget* parent)
@@ -304,7 +298,7 @@ void TFrmItemOrderSale::btnPostClick()
         if (runShown([this](const Confirmations& answers) { return m_entry.SaveItem(true, answers); }).ok())
             accept();
     } catch (const std::exception& e) {
-        MsgError(errorText(e));
+        MsgError(ErrorMessage(e));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
+#include "core/helpers/Instalments.h"
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "core/search/SearchKinds.h"
 #include "core/searchforms/TFrmSearch.h"
@@ -416,7 +417,7 @@ bool TFrmOrderSale::lookUp(OrderKey kind, const QString& refusal)
     const Outcome found = LoadOrderKeyField(*m_dm, kind);
     if (found.ok())
         return true;
-    ShowOutcome(this, Outcome::Refusal(found.field, refusal));
+    ShowOutcome(this, KeyRefusal(found, refusal));
     return false;
 }
 
@@ -533,13 +534,7 @@ void TFrmOrderSale::searchKey(QWidget* edit)
 
 bool TFrmOrderSale::dueDateLeft()
 {
-    const QDate due = dtOneVcto->value();
-    const QDate sale = dtVenda->value();
-    if (!due.isValid() || !sale.isValid() || due >= sale)
-        return true;
-    MsgWarning(QStringLiteral("A Data do 1º Vencto não pode ser menor que a data da Venda"));
-    dtOneVcto->setFocus(Qt::OtherFocusReason);
-    return false;
+    return ShowOutcome(this, CheckFirstDueDate(dtOneVcto->value(), dtVenda->value(), QStringLiteral("ODS_ONEVENCTO")));
 }
 
 void TFrmOrderSale::loadOrder()

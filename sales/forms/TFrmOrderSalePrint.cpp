@@ -33,12 +33,6 @@ namespace {
 const int kQuote = 7;
 const int kServiceOrder = 10;
 
-QString errorText(const std::exception& e)
-{
-    const auto* t = dynamic_cast<const TivraError*>(&e);
-    return t ? t->message() : QString::fromUtf8(e.what());
-}
-
 // A value of the connection module's row of the order's company; empty without one.
 QString companyValue(const char* field)
 {
@@ -148,7 +142,7 @@ void TFrmOrderSale::printA4()
             if (PrintDuplicates(*m_dm))
                 preview(OrderReport(*m_dm, OrderReportKind::Duplicate, texts), this);
         } catch (const std::exception& e) {
-            MsgError(errorText(e));
+            MsgError(ErrorMessage(e));
         }
         m_dm->cdsSearchAccReceivable->Close();
     } else {

@@ -65,6 +65,9 @@ DBEdit* fieldEdit(QWidget* parent, const char* name, DataSource* source, const c
     return e;
 }
 
+// The item's key beside the place shown in the grid's "Item" column.
+constexpr int kItemKeyRole = Qt::UserRole + 1;
+
 QString number(Money v, int decimals = 2)
 {
     return FormatAmount(v, decimals);
@@ -90,6 +93,11 @@ TFrmPreSale::TFrmPreSale(QWidget* parent)
     btnCancel->setText(QStringLiteral("F5 - Cancelar"));
     btnEdit->hide();
     btnPrint = addButton(QStringLiteral("btnPrint"), QStringLiteral("Reimprimir"));
+    // Its room is kept while it is hidden: the window opens wide enough for the
+    // button a save shows, and no other button is cut then.
+    QSizePolicy keepRoom = btnPrint->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    btnPrint->setSizePolicy(keepRoom);
     btnPrint->hide();
     btnPromotion = addButton(QStringLiteral("btnPromotion"), QStringLiteral("Cupom Promocional"));
     btnFinalize = addButton(QStringLiteral("btnFinalize"), QStringLiteral("Finalizar Comanda"));
@@ -212,9 +220,11 @@ TFrmPreSale::TFrmPreSale(QWidget* parent)
     dbgProdutos->setProperty("field", kPreSaleItemsField);
     dbgProdutos->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Código"), QStringLiteral("Descrição"),
                                             QStringLiteral("Qtde"), QStringLiteral("Vlr Unit."), QStringLiteral("Vlr Total")});
+    // Each column at least as wide as its title; the description takes the room left.
     const int widths[] = {47, 83, 195, 55, 81, 71};
     for (int c = 0; c < 6; ++c)
-        dbgProdutos->setColumnWidth(c, widths[c]);
+        dbgProdutos->setColumnWidth(c, qMax(widths[c], dbgProdutos->horizontalHeader()->sectionSizeHint(c)));
+    dbgProdutos->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     dbgProdutos->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgProdutos->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgProdutos->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -457,7 +467,8 @@ void TFrmPreSale::btnPostClick()
             this, [this](const Confirmations& answers) { return PrintAfterPosting(*m_counter, {}, answers); });
     }
     showStep(result);
-    if (printed.failed())
+    // A failed print, or a save that printed nothing for a reason the clerk must know.
+    if (printed.failed() || (printed.ok() && !printed.message.isEmpty()))
         ShowOutcome(this, printed);
 }
 
@@ -616,7 +627,7 @@ void TFrmPreSale::deleteItem()
         return;
     const int row = dbgProdutos->currentRow();
     QTableWidgetItem* cell = row >= 0 ? dbgProdutos->item(row, 0) : nullptr;
-    const int item = cell && !cell->text().isEmpty() && focusWidget() == dbgProdutos ? cell->text().toInt() : 0;
+    const int item = cell && !cell->text().isEmpty() && focusWidget() == dbgProdutos ? cell->data(kItemKeyRole).toInt() : 0;
     const Outcome step = AnswerQuestions(
         this, [this, item](const Confirmations& answers) { return m_counter->DeleteItem(item, answers); });
     if (step.ok())
@@ -698,15 +709,22 @@ void TFrmPreSale::appendPostedRow()
         return;
     int row = -1;
     for (int i = 0; i < dbgProdutos->rowCount(); ++i)
-        if (dbgProdutos->item(i, 0) && dbgProdutos->item(i, 0)->text().toInt() == r.item)
+        if (dbgProdutos->item(i, 0) && dbgProdutos->item(i, 0)->data(kItemKeyRole).toInt() == r.item)
             row = i;
     if (row < 0) {
         row = dbgProdutos->rowCount();
         dbgProdutos->insertRow(row);
     }
-    const QString cells[] = {QString::number(r.item), r.code, r.description, r.quantity, r.unitPrice, r.total};
+    setGridRow(row, r);
+}
+
+void TFrmPreSale::setGridRow(int row, const PreSaleGridRow& r)
+{
+    const QString cells[] = {QString::number(r.number), r.code, r.description, r.quantity, r.unitPrice, r.total};
     for (int c = 0; c < 6; ++c)
         dbgProdutos->setItem(row, c, new QTableWidgetItem(cells[c]));
+    // F7 finds the item by its key, whatever place the grid shows.
+    dbgProdutos->item(row, 0)->setData(kItemKeyRole, r.item);
 }
 
 void TFrmPreSale::fillGrid()
@@ -716,9 +734,7 @@ void TFrmPreSale::fillGrid()
     for (const PreSaleGridRow& r : rows) {
         const int row = dbgProdutos->rowCount();
         dbgProdutos->insertRow(row);
-        const QString cells[] = {QString::number(r.item), r.code, r.description, r.quantity, r.unitPrice, r.total};
-        for (int c = 0; c < 6; ++c)
-            dbgProdutos->setItem(row, c, new QTableWidgetItem(cells[c]));
+        setGridRow(row, r);
     }
 }
 

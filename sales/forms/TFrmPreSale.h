@@ -111,6 +111,7 @@ private:
     void refresh();
     void refreshItem();
     void appendPostedRow();
+    void setGridRow(int row, const PreSaleGridRow& r);
     void fillGrid();
     void showTotals();
     void syncButtons();

@@ -13,11 +13,13 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -57,6 +59,9 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
                             {QStringLiteral("PAY_DESCRIPTION"), QStringLiteral("Descrição"), 220},
                             {QStringLiteral("PAY_QTDEPARCEL"), QStringLiteral("Parcela"), 60},
                             {QStringLiteral("PAY_INTBILLET"), QString(), -1, false}});
+    // Wide enough for its columns: the dialog is laid out around the list.
+    dbgPayment->setMinimumWidth(dbgPayment->horizontalHeader()->length() + dbgPayment->verticalHeader()->sizeHint().width() +
+                                2 * dbgPayment->frameWidth() + dbgPayment->verticalScrollBar()->sizeHint().width());
     edtCodPayment = new QLineEdit(this);
     edtCodPayment->setObjectName(QStringLiteral("edtCodPayment"));
     InstallCodeField(edtCodPayment);
@@ -87,7 +92,12 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
     mObs->hide();
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    status->showMessage(QStringLiteral("Desconto Fixo Ctr+F / Desconto em Percentual Ctr+P"));
+    // A label of the bar, not a passing message: it stays whole whatever is shown or
+    // hidden above it, and wraps rather than be cut.
+    lblHint = new QLabel(QStringLiteral("Desconto Fixo Ctr+F / Desconto em Percentual Ctr+P"), status);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setWordWrap(true);
+    status->addWidget(lblHint, 1);
 
     auto* fields = new QGridLayout;
     int row = 0;

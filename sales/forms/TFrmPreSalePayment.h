@@ -32,6 +32,7 @@ public:
     DBRadioGroup* rgTypeDescto;
     QLineEdit* reVlrRecebido;
     QLabel* lblSaldoDevedor;
+    QLabel* lblHint;
     QLineEdit* rcSaldoDev;
     QPushButton* btnPost;
     QPushButton* btnSair;

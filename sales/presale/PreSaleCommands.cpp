@@ -6,7 +6,7 @@
 #include "purchasing/TDmOrderBuy.h"
 #include "sales/TDmOrderSale.h"
 #include "sales/exchange/ExchangeVoucher.h"
-#include "sales/presale/CommitHook.h"
+#include "platform/dataset/CommitHook.h"
 #include "sales/presale/PreSalePrinting.h"
 
 namespace {

@@ -45,6 +45,9 @@ const QStringList& keyFields(PreSaleKey kind)
     return none;
 }
 
+// The entry of a remembered row that holds the key it belongs to.
+const QString kCacheKey = QStringLiteral("#key");
+
 QString moneyText(Money value)
 {
     return DisplayFormat::FormatMoney(QStringLiteral(",0.00"), value);
@@ -127,11 +130,33 @@ QString PreSaleCounter::LabelLayout()
     return layout;
 }
 
+// The key a remembered row belongs to: the row fills the header again only while
+// the header's key is the same (a default changed in the parameters brings its own).
+QVariant PreSaleCounter::cacheKey(PreSaleKey kind) const
+{
+    ClientDataSet* order = m_sale.cdsOrderSale;
+    const auto value = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n))->value(); };
+    switch (kind) {
+    case PreSaleKey::Company:
+        return value("COP_ID");
+    case PreSaleKey::TypeOperation:
+        return QVariantList{value("COP_ID"), value("TPT_ID")};
+    case PreSaleKey::Customer:
+        return value("PEO_ID");
+    case PreSaleKey::Salesman:
+        return value("SLM_ID");
+    case PreSaleKey::Voucher:
+        break;
+    }
+    return {};
+}
+
 void PreSaleCounter::remember(PreSaleKey kind)
 {
     QVariantMap row;
     for (const QString& name : keyFields(kind))
         row.insert(name, m_sale.cdsOrderSale->FieldByName(name)->value());
+    row.insert(kCacheKey, cacheKey(kind));
     m_defaults->rows.insert(int(kind), row);
 }
 
@@ -145,8 +170,13 @@ bool PreSaleCounter::fillFromCache(PreSaleKey kind)
     const auto found = m_defaults->rows.constFind(int(kind));
     if (found == m_defaults->rows.constEnd())
         return false;
+    if (found->value(kCacheKey) != cacheKey(kind)) {
+        m_defaults->rows.remove(int(kind));
+        return false;
+    }
     for (auto it = found->constBegin(); it != found->constEnd(); ++it)
-        m_sale.cdsOrderSale->FieldByName(it.key())->setValue(it.value());
+        if (it.key() != kCacheKey)
+            m_sale.cdsOrderSale->FieldByName(it.key())->setValue(it.value());
     return true;
 }
 
@@ -202,9 +232,10 @@ Outcome PreSaleCounter::KeyEntered(PreSaleKey kind, const Confirmations& answers
     switch (kind) {
     case PreSaleKey::Company:
         forget(kind);
-        if (LoadKeyField(kind).ok())
+        if (const Outcome found = LoadKeyField(kind); found.ok())
             return next(QStringLiteral("SLM_ID"));
-        return Outcome::Refusal(QStringLiteral("COP_ID"), QStringLiteral("O campo Empresa é inválido"));
+        else
+            return KeyRefusal(found, QStringLiteral("O campo Empresa é inválido"));
     case PreSaleKey::Customer: {
         forget(kind);
         forget(PreSaleKey::Salesman);
@@ -263,10 +294,18 @@ Outcome PreSaleCounter::startPreSale(const Confirmations& answers)
     m_screen.caption = QStringLiteral("Pré Venda");
     m_screen.quantityEnabled = false;
     m_screen.priceEditable = false;
+    // A parameter saved since the last pre-sale counts from this one on; the rows
+    // the defaults brought are kept only while their keys stay the same.
+    m_defaults->parameters.clear();
+    m_sale.ClearParameterCache();
     const QString company = Parameter(QStringLiteral("COMPANY"));
     const QString typeOperation = Parameter(QStringLiteral("TYPEOPERATION"));
-    if (typeOperation == QLatin1String("0"))
-        return Outcome::Refusal(QString(), QStringLiteral("Pré Venda não Habilitado, Parâmetro do Tipo de Operação configurado!"));
+    if (typeOperation == QLatin1String("0") || typeOperation.trimmed().isEmpty()) {
+        Outcome r = Outcome::Refusal(QString(), QStringLiteral("Pré Venda não Habilitado, Parâmetro do Tipo de Operação configurado!"));
+        r.reason = QStringLiteral("Informe o tipo de operação da pré venda no parâmetro TYPEOPERATION (Parâmetros do cadastro "
+                                  "da empresa).");
+        return r;
+    }
     const QString customer = Parameter(QStringLiteral("PEOPLEPRESALE"));
     // The day and the hour are the server's, read for every pre-sale: a screen left
     // open past midnight must not key into yesterday.
@@ -306,16 +345,22 @@ Outcome PreSaleCounter::startPreSale(const Confirmations& answers)
         order->CancelUpdates();
     };
     if (!fillFromCache(PreSaleKey::Company)) {
-        if (LoadKeyField(PreSaleKey::Company).ok())
+        if (const Outcome found = LoadKeyField(PreSaleKey::Company); found.ok())
             remember(PreSaleKey::Company);
         else
-            fail(QStringLiteral("O campo Empresa é inválido"), QStringLiteral("COP_ID"));
+            fail(KeyRefusal(found, QStringLiteral("O campo Empresa é inválido")).text(), QStringLiteral("COP_ID"));
     }
     o("TPT_ID")->setValue(typeOperation.isEmpty() ? QVariant() : QVariant(typeOperation.toInt()));
     if (!fillFromCache(PreSaleKey::TypeOperation)) {
         if (!LoadKeyField(PreSaleKey::TypeOperation).ok()) {
             dropped();
-            return refused(QString(), QStringLiteral("Tipo de Operação não Habilitado Pré Venda !"));
+            // The setting names a type that is no active pre-sale of this company:
+            // the shop is told which one and where it is set.
+            Outcome r = refused(QString(), QStringLiteral("Tipo de Operação não Habilitado Pré Venda !"));
+            r.reason = QStringLiteral("O tipo de operação %1 do parâmetro TYPEOPERATION (Parâmetros do cadastro da empresa) "
+                                      "deve ser ativo, desta empresa e do tipo 9 - Pré Venda.")
+                           .arg(typeOperation.trimmed());
+            return r;
         }
         remember(PreSaleKey::TypeOperation);
     }
@@ -329,6 +374,10 @@ Outcome PreSaleCounter::startPreSale(const Confirmations& answers)
         }
         if (found.ok())
             remember(PreSaleKey::Customer);
+        else if (customer.trimmed().isEmpty() || customer == QLatin1String("0"))
+            fail(QStringLiteral("O campo cliente é inválido\nInforme o cliente padrão da pré venda no parâmetro PEOPLEPRESALE "
+                                "(Parâmetros do cadastro da empresa)."),
+                 QStringLiteral("PEO_ID"));
         else
             fail(QStringLiteral("O campo cliente é inválido"), QStringLiteral("PEO_ID"));
     }
@@ -484,13 +533,20 @@ PreSaleTotals PreSaleCounter::Totalize()
     t.discount = m_hasOfferItems ? headerDiscount : m_saleDiscount;
     t.products = gross;
     if (headerDiscount <= gross) {
+        // While keying, the total follows the items (a save that was refused leaves its
+        // total behind); a stored pre-sale shows what it was saved with.
         const Money stored = FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL")));
-        t.total = stored.isZero() ? gross - m_saleDiscount : stored;
+        t.total = Keying() || stored.isZero() ? gross - m_saleDiscount : stored;
     }
     return t;
 }
 
 PreSaleGridRow PreSaleCounter::GridRow(int row)
+{
+    return gridRow(row, 0);
+}
+
+PreSaleGridRow PreSaleCounter::gridRow(int row, int number)
 {
     ClientDataSet* items = m_sale.cdsItemOrderSale;
     if (m_gridFields.empty()) {
@@ -503,6 +559,7 @@ PreSaleGridRow PreSaleCounter::GridRow(int row)
     if (key.isNull() || key.toInt() == kPreSalePlaceholder)
         return r;
     r.item = key.toInt();
+    r.number = number > 0 ? number : itemNumber(row);
     const QString code = items->ValueAt(row, m_gridFields[1]).toString().trimmed();
     r.code = code.isEmpty() || Parameter(QStringLiteral("PRINTEAN")) == QLatin1String("1")
                  ? items->ValueAt(row, m_gridFields[2]).toString()
@@ -530,7 +587,7 @@ QList<PreSaleGridRow> PreSaleCounter::GridRows()
             items->Locate(QStringLiteral("IOS_ID"), kPreSalePlaceholder))
             items->Delete();
         for (int row = 0; row < items->VisibleRowCount(); ++row) {
-            const PreSaleGridRow r = GridRow(row);
+            const PreSaleGridRow r = gridRow(row, int(rows.size()) + 1);
             if (r.item != 0)
                 rows.append(r);
         }
@@ -540,6 +597,19 @@ QList<PreSaleGridRow> PreSaleCounter::GridRows()
         WriteLog(QStringLiteral("Erro ao SetaDados[ ") + QString::fromUtf8(e.what()) + QStringLiteral(" ]"));
     }
     return rows;
+}
+
+int PreSaleCounter::itemNumber(int row)
+{
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    const int key = itemField("IOS_ID")->index();
+    int number = 0;
+    for (int r = 0; r <= row && r < items->VisibleRowCount(); ++r) {
+        const QVariant& id = items->ValueRefAt(r, key);
+        if (!id.isNull() && id.toInt() != kPreSalePlaceholder)
+            ++number;
+    }
+    return number;
 }
 
 void PreSaleCounter::setLoadedStatus()
@@ -566,7 +636,8 @@ Outcome PreSaleCounter::DeleteItem(int itemId, const Confirmations& answers)
         const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
         const QString barcode = i("PRD_BARCODE")->asString().trimmed();
         const QString code = barcode.isEmpty() ? i("PRD_ID")->asString() : barcode;
-        const QString question = QStringLiteral("Deseja Excluir o Item [") + QString::number(itemId) + QStringLiteral(" - ") +
+        const QString question = QStringLiteral("Deseja Excluir o Item [") + QString::number(itemNumber(items->ActiveRow())) +
+                                 QStringLiteral(" - ") +
                                  code + QStringLiteral(" - ") + i("PRD_DESCRIPTION")->asString() + QStringLiteral("]");
         if (!answers.yes(question))
             return Outcome::Question(question, kPreSaleItemsField);

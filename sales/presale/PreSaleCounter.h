@@ -38,9 +38,10 @@ struct PreSaleUser {
 };
 
 // One row of the item grid: "Item", "Código", "Descrição", "Qtde", "Vlr Unit.",
-// "Vlr Total".
+// "Vlr Total". "Item" shows the row's place in the pre-sale; the key finds it.
 struct PreSaleGridRow {
-    int item = 0;
+    int item = 0;   // IOS_ID of the item
+    int number = 0; // "Item": 1 for the first item of the pre-sale, 2 for the next
     QString code;
     QString description;
     QString quantity;
@@ -199,14 +200,15 @@ public:
     void ClearScreen();
     // The label layout of the pre-sale's company (CBL_PREFIXBAL).
     QString LabelLayout();
-    // The system parameter for the pre-sale's company, read once per opening of the
-    // screen.
+    // The system parameter for the pre-sale's company, read once per pre-sale (F3 on
+    // an idle screen reads them again, so a parameter saved meanwhile counts).
     QString Parameter(const QString& code);
 
 private:
     struct Defaults;
     Outcome startPreSale(const Confirmations& answers);
     bool fillFromCache(PreSaleKey kind);
+    QVariant cacheKey(PreSaleKey kind) const;
     void remember(PreSaleKey kind);
     void forget(PreSaleKey kind);
     bool findProduct(const QString& text, std::optional<Money>& labelTotal);
@@ -217,6 +219,12 @@ private:
     void reserveItemKeys();
     void setLoadedStatus();
     void clearItemEntry();
+    // What the pre-sale's other items already take of `productId`.
+    Money keyedQuantity(int productId);
+    // GridRow with the item's place given (0: counted).
+    PreSaleGridRow gridRow(int row, int number);
+    // The place of the item in visible row `row` among the pre-sale's items (1 first).
+    int itemNumber(int row);
     // An item field named by a string literal, looked up once: fields live as long as
     // their dataset, and a scan would otherwise spend much of its time finding them.
     DataField* itemField(const char* literal);

@@ -9,12 +9,20 @@
 #include "sales/presale/PreSaleCounter.h"
 #include "sales/presale/PreSaleMoney.h"
 #include "sales/presale/PreSalePayment.h"
+#include "sales/presale/PreSalePosting.h"
+
+#include <QHash>
 
 namespace {
 
 QString padded(const QString& text)
 {
     return text.left(kReceiptColumns).leftJustified(kReceiptColumns, QLatin1Char(' '));
+}
+
+bool isYes(const DataField* f)
+{
+    return FieldText(f) == QLatin1String("S");
 }
 
 bool savedPreSaleLoaded(PreSaleCounter& counter)
@@ -114,7 +122,7 @@ Outcome CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment)
             qsizetype n = 0;
             for (items->First(); !items->Eof(); items->Next()) {
                 items->Edit();
-                i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("F"));
+                dm.SetItemDiscountType(QStringLiteral("F"));
                 i("IOS_VALUEDISCOUNT")->setAsMoney(FieldMoney(i("IOS_VALUEDISCOUNT")) + shares.value(n++));
                 if (const Outcome posted = counter.PostItem(true); !posted.ok())
                     return posted;
@@ -130,15 +138,34 @@ Outcome CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment)
         }
         if (order->State() == DataSetState::Browse)
             order->Edit();
-        if (const int newPayments = dm.NewPaymentRows(); newPayments > 0) {
-            bool ok = false;
-            const int first = NextSequenceBlock(dm.Connection(), QStringLiteral("OSP_ID"), newPayments, &ok);
-            if (!ok || first <= 0) {
-                order->CancelUpdates();
-                return Outcome::Failure(QStringLiteral("Erro ao gerar a chave OSP_ID do pagamento"));
-            }
-            dm.KeyNewPaymentRows(first);
+        // The receivables follow the closed total and every payment, those taken now too.
+        const OutcomeWith<PreSaleTitles> titles = PlanPreSaleTitles(
+            dm, FieldMoney(order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL"))), payment.ChangePaymentId);
+        if (!titles.ok()) {
+            order->CancelUpdates();
+            return static_cast<const Outcome&>(titles);
         }
+        QList<SequenceBlock> blocks;
+        if (const int newPayments = dm.NewPaymentRows(); newPayments > 0)
+            blocks.append({QStringLiteral("OSP_ID"), newPayments});
+        if (titles.value.count() > 0)
+            blocks.append({QStringLiteral("ACR_ID"), titles.value.count()});
+        QHash<QString, int> keys;
+        if (!blocks.isEmpty()) {
+            bool ok = false;
+            NextSequenceBlocks(dm.Connection(), blocks, &ok);
+            for (const SequenceBlock& b : blocks) {
+                if (!ok || b.first <= 0) {
+                    order->CancelUpdates();
+                    return Outcome::Failure(QStringLiteral("Erro ao gerar a chave ") + b.name + QStringLiteral(" da comanda"));
+                }
+                keys.insert(b.name, b.first);
+            }
+        }
+        if (keys.contains(QStringLiteral("OSP_ID")))
+            dm.KeyNewPaymentRows(keys.value(QStringLiteral("OSP_ID")));
+        if (isYes(order->FieldByName(QStringLiteral("TPT_GERFINAN"))))
+            WritePreSaleTitles(dm, titles.value, keys.value(QStringLiteral("ACR_ID")), counter.User().id);
         const QString now = dm.ServerTime();
         order->FieldByName(QStringLiteral("ODS_CLOSED"))->setAsString(now);
         order->FieldByName(QStringLiteral("ODS_TIMEPRINT"))->setAsString(now);

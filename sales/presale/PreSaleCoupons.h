@@ -35,5 +35,7 @@ Outcome CanCloseCommand(PreSaleCounter& counter, const Confirmations& answers = 
 
 // The closing dialog returned OK: its discount is spread over the items as the save
 // spreads it and each item is posted again; the header takes the discount, the
-// closing time and the payment rows in one apply. Done, or what stopped it.
+// closing time and the payment rows, and the receivables are written again for the
+// closed total from every payment (PlanPreSaleTitles), in one apply. Done, or what
+// stopped it (nothing written).
 Outcome CloseCommand(PreSaleCounter& counter, const PreSalePayment& payment);

@@ -10,6 +10,7 @@
 #include "platform/devices/scale/ScaleLabel.h"
 #include "platform/devices/scale/ScaleSetup.h"
 #include "platform/devices/scale/ScaleWeighing.h"
+#include "sales/StockGuard.h"
 #include "sales/TDmOrderSale.h"
 
 namespace {
@@ -125,6 +126,7 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
     for (const char* n : {"PRD_DESCRIPTION", "PRD_DESCRIPRED", "PRD_TYPEDISCOUNT", "PRD_CONTROLSTOCK",
                           "PRD_VALUEDISCOUNT", "PRD_NCM", "PRD_PRPROMOTION", "PRD_PRICESALE"})
         i(n)->setValue(r.value(0, QString::fromLatin1(n)));
+    i("IOS_TYPEDISCOUNT")->setValue(r.value(0, "PRD_TYPEDISCOUNT"));
     i("IOS_VALUEUNIT")->setValue(r.value(0, "PRD_PRICESALE"));
     i("IOS_EMBSALE")->setValue(r.value(0, "PRD_EMBSALE"));
     m_stockProduct = r.value(0, "PRD_ID").toInt();
@@ -275,6 +277,24 @@ Outcome PreSaleCounter::PriceLeft()
     return Outcome::NothingToDo();
 }
 
+Money PreSaleCounter::keyedQuantity(int productId)
+{
+    ClientDataSet* items = m_sale.cdsItemOrderSale;
+    const int key = itemField("IOS_ID")->index();
+    const int product = itemField("PRD_ID")->index();
+    const int quantity = itemField("IOS_QUANTIDY")->index();
+    const int current = items->ActiveRow();
+    Money keyed;
+    for (int row = 0; row < items->VisibleRowCount(); ++row) {
+        const QVariant& id = items->ValueRefAt(row, key);
+        if (row == current || id.isNull() || id.toInt() == kPreSalePlaceholder ||
+            items->ValueRefAt(row, product).toInt() != productId)
+            continue;
+        keyed += VariantMoney(items->ValueRefAt(row, quantity));
+    }
+    return keyed;
+}
+
 Outcome PreSaleCounter::PostItem(bool repost)
 {
     ClientDataSet* order = m_sale.cdsOrderSale;
@@ -301,10 +321,9 @@ Outcome PreSaleCounter::PostItem(bool repost)
             FieldText(i("PRD_CONTROLSTOCK")) == QLatin1String("S")) {
             const int product = i("PRD_ID")->asInteger();
             const Money stock = product == m_stockProduct ? m_stock : GetProductStock(m_sale.Connection(), product);
-            if (FieldMoney(i("IOS_QUANTIDY")) > stock && Parameter(QStringLiteral("NOTCHECKSTOCK")) != QLatin1String("1"))
-                return Outcome::Refusal(kPreSaleCodeField, QStringLiteral("Quantidade do Produto [ ") +
-                                                               i("PRD_DESCRIPTION")->asString() +
-                                                               QStringLiteral(" ] é maior que o existente no Estoque !"));
+            if (FieldMoney(i("IOS_QUANTIDY")) + keyedQuantity(product) > stock &&
+                Parameter(QStringLiteral("NOTCHECKSTOCK")) != QLatin1String("1"))
+                return Outcome::Refusal(kPreSaleCodeField, StockShortageText(i("PRD_DESCRIPTION")->asString()));
         }
         const bool placeholder = i("IOS_ID")->isNull() || i("IOS_ID")->asInteger() == kPreSalePlaceholder;
         if (placeholder) {

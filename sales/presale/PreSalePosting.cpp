@@ -4,9 +4,10 @@
 #include "core/sql/Sequences.h"
 #include "platform/base/TivraError.h"
 #include "platform/dataset/DisplayFormat.h"
+#include "sales/StockGuard.h"
 #include "sales/TDmOrderSale.h"
 #include "sales/exchange/ExchangeVoucher.h"
-#include "sales/presale/CommitHook.h"
+#include "platform/dataset/CommitHook.h"
 #include "sales/presale/PreSaleCounter.h"
 #include "sales/presale/PreSaleMoney.h"
 #include "sales/presale/PreSalePayment.h"
@@ -21,6 +22,83 @@ bool isYes(const DataField* f)
 }
 
 } // namespace
+
+int PreSaleTitles::count() const
+{
+    int n = 0;
+    for (const Row& r : rows)
+        n += int(r.parts.size());
+    return n;
+}
+
+OutcomeWith<PreSaleTitles> PlanPreSaleTitles(TDmOrderSale& dm, Money total, int changeMethod)
+{
+    ClientDataSet* order = dm.cdsOrderSale;
+    ClientDataSet* payments = dm.cdsOrderSalexPayment;
+    const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
+    PreSaleTitles titles;
+    const Money paid = dm.TotalPayments();
+    if (!isYes(o("TPT_GERFINAN"))) {
+        if (paid > Money())
+            o("ODS_VLRTROCO")->setAsMoney(paid > total ? paid - total : Money());
+        return {Outcome::Success(), titles};
+    }
+    struct Paid {
+        int method;
+        Money value;
+        InstalmentTerms terms;
+        int rank; // the order in which the rows pay the total
+    };
+    QList<Paid> rows;
+    for (payments->First(); !payments->Eof(); payments->Next()) {
+        const int method = payments->FieldByName(QStringLiteral("PAY_ID"))->asInteger();
+        QString card;
+        const std::optional<InstalmentTerms> terms = dm.PaymentTerms(method, &card);
+        if (!terms)
+            return Outcome::Refusal(QString(), QStringLiteral("Forma de Pagamento não localizado!"));
+        o("PAY_CREDITDEBIT")->setAsString(card);
+        // What is paid now comes first, the payment the change is given in last among
+        // it; rows stored earlier (a command order's) pay only what is left.
+        const bool now = payments->FieldByName(QStringLiteral("OSP_ID"))->asInteger() < 0;
+        const int rank = now ? (method == changeMethod ? 1 : 0) : 2;
+        rows.append({method, FieldMoney(payments->FieldByName(QStringLiteral("OSP_VALUEBUY"))), *terms, rank});
+    }
+    QList<Money> pays(rows.size());
+    Money left = total > Money() ? total : Money();
+    for (int rank = 0; rank <= 2; ++rank) {
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (rows[i].rank != rank)
+                continue;
+            pays[i] = qMin(rows[i].value, left);
+            left -= pays[i];
+        }
+    }
+    // Change is what comes back out of the drawer: the unused part of payments
+    // settled at once and not by card. The rest of a payment the total does not need
+    // (a discount given when closing) lowers its titles.
+    Money change;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const PreSalePaymentRow row{rows[i].value, rows[i].value - pays[i], rows[i].terms};
+        if (!row.terms.card && row.terms.daysBetween == 0)
+            change += row.change;
+        if (const QString tooSmall = InstalmentsRefusal(pays[i], row.terms); !tooSmall.isEmpty())
+            return Outcome::Refusal(kPaymentsField, tooSmall);
+        titles.rows.append({rows[i].method, PreSaleReceivables(row, o("ODS_DATE")->asDate())});
+    }
+    if (paid > Money())
+        o("ODS_VLRTROCO")->setAsMoney(change);
+    return {Outcome::Success(), titles};
+}
+
+void WritePreSaleTitles(TDmOrderSale& dm, const PreSaleTitles& titles, int firstKey, int userId)
+{
+    dm.ClearReceivables();
+    int key = firstKey;
+    for (const PreSaleTitles::Row& r : titles.rows) {
+        dm.AppendReceivables(r.parts, key, r.paymentId, userId);
+        key += int(r.parts.size());
+    }
+}
 
 PreSalePosting::PreSalePosting(PreSaleCounter& counter) : m_counter(counter) {}
 
@@ -49,6 +127,9 @@ OutcomeWith<PreSaleCheckout> PreSalePosting::Prepare(bool pendingQuantity)
         if (items->State() == DataSetState::Insert || items->State() == DataSetState::Edit)
             items->Cancel();
         m_counter.CloseItemPanel();
+        // Every F8 prices the sale afresh: promotion prices of an F8 whose payment
+        // was dropped come off, so their saving is not taken twice.
+        undoPromotionPrices();
         m_counter.GridRows();
         PreSaleTotals totals = m_counter.Totalize();
         if (items->IsEmpty())
@@ -73,6 +154,9 @@ OutcomeWith<PreSaleCheckout> PreSalePosting::Prepare(bool pendingQuantity)
         if (credit.isZero())
             applyPromotionPrices();
         totals = m_counter.Totalize();
+        // The payment is taken afresh at every F8: rows of one whose save was refused
+        // are not paid a second time.
+        PreSalePayment(dm).DeletePayments();
         if (totals.total > Money()) {
             if (o("COP_ID")->isNull() || o("COP_NAME")->asString().isEmpty())
                 return refused("COP_ID", QStringLiteral("A Empresa deve ser preenchida!"));
@@ -95,15 +179,37 @@ OutcomeWith<PreSaleCheckout> PreSalePosting::Prepare(bool pendingQuantity)
     }
 }
 
+void PreSalePosting::undoPromotionPrices()
+{
+    TDmOrderSale& dm = m_counter.Sale();
+    ClientDataSet* items = dm.cdsItemOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    for (items->First(); !items->Eof(); items->Next()) {
+        if (FieldText(i("IOS_OFFER")) != QLatin1String("S"))
+            continue;
+        items->Edit();
+        i("IOS_VALUEUNIT")->setAsMoney(FieldMoney(i("PRD_PRICESALE")));
+        i("IOS_OFFER")->setAsString(QStringLiteral("N"));
+        dm.StoreItemTotal();
+        items->Post();
+    }
+    m_counter.SetOfferItems(false);
+}
+
 void PreSalePosting::applyPromotionPrices()
 {
     TDmOrderSale& dm = m_counter.Sale();
     ClientDataSet* order = dm.cdsOrderSale;
     ClientDataSet* items = dm.cdsItemOrderSale;
     const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    // Only the products that came with a promotion price when they were keyed are
+    // asked whether it holds today and for the quantity: a sale without any asks
+    // nothing.
     QStringList marks;
     QVariantMap params;
     for (items->First(); !items->Eof(); items->Next()) {
+        if (FieldMoney(i("PRD_PRPROMOTION")) <= Money())
+            continue;
         const QString name = QStringLiteral("P%1").arg(marks.size());
         marks << QLatin1Char(':') + name;
         params.insert(name, i("PRD_ID")->asInteger());
@@ -129,10 +235,7 @@ void PreSalePosting::applyPromotionPrices()
         const Money quantity = FieldMoney(i("IOS_QUANTIDY"));
         if (found == promotion.constEnd() || quantity < found->second)
             continue;
-        // An item already at its promotion price (a second F8) still saves the
-        // difference to its table price.
-        const bool onOffer = FieldText(i("IOS_OFFER")) == QLatin1String("S");
-        before += quantity.mul(FieldMoney(i(onOffer ? "PRD_PRICESALE" : "IOS_VALUEUNIT")));
+        before += quantity.mul(FieldMoney(i("IOS_VALUEUNIT")));
         items->Edit();
         i("IOS_VALUEUNIT")->setAsMoney(found->first);
         i("IOS_OFFER")->setAsString(QStringLiteral("S"));
@@ -170,24 +273,92 @@ void PreSalePosting::spreadDiscount(Money discount, Money percent)
         const Money share = shares.value(n++);
         items->Edit();
         // The share is an amount: the item shows its total less it from now on.
-        i("PRD_TYPEDISCOUNT")->setAsString(QStringLiteral("F"));
+        m_counter.Sale().SetItemDiscountType(QStringLiteral("F"));
         i("IOS_VALUEDISCOUNT")->setAsMoney(share);
         i("IOS_VALUETOT")->setAsMoney(FieldMoney(i("IOS_VALUETOT")) - share);
         items->Post();
     }
 }
 
-Money PreSalePosting::paymentsValue()
+// What a save changes of the pre-sale as keyed: each item's discount and total, the
+// header's amounts and the sale's discount.
+struct PreSalePosting::Keyed {
+    struct Item {
+        QVariant type;
+        QVariant discount;
+        QVariant total;
+    };
+    QHash<int, Item> items; // by IOS_ID
+    QVariant headerDiscount;
+    QVariant total;
+    QVariant change;
+    Money saleDiscount;
+};
+
+PreSalePosting::Keyed PreSalePosting::keep() const
 {
-    return m_counter.Sale().TotalPayments();
+    Keyed k;
+    TDmOrderSale& dm = m_counter.Sale();
+    ClientDataSet* items = dm.cdsItemOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    for (items->First(); !items->Eof(); items->Next())
+        k.items.insert(i("IOS_ID")->asInteger(),
+                       {i("PRD_TYPEDISCOUNT")->value(), i("IOS_VALUEDISCOUNT")->value(), i("IOS_VALUETOT")->value()});
+    ClientDataSet* order = dm.cdsOrderSale;
+    k.headerDiscount = order->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))->value();
+    k.total = order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL"))->value();
+    k.change = order->FieldByName(QStringLiteral("ODS_VLRTROCO"))->value();
+    k.saleDiscount = m_counter.SaleDiscount();
+    return k;
+}
+
+void PreSalePosting::restore(const Keyed& k)
+{
+    TDmOrderSale& dm = m_counter.Sale();
+    ClientDataSet* items = dm.cdsItemOrderSale;
+    ClientDataSet* order = dm.cdsOrderSale;
+    const auto i = [items](const char* n) { return items->FieldByName(QString::fromLatin1(n)); };
+    try {
+        if (items->State() == DataSetState::Insert || items->State() == DataSetState::Edit)
+            items->Cancel();
+        for (items->First(); !items->Eof(); items->Next()) {
+            const auto found = k.items.constFind(i("IOS_ID")->asInteger());
+            if (found == k.items.constEnd())
+                continue;
+            items->Edit();
+            dm.SetItemDiscountType(found->type);
+            i("IOS_VALUEDISCOUNT")->setValue(found->discount);
+            i("IOS_VALUETOT")->setValue(found->total);
+            items->Post();
+        }
+        if (order->State() == DataSetState::Browse)
+            order->Edit();
+        order->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))->setValue(k.headerDiscount);
+        order->FieldByName(QStringLiteral("ODS_VALUETOTGERAL"))->setValue(k.total);
+        order->FieldByName(QStringLiteral("ODS_VLRTROCO"))->setValue(k.change);
+        m_counter.SetSaleDiscount(k.saleDiscount);
+        m_counter.Totalize();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao restaurar a Pré Venda: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 OutcomeWith<int> PreSalePosting::Complete(const PreSalePayment* payment)
 {
+    // A save that does not go through leaves the pre-sale as it was keyed: the next F8
+    // charges the items then on screen, with their own discount only.
+    const Keyed keyed = keep();
+    OutcomeWith<int> saved = save(payment);
+    if (!saved.ok())
+        restore(keyed);
+    return saved;
+}
+
+OutcomeWith<int> PreSalePosting::save(const PreSalePayment* payment)
+{
     TDmOrderSale& dm = m_counter.Sale();
     ClientDataSet* order = dm.cdsOrderSale;
     ClientDataSet* items = dm.cdsItemOrderSale;
-    ClientDataSet* payments = dm.cdsOrderSalexPayment;
     const auto o = [order](const char* n) { return order->FieldByName(QString::fromLatin1(n)); };
     try {
         m_spread = false;
@@ -213,13 +384,6 @@ OutcomeWith<int> PreSalePosting::Complete(const PreSalePayment* payment)
         }
         const PreSaleTotals totals = m_counter.Totalize();
 
-        // Everything the receivables need before a key is drawn.
-        const bool finance = isYes(o("TPT_GERFINAN"));
-        struct Row {
-            int paymentId;
-            QList<Instalment> parts;
-        };
-        QList<Row> receivables;
         const bool placeholderHeader = order->State() == DataSetState::Insert ||
                                        o("ODS_ID")->asInteger() == kPreSalePlaceholder;
 
@@ -234,39 +398,15 @@ OutcomeWith<int> PreSalePosting::Complete(const PreSalePayment* payment)
         }
         const Money net = FieldMoney(o("ODS_VALUETOTUNIT")) - FieldMoney(o("ODS_VALUEDISCOUNT"));
         o("ODS_VALUETOTGERAL")->setAsMoney(net > Money() ? net : Money());
-        const Money total = FieldMoney(o("ODS_VALUETOTGERAL"));
-        const Money paid = paymentsValue();
-        const Money change = paid > total ? paid - total : Money();
-        if (paid > Money())
-            o("ODS_VLRTROCO")->setAsMoney(change);
-
-        if (finance) {
-            // The change leaves the drawer once: it comes off the row that gave it.
-            int changeRow = -1;
-            int row = 0;
-            const int changeMethod = payment ? payment->ChangePaymentId : 0;
-            for (payments->First(); !payments->Eof(); payments->Next(), ++row)
-                if (changeMethod == 0 || payments->FieldByName(QStringLiteral("PAY_ID"))->asInteger() == changeMethod)
-                    changeRow = row;
-            row = 0;
-            for (payments->First(); !payments->Eof(); payments->Next(), ++row) {
-                const int method = payments->FieldByName(QStringLiteral("PAY_ID"))->asInteger();
-                QString card;
-                const std::optional<InstalmentTerms> terms = dm.PaymentTerms(method, &card);
-                if (!terms) {
-                    if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
-                        order->Edit();
-                    return Outcome::Refusal(QString(), QStringLiteral("Forma de Pagamento não localizado!"));
-                }
-                o("PAY_CREDITDEBIT")->setAsString(card);
-                PreSalePaymentRow r{FieldMoney(payments->FieldByName(QStringLiteral("OSP_VALUEBUY"))),
-                                    row == changeRow ? change : Money(), *terms};
-                receivables.append({method, PreSaleReceivables(r, o("ODS_DATE")->asDate())});
-            }
+        // Everything the receivables need before a key is drawn.
+        const OutcomeWith<PreSaleTitles> titles =
+            PlanPreSaleTitles(dm, FieldMoney(o("ODS_VALUETOTGERAL")), payment ? payment->ChangePaymentId : 0);
+        if (!titles.ok()) {
+            if (order->State() == DataSetState::Browse && order->ChangeCount() > 0)
+                order->Edit();
+            return static_cast<const Outcome&>(titles);
         }
-        int receivableCount = 0;
-        for (const Row& r : receivables)
-            receivableCount += int(r.parts.size());
+        const int receivableCount = titles.value.count();
         const bool moveStock = isYes(o("TPT_GERESTOCK"));
         const int stockRows = moveStock ? dm.StockDebitCount() : 0;
         const int newPayments = dm.NewPaymentRows();
@@ -297,12 +437,7 @@ OutcomeWith<int> PreSalePosting::Complete(const PreSalePayment* payment)
         if (o("ODS_NUMBER")->isNull() || o("ODS_NUMBER")->asInteger() == 0)
             o("ODS_NUMBER")->setValue(o("ODS_ID")->value());
 
-        dm.ClearReceivables();
-        int key = keys.value(QStringLiteral("ACR_ID"));
-        for (const Row& r : receivables) {
-            dm.AppendReceivables(r.parts, key, r.paymentId, m_counter.User().id);
-            key += int(r.parts.size());
-        }
+        WritePreSaleTitles(dm, titles.value, keys.value(QStringLiteral("ACR_ID")), m_counter.User().id);
         dm.RebuildStockDebits(moveStock, keys.value(QStringLiteral("PRS_ID")));
         if (newPayments > 0)
             dm.KeyNewPaymentRows(keys.value(QStringLiteral("OSP_ID")));
@@ -312,18 +447,25 @@ OutcomeWith<int> PreSalePosting::Complete(const PreSalePayment* payment)
 
         // The voucher is claimed inside the save's own transaction: a second sale
         // keyed with the same voucher meanwhile is refused here.
+        // So is the stock, the debits written: another counter may have sold it since
+        // the item was keyed.
         const int voucher = o("ODB_ID")->asInteger();
         const int orderId = o("ODS_ID")->asInteger();
+        const QList<StockHeld> held = StockToHold(dm);
         int refused = 0;
         try {
-            CommitHook hook(dm.dspOrderSale, [&dm, voucher, orderId](DbTransaction& tx) {
+            CommitHook hook(dm.dspOrderSale, [&dm, voucher, orderId, &held](DbTransaction& tx) {
                 if (voucher > 0)
                     ClaimExchangeVoucher(dm.Connection(), tx, voucher, orderId);
+                CheckStockInTransaction(dm, tx, held);
             });
             refused = order->ApplyUpdates(0);
         } catch (const ExchangeVoucherRefused& e) {
             order->Edit();
             return Outcome::Refusal(QStringLiteral("ODB_ID"), e.message());
+        } catch (const StockShortage& e) {
+            order->Edit();
+            return Outcome::Refusal(kPreSaleItemsField, e.message());
         }
         if (refused > 0) {
             order->Edit();

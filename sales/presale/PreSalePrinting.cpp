@@ -157,6 +157,12 @@ Outcome ReprintPreSale(PreSaleCounter& counter, int number, const PreSaleA4Print
     return printed;
 }
 
+QString NoReceiptPortText()
+{
+    return QStringLiteral("Nenhum cupom foi impresso: a porta da impressora de cupom não está configurada "
+                          "(PRINTPORT na seção [SETTING] do Zafiranta.ini).");
+}
+
 QString PrintAfterPostingQuestion()
 {
     return QStringLiteral("Deseja imrimir a Pré Venda ?");
@@ -171,10 +177,14 @@ Outcome PrintAfterPosting(PreSaleCounter& counter, const PreSaleA4Printer& print
     };
     Outcome printed = Outcome::NothingToDo();
     try {
-        if (Config().PRINTPORT.trimmed().isEmpty() ||
-            counter.Parameter(QStringLiteral("PRINTPRESALE")) == QLatin1String("1")) {
+        if (counter.Parameter(QStringLiteral("PRINTPRESALE")) == QLatin1String("1")) {
             done();
             return printed;
+        }
+        if (Config().PRINTPORT.trimmed().isEmpty()) {
+            // Saved all the same; the clerk must know that no paper comes out, and why.
+            done();
+            return Outcome::Notice(NoReceiptPortText());
         }
         if (!answers.yes(PrintAfterPostingQuestion())) {
             // The screen shows what a no leaves it with while it asks.

@@ -37,5 +37,8 @@ Outcome ReprintPreSale(PreSaleCounter& counter, int number, const PreSaleA4Print
 
 // After a save: asks PrintAfterPostingQuestion() when a receipt printer port is set
 // and PRINTPRESALE is not "1", and prints as a first print (the drawer may open).
+// Without a port (and PRINTPRESALE not "1") nothing is printed and the outcome is a
+// Notice saying so (NoReceiptPortText()).
 QString PrintAfterPostingQuestion();
+QString NoReceiptPortText();
 Outcome PrintAfterPosting(PreSaleCounter& counter, const PreSaleA4Printer& printA4, const Confirmations& answers = {});

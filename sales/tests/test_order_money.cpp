@@ -2,6 +2,8 @@
 
 #include "sales/OrderMoney.h"
 
+#include "platform/testsupport/QtTestPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +118,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstalmentTest,
         SplitCase{"zeroTotal", "0", 2, 0, false, "0", {"0", "0"}, {"0", "0"}},
         SplitCase{"negativeCountWritesNothing", "100", -1, 0, false, "0", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Regression: a tiny total in many instalments wrote a negative last one (0.10 in 12
+// gave -0.01). Every split the refusal lets through is of positive instalments adding
+// up to the total; what it refuses could not be so split.
+TEST(Instalments, areNeverNothingOrLessAndATotalTooSmallIsRefused)
+{
+    InstalmentTerms terms;
+    for (int count = 1; count <= 40; ++count) {
+        terms.count = count;
+        for (qint64 cents = 1; cents <= 300; ++cents) {
+            const Money total = Money::fromUnits(cents * 100);
+            const QString refusal = InstalmentsRefusal(total, terms);
+            EXPECT_EQ(refusal.isEmpty(), cents >= count) << cents << " in " << count;
+            if (!refusal.isEmpty())
+                continue;
+            Money sum;
+            for (const Instalment& p : SplitInstalments(total, QDate(2024, 1, 31), terms)) {
+                EXPECT_GT(p.value, Money()) << cents << " in " << count << " #" << p.number;
+                sum += p.value;
+            }
+            EXPECT_EQ(sum, total) << cents << " in " << count;
+        }
+    }
+    terms.count = 12;
+    EXPECT_EQ(InstalmentsRefusal(m("0.10"), terms),
+              QStringLiteral("O valor R$0,10 não pode ser dividido em 12 parcelas: cada parcela deve ser de no mínimo R$0,01!"));
+    EXPECT_TRUE(InstalmentsRefusal(Money(), terms).isEmpty()) << "nothing to split";
+    terms.interestPercent = m("25");
+    EXPECT_TRUE(InstalmentsRefusal(m("0.10"), terms).isEmpty()) << "0.12 with its interest: a centavo each";
+}
 
 TEST(FirstDue, followsThePaymentTerms)
 {

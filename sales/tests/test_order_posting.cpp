@@ -159,6 +159,98 @@ TEST_F(OrderPostingTest, fixedDiscountGivesEveryItemItsPercent)
     EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUETOT"))), money("190"));
 }
 
+// Regression: a spread gave every item a percentage, but saving the item again took
+// its product's kind back, so a product discounted by amount ('F') was charged the
+// percentage as reais (beans then rice, "Percentual" 3: 3.00 off instead of 1.03); and
+// an order read back and edited changed its totals the same way. Each item keeps the
+// kind its discount was given in.
+TEST_F(OrderPostingTest, aSpreadDiscountKeepsItsKindWithTheItemsThroughReloadsAndEdits)
+{
+    newOrder(kOrderType, kAna, kCash);
+    ASSERT_TRUE(done(addItem(kBeans, "1")));
+    ASSERT_TRUE(done(addItem(kRice, "1")));
+    ASSERT_TRUE(done(post("3", false)));
+    const int id = orderId();
+    const auto stored = [this, id] {
+        QStringList rows;
+        const DbResult r = db.query(QStringLiteral("SELECT PRD_ID, IOS_TYPEDISCOUNT, IOS_VALUEDISCOUNT, IOS_VALUETOT "
+                                                   "FROM ITEMORDERSALE WHERE ODS_ID = :ID ORDER BY PRD_ID"),
+                                    byOrder(id));
+        for (int row = 0; row < r.rowCount(); ++row)
+            rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(r.value(row, 0).toInt())
+                        .arg(r.value(row, 1).toString().trimmed(), money(r.value(row, 2)).toPlain(2),
+                             money(r.value(row, 3)).toPlain(2));
+        return rows;
+    };
+    // 3 % of 34.40 is 1.03: 0.26 off the beans, 0.78 off the rice less the centavo
+    // the rounding gave too much.
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))),
+              money("1.03"));
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))),
+              money("33.37"));
+    const QStringList saved = stored();
+    EXPECT_EQ(saved, (QStringList{"1 F 0.77 25.13", "2 P 3.00 8.24"}));
+
+    // Read back, each item shows what it was saved with; saving an item and the order
+    // again changes nothing.
+    reload(id);
+    form.beginEdit(*dm);
+    dm->cdsOrderSale->Edit();
+    ClientDataSet* items = dm->cdsItemOrderSale;
+    for (items->First(); !items->Eof(); items->Next())
+        EXPECT_EQ(FieldMoney(items->FieldByName(QStringLiteral("VALUETOTITEM"))),
+                  FieldMoney(items->FieldByName(QStringLiteral("IOS_VALUETOT"))))
+            << items->FieldByName(QStringLiteral("PRD_ID"))->asInteger();
+    for (items->First(); !items->Eof(); items->Next()) {
+        items->Edit();
+        OrderItemEntry entry(*dm);
+        entry.SetShownQuantity(FieldMoney(items->FieldByName(QStringLiteral("IOS_QUANTIDY"))));
+        ASSERT_TRUE(done(entry.SaveItem()));
+    }
+    ASSERT_TRUE(done(post()));
+    EXPECT_EQ(stored(), saved);
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))),
+              money("33.37"));
+}
+
+// Regression: a fixed discount with other expenses spread a smaller percentage over
+// the items and put all the rest on the last one, far beyond what its product allows.
+TEST_F(OrderPostingTest, aFixedDiscountIsSpreadWithinEachProductsLimitOrRefused)
+{
+    const auto keyed = [this] {
+        newOrder(kOrderType, kAna, kCash);
+        dm->cdsOrderSale->FieldByName(QStringLiteral("ODS_VALUEDESP"))->setAsMoney(money("100"));
+        EXPECT_TRUE(done(addItem(kService, "1")));
+        EXPECT_TRUE(done(addItem(kRice, "1")));
+    };
+    keyed();
+    ASSERT_TRUE(done(post("12", true)));
+    const int id = orderId();
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))),
+              money("12"));
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), byOrder(id))),
+              money("213.90"));
+    const DbResult r = db.query(QStringLiteral("SELECT IOS.IOS_QUANTIDY * IOS.IOS_VALUEUNIT - IOS.IOS_VALUETOT, "
+                                               "IOS.IOS_QUANTIDY * IOS.IOS_VALUEUNIT * PRD.PRD_VALUEDISCOUNT / 100 "
+                                               "FROM ITEMORDERSALE IOS JOIN PRODUCT PRD ON PRD.PRD_ID = IOS.PRD_ID "
+                                               "WHERE IOS.ODS_ID = :ID"),
+                                byOrder(id));
+    ASSERT_EQ(r.rowCount(), 2);
+    for (int row = 0; row < r.rowCount(); ++row)
+        EXPECT_LE(money(r.value(row, 0)), money(r.value(row, 1))) << "item " << row << " beyond its limit";
+
+    TearDown();
+    SetUp();
+    keyed();
+    const Outcome refused = post("15", true);
+    EXPECT_TRUE(refused.refused());
+    EXPECT_EQ(refused.field, kDiscountField);
+    EXPECT_EQ(refused.message, QStringLiteral("[ Desconto maior que o permitido: 10,00 - Descto Praticado: 11,91 ]\n"
+                                              "[ Codigo: 3 - EAN: - INSTALACAO ]"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+}
+
 TEST_F(OrderPostingTest, spreadAboveAProductsLimitStopsAtIt)
 {
     newOrder(kOrderType, kAna, kCash);
@@ -285,6 +377,92 @@ TEST_F(RefusalTest, badInputIsRefusedAndNothingIsWritten)
     }
 }
 
+// A company that exists but has no document model is refused naming what to fill
+// in; one that does not exist is refused as before.
+TEST_F(RefusalTest, aCompanyWithoutDocumentModelIsRefusedNamingTheSetting)
+{
+    struct Case {
+        const char* name;
+        int company;
+        const char* reason;
+    } cases[] = {
+        {"company without a document model", kCompany, "A empresa 1 não tem modelo de documento fiscal: informe o "
+                                                       "\"Modelo Docto Fiscal\" nos Parâmetros do cadastro da empresa."},
+        {"unknown company", 9, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newOrder(kOrderType);
+        addItem(kRice, "1");
+        exec(QStringLiteral("UPDATE COMPANY SET TNF_ID = NULL WHERE COP_ID = 1"));
+        dm->cdsOrderSale->FieldByName(QStringLiteral("COP_ID"))->setAsInteger(c.company);
+        const Outcome r = post();
+        EXPECT_TRUE(r.refused()) << r.text().toStdString();
+        EXPECT_EQ(r.message, QStringLiteral("O campo Empresa é inválido!"));
+        EXPECT_EQ(r.reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(r.field, QStringLiteral("COP_ID"));
+        dm->cdsOrderSale->Cancel();
+        exec(QStringLiteral("UPDATE COMPANY SET TNF_ID = 1 WHERE COP_ID = 1"));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+}
+
+// Regression: each line was held against the whole stock, so a product on several
+// lines sold more than there was; the lines of a product are held together, and what
+// the order already took counts as its own when it is saved again.
+TEST_F(OrderPostingTest, theLinesOfOneProductAreHeldTogetherAgainstItsStock)
+{
+    newOrder(kOrderType, kAna, kCash);
+    ASSERT_TRUE(done(addItem(kRice, "6")));
+    const Outcome dialog = addItem(kRice, "5"); // the stock holds 10
+    EXPECT_TRUE(dialog.refused());
+    EXPECT_EQ(dialog.message, QStringLiteral("Quantidade do Produto maior que o existente no Estoque !"));
+    ASSERT_TRUE(done(addItem(kRice, "4")));
+
+    // A line changed past the dialog is met by the save.
+    ClientDataSet* items = dm->cdsItemOrderSale;
+    items->Last();
+    items->Edit();
+    items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("5"));
+    items->Post();
+    const Outcome refused = post();
+    EXPECT_TRUE(refused.refused());
+    EXPECT_EQ(refused.field, kItemsField);
+    EXPECT_EQ(refused.message, QStringLiteral("Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+    items->Last();
+    items->Edit();
+    items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("4"));
+    items->Post();
+    ASSERT_TRUE(done(post()));
+    const int id = orderId();
+
+    // Saved again with all ten: its own debits are its to keep; an eleventh is not.
+    reload(id);
+    form.beginEdit(*dm);
+    dm->cdsOrderSale->Edit();
+    items->First();
+    items->Edit();
+    OrderItemEntry again(*dm);
+    again.SetShownQuantity(money("6"));
+    items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("6"));
+    ASSERT_TRUE(done(again.SaveItem()));
+    ASSERT_TRUE(done(post()));
+    reload(id);
+    dm->cdsOrderSale->Edit();
+    items->First();
+    items->Edit();
+    OrderItemEntry more(*dm);
+    more.SetShownQuantity(money("6"));
+    items->FieldByName(QStringLiteral("IOS_QUANTIDY"))->setAsMoney(money("7"));
+    const Outcome eleventh = more.SaveItem();
+    EXPECT_TRUE(eleventh.refused());
+    EXPECT_EQ(eleventh.message, QStringLiteral("Quantidade do Produto maior que o existente no Estoque !"));
+    items->Cancel();
+    EXPECT_EQ(money(value(QStringLiteral("SELECT SUM(PRS_QTDE) FROM PRODUCTXSTOCK WHERE PRD_ID = 1 AND PRS_STATUS = 'A'"))),
+              Money());
+}
+
 TEST_F(OrderPostingTest, failedKeyDrawAbortsTheSave)
 {
     // Regression: a draw that failed stored the order under key 0.
@@ -382,6 +560,49 @@ TEST_F(OrderPostingTest, creditLimitIsNotWidenedByAnEarlierEdit)
     EXPECT_TRUE(r.refused());
     EXPECT_EQ(r.message, QStringLiteral("Valor de venda acima do limite disponivel para o cliente!"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 1);
+}
+
+// Regression: the credit limit was checked after the order's keys were drawn, so a
+// refusal cost the shop an order number; the instalments of a tiny total are refused
+// there too, before a key is drawn.
+TEST_F(OrderPostingTest, refusalsOfTheFinanceCostNoOrderNumber)
+{
+    exec(QStringLiteral("INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_BARCODE, PRD_PRICESALE, "
+                        "PRD_EMBSALE, PRD_TYPEDISCOUNT, PRD_VALUEDISCOUNT, PRD_CONTROLSTOCK, PRD_STATUS, PRD_SERVICE) "
+                        "VALUES (20, 1, 1, 1, 'BALA', '20', 0.02, 'UN', 'P', 0, 'N', 'A', 'S')"));
+    struct Case {
+        const char* name;
+        int product;
+        const char* quantity;
+        const char* message;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"aboveTheCreditLimit", kService, "6", "Valor de venda acima do limite disponivel para o cliente!", ""},
+        {"aCentavoShortOfThreeInstalments", 20, "1",
+         "O valor R$0,02 não pode ser dividido em 3 parcelas: cada parcela deve ser de no mínimo R$0,01!", "PAY_ID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(NextSequence(db, QStringLiteral("ODS_ID")), 0);
+        ASSERT_GT(NextSequence(db, QStringLiteral("ACR_ID")), 0);
+        const auto keys = [this] {
+            return value(QStringLiteral("SELECT LIST(SEQ_NAME || '=' || SEQ_VALUE) FROM SEQUENCES "
+                                        "WHERE SEQ_NAME IN ('ODS_ID', 'ACR_ID')"))
+                .toString();
+        };
+        const QString before = keys();
+        newOrder(kServiceType, kAna, kCredit3);
+        ASSERT_TRUE(done(addItem(c.product, c.quantity)));
+        const Outcome r = post();
+        EXPECT_TRUE(r.refused()) << r.text().toStdString();
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.field, QString::fromLatin1(c.field));
+        EXPECT_EQ(keys(), before);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+        EXPECT_TRUE(dm->Editing());
+        dm->cdsOrderSale->Cancel();
+    }
 }
 
 TEST_F(OrderPostingTest, exchangeVoucherAboveTheProducts)

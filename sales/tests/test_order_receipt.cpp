@@ -93,7 +93,7 @@ TEST(OrderReceipt, orderInTheBarcodeLayout)
 TEST(OrderReceipt, codeLayoutPaymentsDiscountChangeAndObservation)
 {
     ReceiptOrder o = sampleOrder();
-    o.payments = {QStringLiteral("DINHEIRO"), QStringLiteral("CARTAO DE CREDITO")};
+    o.payments = {{QStringLiteral("DINHEIRO"), m("1750")}, {QStringLiteral("CARTAO DE CREDITO MASTERCARD PARCELADO"), m("2000")}};
     o.discount = m("42.35");
     o.total = m("3700");
     o.change = m("50");
@@ -111,8 +111,8 @@ TEST(OrderReceipt, codeLayoutPaymentsDiscountChangeAndObservation)
         QStringLiteral("Qtde Produto(s): 005"),
         QStringLiteral("    Vendedor(a): 1 - JOAO VENDEDOR              "),
         QStringLiteral("------------------------------------------------"),
-        QStringLiteral("    Forma Pagto: 01 - DINHEIRO"),
-        QStringLiteral("    Forma Pagto: 02 - CARTAO DE CREDITO"),
+        QStringLiteral("    Forma Pagto: 01 - DINHEIRO          1.750,00"),
+        QStringLiteral("    Forma Pagto: 02 - CARTAO DE CREDITO 2.000,00"),
         QStringLiteral("------------------------------------------------"),
         QStringLiteral("             Total Produto(s):    3.742,35"),
         QStringLiteral("                 Total Descto:       42,35"),
@@ -129,6 +129,16 @@ TEST(OrderReceipt, codeLayoutPaymentsDiscountChangeAndObservation)
         QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "),
     };
     EXPECT_EQ(body, expected);
+}
+
+// Regression: an order saved before its time was kept printed "Hora: - Nro".
+TEST(OrderReceipt, aDateLineWithoutATimeLeavesTheHourOut)
+{
+    ReceiptOrder o = sampleOrder();
+    o.header.time.clear();
+    QStringList lines;
+    PrintReceiptHeader(lines, o.header);
+    EXPECT_EQ(lines[3], line("          Data:17/05/2024 - Nro: 1234"));
 }
 
 TEST(OrderReceipt, returnedGoodsRepeatTheObservation)

@@ -56,7 +56,7 @@ TEST_F(LoadedLibrary, VersionIsAnsweredWithoutIniOrDatabase)
     WriteZafirantaIni(QString());
     auto version = reinterpret_cast<const char* (*)()>(dlsym(handle, "VersionDll"));
     ASSERT_NE(version, nullptr);
-    EXPECT_STREQ(version(), "417");
+    EXPECT_STREQ(version(), "418");
     EXPECT_EQ(version(), version());
 }
 
@@ -113,7 +113,7 @@ TEST_F(LoadedLibrary, LogOnSequenceUpgradesRecreatesProceduresAndRecordsTheVersi
     EXPECT_EQ(progress, creators);
     db.reopen();
     EXPECT_EQ(db.value(QStringLiteral("SELECT SFT_ID || '/' || SFT_NAME || '/' || SFT_VERSION || '/' || SYS_DATE FROM SOFTWAREVERSION")),
-              QStringLiteral("1/ZafirantaDll/417/%1").arg(QDate::currentDate().toString(Qt::ISODate)));
+              QStringLiteral("1/ZafirantaDll/418/%1").arg(QDate::currentDate().toString(Qt::ISODate)));
     EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'USERS'")), QStringLiteral("1"));
 }
 
@@ -195,7 +195,7 @@ TEST_F(LoadedLibrary, UpgradeKilledWhileFillingANewNotNullColumnIsCompletedByThe
     ScratchDb fresh(QStringLiteral("killed-fill-new"), ShopDatabaseTemplate());
     EXPECT_EQ(db.value(columns), fresh.value(columns));
     EXPECT_EQ(db.value(QStringLiteral("SELECT SFT_VERSION FROM SOFTWAREVERSION WHERE SFT_NAME = 'ZafirantaDll'")),
-              QStringLiteral("417"));
+              QStringLiteral("418"));
 }
 
 TEST_F(LoadedLibrary, CommandLineFrontAnswersAsTheExports)
@@ -204,7 +204,7 @@ TEST_F(LoadedLibrary, CommandLineFrontAnswersAsTheExports)
     tool.start(QStringLiteral(TIVRA_BIN_DIR "/ZafirantaTool"), {QStringLiteral("VersionDll")});
     ASSERT_TRUE(tool.waitForFinished(60000));
     EXPECT_EQ(tool.exitCode(), 0);
-    EXPECT_EQ(tool.readAllStandardOutput().trimmed(), QByteArray("417"));
+    EXPECT_EQ(tool.readAllStandardOutput().trimmed(), QByteArray("418"));
 
     WriteZafirantaIni(QString());
     tool.start(QStringLiteral(TIVRA_BIN_DIR "/ZafirantaTool"),

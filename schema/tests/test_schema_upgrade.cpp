@@ -2,6 +2,7 @@
 // that change nothing, a database holding rows upgraded three times, an older layout
 // brought forward, an upgrade cut short completed, and the compiled-in list on an empty
 // database.
+#include "schema/SchemaDataSteps.h"
 #include "schema/SchemaLibrary.h"
 #include "schema/SchemaStepList.h"
 #include "schema/SchemaUpgrade.h"
@@ -9,6 +10,7 @@
 
 #include "core/base/Config.h"
 #include "core/sql/SchemaUpgradeLock.h"
+#include "platform/db/DbConnection.h"
 #include "platform/testsupport/ScratchDbParams.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/testsupport/TestEnv.h"
@@ -341,14 +343,14 @@ TEST_F(LibraryFrame, VersionIsRecordedOnlyOverACompleteSchemaAndAnUpgradeDeletes
     EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), broken), 0);
     DayLogMark mark;
     EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path(), broken), -1);
-    EXPECT_EQ(mark.grep(QStringLiteral("Versão 417 não gravada: esquema incompleto, 1 item(ns) ausente(s): FIELD SHOP.SHP_BAD")).size(), 1);
+    EXPECT_EQ(mark.grep(QStringLiteral("Versão 418 não gravada: esquema incompleto, 1 item(ns) ausente(s): FIELD SHOP.SHP_BAD")).size(), 1);
     db.reopen();
     EXPECT_EQ(versionRows(), QStringLiteral("0/-"));
 
     EXPECT_EQ(ZafirantaLib::UpdateDataBaseZafiranta(db.path(), list), 0);
     EXPECT_EQ(ZafirantaLib::UpdateVersion(db.path(), list), 0);
     db.reopen();
-    EXPECT_EQ(versionRows(), QStringLiteral("1/417"));
+    EXPECT_EQ(versionRows(), QStringLiteral("1/418"));
 
     // Run twice without the script between: the second insert meets the key, is
     // logged, and still counts as done.
@@ -380,7 +382,7 @@ TEST_F(LibraryFrame, ActionsGiveUpWhileAnotherUpgradeOfTheDatabaseHoldsItsLock)
     EXPECT_EQ(mark.lines(), (QStringList{"Erro ao executar DropProcedure" + busy, "Erro ao executar UpdateDataBaseZafiranta" + busy,
                                          "Erro ao executar CreatedProcedure" + busy, "Erro ao executar UpdateVersion" + busy}));
     db.reopen();
-    EXPECT_EQ(versionRows(), QStringLiteral("1/417"));
+    EXPECT_EQ(versionRows(), QStringLiteral("1/418"));
 
     other.release();
     EXPECT_FALSE(SchemaUpgradeLock::HeldElsewhere(ScratchDbParams(db.path())));
@@ -455,3 +457,40 @@ TEST(CompiledInList, EmptyDatabaseBecomesAShopDatabaseAndARerunChangesNothing)
 }
 
 } // namespace
+
+// NCM codes that earlier imports left with several active rows: the newest row of a
+// code stays active, the older ones are kept inactive (no row is lost), and a unique
+// index then refuses a second active row of a code. A second run changes nothing.
+TEST(Upgrade, NcmCodesAreSettledToOneActiveRowAndKeptSo)
+{
+    ScratchDb db(QStringLiteral("ncm"));
+    db.exec(QStringLiteral("CREATE TABLE TRIBUTEXPRODUCT (SYS_DATE DATE, TBT_ID INTEGER NOT NULL PRIMARY KEY, "
+                           "TBT_DESC VARCHAR(50), TBT_NCM VARCHAR(12) NOT NULL, TBT_STATUS CHAR(1) DEFAULT 'A')"));
+    const char* const rows[] = {
+        "(1, 'CAVALOS', '01012100', 'A')", "(2, 'CAVALOS NOVO', '01012100', 'A')", "(3, 'CAVALOS VELHO', '01012100', 'I')",
+        "(4, 'ASININOS', '01013000', 'A')", "(5, 'BOVINOS', '01022110', NULL)",    "(6, 'BOVINOS 2', '01022110', 'A')",
+    };
+    for (const char* r : rows)
+        db.exec(QStringLiteral("INSERT INTO TRIBUTEXPRODUCT (TBT_ID, TBT_DESC, TBT_NCM, TBT_STATUS) VALUES ") + QString::fromLatin1(r));
+
+    UniqueActiveNcmCodes(db.session());
+    db.reopen();
+    const QString active = QStringLiteral("SELECT LIST(TBT_ID, ',') FROM (SELECT TBT_ID FROM TRIBUTEXPRODUCT "
+                                          "WHERE COALESCE(TBT_STATUS, 'A') = 'A' ORDER BY TBT_ID)");
+    EXPECT_EQ(db.value(active), QStringLiteral("2,4,6"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM TRIBUTEXPRODUCT")), QStringLiteral("6"));
+
+    try {
+        db.db().execute(QStringLiteral("INSERT INTO TRIBUTEXPRODUCT (TBT_ID, TBT_DESC, TBT_NCM, TBT_STATUS) "
+                                       "VALUES (7, 'CAVALOS DE NOVO', '01012100', 'A')"));
+        ADD_FAILURE() << "a second active row of a code was taken";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.what();
+    }
+    db.exec(QStringLiteral("INSERT INTO TRIBUTEXPRODUCT (TBT_ID, TBT_DESC, TBT_NCM, TBT_STATUS) VALUES (8, 'HIST', '01012100', 'I')"));
+
+    const QStringList before = DatabasePicture(db.db());
+    UniqueActiveNcmCodes(db.session());
+    db.reopen();
+    EXPECT_EQ(DatabasePicture(db.db()), before);
+}

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Tivra Updater");
+const QString kCaption = QStringLiteral("Atualizador de versão");
 
 QWidget* header(const QString& title, const QString& subtitle, QWidget* parent)
 {

@@ -8,7 +8,9 @@
 #include "core/session/Session.h"
 #include "platform/ui/FormRegistry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QSet>
 #include <QWidget>
 
@@ -20,7 +22,7 @@ namespace {
 const char* const kNotBuiltYet[] = {
     // Sales orders and pre-sale
     // Sales invoices and electronic fiscal documents
-    "frmDriveSale", "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
+    "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing
     "FrmOrderBuy", "FrmTablePriceProduct", "FrmDriveStockAdjust", "FrmConferenceStock",
     // Finance
@@ -91,6 +93,60 @@ TEST(MenuForms, TheMainWindowOpensEachRegisteredItemUnderItsName)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_GT(opened, 0);
+    CurrentSession().clear();
+}
+
+// Every window the menu opens fits a 1366x768 screen less its task bar: the frame
+// is at most 1366x728, as small as its contents allow, and no button of it lies
+// outside it or cuts its caption.
+TEST(MenuForms, EveryWindowTheMenuOpensFitsTheSmallestScreen)
+{
+    const QSize screen(1366, 728);
+    RegisterBackOfficeForms();
+    MessageRecorder boxes;
+    const QSet<QString> listed = notBuiltYet();
+    TFrmMenu::Services services;
+    TFrmMenu menu(services);
+    menu.show();
+    QStringList tooBig;
+    for (const MainMenuItem& item : wiredItems()) {
+        if (IsMainMenuProgramItem(item.name) || listed.contains(item.name))
+            continue;
+        menu.OpenMenuItem(item.name);
+        QWidget* form = menu.findOpenForm(item.name);
+        if (!form)
+            continue;
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget()) ? form->parentWidget() : form;
+        QCoreApplication::processEvents();
+        const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+        QString why;
+        if (frame->width() > screen.width() || frame->height() > screen.height())
+            why = QStringLiteral("opens at %1x%2 (needs %3x%4)").arg(frame->width()).arg(frame->height()).arg(least.width()).arg(least.height());
+        else if (least.width() > screen.width() || least.height() > screen.height())
+            why = QStringLiteral("needs %1x%2").arg(least.width()).arg(least.height());
+        for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+            if (!why.isEmpty())
+                break;
+            // Our own buttons, not the parts of a table or a tab bar.
+            if (!b->isVisibleTo(form) || b->objectName().isEmpty())
+                continue;
+            const QRect at(b->mapTo(frame, QPoint(0, 0)), b->size());
+            if (!b->text().isEmpty() && b->width() < b->sizeHint().width())
+                why = QStringLiteral("button %1 cuts its caption").arg(b->objectName());
+            else if (!frame->rect().contains(at))
+                why = QStringLiteral("button %1 (%2 in %3) lies outside")
+                          .arg(b->objectName(), QString::fromLatin1(b->metaObject()->className()),
+                               b->parentWidget()->objectName());
+        }
+        // TIVRA_GRAB=folder keeps a picture of every window, to look at.
+        if (qEnvironmentVariableIsSet("TIVRA_GRAB"))
+            frame->grab().save(qEnvironmentVariable("TIVRA_GRAB") + QLatin1Char('/') + item.name + QStringLiteral(".png"));
+        if (!why.isEmpty())
+            tooBig << item.name + QStringLiteral(": ") + why;
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(tooBig.isEmpty()) << tooBig.join(QLatin1Char('\n')).toStdString();
     CurrentSession().clear();
 }
 

@@ -17,8 +17,8 @@ TEST(NfeServiceSettings, SslTypesBecomeATlsPolicyWithTls12AsTheFloor)
         std::optional<TlsVersion> maximum;
         const char* says;
     } cases[] = {
-        {"LT_TLSv1_2", TlsVersion::Tls12, "TLS 1.2;"},
-        {"LT_all", std::nullopt, "TLS 1.2 ou superior;"},
+        {"LT_TLSv1_2", TlsVersion::Tls12, "Conexão segura: TLS 1.2."},
+        {"LT_all", std::nullopt, "Conexão segura: TLS 1.2 ou superior."},
         {"LT_SSLv2", std::nullopt, "LT_SSLv2 não é oferecido"},
         {"LT_SSLv3", std::nullopt, "LT_SSLv3 não é oferecido"},
         {"LT_TLSv1", std::nullopt, "LT_TLSv1 não é oferecido"},
@@ -34,7 +34,9 @@ TEST(NfeServiceSettings, SslTypesBecomeATlsPolicyWithTls12AsTheFloor)
         EXPECT_EQ(choice.tls.minimum, TlsVersion::Tls12);
         EXPECT_EQ(choice.tls.maximum, c.maximum);
         EXPECT_TRUE(choice.description.contains(QString::fromUtf8(c.says))) << qPrintable(choice.description);
-        EXPECT_TRUE(choice.description.contains(QLatin1String("libWinCrypt"))) << "the stored name is told";
+        // Told in Portuguese: what does the work, not the stored library names.
+        EXPECT_TRUE(choice.description.contains(QLatin1String("OpenSSL, libcurl e xmlsec1"))) << qPrintable(choice.description);
+        EXPECT_FALSE(choice.description.contains(QLatin1String("libWinCrypt"))) << qPrintable(choice.description);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "core/sql/SchemaUpgradeLock.h"
 #include "platform/base/TivraError.h"
 
+#include <QTimer>
+
 namespace {
 
 const QString kLibrary = QStringLiteral(TIVRA_BIN_DIR "/libZafirantaDll.so");
@@ -34,7 +36,7 @@ protected:
         DbConnection db(paramsFor(database));
         addUser(db, 1, "MARIA", HashPassword(QStringLiteral("ABC123"), 1000), 0);
         addUser(db, 2, "CAIXA", HashPassword(QStringLiteral("CX"), 1000), 2);
-        db.execute(QStringLiteral("INSERT INTO SOFTWAREVERSION (SFT_ID, SFT_NAME, SFT_VERSION) VALUES (1, 'ZafirantaDll', '0417')"));
+        db.execute(QStringLiteral("INSERT INTO SOFTWAREVERSION (SFT_ID, SFT_NAME, SFT_VERSION) VALUES (1, 'ZafirantaDll', '0418')"));
         CurrentSession().clear();
     }
     void TearDown() override
@@ -258,7 +260,7 @@ TEST_F(LogonWalk, StoredVersionComparesAsANumber)
     ZafirantaLibrary library(kLibrary);
     MessageRecorder boxes;
     TDmLogon logon(services(), &library);
-    // "0417" is the library's 417.
+    // "0418" is the library's 418.
     EXPECT_EQ(logon.Logon(database, QStringLiteral("MARIA"), QStringLiteral("ABC123")).value, LogonOutcome::LoggedOn);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(events.isEmpty());
@@ -285,11 +287,41 @@ TEST_F(LogonWalk, EmptyDatabaseIsUpgradedAtTheFirstPressAndTheSecondLogsOn)
 
     ZafirantaLibrary library(kLibrary);
     MessageRecorder boxes;
-    TDmLogon logon(services(), &library);
-    EXPECT_EQ(logon.Logon(fresh, QString(), QString()).value, LogonOutcome::Stay);
+    // The steps run aside while this thread's event loop goes on: a timer ticks
+    // during the upgrade, as a window would be repainted.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(1);
+    QList<int> ticksAtEvents;
+    TDmLogon::Services s = services();
+    s.upgradeStep = [&](const QString& step) {
+        events << step;
+        ticksAtEvents << ticks;
+    };
+    const auto hide = s.hideSplash;
+    s.hideSplash = [&] {
+        hide();
+        ticksAtEvents << ticks;
+    };
+    TDmLogon logon(s, &library);
+    const OutcomeWith<LogonOutcome> upgraded = logon.Logon(fresh, QString(), QString());
+    ticker.stop();
+    EXPECT_EQ(upgraded.value, LogonOutcome::Stay);
+    EXPECT_EQ(upgraded.kind, Outcome::Done);
+    EXPECT_EQ(upgraded.message, QStringLiteral("O banco de dados foi atualizado. Pressione \"Entrar\" para acessar o sistema."))
+        << "the user is told that the next press logs on";
+    EXPECT_FALSE(upgraded.warns);
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_EQ(events, (QStringList{QStringLiteral("splash: ") + kUpgradeWarning, QStringLiteral("hide")}))
+    EXPECT_EQ(events, (QStringList{QStringLiteral("splash: ") + kUpgradeWarning,
+                                   QStringLiteral("Etapa 1 de 4: removendo as procedures"),
+                                   QStringLiteral("Etapa 2 de 4: atualizando as tabelas"),
+                                   QStringLiteral("Etapa 3 de 4: criando as procedures"),
+                                   QStringLiteral("Etapa 4 de 4: gravando a versão do banco de dados"), QStringLiteral("hide")}))
         << "the notice goes with the splash, before the upgrade";
+    ASSERT_EQ(ticksAtEvents.size(), 5);
+    EXPECT_GT(ticksAtEvents[2], ticksAtEvents[1]) << "the event loop ran while the tables were upgraded";
+    EXPECT_GT(ticksAtEvents[4], ticksAtEvents[3]);
     EXPECT_FALSE(logon.LoggedOn());
     {
         DbConnection db(paramsFor(fresh));

@@ -2,11 +2,13 @@
 // ways it may and may not close, the first administrator, the session it fills and
 // what follows once the user is in.
 #include "core/base/MessageRecorder.h"
+#include "core/base/testsupport/IniDatabaseSection.h"
 #include "core/logon/tests/LogonFixture.h"
 #include "core/logonforms/LogonFlow.h"
 #include "core/logonforms/TFrmFirstAdministrator.h"
 #include "core/logonforms/TFrmLogin.h"
 #include "core/logonforms/TFrmSplashDataBase.h"
+#include "core/logon/ZafirantaLibrary.h"
 #include "core/session/Session.h"
 #include "platform/ui/ModalDriver.h"
 
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -224,6 +227,47 @@ TEST_F(LogonDialog, SplashStandsOverTheUpgradeWithTheWaitCursor)
     services.hideSplash();
     EXPECT_TRUE(splashes().isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The upgrade of an empty database runs aside: while it works the splash stands over
+// the dialog, which takes no press, and says which step runs (a timer of the window's thread
+// sees it, so the windows are repainted); when it ends the user is told that the
+// database is current and that "Entrar" logs on.
+TEST_F(LogonDialog, UpgradeShowsItsStepsOnAPaintedSplashAndSaysEntrarLogsOn)
+{
+    const QString fresh = TestEnv::createDatabase(QStringLiteral("fresh"));
+    // The library reads the shop's ini file of the program folder for its credentials.
+    WriteIniDatabaseSection(ProgramFile(QStringLiteral("Zafiranta.ini")), fresh, QStringLiteral("x"));
+    Config().Database = fresh;
+
+    ZafirantaLibrary library(QStringLiteral(TIVRA_BIN_DIR "/libZafirantaDll.so"));
+    MessageRecorder boxes;
+    QWidget window;
+    TFrmLogin dialog(&window, std::nullopt, &library);
+    dialog.show();
+    QStringList seen;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&seen, &dialog] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<TFrmSplashDataBase*>(w); splash && splash->isVisible()) {
+                const QString step = dialog.isEnabled() ? QStringLiteral("dialog takes input") : splash->lblStep->text();
+                if (!seen.contains(step))
+                    seen << step;
+            }
+    });
+    sampler.start(1);
+    dialog.btnLogonClick();
+    sampler.stop();
+
+    EXPECT_TRUE(seen.contains(QStringLiteral("Etapa 2 de 4: atualizando as tabelas"))) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(seen.contains(QStringLiteral("dialog takes input"))) << "a second press could start a second upgrade";
+    EXPECT_EQ(boxes.texts(),
+              (QStringList{QStringLiteral("A Atualização deve ser realizada somente no servidor, \re reiniciará todo serviço de "
+                                          "banco de dados!!"),
+                           QStringLiteral("O banco de dados foi atualizado. Pressione \"Entrar\" para acessar o sistema.")}));
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays for the press that logs on";
+    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_FALSE(CurrentSession().isLoggedOn());
 }
 
 } // namespace

@@ -8,14 +8,14 @@ namespace {
 class BulkPosting : public LookupsFixture
 {
 protected:
-    void ncm(int id, const char* code, int base)
+    void ncm(int id, const char* code, int base, const char* status = "A")
     {
         // Every rate of an NCM row is `base` plus its own offset, so each column shows
         // where it came from.
         exec(QStringLiteral("INSERT INTO TRIBUTEXPRODUCT (TBT_ID, TBT_DESC, TBT_NCM, TBT_CSTENT, TBT_PISENT, TBT_COFENT, "
-                            "TBT_CSTSAI, TBT_PISSAIREAL, TBT_COFSAIREAL, TBT_PISSAIPRES, TBT_COFSAIPRES) "
-                            "VALUES (:ID, 'NCM', :NCM, :B + 1, :B + 2, :B + 3, :B + 4, :B + 5, :B + 6, :B + 7, :B + 8)"),
-             {{"ID", id}, {"NCM", QString::fromLatin1(code)}, {"B", base}});
+                            "TBT_CSTSAI, TBT_PISSAIREAL, TBT_COFSAIREAL, TBT_PISSAIPRES, TBT_COFSAIPRES, TBT_STATUS) "
+                            "VALUES (:ID, 'NCM', :NCM, :B + 1, :B + 2, :B + 3, :B + 4, :B + 5, :B + 6, :B + 7, :B + 8, :S)"),
+             {{"ID", id}, {"NCM", QString::fromLatin1(code)}, {"B", base}, {"S", QString::fromLatin1(status)}});
     }
 
     // The company's row of a product, columns in the order of the regime tables.
@@ -44,15 +44,15 @@ TEST_F(BulkPosting, ImpostRowsFollowTheRegime)
     const struct {
         const char* regime;
         const char* product10; // NCM 1111 (row base 10)
-        const char* product13; // NCM 4444, listed twice: the lower TBT_ID (base 40) counts
+        const char* product13; // NCM 4444, an inactive row (base 40) beside the active one (base 90)
     } cases[] = {
-        {"LR", "11 11 12 13 14 14 15 16 MB hoje", "41 41 42 43 44 44 45 46 MB hoje"},
-        {"LP", "70 70 0 0 14 14 17 18 MB hoje", "70 70 0 0 44 44 47 48 MB hoje"},
+        {"LR", "11 11 12 13 14 14 15 16 MB hoje", "91 91 92 93 94 94 95 96 MB hoje"},
+        {"LP", "70 70 0 0 14 14 17 18 MB hoje", "70 70 0 0 94 94 97 98 MB hoje"},
         {"SI", "-", "-"},
         {"", "-", "-"},
     };
     ncm(1, "1111", 10);
-    ncm(2, "4444", 40);
+    ncm(2, "4444", 40, "I");
     ncm(3, "4444", 90);
     addProduct(10, QString(), QStringLiteral("1111"));
     addProduct(11, QString(), QStringLiteral("2222")); // no NCM row

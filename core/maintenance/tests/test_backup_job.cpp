@@ -20,6 +20,7 @@
 #include "platform/testsupport/TestEnv.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@ namespace {
 const QString kServerWarning =
     QStringLiteral("O Backup deve ser realizado somente no servidor, \re reiniciará todo serviço de banco de dados!!");
 const QString kFailed = QStringLiteral("Erro ao realziar Backup entre em contato dom o administrador!");
+// Without FILETOBACKUP the FTP upload has no folder name; the text says what to set.
+const QString kNotConfigured = QStringLiteral("Diretorio de backup não configurado nas parametrizações!\nInforme o parâmetro "
+                                              "FILETOBACKUP (Parâmetros do cadastro da empresa) ou a pasta de destino do backup.");
 
 QByteArray read(const QString& path)
 {
@@ -146,6 +150,21 @@ TEST_F(BackupJobTest, FolderDestinationGetsAZipThatRestoresTheDatabase)
     EXPECT_EQ(view.destination, destination);
 }
 
+// A new shop has no FILETOBACKUP yet: a copy to a folder is named after the
+// database file and goes through.
+TEST_F(BackupJobTest, ANewShopsBackupToAFolderIsNamedAfterTheDatabase)
+{
+    const QString destination = TestEnv::newDir(QStringLiteral("copias-novas"));
+    request.destination = destination;
+    request.fileToBackup = QStringLiteral("-");
+    EXPECT_EQ(RunBackup(request, view), BackupOutcome::Done);
+    const QString stem = QFileInfo(request.database).completeBaseName().section(QLatin1Char('.'), 0, 0);
+    EXPECT_TRUE(QFile::exists(destination + QLatin1Char('/') + stem + request.now.toString(QStringLiteral("ddMMyyyyHHmmss")) +
+                              QStringLiteral(".zip")))
+        << QDir(destination).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(view.told.last(), QStringLiteral("Backup realizado com sucesso !") + kProgramEndsNotice);
+}
+
 TEST_F(BackupJobTest, StoppedAndFailedRunsSayWhatHappenedAndKeepWhatIsNotSafe)
 {
     const QString blocker = TestEnv::newDir(QStringLiteral("blocker")) + QStringLiteral("/um-arquivo");
@@ -159,8 +178,8 @@ TEST_F(BackupJobTest, StoppedAndFailedRunsSayWhatHappenedAndKeepWhatIsNotSafe)
         int ended;
     };
     const Case cases[] = {
-        {"not_configured", [](BackupRequest& r) { r.fileToBackup = QStringLiteral("-"); }, BackupOutcome::NotConfigured,
-         {QStringLiteral("Diretorio de backup não configurado nas parametrizações!")}, false, 0},
+        {"not_configured_for_the_ftp_server", [](BackupRequest& r) { r.fileToBackup = QStringLiteral("-"); },
+         BackupOutcome::NotConfigured, {kNotConfigured}, false, 0},
         {"ini_without_setting_section",
          [&](BackupRequest& r) {
              WriteShopIni(database, false);

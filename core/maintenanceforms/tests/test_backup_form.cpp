@@ -69,7 +69,9 @@ TEST_F(BackupForm, TheDefaultParameterStopsTheRunWithAWarning)
     EXPECT_EQ(form->edtBanco->text(), ShopDatabase());
     form->btnBackup->click();
     EXPECT_EQ(form->LastOutcome, BackupOutcome::NotConfigured);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Diretorio de backup não configurado nas parametrizações!")});
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Diretorio de backup não configurado nas parametrizações!\nInforme o "
+                                                        "parâmetro FILETOBACKUP (Parâmetros do cadastro da empresa) ou a "
+                                                        "pasta de destino do backup.")});
     EXPECT_TRUE(form->btnBackup->isEnabled());
     EXPECT_EQ(ended, 0);
 }

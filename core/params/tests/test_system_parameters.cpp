@@ -85,6 +85,8 @@ TEST_F(SystemParameters, SeedingGivesEveryCompanyTheCatalogueItLacks)
         EXPECT_EQ(r.value(row, 5).toString(), "ADMIN");
         EXPECT_EQ(r.value(row, 6).toString(), QString::fromUtf8(p.description));
     }
+    EXPECT_EQ(r.value(rowOf.value("UPDATEPRICE"), 6).toString(), "1 - PERMITE ALTERAR O PRECO NA VENDA")
+        << "the grid of \"Parâmetros\" shows it to the shop";
     EXPECT_EQ(db.queryValue("SELECT COUNT(*) FROM SYSTEMPARAMETERSXCOMP WHERE COP_ID = 1").toInt(), kSystemParameterCount);
     EXPECT_EQ(GetSystemParameter(db, "PAYMENT", "1"), "5");
     EXPECT_EQ(db.queryValue("SELECT COUNT(*) FROM SYSTEMPARAMETERS").toInt(), 0);

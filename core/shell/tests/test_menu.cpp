@@ -502,6 +502,24 @@ TEST_F(MenuTest, ClosingAsksForTheBackupOnlyWhenTheIniSaysSo)
     }
 }
 
+// The backup offered at closing is left without a run: the program goes on closing,
+// without offering it again.
+TEST_F(MenuTest, LeavingTheBackupOfferedAtClosingEndsTheProgram)
+{
+    MessageRecorder boxes;
+    Config().BACKUP = true;
+    boxes.answer(mrYes);
+    TFrmMenu menu;
+    show(menu);
+    ASSERT_FALSE(menu.close());
+    QWidget* backup = menu.findOpenForm("frmBackup");
+    ASSERT_NE(backup, nullptr);
+    backup->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(!menu.isVisible());
+    EXPECT_EQ(boxes.count(), 1) << "the backup is not offered twice";
+}
+
 TEST_F(MenuTest, AnOpenEditKeepsTheMainWindowOpen)
 {
     TFrmMenu menu;

@@ -314,6 +314,58 @@ TEST_F(DataControls, CurrencyEditWritesExactAmounts)
     people.Cancel();
 }
 
+TEST_F(DataControls, CurrencyEditShowsAnAggregateAndFollowsIt)
+{
+    people.AddAggregateField("TOTCREDIT", "SUM(PEO_CREDIT)");
+    DBCurrencyEdit total;
+    total.setDataSource(&source);
+    total.setDataField("TOTCREDIT");
+    EXPECT_EQ(total.text(), "1.231,50");
+    EXPECT_TRUE(total.isReadOnly());
+    people.Edit();
+    people.FieldByName("PEO_CREDIT")->setAsMoney(money("10"));
+    people.Post();
+    EXPECT_EQ(total.text(), "7,00");
+}
+
+// Regression: an amount bound to a calculated field kept what it showed when the
+// record was entered, and one bound to an aggregate stayed blank.
+TEST_F(DataControls, CurrencyEditsOfACalculatedAndAnAggregateFieldFollowTheValues)
+{
+    ClientDataSet items;
+    items.AddCalculatedField("ITEM_TOTAL", FieldType::Money);
+    items.SetOnCalcFields([](ClientDataSet& d) {
+        d.FieldByName("ITEM_TOTAL")->setAsMoney(d.FieldByName("ITEM_QTY")->asMoney().mul(d.FieldByName("ITEM_PRICE")->asMoney()));
+    });
+    items.AddAggregateField("ITEMS_QTY", "SUM(ITEM_QTY)");
+    items.CreateDataSet({def("ITEM_QTY", FieldType::Money), def("ITEM_PRICE", FieldType::Money)});
+    DataSource itemSource(nullptr, &items);
+    DBCurrencyEdit total;
+    total.setDataSource(&itemSource);
+    total.setDataField("ITEM_TOTAL");
+    DBCurrencyEdit quantity;
+    quantity.setDataSource(&itemSource);
+    quantity.setDataField("ITEMS_QTY");
+    EXPECT_TRUE(quantity.text().isEmpty()) << "no items, no sum";
+
+    items.Append();
+    items.FieldByName("ITEM_QTY")->setAsMoney(money("2"));
+    items.FieldByName("ITEM_PRICE")->setAsMoney(money("8.50"));
+    EXPECT_EQ(total.text(), "17,00");
+    items.FieldByName("ITEM_QTY")->setAsMoney(money("3"));
+    EXPECT_EQ(total.text(), "25,50");
+    items.Post();
+    EXPECT_EQ(quantity.text(), "3,00");
+    items.Append();
+    items.FieldByName("ITEM_QTY")->setAsMoney(money("1.5"));
+    items.Post();
+    EXPECT_EQ(quantity.text(), "4,50");
+    items.Delete();
+    EXPECT_EQ(quantity.text(), "3,00");
+    EXPECT_TRUE(quantity.isReadOnly());
+    EXPECT_TRUE(total.isReadOnly());
+}
+
 TEST_F(DataControls, MemoImageAndLabel)
 {
     DBMemo notes;

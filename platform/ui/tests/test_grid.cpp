@@ -72,6 +72,17 @@ TEST_F(GridTest, ColumnsShowTheirTitlesWidthsAndFormats)
     EXPECT_TRUE(grid.isColumnHidden(1)) << "a hidden column stays hidden when the rows are rebuilt";
 }
 
+// A width below its title's is widened to the title: a declared width never cuts it.
+TEST_F(GridTest, AColumnIsNeverNarrowerThanItsTitle)
+{
+    DBGrid narrow;
+    narrow.setColumns({{"ACR_ID", "Código do título a receber", 20}, {"ACR_NAME", "Cliente", 200}});
+    narrow.setDataSource(&source);
+    EXPECT_GE(narrow.columnWidth(0), narrow.horizontalHeader()->sectionSizeHint(0));
+    EXPECT_GT(narrow.columnWidth(0), 20);
+    EXPECT_EQ(narrow.columnWidth(1), 200) << "a wide enough column keeps its width";
+}
+
 TEST_F(GridTest, SelectionAndCursorFollowEachOther)
 {
     grid.selectionModel()->setCurrentIndex(grid.model()->index(2, 1), QItemSelectionModel::ClearAndSelect);

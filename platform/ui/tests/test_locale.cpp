@@ -1,6 +1,8 @@
 // The program's pt-BR money, date and time texts, computed from exact units.
 #include "platform/ui/ProgramLocale.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 TEST(ProgramLocale, CurrencyAndAmountTexts)
@@ -48,4 +50,13 @@ TEST(ProgramLocale, DatesTimesAndTheDefaultLocale)
     EXPECT_EQ(QLocale().decimalPoint(), ",");
     EXPECT_EQ(QLocale().groupSeparator(), ".");
     EXPECT_EQ(QLocale().currencySymbol(), "R$");
+}
+
+// Qt's own dialogs speak Portuguese: the file dialog's and the standard buttons' texts.
+TEST(ProgramLocale, QtsOwnTextsArePortuguese)
+{
+    ASSERT_TRUE(InstallProgramTranslations()) << "the Qt translations are not installed";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Procurar em:"));
+    EXPECT_TRUE(InstallProgramTranslations()) << "a second call changes nothing";
 }

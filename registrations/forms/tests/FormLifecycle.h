@@ -26,7 +26,6 @@ struct LifecycleCase {
     const char* inactiveColumn = nullptr; // deleted logically: the row stays with 'I'
     const char* deleteQuestion = "Deseja excluir este Registro? ";
     bool deletes = true;        // false: the window offers no delete
-    bool keepsKey = false;      // the saved record's key stays in the code box
 };
 
 template <class Fixture>
@@ -54,10 +53,8 @@ protected:
         EXPECT_TRUE(f.isEnabled("btnInsert")) << "back to browsing";
         ASSERT_EQ(this->count(table), before + 1);
         const int id = this->value(QStringLiteral("SELECT MAX(%1) FROM %2").arg(key, table)).toInt();
-        if (c.keepsKey)
-            EXPECT_EQ(f.text("edtCodigo"), QString::number(id));
-        else
-            EXPECT_TRUE(f.text("edtCodigo").isEmpty());
+        EXPECT_EQ(f.text("edtCodigo"), QString::number(id)) << "the code box shows the code saved";
+        EXPECT_EQ(f.focused(), "edtCodigo") << "the focus stays in the form";
 
         // Load by code, then through the search.
         f.press("btnCancel");

@@ -121,8 +121,12 @@ TEST_F(CompanyForm, AnEditedCompanyIsSavedWithEverythingInOneApplyAndReadBackThr
         f.choose("dbcVersion", "ve400");
         f.choose("dbcSslLib", "libCapicom");
         f.choose("dbcSslType", "LT_SSLv3");
-        EXPECT_TRUE(f.text("lblSecurityChoice").startsWith("TLS 1.2 ou superior (LT_SSLv3 não é oferecido); libCapicom"))
-            << f.text("lblSecurityChoice").toStdString();
+        // Said in Portuguese, without the stored names of the libraries.
+        const QString choice = f.text("lblSecurityChoice");
+        EXPECT_TRUE(choice.startsWith("Conexão segura: TLS 1.2 ou superior (LT_SSLv3 não é oferecido). Comunicação"))
+            << choice.toStdString();
+        for (const char* stored : {"libCapicom", "cryNone", "httpNone", "xsNone"})
+            EXPECT_FALSE(choice.contains(QLatin1String(stored))) << choice.toStdString();
         showTab(f, "tbsEmail");
         f.type("dbeEmail", "loja@loja.com.br");
         f.type("dbePasswordEmail", "smtp-123");
@@ -193,6 +197,10 @@ TEST_F(CompanyForm, AnEditedCompanyIsSavedWithEverythingInOneApplyAndReadBackThr
     EXPECT_EQ(f.boxes().texts(),
               QStringList{"Parametro de produto(s) enviados ao ECF modificado, aperte F5 no ECF para atualizar!"});
     EXPECT_FALSE(f.isEnabled("btnPost")) << "back to browsing";
+    // The saved company stays in view: its page, its code, the focus in the code box.
+    EXPECT_EQ(f.as<TFrmCompany>()->pgEmpresa->currentWidget()->objectName(), "sbEmpresa");
+    EXPECT_EQ(f.text("edtCodigo"), "1");
+    EXPECT_EQ(f.focused(), "edtCodigo");
 
     EXPECT_EQ(value("SELECT COU_ID || ' ' || COP_ID || ' ' || COU_CRC FROM COUNTER").toString(), "11 1 1SP123456");
     EXPECT_EQ(value("SELECT CBL_ID || ' ' || CBL_TYPE || ' ' || CBL_NAMEFILEXPORT FROM COMPANYXBALANCE").toString(), "11 2 ITENS.TXT");
@@ -283,7 +291,8 @@ TEST_F(CompanyForm, TheTerminalButtonsWorkOnlyWhileTheCompanyIsEdited)
     showTab(f, "tbPontoVenda");
     f.press("btnInsertPdv");
     EXPECT_TRUE(f.dialogs().isEmpty()) << "browsing: Incluir does nothing";
-    EXPECT_FALSE(f.as<TFrmCompany>()->pgEmpresa->isTabEnabled(0)) << "a browsed company takes no input";
+    EXPECT_FALSE(f.as<TFrmCompany>()->tbEmpresa->isEnabled()) << "a browsed company takes no input";
+    EXPECT_TRUE(f.as<TFrmCompany>()->pgEmpresa->isTabEnabled(0)) << "but its page can be seen";
 }
 
 TEST_F(CompanyForm, ATerminalLeftWithEscIsCheckedWhenTheCompanyIsSaved)

@@ -226,6 +226,38 @@ TEST_F(FormBehaviour, NcmCodeTakesEightDigitsAndAnInactiveRowNoLongerLoads)
     EXPECT_EQ(f.focused(), "edtCodigo");
 }
 
+// A code that has an active row already is refused, naming the row to edit; the
+// row itself saves again.
+TEST_F(FormBehaviour, NcmWindowRefusesASecondRowOfACode)
+{
+    FormDriver f("TFrmNcm");
+    const auto fill = [&f](const char* description) {
+        f.type("dbeNcm", "01012100");
+        f.type("dbeDesc", description);
+        f.type("rxDbAlqta", "4,5");
+    };
+    f.press("btnInsert");
+    fill("cavalos");
+    f.press("btnPost");
+    ASSERT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join("|").toStdString();
+    const int id = value("SELECT TBT_ID FROM TRIBUTEXPRODUCT WHERE TBT_NCM = '01012100'").toInt();
+
+    f.press("btnInsert");
+    fill("cavalos outra vez");
+    f.press("btnPost");
+    EXPECT_EQ(f.boxes().texts(), QStringList{QStringLiteral("NCM 01012100 já cadastrado com o código %1: altere esse registro.").arg(id)});
+    EXPECT_EQ(f.focused(), "dbeNcm");
+    f.press("btnCancel");
+    EXPECT_EQ(count("TRIBUTEXPRODUCT", "TBT_NCM = '01012100'"), 1);
+
+    f.boxes().clear();
+    load(f, id);
+    f.press("btnEdit");
+    f.type("dbeDesc", "cavalos de raca");
+    f.press("btnPost");
+    EXPECT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join("|").toStdString();
+}
+
 TEST_F(FormBehaviour, NewClassificationRowsSavedFromTheFormsLoadAgain)
 {
     FormDriver f("TFrmSubGroup");

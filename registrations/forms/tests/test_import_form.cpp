@@ -68,7 +68,7 @@ TEST_F(ImportForm, ImportsTheLoadedFileAndListsTheFailedRows)
 
     loadProducts();
     EXPECT_TRUE(form->btnExecute->isEnabled());
-    EXPECT_EQ(form->StatusBar1->panelText(0), t("Total de Registro(s):3"));
+    EXPECT_EQ(form->StatusBar1->panelText(0), t("Total de Registro(s):2")) << "the title row is no record";
     EXPECT_EQ(form->StringGrid->item(1, 1)->text(), t("Bom"));
     EXPECT_TRUE(form->ProgressBar1->isHidden());
 
@@ -86,7 +86,7 @@ TEST_F(ImportForm, ImportsTheLoadedFileAndListsTheFailedRows)
     EXPECT_TRUE(QString::fromUtf8(saved.readAll()).contains(t("Linha 3 - Produtos - Ruim")));
 }
 
-TEST_F(ImportForm, EveryRowImportedShowsTheSuccessMessageAlone)
+TEST_F(ImportForm, EveryRowImportedShowsTheSuccessMessageWithTheCounts)
 {
     MessageRecorder boxes;
     const QString path = sheet(QStringLiteral("bons"), {TemplateRow(ImportLayout::Products), good(t("810"))});
@@ -96,7 +96,9 @@ TEST_F(ImportForm, EveryRowImportedShowsTheSuccessMessageAlone)
 
     form->btnExecute->click();
 
-    EXPECT_EQ(boxes.texts(), QStringList{t("Arquivo Importado com Sucesso!")});
+    EXPECT_EQ(boxes.texts(), QStringList{t("Arquivo Importado com Sucesso!\nProdutos: 1 importado(s)")});
+    EXPECT_EQ(boxes.last().kind, mkInformation);
+    EXPECT_EQ(form->windowTitle(), t("Importador Xls / Banco")) << "the menu's words, not an English caption";
     EXPECT_TRUE(form->failuresFile().isEmpty());
 }
 

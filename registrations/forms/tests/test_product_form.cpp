@@ -70,8 +70,7 @@ TEST_P(ProductFormLifecycle, SavesLoadsSearchesEditsAndRetires)
 INSTANTIATE_TEST_SUITE_P(Forms, ProductFormLifecycle,
                          ::testing::Values(LifecycleCase{"product", "TFrmProduct", "PRODUCT", "PRD_ID", validProduct(),
                                                          {"dbeDescription", S::Type, "refrigerante 3l"}, "PRD_DESCRIPTION",
-                                                         "REFRIGERANTE 3L", "PRD_STATUS", "Deseja excluir este Registro? ", true,
-                                                         true}),
+                                                         "REFRIGERANTE 3L", "PRD_STATUS"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProductForms, GravarWarnsInOrderAndFocusesTheControlOfEachCheck)

@@ -13,7 +13,12 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBEdit.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -208,6 +213,46 @@ TEST_F(RegistrationForm, ARefusedCheckOnAnotherTabBringsThatTabForward)
     EXPECT_EQ(f.boxes().texts(), QStringList{"O Campo Grupo de produto deve ser preenchido!"});
     EXPECT_EQ(form->tabs->currentIndex(), 1);
     EXPECT_EQ(f.focused(), "dbeDescription");
+}
+
+// Alt and a button's letter, typed as the clerk does: into whatever has the focus now
+// (the window when nothing has), without clicking anything first. The button's
+// shortcut clicks it once its press is drawn.
+void altKey(FormDriver& f, Qt::Key key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : f.form()->window(), key, Qt::AltModifier);
+    const QList<QAbstractButton*> buttons = f.form()->findChildren<QAbstractButton*>();
+    for (int i = 0; i < 100 && std::any_of(buttons.begin(), buttons.end(), [](QAbstractButton* b) { return b->isDown(); }); ++i)
+        QTest::qWait(10);
+}
+
+// Alt+G saves from the field being typed in: the form keeps the focus, in the code
+// box showing the code it saved, so the next shortcut and the next keys work.
+TEST_F(RegistrationForm, SavingWithItsShortcutKeepsTheFocusAndShowsTheSavedCode)
+{
+    FormDriver f("TFrmGroupProduct");
+    altKey(f, Qt::Key_N);
+    ASSERT_TRUE(editing(f));
+    Apply(f, {"dbeSessionId", FormStep::TypeEnter, "1"});
+    f.type("dbeDescription", "sucos");
+    altKey(f, Qt::Key_G);
+    ASSERT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(browsing(f));
+    const QString saved = value(QStringLiteral("SELECT MAX(GRP_ID) FROM GROUPPRODUCT")).toString();
+    EXPECT_EQ(f.focused(), "edtCodigo");
+    EXPECT_EQ(f.text("edtCodigo"), saved);
+    EXPECT_EQ(f.text("dbeDescription"), "SUCOS");
+
+    // The next shortcut works, and what is typed lands in the record.
+    altKey(f, Qt::Key_A);
+    ASSERT_TRUE(editing(f));
+    f.type("dbeDescription", "sucos naturais");
+    altKey(f, Qt::Key_G);
+    EXPECT_EQ(f.focused(), "edtCodigo");
+    EXPECT_EQ(f.text("edtCodigo"), saved);
+    EXPECT_EQ(value(QStringLiteral("SELECT GRP_DESCRIPTION FROM GROUPPRODUCT WHERE GRP_ID = ") + saved).toString(),
+              QStringLiteral("SUCOS NATURAIS"));
 }
 
 TEST_F(RegistrationForm, SecondSearchWhileOneIsOpenDoesNothing)

@@ -73,6 +73,19 @@ TEST_F(ItemDialogTest, theProductComesWithItsPriceTheCustomersDiscountAndOneOfIt
     EXPECT_EQ(FieldMoney(window()->module().cdsOrderSale->FieldByName(QStringLiteral("ODS_VALUEDISCOUNT"))), money("4"));
 }
 
+// Regression: "Valor Total" stayed at 0,00 whatever was keyed.
+TEST_F(ItemDialogTest, theTotalFollowsTheQuantityPriceAndDiscount)
+{
+    inDialog(kAna, [](TFrmItemOrderSale* d) {
+        TypeInto(d, "dbeProduct", QString::number(kBeans), true);
+        EXPECT_EQ(d->rcVlrTotal->text(), QStringLiteral("8,50"));
+        TypeInto(d, "dbeQuantidy", QStringLiteral("2"));
+        EXPECT_EQ(d->rcVlrTotal->text(), QStringLiteral("17,00"));
+        TypeInto(d, "dbcValueDiscount", QStringLiteral("1,50")); // beans: an amount off
+        EXPECT_EQ(d->rcVlrTotal->text(), QStringLiteral("15,50"));
+    });
+}
+
 TEST_F(ItemDialogTest, barCodesAndSupplierReferencesFindTheProduct)
 {
     inDialog(kAna, [](TFrmItemOrderSale* d) {

@@ -250,6 +250,21 @@ TEST_F(OrderFormTest, aRefusedSaveKeepsTheOrderOpenAndWritesNothing)
     EXPECT_EQ(f->text(QStringLiteral("reVlrDscto")), QStringLiteral("0,00"));
 }
 
+// Regression: "Total Produtos" and "Qtde" stayed blank while the items were keyed.
+TEST_F(OrderFormTest, theItemTotalsFollowTheItemsAsTheyAreKeyed)
+{
+    keyHeader(kOrderType, kAna, kCash);
+    addItemOnForm({kBeans, "2"});
+    EXPECT_EQ(f->text(QStringLiteral("dbeVlrUnit")), QStringLiteral("17,00"));
+    EXPECT_EQ(f->text(QStringLiteral("dbeQtde")), QStringLiteral("2,00"));
+    addItemOnForm({kRice, "1"});
+    EXPECT_EQ(f->text(QStringLiteral("dbeVlrUnit")), QStringLiteral("42,90"));
+    EXPECT_EQ(f->text(QStringLiteral("dbeQtde")), QStringLiteral("3,00"));
+    ASSERT_TRUE(f->press(QStringLiteral("BitBtn4"))); // "Excluir" of the current item
+    EXPECT_EQ(f->text(QStringLiteral("dbeVlrUnit")), QStringLiteral("17,00"));
+    EXPECT_EQ(f->text(QStringLiteral("dbeQtde")), QStringLiteral("2,00"));
+}
+
 // Regression: a failure before the write (the header's lookups here) reached the day
 // log only, and the window went on as if the order had been saved.
 TEST_F(OrderFormTest, aFailureBeforeTheWriteShowsItsErrorBox)

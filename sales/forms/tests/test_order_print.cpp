@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QTime>
 
 using namespace salestest;
 
@@ -85,6 +86,13 @@ TEST_F(OrderPrintTest, aCounterOrderPrintsItsReceiptOnTheReceiptPrinter)
     const DecodedPrint paper = DecodePrinterOutput(sent, PosModelEpson);
     EXPECT_EQ(paper.lines.filter(QStringLiteral("ARROZ")).size(), 1) << paper.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(paper.lines.filter(QStringLiteral("FEIJAO")).size(), 1);
+    // The date line carries the hour the order was written (it once read "Hora: -").
+    const int id = f->text(QStringLiteral("edtCodigo")).toInt();
+    const QString hour = value(QStringLiteral("SELECT ODS_OPEN FROM ORDERSALE WHERE ODS_ID = :ID"), {{QStringLiteral("ID"), id}})
+                             .toString();
+    EXPECT_TRUE(QTime::fromString(hour, QStringLiteral("HH:mm:ss")).isValid()) << hour.toStdString();
+    EXPECT_EQ(paper.lines.filter(QStringLiteral(" Hora:%1 - Nro: %2").arg(hour).arg(id)).size(), 1)
+        << paper.lines.join(QLatin1Char('\n')).toStdString();
     // The maker's paper command follows the text.
     EXPECT_TRUE(sent.endsWith(QByteArray("\x1D\x56\x01", 3)));
 

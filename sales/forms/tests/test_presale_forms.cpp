@@ -5,11 +5,13 @@
 // and used, and the promotion coupons.
 #include "sales/presale/tests/PreSaleFixture.h"
 
+#include "core/base/Config.h"
 #include "core/forms/testsupport/FormDriver.h"
 #include "platform/ui/ProgramLocale.h"
 #include "core/logon/PasswordHash.h"
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "core/session/Session.h"
+#include "core/sql/Sequences.h"
 #include "platform/devices/PrinterCapture.h"
 #include "platform/devices/PrinterDecoder.h"
 #include "platform/devices/testsupport/ScaleEmulator.h"
@@ -23,8 +25,10 @@
 #include "sales/forms/TFrmPromotion.h"
 #include "sales/forms/TFrmTradeOf.h"
 #include "sales/forms/TFrmTradeQtde.h"
+#include "sales/presale/PreSalePrinting.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -175,6 +179,11 @@ TEST_F(PreSaleFormTest, aPreSaleKeyedByBarCodeLabelAndScaleIsPaidTwiceStoredAndI
         pay(m, QStringLiteral("1"), QStringLiteral("30,00"));
         ASSERT_TRUE(d->isVisible()) << "30,00 does not pay it all";
         EXPECT_FALSE(d->rcSaldoDev->isHidden());
+        // The key hint below stays whole once the balance shows.
+        QApplication::processEvents();
+        EXPECT_TRUE(d->lblHint->isVisible());
+        EXPECT_EQ(d->lblHint->text(), QStringLiteral("Desconto Fixo Ctr+F / Desconto em Percentual Ctr+P"));
+        EXPECT_GE(d->lblHint->height(), d->lblHint->heightForWidth(d->lblHint->width()));
         balance = d->rcSaldoDev->text();
         pay(m, QStringLiteral("2"), balance);
         if (m->isVisible()) {
@@ -196,11 +205,34 @@ TEST_F(PreSaleFormTest, aPreSaleKeyedByBarCodeLabelAndScaleIsPaidTwiceStoredAndI
     const QStringList receipt = printedLines();
     EXPECT_EQ(receipt.filter(QStringLiteral("ARROZ TI")).size(), 1) << receipt.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(receipt.filter(QStringLiteral("** NAO TEM VALOR FISCAL **")).size(), 1);
+    // Each payment line says how much was paid in it (they once named the method alone).
+    const QStringList paid = receipt.filter(QStringLiteral("Forma Pagto:"));
+    ASSERT_EQ(paid.size(), 2) << receipt.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(paid[0].startsWith(QStringLiteral("    Forma Pagto: 01 - DINHEIRO")));
+    EXPECT_TRUE(paid[0].endsWith(QStringLiteral(" 30,00"))) << paid[0].toStdString();
+    EXPECT_TRUE(paid[1].startsWith(QStringLiteral("    Forma Pagto: 02 - BOLETO")));
+    EXPECT_TRUE(paid[1].endsWith(QLatin1Char(' ') + balance)) << paid[1].toStdString();
 
     // Ctrl+P prints the same receipt again; the grid shows the stored pre-sale.
     ASSERT_TRUE(f->press(QStringLiteral("btnPrint")));
     EXPECT_EQ(printedLines().filter(QStringLiteral("ARROZ TI")).size(), 1);
     EXPECT_EQ(gridRows(), 3);
+}
+
+// A shop without a receipt printer port: the save goes through and the clerk is told
+// that no receipt came out, and why.
+TEST_F(PreSaleFormTest, aSaveWithoutAReceiptPortSaysThatNothingWasPrinted)
+{
+    Config().PRINTPORT.clear();
+    const int buttonsWidth = screen->pnBotoes->minimumSizeHint().width();
+    const int id = savedPreSale(1);
+    ASSERT_GT(id, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(screen->btnPrint->isVisible());
+    EXPECT_EQ(screen->pnBotoes->minimumSizeHint().width(), buttonsWidth)
+        << "the button the save shows had its room: no other button is cut";
+    EXPECT_EQ(f->boxes().texts(), QStringList{NoReceiptPortText()});
+    EXPECT_EQ(f->boxes().last().kind, mkWarning);
+    EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
 }
 
 TEST_F(PreSaleFormTest, badInputIsExplainedAndTheScreenGoesOn)
@@ -278,6 +310,68 @@ TEST_F(PreSaleFormTest, badInputIsExplainedAndTheScreenGoesOn)
     EXPECT_TRUE(screen->counter().Keying()) << "nothing was saved";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), before);
     EXPECT_TRUE(f->isEnabled(QStringLiteral("dbeCodigoProduto")));
+}
+
+// Regression: after a refused save the "Total" box kept the refused save's value and
+// stopped following the items, and the next F8 charged it.
+TEST_F(PreSaleFormTest, afterARefusedSaveTheTotalFollowsTheItemsAndTheNextF8ChargesThem)
+{
+    f->key(QStringLiteral("edtCodigo"), Qt::Key_F3);
+    chooseCustomer(kAna);
+    scanCode(QStringLiteral("7891000100103"));
+    f->modals().then([](QWidget* m) { payAll(m, {{"1", "25,89"}, {"2", "0,01"}}); });
+    f->boxes().clear();
+    f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+    EXPECT_EQ(f->boxes().texts(),
+              QStringList{"O valor R$0,01 não pode ser dividido em 2 parcelas: cada parcela deve ser de no mínimo R$0,01!"});
+    ASSERT_TRUE(screen->counter().Keying());
+    EXPECT_EQ(f->text(QStringLiteral("edtTotalVenda")), QStringLiteral("25,90"));
+
+    f->key(QStringLiteral("dbgProdutos"), Qt::Key_F3);
+    scanCode(QStringLiteral("7894900011517"));
+    EXPECT_EQ(f->text(QStringLiteral("edtTotalVenda")), QStringLiteral("33,90"));
+    QString charged;
+    f->modals().then([&charged](QWidget* m) {
+        charged = qobject_cast<TFrmPreSalePayment*>(m)->reTotal->text();
+        payAll(m, {{"1", "33,90"}});
+    });
+    f->boxes().answer(mrNo); // no receipt
+    f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+    EXPECT_EQ(charged, QStringLiteral("33,90"));
+    const int id = f->text(QStringLiteral("edtCodigo")).toInt();
+    ASSERT_GT(id, 0) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), {{QStringLiteral("ID"), id}})),
+              money("33.90"));
+    EXPECT_EQ(money(value(QStringLiteral("SELECT SUM(OSP_VALUEBUY) FROM ORDERSALEXPAYMENT WHERE ODS_ID = :ID"),
+                          {{QStringLiteral("ID"), id}})),
+              money("33.90"));
+}
+
+// Regression: the "Item" column showed the items' keys (3, 4) instead of their
+// places in the pre-sale.
+TEST_F(PreSaleFormTest, theItemColumnNumbersTheItemsAndF7DeletesTheOneChosen)
+{
+    ASSERT_GT(NextSequenceBlock(db, QStringLiteral("IOS_ID"), 40, nullptr), 0); // keys well away from 1, 2
+    f->key(QStringLiteral("edtCodigo"), Qt::Key_F3);
+    chooseCustomer(kAna);
+    scanCode(QStringLiteral("7891000100103"));
+    scanCode(QStringLiteral("7894900011517"));
+    scanCode(QStringLiteral("7891000100103"));
+    ASSERT_EQ(gridRows(), 3) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ((QStringList{cell(0, 0), cell(1, 0), cell(2, 0)}), (QStringList{"1", "2", "3"}));
+
+    screen->dbgProdutos->selectRow(1);
+    f->boxes().clear();
+    f->key(QStringLiteral("dbgProdutos"), Qt::Key_F7);
+    EXPECT_EQ(f->boxes().texts(), QStringList{"Deseja Excluir o Item [2 - 7894900011517 - REFRIGERANTE 2L]"});
+    ASSERT_EQ(gridRows(), 2);
+    EXPECT_EQ((QStringList{cell(0, 0), cell(1, 0)}), (QStringList{"1", "2"}));
+    EXPECT_EQ((QStringList{cell(0, 2), cell(1, 2)}), (QStringList{"ARROZ TIPO 1 5KG", "ARROZ TIPO 1 5KG"}));
+    f->key(QStringLiteral("dbgProdutos"), Qt::Key_F3);
+    scanCode(QStringLiteral("7894900011517"));
+    ASSERT_EQ(gridRows(), 3);
+    EXPECT_EQ(cell(2, 0), QStringLiteral("3"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("REFRIGERANTE 2L"));
 }
 
 TEST_F(PreSaleFormTest, deletingNeedsASupervisorsPasswordAndCancelsThePreSale)

@@ -118,6 +118,25 @@ TEST_F(PreSaleCommandsTest, theReceiptAfterTheSaveOpensTheDrawerAndAReprintDoesN
     EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
 }
 
+// Without a receipt printer port the save prints nothing and says so, with the
+// setting to fill in; PRINTPRESALE "1" stays silent, as the shop asked.
+TEST_F(PreSaleCommandsTest, withoutAReceiptPortTheSaveSaysThatNoReceiptWasPrinted)
+{
+    saved();
+    Config().PRINTPORT.clear();
+    const AnsweredRun run = RunAnswering([this](const Confirmations& a) { return PrintAfterPosting(*counter, {}, a); });
+    EXPECT_TRUE(run.asked.isEmpty());
+    EXPECT_TRUE(run.outcome.ok());
+    EXPECT_TRUE(run.outcome.warns);
+    EXPECT_EQ(run.outcome.message, QStringLiteral("Nenhum cupom foi impresso: a porta da impressora de cupom não está "
+                                                  "configurada (PRINTPORT na seção [SETTING] do Zafiranta.ini)."));
+    EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("presale")).isEmpty());
+
+    setParameter(QStringLiteral("PRINTPRESALE"), QStringLiteral("1"));
+    PreSaleCounter quiet(*dm, *buy, {2, QStringLiteral("JOSE")});
+    EXPECT_EQ(PrintAfterPosting(quiet, {}).kind, Outcome::Nothing);
+}
+
 TEST_F(PreSaleCommandsTest, thePaperIsCutByTheMakersBytesAndNothingGoesToAPrinterThatIsNotActive)
 {
     struct Case {
@@ -425,6 +444,77 @@ TEST_F(PreSaleCommandsTest, closingACommandSpreadsItsDiscountAndStoresItsPayment
     exec(QStringLiteral("UPDATE ORDERSALE SET ODS_STATUS = 'Z' WHERE ODS_ID = :ID"), byId(r.value));
     ASSERT_TRUE(table.LoadPreSale(r.value));
     EXPECT_EQ(CanCloseCommand(table).kind, Outcome::Nothing) << "a closed order is not even asked about";
+}
+
+// Regression: closing a command order with a discount lowered its total but left its
+// receivables as saved, and what was paid at the close raised no titles. The titles
+// now follow the closed total: what is paid at the close first, the tab's own
+// payments for what is left, and what comes back out of the drawer as change.
+TEST_F(PreSaleCommandsTest, closingACommandWritesItsReceivablesForTheClosedTotal)
+{
+    struct Case {
+        const char* name;
+        int savedWith;      // the tab's payment of its 25.90
+        const char* discount; // percent at the close
+        int paidWith;       // the payment at the close
+        const char* paid;
+        const char* total;  // closed
+        QStringList titles; // method:value, by key
+        const char* change;
+    };
+    const Case cases[] = {
+        {"aDiscountLowersTheTabsBillets", kBillet2, "10", kCash, "10", "23.31", {"2:6.66", "2:6.65", "1:10.00"}, "0"},
+        {"aChequeAtTheCloseReplacesTheCash", kCash, "0", kNoEcfCode, "25.90", "25.90", {"5:25.90"}, "25.90"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PreSaleCounter table(*dm, *buy, {2, QStringLiteral("JOSE")});
+        ASSERT_TRUE(done(table.NewPreSale()));
+        dm->cdsOrderSale->FieldByName(QStringLiteral("PEO_ID"))->setAsInteger(kAna);
+        ASSERT_TRUE(done(table.KeyEntered(PreSaleKey::Customer)));
+        dm->cdsOrderSale->FieldByName(QStringLiteral("SLM_ID"))->setAsInteger(kSalesman);
+        ASSERT_TRUE(done(table.KeyEntered(PreSaleKey::Salesman)));
+        ASSERT_TRUE(table.EnterCode(QStringLiteral("7891000100103")).value.posted);
+        PreSalePosting posting(table);
+        ASSERT_TRUE(posting.Prepare().value.needsPayment);
+        PreSalePayment tab(*dm);
+        tab.SaleTotal = money("25.90");
+        tab.CustomerName = QStringLiteral("ANA PEREIRA");
+        tab.Show();
+        tab.PaymentCode = QString::number(c.savedWith);
+        ASSERT_TRUE(tab.Post().value);
+        const OutcomeWith<int> saved = posting.Complete(&tab);
+        ASSERT_TRUE(done(saved));
+
+        ASSERT_TRUE(done(mayClose(table)));
+        PreSalePayment closing(*dm);
+        closing.SaleTotal = money("25.90");
+        closing.CustomerName = QStringLiteral("ANA PEREIRA");
+        closing.Show();
+        closing.Discount = money(c.discount);
+        ASSERT_TRUE(done(closing.Recompute()));
+        closing.PaymentCode = QString::number(c.paidWith);
+        closing.Received = money(c.paid);
+        ASSERT_TRUE(closing.Post().value);
+        ASSERT_TRUE(done(CloseCommand(table, closing)));
+
+        const QVariantMap id = byId(saved.value);
+        EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID"), id)), money(c.total));
+        EXPECT_EQ(money(value(QStringLiteral("SELECT ODS_VLRTROCO FROM ORDERSALE WHERE ODS_ID = :ID"), id)), money(c.change));
+        const DbResult acr = db.query(QStringLiteral("SELECT PAY_ID, ACR_VALUE FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID "
+                                                     "AND ACR_STATUS <> 'I' ORDER BY ACR_ID"),
+                                      id);
+        QStringList titles;
+        Money sum;
+        for (int row = 0; row < acr.rowCount(); ++row) {
+            titles << QStringLiteral("%1:%2").arg(acr.value(row, 0).toInt()).arg(money(acr.value(row, 1)).toPlain(2));
+            sum += money(acr.value(row, 1));
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(sum, money(c.total)) << "the titles add up to the closed total";
+    }
 }
 
 // A method first used at the close adds a payment row: it is stored under a key of

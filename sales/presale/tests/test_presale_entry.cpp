@@ -47,16 +47,66 @@ TEST_F(PreSaleEntryTest, aNewPreSaleTakesTheDefaultsAndTheServersDate)
     EXPECT_EQ(item("IOS_ID")->asInteger(), kPreSalePlaceholder);
     EXPECT_EQ(counter->Screen().status[0], QStringLiteral("Item Habilitado"));
 
-    // The parameters are read once per opening of the screen.
+    // A parameter saved in the company's parameters counts from the next F3 of the
+    // same screen on.
     setParameter(QStringLiteral("TYPEOPERATION"), QStringLiteral("0"));
     ASSERT_TRUE(done(cancel()));
-    start();
-    PreSaleCounter reopened(*dm, *buy, {2, QStringLiteral("JOSE")});
-    ASSERT_TRUE(done(cancel()));
-    const Outcome refused = reopened.NewPreSale();
+    const Outcome refused = counter->NewPreSale();
     EXPECT_TRUE(refused.refused());
     EXPECT_EQ(refused.message, QStringLiteral("Pré Venda não Habilitado, Parâmetro do Tipo de Operação configurado!"));
-    EXPECT_FALSE(reopened.Keying());
+    EXPECT_TRUE(refused.reason.contains(QStringLiteral("TYPEOPERATION"))) << refused.text().toStdString();
+    EXPECT_FALSE(counter->Keying());
+}
+
+// The defaults' rows are remembered for the screen, but a default changed in the
+// parameters brings its own row at the next F3, not the one remembered.
+TEST_F(PreSaleEntryTest, aChangedDefaultCustomerCountsFromTheNextPreSale)
+{
+    start();
+    EXPECT_EQ(header("PEO_ID")->asInteger(), kFinalConsumer);
+    const QString finalConsumer = header("PEO_NAME")->asString();
+    ASSERT_TRUE(done(cancel()));
+    setParameter(QStringLiteral("PEOPLEPRESALE"), QString::number(kAna));
+    start();
+    EXPECT_EQ(header("PEO_ID")->asInteger(), kAna);
+    EXPECT_NE(header("PEO_NAME")->asString(), finalConsumer);
+    EXPECT_EQ(header("PEO_NAME")->asString(), value(QStringLiteral("SELECT PEO_NAME FROM PEOPLE WHERE PEO_ID = %1").arg(kAna)).toString());
+}
+
+// A refusal caused by a setting the new shop has not made yet says which one.
+TEST_F(PreSaleEntryTest, refusalsForAMissingSettingNameTheSetting)
+{
+    struct Case {
+        const char* name;
+        const char* change; // what the shop lacks
+        const char* undo;
+        const char* message;
+        const char* named; // the setting the text names
+        const char* field;
+    } cases[] = {
+        {"no operation type for the pre-sale", "UPDATE SYSTEMPARAMETERSXCOMP SET SP_VALUE = '0' WHERE SP_CODE = 'TYPEOPERATION'",
+         "UPDATE SYSTEMPARAMETERSXCOMP SET SP_VALUE = '7' WHERE SP_CODE = 'TYPEOPERATION'",
+         "Pré Venda não Habilitado, Parâmetro do Tipo de Operação configurado!", "TYPEOPERATION", ""},
+        {"no default customer", "UPDATE SYSTEMPARAMETERSXCOMP SET SP_VALUE = '0' WHERE SP_CODE = 'PEOPLEPRESALE'",
+         "UPDATE SYSTEMPARAMETERSXCOMP SET SP_VALUE = '888888' WHERE SP_CODE = 'PEOPLEPRESALE'", "O campo cliente é inválido",
+         "PEOPLEPRESALE", "PEO_ID"},
+        {"company without a document model", "UPDATE COMPANY SET TNF_ID = NULL WHERE COP_ID = 1",
+         "UPDATE COMPANY SET TNF_ID = 1 WHERE COP_ID = 1", "O campo Empresa é inválido", "Modelo Docto Fiscal", "COP_ID"},
+    };
+    ASSERT_EQ(kPreSaleType, 7);
+    ASSERT_EQ(kFinalConsumer, 888888);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QString::fromLatin1(c.change));
+        PreSaleCounter fresh(*dm, *buy, {2, QStringLiteral("JOSE")});
+        const Outcome r = fresh.NewPreSale();
+        EXPECT_TRUE(r.text().startsWith(QString::fromUtf8(c.message))) << r.text().toStdString();
+        EXPECT_TRUE(r.text().contains(QString::fromUtf8(c.named))) << r.text().toStdString();
+        EXPECT_EQ(r.field, QString::fromLatin1(c.field));
+        if (fresh.Keying())
+            RunAnswering([&fresh](const Confirmations& answers) { return fresh.CancelPreSale(answers); });
+        exec(QString::fromLatin1(c.undo));
+    }
 }
 
 TEST_F(PreSaleEntryTest, aDefaultOperationThatIsNoPreSaleLeavesNoHeader)
@@ -65,6 +115,8 @@ TEST_F(PreSaleEntryTest, aDefaultOperationThatIsNoPreSaleLeavesNoHeader)
     const Outcome refused = counter->NewPreSale();
     EXPECT_TRUE(refused.refused());
     EXPECT_EQ(refused.message, QStringLiteral("Tipo de Operação não Habilitado Pré Venda !"));
+    EXPECT_TRUE(refused.reason.contains(QStringLiteral("tipo de operação %1 do parâmetro TYPEOPERATION").arg(kOrderType)))
+        << "the setting and the type it names are said: " << refused.reason.toStdString();
     EXPECT_FALSE(counter->Keying());
     EXPECT_EQ(dm->cdsOrderSale->ChangeCount(), 0);
 }
@@ -162,6 +214,25 @@ TEST_F(PreSaleEntryTest, theStockCheckRefusesAboveTheStockUnlessTheShopAllowsIt)
     EXPECT_TRUE(done(allowing.PostItem()));
 }
 
+// Regression: each line was held against the whole stock, so the same product
+// scanned on several lines sold more than there was.
+TEST_F(PreSaleEntryTest, theLinesOfOneProductAreHeldTogetherAgainstItsStock)
+{
+    start();
+    counter->EnableQuantity();
+    for (const char* quantity : {"6", "4"}) {
+        ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.found);
+        item("IOS_QUANTIDY")->setAsMoney(money(quantity));
+        ASSERT_TRUE(done(counter->PostItem())) << quantity;
+    }
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.found); // the stock holds 10
+    item("IOS_QUANTIDY")->setAsMoney(money("1"));
+    const Outcome refused = counter->PostItem();
+    EXPECT_TRUE(refused.refused());
+    EXPECT_EQ(refused.message, QStringLiteral("Quantidade do Produto [ ARROZ TIPO 1 5KG ] é maior que o existente no Estoque !"));
+    EXPECT_EQ(counter->GridRows().size(), 2);
+}
+
 TEST_F(PreSaleEntryTest, aWeighedProductIsWeighedOnTheEmulatedScaleAndAScaleThatFailsIsExplained)
 {
     ScaleEmulator scale;
@@ -251,7 +322,7 @@ TEST_F(PreSaleEntryTest, f7DeletesTheChosenItemAndF3OpensItemEntryAgain)
     const AnsweredRun deleted =
         RunAnswering([this, &rows](const Confirmations& a) { return counter->DeleteItem(rows[0].item, a); });
     EXPECT_EQ(deleted.asked,
-              QStringList{QStringLiteral("Deseja Excluir o Item [%1 - 7891000100103 - ARROZ TIPO 1 5KG]").arg(rows[0].item)});
+              QStringList{QStringLiteral("Deseja Excluir o Item [1 - 7891000100103 - ARROZ TIPO 1 5KG]")});
     EXPECT_TRUE(done(deleted.outcome));
     EXPECT_EQ(counter->Screen().status[0], QStringLiteral("Cancel. Item Habilitado"));
     EXPECT_EQ(counter->GridRows().size(), 1);

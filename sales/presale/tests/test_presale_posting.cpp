@@ -236,6 +236,10 @@ TEST_F(PreSalePostingTest, theDiscountSpreadAddsUpSoItemsAndReceivablesAgree)
     for (const PreSaleGridRow& row : counter->GridRows())
         EXPECT_EQ(row.quantity, QStringLiteral("1,00")) << row.description.toStdString();
     EXPECT_EQ(column("SELECT SUM(IOS_QUANTIDY) FROM ITEMORDERSALE WHERE ODS_ID = :ID", id), money("4"));
+    // Read back, each share is still an amount off its item, whatever its product's kind.
+    ASSERT_TRUE(counter->LoadPreSale(id));
+    for (dm->cdsItemOrderSale->First(); !dm->cdsItemOrderSale->Eof(); dm->cdsItemOrderSale->Next())
+        EXPECT_EQ(FieldMoney(item("VALUETOTITEM")), FieldMoney(item("IOS_VALUETOT"))) << item("PRD_ID")->asInteger();
 }
 
 TEST_F(PreSalePostingTest, promotionPricesTakeEffectFromTheirQuantityAndOnlyWhileValid)
@@ -274,6 +278,65 @@ TEST_F(PreSalePostingTest, promotionPricesTakeEffectFromTheirQuantityAndOnlyWhil
     EXPECT_EQ(money(items.value(0, 3)), money("19.50")) << "the item's total follows its promotion price";
     EXPECT_EQ(money(items.value(1, 1)), money("15"));
     EXPECT_EQ(items.value(1, 2).toString().trimmed(), QStringLiteral("N"));
+}
+
+// Regression: F8, Esc in the payment dialog and F8 again took the promotion's saving
+// off a second time (three sodas paid with 19.50 were stored as 15.00 with 4.50 of
+// change and 15.00 of receivables).
+TEST_F(PreSalePostingTest, aDroppedPaymentLeavesThePromotionToBeTakenOnceAtTheNextF8)
+{
+    start();
+    counter->EnableQuantity();
+    ASSERT_TRUE(scan(QStringLiteral("7894900011517")).value.found);
+    item("IOS_QUANTIDY")->setAsMoney(money("3"));
+    ASSERT_TRUE(done(counter->PostItem()));
+    for (int f8 = 1; f8 <= 2; ++f8) {
+        PreSalePosting posting(*counter);
+        const OutcomeWith<PreSaleCheckout> p = posting.Prepare();
+        ASSERT_TRUE(done(p));
+        EXPECT_EQ(p.value.saleTotal, money("19.50")) << "F8 number " << f8;
+        ASSERT_TRUE(done(posting.PaymentCancelled()));
+    }
+    const OutcomeWith<int> r = checkout({{kCash, "19.50"}});
+    ASSERT_TRUE(done(r));
+    EXPECT_EQ(column("SELECT ODS_VALUETOTUNIT FROM ORDERSALE WHERE ODS_ID = :ID", r.value), money("24"));
+    EXPECT_EQ(column("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = :ID", r.value), money("4.50"));
+    EXPECT_EQ(column("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID", r.value), money("19.50"));
+    EXPECT_EQ(column("SELECT ODS_VLRTROCO FROM ORDERSALE WHERE ODS_ID = :ID", r.value), Money());
+    EXPECT_EQ(column("SELECT SUM(ACR_VALUE) FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID", r.value), money("19.50"));
+    EXPECT_EQ(column("SELECT IOS_VALUEUNIT FROM ITEMORDERSALE WHERE ODS_ID = :ID", r.value), money("6.50"));
+}
+
+// Regression: after a refused save the "Total" kept the failed save's value and no
+// longer followed the items, and the next F8 charged it (with the refused save's
+// discount spread over the items once more).
+TEST_F(PreSalePostingTest, aRefusedSaveLeavesThePreSaleAsKeyedForTheNextF8)
+{
+    start();
+    chooseCustomer(kAna);
+    ASSERT_TRUE(scan(QStringLiteral("7891000100103")).value.posted);
+    // A fixed 2.00 off 25.90 paid with a centavo in two instalments: refused.
+    const Outcome refused = checkout({{kCash, "23.89"}, {kBillet2, "0.01"}}, "2", false);
+    ASSERT_TRUE(refused.refused()) << refused.text().toStdString();
+    EXPECT_EQ(refused.message,
+              QStringLiteral("O valor R$0,01 não pode ser dividido em 2 parcelas: cada parcela deve ser de no mínimo R$0,01!"));
+    EXPECT_TRUE(counter->Keying());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORDERSALE")), 0);
+    EXPECT_EQ(FieldMoney(item("IOS_VALUEDISCOUNT")), Money()) << "the refused save's discount is not kept";
+    EXPECT_EQ(counter->Totalize().total, money("25.90"));
+
+    counter->SetCodeByEan(false);
+    ASSERT_TRUE(done(counter->NewPreSale()));
+    ASSERT_TRUE(scan(QStringLiteral("2")).value.posted);
+    EXPECT_EQ(counter->Totalize().total, money("34.40")) << "the total follows the items again";
+    const OutcomeWith<int> r = checkout({{kCash, "34.40"}});
+    ASSERT_TRUE(done(r));
+    EXPECT_EQ(column("SELECT ODS_VALUETOTGERAL FROM ORDERSALE WHERE ODS_ID = :ID", r.value), money("34.40"));
+    EXPECT_EQ(column("SELECT ODS_VALUEDISCOUNT FROM ORDERSALE WHERE ODS_ID = :ID", r.value), Money());
+    EXPECT_EQ(column("SELECT SUM(IOS_VALUEDISCOUNT) FROM ITEMORDERSALE WHERE ODS_ID = :ID", r.value), Money());
+    EXPECT_EQ(column("SELECT SUM(OSP_VALUEBUY) FROM ORDERSALEXPAYMENT WHERE ODS_ID = :ID", r.value), money("34.40"));
+    EXPECT_EQ(column("SELECT SUM(ACR_VALUE) FROM ACCOUNTRECEIVABLE WHERE ODS_ID = :ID", r.value), money("34.40"));
+    EXPECT_EQ(column("SELECT ODS_VLRTROCO FROM ORDERSALE WHERE ODS_ID = :ID", r.value), Money());
 }
 
 TEST_F(PreSalePostingTest, aVoucherThatCoversTheSaleNeedsNoPayment)

@@ -103,6 +103,7 @@ TEST_F(UpdaterWindow, StartWithoutSwitchesShowsOneBoxNamingEveryMissingSwitchAnd
     EXPECT_TRUE(started.isEmpty()) << "no program was named";
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().kind, mkError);
+    EXPECT_EQ(boxes.last().caption, QStringLiteral("Atualizador de versão")) << "the window's own caption";
     EXPECT_EQ(boxes.last().text, QStringLiteral("Não foi possível iniciar o atualizador:\r"
                                                 "- Servidor de atualização não informado (-updserver)\r"
                                                 "- Porta do servidor de atualização não informada (-updport)\r"

@@ -1,0 +1,9 @@
+#include "invoicing/forms/InvoicingForms.h"
+
+#include "invoicing/forms/TFrmDriveSale.h"
+#include "platform/ui/FormRegistry.h"
+
+void RegisterInvoicingForms()
+{
+    FormRegistry::add<TFrmDriveSale>();
+}

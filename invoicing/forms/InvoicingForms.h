@@ -1,0 +1,3 @@
+#pragma once
+// The sales invoice windows the main menu opens, registered by class name.
+void RegisterInvoicingForms();
