@@ -31,6 +31,8 @@ QString typeName(BarcodeType type)
         return QStringLiteral("Code 128C");
     case BarcodeType::QrCode:
         return QStringLiteral("QR Code");
+    case BarcodeType::Interleaved2of5:
+        return QStringLiteral("2 de 5 intercalado");
     }
     return QString();
 }
@@ -69,6 +71,13 @@ BarcodeSymbol EncodeBarcode(BarcodeType type, const QString& data)
         break;
     case BarcodeType::QrCode:
         symbology = BARCODE_QRCODE;
+        break;
+    case BarcodeType::Interleaved2of5:
+        // Digits go in pairs; for an odd count the encoder would add a leading zero,
+        // which changes the data a reader gets.
+        if (!allDigits(data) || data.size() % 2 != 0)
+            refuse(type, data, QStringLiteral("são necessários dígitos em número par"));
+        symbology = BARCODE_C25INTER;
         break;
     }
 
