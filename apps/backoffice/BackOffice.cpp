@@ -13,6 +13,7 @@
 #include "reports/forms/ReportForms.h"
 #include "sales/forms/PreSaleForms.h"
 #include "sales/forms/SalesForms.h"
+#include "taxfiles/forms/TaxFilesForms.h"
 
 void RegisterCoreForms()
 {
@@ -30,6 +31,7 @@ void RegisterBackOfficeForms()
     RegisterPurchasingForms();
     RegisterInvoicingForms();
     RegisterReportForms();
+    RegisterTaxFilesForms();
 }
 
 TFrmMenu::Services BackOfficeMenuServices()
