@@ -298,8 +298,9 @@ EfdFile::EfdFile(const QDate& start, const QDate& end)
 void EfdFile::add(const EfdRecord& record)
 {
     const QString& code = record.code();
-    if (code == QLatin1String("0000") ? false : (code.endsWith(QLatin1String("001")) || code.endsWith(QLatin1String("990"))
-                                                  || code.startsWith(u'9')))
+    const bool writtenByTheFile = code != QLatin1String("0000")
+        && (code.endsWith(QLatin1String("001")) || code.endsWith(QLatin1String("990")) || code.startsWith(u'9'));
+    if (writtenByTheFile)
         throw TaxFileError(QStringLiteral("O registro %1 da EFD é escrito pelo próprio arquivo").arg(code));
     m_records.append(record);
 }
