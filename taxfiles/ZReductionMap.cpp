@@ -41,15 +41,15 @@ ZReductionMap::~ZReductionMap() = default;
 Outcome ZReductionMap::Search(const QDate& start, const QDate& end, int company, const QString& terminal)
 {
     if (!start.isValid())
-        return Outcome::Refusal(QStringLiteral("dtStart"), QStringLiteral("Informe a Data Inicial"));
+        return Outcome::Refusal(QStringLiteral("START_DATE"), QStringLiteral("Informe a Data Inicial"));
     if (!end.isValid())
-        return Outcome::Refusal(QStringLiteral("dtEnd"), QStringLiteral("Informe a Data Final"));
+        return Outcome::Refusal(QStringLiteral("END_DATE"), QStringLiteral("Informe a Data Final"));
     if (start > end)
-        return Outcome::Refusal(QStringLiteral("dtStart"), QStringLiteral("A Data Inicial deve ser anterior à Data Final"));
+        return Outcome::Refusal(QStringLiteral("START_DATE"), QStringLiteral("A Data Inicial deve ser anterior à Data Final"));
     bool numeric = true;
     const int terminalId = terminal.trimmed().isEmpty() ? 0 : terminal.trimmed().toInt(&numeric);
     if (!numeric || terminalId < 0)
-        return Outcome::Refusal(QStringLiteral("edtTerminal"), QStringLiteral("Terminal inválido: %1").arg(terminal));
+        return Outcome::Refusal(QStringLiteral("TERMINAL"), QStringLiteral("Terminal inválido: %1").arg(terminal));
 
     m_list->Close();
     m_list->SetParam(QStringLiteral("START_DATE"), start);

@@ -23,8 +23,8 @@ public:
     explicit ZReductionMap(DbConnection& connection);
     ~ZReductionMap();
 
-    // Refuses an empty start date (field "dtStart") or end date ("dtEnd"), a start
-    // after the end and a terminal that is no number ("edtTerminal"); `company` 0 and
+    // Refuses an empty start date (field "START_DATE") or end date ("END_DATE"), a start
+    // after the end and a terminal that is no number ("TERMINAL"); `company` 0 and
     // an empty terminal mean all.
     Outcome Search(const QDate& start, const QDate& end, int company, const QString& terminal);
 

@@ -75,10 +75,10 @@ TEST_F(ZMap, RefusesAPeriodOrTerminalItCannotSearch)
         const char* message;
     };
     const QList<Case> cases{
-        {QDate(), QDate(2026, 11, 30), "", "dtStart", "Informe a Data Inicial"},
-        {QDate(2026, 11, 1), QDate(), "", "dtEnd", "Informe a Data Final"},
-        {QDate(2026, 12, 1), QDate(2026, 11, 30), "", "dtStart", "A Data Inicial deve ser anterior à Data Final"},
-        {QDate(2026, 11, 1), QDate(2026, 11, 30), "1 OR 1=1", "edtTerminal", "Terminal inválido: 1 OR 1=1"},
+        {QDate(), QDate(2026, 11, 30), "", "START_DATE", "Informe a Data Inicial"},
+        {QDate(2026, 11, 1), QDate(), "", "END_DATE", "Informe a Data Final"},
+        {QDate(2026, 12, 1), QDate(2026, 11, 30), "", "START_DATE", "A Data Inicial deve ser anterior à Data Final"},
+        {QDate(2026, 11, 1), QDate(2026, 11, 30), "1 OR 1=1", "TERMINAL", "Terminal inválido: 1 OR 1=1"},
     };
     for (const Case& c : cases) {
         const Outcome r = map.Search(c.start, c.end, 0, c.terminal);
