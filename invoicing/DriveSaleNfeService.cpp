@@ -10,13 +10,19 @@
 #include "invoicing/TDmDriveSale.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/NfeXmlReader.h"
 #include "platform/fiscal/NfeXmlWriter.h"
+#include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
 
+#include "platform/base/IniFile.h"
+#include "core/base/Config.h"
+
 #include <QDateTime>
+#include <QFile>
 
 namespace {
 
@@ -615,4 +621,73 @@ Outcome DriveSaleNfeService::TestNfeService(int companyId)
     } catch (const FiscalServiceError& e) {
         return Outcome::Failure(QStringLiteral("Serviço da SEFAZ não respondeu"), e.message());
     }
+}
+
+Outcome DriveSaleNfeService::ReplaceNfeXml(const QByteArray& xml)
+{
+    const ClientDataSet& h = *m_dm.cdsDriveSale;
+    if (!m_dm.HasInvoice())
+        return Outcome::NothingToDo();
+    const QString status = str(h, "DVS_STATUS");
+    if (status == QLatin1String("C"))
+        return Outcome::Refusal(QStringLiteral("DVL_XML"), QStringLiteral("NF-E Cancelada! O XML não pode ser alterado."));
+    if (status != QLatin1String("P") || str(h, "DVS_NUMBERPROT").isEmpty())
+        return Outcome::Refusal(QStringLiteral("DVL_XML"),
+                                QStringLiteral("Só o XML de uma NF-e autorizada pode ser substituído."));
+    const QString key = str(h, "DVS_KEYACCESS");
+    const auto refuse = [](const QString& why) {
+        return Outcome::Refusal(QStringLiteral("DVL_XML"), QStringLiteral("XML não aceito: ") + why);
+    };
+    if (!xml.contains("<nfeProc"))
+        return refuse(QStringLiteral("o texto não é um nfeProc (NF-e com protocolo)."));
+    NfeDocument doc;
+    try {
+        doc = NfeXmlReader::read(xml);
+    } catch (const FiscalError& e) {
+        return refuse(e.message());
+    }
+    if (doc.accessKey().digits() != key || doc.protocol.chNFe != key)
+        return refuse(QStringLiteral("a chave do XML não é a desta nota (%1).").arg(key));
+    if (doc.protocol.nProt.isEmpty())
+        return refuse(QStringLiteral("o XML não traz o protocolo de autorização."));
+    QList<QByteArray> trusted;
+    const QString caFile = IniFile(IniConfigPath()).readString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"));
+    if (QFile f(caFile); !caFile.isEmpty() && f.open(QIODevice::ReadOnly)) {
+        const QByteArray end("-----END CERTIFICATE-----");
+        const QByteArray pem = f.readAll();
+        for (qsizetype from = 0, at; (at = pem.indexOf(end, from)) >= 0; from = at + end.size())
+            trusted << pem.mid(from, at + end.size() - from).trimmed();
+    }
+    // The signed NFe as it stands inside the nfeProc.
+    const qsizetype from = xml.indexOf("<NFe");
+    const qsizetype to = xml.indexOf("</NFe>");
+    if (from < 0 || to < from)
+        return refuse(QStringLiteral("o XML não traz a NF-e assinada."));
+    const QByteArray nfe = xml.mid(from, to + 6 - from);
+    try {
+        XmlSignatureVerifier(trusted).verify(nfe, QStringLiteral("infNFe"));
+        if (ProcAssembly::SignatureDigest(nfe) != doc.protocol.digVal)
+            return refuse(QStringLiteral("o protocolo não é o deste documento (digest diferente)."));
+    } catch (const FiscalError& e) {
+        return refuse(e.message());
+    } catch (const FiscalServiceError& e) {
+        return refuse(e.message());
+    }
+    m_invoice = integer(h, "DVS_ID");
+    m_company = integer(h, "COP_ID");
+    DbConnection& db = m_dm.Connection();
+    DbTransaction tx = db.begin();
+    const qint64 replaced = tx.execute(
+        QStringLiteral("UPDATE DRIVEXML SET DVL_XML = :X WHERE DVS_ID = :ID AND DVL_STATUS = 'P'"),
+        {{QStringLiteral("X"), xml}, {QStringLiteral("ID"), m_invoice}});
+    if (replaced == 0)
+        tx.execute(QStringLiteral("INSERT INTO DRIVEXML (DVS_ID, DVL_XML, DVL_DATE, DVL_STATUS, SYS_DATE) "
+                                  "VALUES (:ID, :X, CURRENT_DATE, 'P', CURRENT_TIMESTAMP)"),
+                   {{QStringLiteral("X"), xml}, {QStringLiteral("ID"), m_invoice}});
+    tx.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_NUMBERPROT = :P WHERE DVS_ID = :ID AND COP_ID = :COP"),
+               {{QStringLiteral("P"), doc.protocol.nProt}, {QStringLiteral("ID"), m_invoice},
+                {QStringLiteral("COP"), m_company}});
+    tx.commit();
+    reopen();
+    return Outcome::Success(QStringLiteral("XML salvo com sucesso!"));
 }

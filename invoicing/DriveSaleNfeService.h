@@ -61,6 +61,12 @@ public:
     QString RecoverNfeProtocol(const QString& key);
     // "WebServer Ativo", or the service's answer; Failed without a certificate.
     Outcome TestNfeService(int companyId);
+    // Replaces the loaded invoice's authorised XML by `xml` (tab "XML"): only for an
+    // authorised invoice ('P' with its protocol), and only with a well-formed nfeProc
+    // of the invoice's key whose signatures verify against the trusted authorities
+    // ([SETTING] NFECAFILE) and whose protocol is about that document (its digest).
+    // The status and the other XML rows (cancellation, correction letters) stay.
+    Outcome ReplaceNfeXml(const QByteArray& xml);
 
 private:
     Outcome settle(const QByteArray& signedNfe, const QString& key, const struct NfeDelivery& delivery);

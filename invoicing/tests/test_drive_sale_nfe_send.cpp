@@ -4,19 +4,16 @@
 // settled by a later send without a second number.
 
 #include "core/base/Config.h"
-#include "core/conexao/SecretProtection.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/sql/SqlConnections.h"
 #include "invoicing/DriveSaleNfeService.h"
+#include "invoicing/tests/InvoiceAuthority.h"
 #include "invoicing/tests/InvoiceFixture.h"
-#include "platform/base/IniFile.h"
 #include "platform/fiscal/sim/testsupport/SampleNfe.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
 #include "platform/testsupport/TestEnv.h"
-
-#include <QFile>
 
 namespace invoicetest {
 namespace {
@@ -32,14 +29,8 @@ protected:
         ASSERT_TRUE(ConnectDataBase(path));
         bed = std::make_unique<SimTestBed>(TestEnv::newDir(QStringLiteral("nfe-send")));
         bed->start();
-        bed->authority().installAsDefault();
-        ASSERT_TRUE(IniFile(IniConfigPath()).writeString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"),
-                                                         bed->pki().caCertPath()));
-        exec(QStringLiteral("INSERT INTO CERTIFYELETRONIC (CET_ID, CET_NUMBER, CET_PASSWORD, CET_SERIE, CET_PATH, "
-                            "CET_STATUS) VALUES (1, '01', :PW, 'A1', :PATH, 'A')"),
-             {{QStringLiteral("PW"), ProtectSecret(bed->companyPassword())},
-              {QStringLiteral("PATH"), bed->companyPkcs12()}});
-        exec(QStringLiteral("UPDATE COMPANY SET CET_ID = 1, COP_WEBUF = 'PR', COP_WEBENVIRON = 'H' WHERE COP_ID = 1"));
+        authority = std::make_unique<InvoiceAuthority>(db, *bed);
+        dm->Lookups().end();
         conexao = std::make_unique<TDmConexao>();
         service = std::make_unique<DriveSaleNfeService>(*dm, *conexao);
         service->SetConfigAdjust([](NfeServiceConfig& c) { c.timeoutMs = 1500; });
@@ -50,8 +41,8 @@ protected:
     {
         service.reset();
         conexao.reset();
+        authority.reset();
         bed.reset();
-        QFile::remove(IniConfigPath());
         SqlConection().close();
         Config() = TConfig();
         InvoiceFixture::TearDown();
@@ -87,6 +78,7 @@ protected:
     }
 
     std::unique_ptr<SimTestBed> bed;
+    std::unique_ptr<InvoiceAuthority> authority;
     std::unique_ptr<TDmConexao> conexao;
     std::unique_ptr<DriveSaleNfeService> service;
     int busy = 0;
@@ -239,6 +231,63 @@ TEST_F(NfeSendTest, BadInputIsRefusedNamingTheFieldBeforeAnythingIsSent)
         EXPECT_EQ(column(id, "DVS_STATUS"), QStringLiteral("O"));
         EXPECT_EQ(bed->authority().requestCount(), 0);
     }
+}
+
+// Tab "XML": only a verified nfeProc of the invoice's own document replaces the
+// authorised XML; the other rows and the status stay, a cancelled invoice refuses.
+TEST_F(NfeSendTest, TheAuthorisedXmlIsReplacedOnlyByTheInvoicesOwnVerifiedDocument)
+{
+    const int id = savedInvoice();
+    ASSERT_TRUE(send(id).ok());
+    const QByteArray stored = value(QStringLiteral("SELECT DVL_XML FROM DRIVEXML WHERE DVS_ID = :ID"),
+                                    {{QStringLiteral("ID"), id}})
+                                  .toByteArray();
+    exec(QStringLiteral("INSERT INTO DRIVEXML (DVS_ID, DVL_XML, DVL_STATUS, SYS_DATE) "
+                        "VALUES (:ID, 'carta', 'L', CURRENT_TIMESTAMP)"),
+         {{QStringLiteral("ID"), id}});
+    reload(id);
+
+    SampleNfe other;
+    other.cUF = 41;
+    other.number = 7;
+    NfeWebServices ws(bed->clientConfig(55, QStringLiteral("PR")));
+    const NfeDelivery foreign = ws.deliver(XmlSigner(*bed->companyCertificate()).sign(other.xml()), 2, true);
+    ASSERT_TRUE(foreign.protocol.has_value());
+    QByteArray tampered = stored;
+    tampered.replace("ARROZ", "FEIJAO");
+    QByteArray otherDigest = stored;
+    const int at = int(otherDigest.indexOf("<digVal>")) + 8;
+    otherDigest.replace(at, 4, "AAAA");
+
+    const struct {
+        const char* name;
+        QByteArray xml;
+    } refused[] = {
+        {"not an nfeProc", QByteArray("<NFe/>")},
+        {"not XML", QByteArray("<nfeProc><NFe>")},
+        {"another invoice's document", foreign.protocol->nfeProc},
+        {"a changed document", tampered},
+        {"a protocol of other bytes", otherDigest},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        const Outcome o = service->ReplaceNfeXml(r.xml);
+        EXPECT_TRUE(o.refused()) << o.text().toStdString();
+        EXPECT_EQ(o.field, QStringLiteral("DVL_XML"));
+    }
+    QByteArray same = stored;
+    same.replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "");
+    const Outcome replaced = service->ReplaceNfeXml(same);
+    EXPECT_TRUE(replaced.ok()) << replaced.text().toStdString();
+    EXPECT_EQ(rows("DRIVEXML", id, "DVL_STATUS = 'L'"), 1);
+    EXPECT_EQ(rows("DRIVEXML", id, "DVL_STATUS = 'P'"), 1);
+    EXPECT_EQ(column(id, "DVS_STATUS"), QStringLiteral("P"));
+
+    exec(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = 'C' WHERE DVS_ID = :ID"), {{QStringLiteral("ID"), id}});
+    reload(id);
+    EXPECT_TRUE(service->ReplaceNfeXml(stored).refused());
+    EXPECT_EQ(column(id, "DVS_STATUS"), QStringLiteral("C"));
+    EXPECT_EQ(rows("DRIVEXML", id), 2);
 }
 
 } // namespace
