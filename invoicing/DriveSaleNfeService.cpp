@@ -13,7 +13,6 @@
 #include "platform/fiscal/NfeXmlReader.h"
 #include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/XmlSignatureVerifier.h"
-#include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
@@ -51,6 +50,21 @@ QDate date(const ClientDataSet& ds, const char* name)
 {
     const DataField* f = ds.FieldByName(QString::fromLatin1(name));
     return f && !f->isNull() ? f->value().toDate() : QDate();
+}
+
+QString textOf(const DataField* f)
+{
+    return f && !f->isNull() ? f->asString().trimmed() : QString();
+}
+
+Money moneyOf(const DataField* f)
+{
+    return f && !f->isNull() ? f->asMoney() : Money();
+}
+
+int intOf(const DataField* f)
+{
+    return f && !f->isNull() ? f->asInteger() : 0;
 }
 
 // What the protocol says, by the status list's classes.
@@ -225,58 +239,109 @@ DriveSaleNfeInput ReadDriveSaleNfeInput(TDmDriveSale& dm, TDmConexao& conexao, c
 
     ClientDataSet& items = *dm.cdsItemDriveSale;
     in.items.reserve(items.RecordCount());
+    // The columns are looked up once; each record reads through them.
+    const DataField* const f_CFO_CODE = items.FieldByName(QStringLiteral("CFO_CODE"));
+    const DataField* const f_PRD_CODFISCAL = items.FieldByName(QStringLiteral("PRD_CODFISCAL"));
+    const DataField* const f_PRD_DESCRIPTION = items.FieldByName(QStringLiteral("PRD_DESCRIPTION"));
+    const DataField* const f_IDS_NCM = items.FieldByName(QStringLiteral("IDS_NCM"));
+    const DataField* const f_PRD_CEST = items.FieldByName(QStringLiteral("PRD_CEST"));
+    const DataField* const f_PRD_BARCODE = items.FieldByName(QStringLiteral("PRD_BARCODE"));
+    const DataField* const f_IDS_EMBSALE = items.FieldByName(QStringLiteral("IDS_EMBSALE"));
+    const DataField* const f_IDS_QUANTIDY = items.FieldByName(QStringLiteral("IDS_QUANTIDY"));
+    const DataField* const f_IDS_VALUEUNIT = items.FieldByName(QStringLiteral("IDS_VALUEUNIT"));
+    const DataField* const f_IDS_VALUEDISCOUNT = items.FieldByName(QStringLiteral("IDS_VALUEDISCOUNT"));
+    const DataField* const f_VALUETOTITEM = items.FieldByName(QStringLiteral("VALUETOTITEM"));
+    const DataField* const f_PRD_TYPEDISCOUNT = items.FieldByName(QStringLiteral("PRD_TYPEDISCOUNT"));
+    const DataField* const f_IDS_SERVICE = items.FieldByName(QStringLiteral("IDS_SERVICE"));
+    const DataField* const f_IDS_CST = items.FieldByName(QStringLiteral("IDS_CST"));
+    const DataField* const f_IDS_CSOSN = items.FieldByName(QStringLiteral("IDS_CSOSN"));
+    const DataField* const f_IDS_BCICMS = items.FieldByName(QStringLiteral("IDS_BCICMS"));
+    const DataField* const f_IDS_ALIQICMS = items.FieldByName(QStringLiteral("IDS_ALIQICMS"));
+    const DataField* const f_IDS_VALUEICMS = items.FieldByName(QStringLiteral("IDS_VALUEICMS"));
+    const DataField* const f_IDS_BCST = items.FieldByName(QStringLiteral("IDS_BCST"));
+    const DataField* const f_IDS_ICMSSTDEBIT = items.FieldByName(QStringLiteral("IDS_ICMSSTDEBIT"));
+    const DataField* const f_IDS_ICMSST = items.FieldByName(QStringLiteral("IDS_ICMSST"));
+    const DataField* const f_IDS_ICMSDEBITST = items.FieldByName(QStringLiteral("IDS_ICMSDEBITST"));
+    const DataField* const f_IDS_MVAIVA = items.FieldByName(QStringLiteral("IDS_MVAIVA"));
+    const DataField* const f_IDS_IPI = items.FieldByName(QStringLiteral("IDS_IPI"));
+    const DataField* const f_IDS_VALUEIPI = items.FieldByName(QStringLiteral("IDS_VALUEIPI"));
+    const DataField* const f_IDS_VALUETOT = items.FieldByName(QStringLiteral("IDS_VALUETOT"));
+    const DataField* const f_IDS_PIS = items.FieldByName(QStringLiteral("IDS_PIS"));
+    const DataField* const f_IDS_VALUEPIS = items.FieldByName(QStringLiteral("IDS_VALUEPIS"));
+    const DataField* const f_IDS_COFINS = items.FieldByName(QStringLiteral("IDS_COFINS"));
+    const DataField* const f_IDS_VALUECOFINS = items.FieldByName(QStringLiteral("IDS_VALUECOFINS"));
+    const DataField* const f_IDS_CSTPISSAIDA = items.FieldByName(QStringLiteral("IDS_CSTPISSAIDA"));
+    const DataField* const f_IDS_CSTCOFINSSAIDA = items.FieldByName(QStringLiteral("IDS_CSTCOFINSSAIDA"));
+    const DataField* const f_PRP_INCIDE = items.FieldByName(QStringLiteral("PRP_INCIDE"));
+    const DataField* const f_IDS_BCISS = items.FieldByName(QStringLiteral("IDS_BCISS"));
+    const DataField* const f_IDS_ALIQISS = items.FieldByName(QStringLiteral("IDS_ALIQISS"));
+    const DataField* const f_IDS_VALUEISS = items.FieldByName(QStringLiteral("IDS_VALUEISS"));
+    const DataField* const f_IDS_VALTRI = items.FieldByName(QStringLiteral("IDS_VALTRI"));
+    const DataField* const f_PRD_IPIRETURN = items.FieldByName(QStringLiteral("PRD_IPIRETURN"));
+    const DataField* const f_IDS_IPIRETURN = items.FieldByName(QStringLiteral("IDS_IPIRETURN"));
+    const DataField* const f_PRD_CODANP = items.FieldByName(QStringLiteral("PRD_CODANP"));
+    const DataField* const f_PRD_DESANP = items.FieldByName(QStringLiteral("PRD_DESANP"));
+    const DataField* const f_PRD_UFANP = items.FieldByName(QStringLiteral("PRD_UFANP"));
+    const DataField* const f_IDS_BCUFDEST = items.FieldByName(QStringLiteral("IDS_BCUFDEST"));
+    const DataField* const f_IDS_DIFICMSFCPUFDST = items.FieldByName(QStringLiteral("IDS_DIFICMSFCPUFDST"));
+    const DataField* const f_IDS_DIFICMSUFDEST = items.FieldByName(QStringLiteral("IDS_DIFICMSUFDEST"));
+    const DataField* const f_IDS_ICMSINTEREST = items.FieldByName(QStringLiteral("IDS_ICMSINTEREST"));
+    const DataField* const f_IDS_ICMSPARTILHA = items.FieldByName(QStringLiteral("IDS_ICMSPARTILHA"));
+    const DataField* const f_IDS_FCPUFDEST = items.FieldByName(QStringLiteral("IDS_FCPUFDEST"));
+    const DataField* const f_IDS_ICMSUFDEST = items.FieldByName(QStringLiteral("IDS_ICMSUFDEST"));
+    const DataField* const f_IDS_ICMSUFREMET = items.FieldByName(QStringLiteral("IDS_ICMSUFREMET"));
     for (items.First(); !items.Eof(); items.Next()) {
         DriveSaleNfeItem it;
-        it.cfop = str(items, "CFO_CODE");
-        it.code = str(items, "PRD_CODFISCAL");
-        it.description = str(items, "PRD_DESCRIPTION");
-        it.ncm = str(items, "IDS_NCM");
-        it.cest = str(items, "PRD_CEST");
-        it.barcode = str(items, "PRD_BARCODE");
-        it.unit = str(items, "IDS_EMBSALE");
-        it.quantity = money(items, "IDS_QUANTIDY");
-        it.unitValue = money(items, "IDS_VALUEUNIT");
-        it.discount = money(items, "IDS_VALUEDISCOUNT");
-        it.itemTotal = money(items, "VALUETOTITEM");
-        it.discountType = str(items, "PRD_TYPEDISCOUNT");
-        it.service = str(items, "IDS_SERVICE") == QLatin1String("S");
-        it.cst = str(items, "IDS_CST");
-        it.csosn = integer(items, "IDS_CSOSN");
-        it.icmsBase = money(items, "IDS_BCICMS");
-        it.icmsRate = money(items, "IDS_ALIQICMS");
-        it.icms = money(items, "IDS_VALUEICMS");
-        it.stBase = money(items, "IDS_BCST");
-        it.stRate = money(items, "IDS_ICMSSTDEBIT");
-        it.st = money(items, "IDS_ICMSST");
-        it.stDebit = money(items, "IDS_ICMSDEBITST");
-        it.mva = money(items, "IDS_MVAIVA");
-        it.ipiRate = money(items, "IDS_IPI");
-        it.ipi = money(items, "IDS_VALUEIPI");
-        it.valueTot = money(items, "IDS_VALUETOT");
-        it.pisRate = money(items, "IDS_PIS");
-        it.pis = money(items, "IDS_VALUEPIS");
-        it.cofinsRate = money(items, "IDS_COFINS");
-        it.cofins = money(items, "IDS_VALUECOFINS");
-        it.cstPis = integer(items, "IDS_CSTPISSAIDA");
-        it.cstCofins = integer(items, "IDS_CSTCOFINSSAIDA");
-        it.pisIncidence = str(items, "PRP_INCIDE");
-        it.issBase = money(items, "IDS_BCISS");
-        it.issRate = money(items, "IDS_ALIQISS");
-        it.iss = money(items, "IDS_VALUEISS");
-        it.approxTax = money(items, "IDS_VALTRI");
-        it.ipiReturnRate = money(items, "PRD_IPIRETURN");
-        it.ipiReturn = money(items, "IDS_IPIRETURN");
-        it.anpCode = str(items, "PRD_CODANP");
-        it.anpDescription = str(items, "PRD_DESANP");
-        it.anpUf = str(items, "PRD_UFANP");
-        it.ufDestBase = money(items, "IDS_BCUFDEST");
-        it.fcpRate = money(items, "IDS_DIFICMSFCPUFDST");
-        it.ufDestRate = money(items, "IDS_DIFICMSUFDEST");
-        it.interRate = money(items, "IDS_ICMSINTEREST");
-        it.shareRate = money(items, "IDS_ICMSPARTILHA");
-        it.fcp = money(items, "IDS_FCPUFDEST");
-        it.icmsUfDest = money(items, "IDS_ICMSUFDEST");
-        it.icmsUfRemet = money(items, "IDS_ICMSUFREMET");
+        it.cfop = textOf(f_CFO_CODE);
+        it.code = textOf(f_PRD_CODFISCAL);
+        it.description = textOf(f_PRD_DESCRIPTION);
+        it.ncm = textOf(f_IDS_NCM);
+        it.cest = textOf(f_PRD_CEST);
+        it.barcode = textOf(f_PRD_BARCODE);
+        it.unit = textOf(f_IDS_EMBSALE);
+        it.quantity = moneyOf(f_IDS_QUANTIDY);
+        it.unitValue = moneyOf(f_IDS_VALUEUNIT);
+        it.discount = moneyOf(f_IDS_VALUEDISCOUNT);
+        it.itemTotal = moneyOf(f_VALUETOTITEM);
+        it.discountType = textOf(f_PRD_TYPEDISCOUNT);
+        it.service = textOf(f_IDS_SERVICE) == QLatin1String("S");
+        it.cst = textOf(f_IDS_CST);
+        it.csosn = intOf(f_IDS_CSOSN);
+        it.icmsBase = moneyOf(f_IDS_BCICMS);
+        it.icmsRate = moneyOf(f_IDS_ALIQICMS);
+        it.icms = moneyOf(f_IDS_VALUEICMS);
+        it.stBase = moneyOf(f_IDS_BCST);
+        it.stRate = moneyOf(f_IDS_ICMSSTDEBIT);
+        it.st = moneyOf(f_IDS_ICMSST);
+        it.stDebit = moneyOf(f_IDS_ICMSDEBITST);
+        it.mva = moneyOf(f_IDS_MVAIVA);
+        it.ipiRate = moneyOf(f_IDS_IPI);
+        it.ipi = moneyOf(f_IDS_VALUEIPI);
+        it.valueTot = moneyOf(f_IDS_VALUETOT);
+        it.pisRate = moneyOf(f_IDS_PIS);
+        it.pis = moneyOf(f_IDS_VALUEPIS);
+        it.cofinsRate = moneyOf(f_IDS_COFINS);
+        it.cofins = moneyOf(f_IDS_VALUECOFINS);
+        it.cstPis = intOf(f_IDS_CSTPISSAIDA);
+        it.cstCofins = intOf(f_IDS_CSTCOFINSSAIDA);
+        it.pisIncidence = textOf(f_PRP_INCIDE);
+        it.issBase = moneyOf(f_IDS_BCISS);
+        it.issRate = moneyOf(f_IDS_ALIQISS);
+        it.iss = moneyOf(f_IDS_VALUEISS);
+        it.approxTax = moneyOf(f_IDS_VALTRI);
+        it.ipiReturnRate = moneyOf(f_PRD_IPIRETURN);
+        it.ipiReturn = moneyOf(f_IDS_IPIRETURN);
+        it.anpCode = textOf(f_PRD_CODANP);
+        it.anpDescription = textOf(f_PRD_DESANP);
+        it.anpUf = textOf(f_PRD_UFANP);
+        it.ufDestBase = moneyOf(f_IDS_BCUFDEST);
+        it.fcpRate = moneyOf(f_IDS_DIFICMSFCPUFDST);
+        it.ufDestRate = moneyOf(f_IDS_DIFICMSUFDEST);
+        it.interRate = moneyOf(f_IDS_ICMSINTEREST);
+        it.shareRate = moneyOf(f_IDS_ICMSPARTILHA);
+        it.fcp = moneyOf(f_IDS_FCPUFDEST);
+        it.icmsUfDest = moneyOf(f_IDS_ICMSUFDEST);
+        it.icmsUfRemet = moneyOf(f_IDS_ICMSUFREMET);
         in.items << it;
     }
     return in;
@@ -348,19 +413,23 @@ void DriveSaleNfeService::reopen()
     m_dm.OpenInvoice(m_invoice, m_company);
 }
 
-Outcome DriveSaleNfeService::number(int invoiceId, int companyId)
+Outcome DriveSaleNfeService::number(int invoiceId, int companyId, DrawnNumber& drawn)
 {
     DbConnection& db = m_dm.Connection();
     const ClientDataSet& h = *m_dm.cdsDriveSale;
     const int modelId = integer(h, "TNF_ID");
     QString code = str(h, "DVS_NUMBERDFE");
     if (!str(h, "DVS_NUMBER").isEmpty()) {
+        drawn.number = str(h, "DVS_NUMBER").toLongLong();
+        drawn.series = str(h, "DVS_SERIE");
+        drawn.code = code;
         if (code.size() == 8)
             return Outcome::Success();
         code = AccessKey::randomCode(str(h, "DVS_NUMBER").toLongLong());
         if (db.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_NUMBERDFE = :C WHERE DVS_ID = :ID AND COP_ID = :COP"),
                        {{QStringLiteral("C"), code}, {QStringLiteral("ID"), invoiceId}, {QStringLiteral("COP"), companyId}}) != 1)
             return Outcome::Failure(QStringLiteral("Erro ao atualizar NroDFe da Nota "));
+        drawn.code = code;
         return Outcome::Success();
     }
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
@@ -381,8 +450,10 @@ Outcome DriveSaleNfeService::number(int invoiceId, int companyId)
                            "AND O.DVS_STATUS NOT IN ('C', 'I') AND O.DVS_ID <> :ID)"),
             {{QStringLiteral("N"), number.toLongLong()}, {QStringLiteral("S"), series}, {QStringLiteral("C"), code},
              {QStringLiteral("ID"), invoiceId}, {QStringLiteral("COP"), companyId}});
-        if (stored == 1)
+        if (stored == 1) {
+            drawn = {number.toLongLong(), series, code};
             return Outcome::Success();
+        }
         WriteLog(QStringLiteral("NF-e: número %1 série %2 já usado por outra nota; nova numeração").arg(number, series));
     }
     return Outcome::Failure(QStringLiteral("Erro ao atualizar Nro e Série da Nota "),
@@ -390,7 +461,7 @@ Outcome DriveSaleNfeService::number(int invoiceId, int companyId)
 }
 
 bool DriveSaleNfeService::SaveNfeResult(const QString& key, const QString& protocol, char status,
-                                        const QByteArray& xml, const QString& noteText)
+                                        const QByteArray& xml, const QString& noteText, bool reload)
 {
     DbConnection& db = m_dm.Connection();
     const QVariantMap id{{QStringLiteral("ID"), m_invoice}, {QStringLiteral("COP"), m_company}};
@@ -440,7 +511,8 @@ bool DriveSaleNfeService::SaveNfeResult(const QString& key, const QString& proto
                            {{QStringLiteral("ID"), m_invoice}});
         }
         tx.commit();
-        reopen();
+        if (reload)
+            reopen();
         return true;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao gravar o resultado da NF-e[%1] %2").arg(key, QString::fromUtf8(e.what())));
@@ -520,11 +592,13 @@ Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, cons
         }
     }
 
-    if (Outcome n = number(invoiceId, companyId); !n.ok())
+    DrawnNumber drawn;
+    if (Outcome n = number(invoiceId, companyId, drawn); !n.ok())
         return n;
-    reopen();
 
     DriveSaleNfeInput input = ReadDriveSaleNfeInput(m_dm, m_conexao, QDateTime::currentDateTime());
+    input.number = drawn.number;
+    input.code = drawn.code;
     if (input.validateBarcodes)
         for (const DriveSaleNfeItem& it : input.items)
             if (!ValidateEan(it.barcode))
@@ -550,8 +624,9 @@ Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, cons
         m_noteText = built.noteText;
         m_approxTax = built.approxTax;
         key = built.document.accessKey().digits();
+        // The layer validates the request against the schemas before it leaves (a
+        // failure there is a Schema error: nothing was sent).
         signedNfe = XmlSigner(*ws->config().certificate).sign(NfeXmlWriter::write(built.document));
-        SchemaValidator::validateOrThrow(signedNfe);
     } catch (const FiscalError& e) {
         return Outcome::Failure(e.message());
     } catch (const FiscalServiceError& e) {
@@ -560,7 +635,7 @@ Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, cons
 
     // The signed bytes are kept before they leave: a lost answer is settled later
     // with the same bytes and the same number.
-    if (!SaveNfeResult(key, QString(), 'W', signedNfe, QString()))
+    if (!SaveNfeResult(key, QString(), 'W', signedNfe, QString(), false))
         return Outcome::Failure(QStringLiteral("Erro ao gravar o XML da NF-e antes do envio"));
     NfeDelivery delivery;
     try {

@@ -70,9 +70,17 @@ public:
 
 private:
     Outcome settle(const QByteArray& signedNfe, const QString& key, const struct NfeDelivery& delivery);
+    // Stores the outcome in one transaction (the denial's clean-up with it) and
+    // reopens the invoice unless `reload` is false.
     bool SaveNfeResult(const QString& key, const QString& protocol, char status, const QByteArray& xml,
-                       const QString& noteText);
-    Outcome number(int invoiceId, int companyId);
+                       const QString& noteText, bool reload = true);
+    struct DrawnNumber {
+        qint64 number = 0;
+        QString series;
+        QString code;
+    };
+    // The stored number and code, or new ones drawn and stored.
+    Outcome number(int invoiceId, int companyId, DrawnNumber& drawn);
     NfeServiceConfig config(int companyId);
     void reopen();
 
