@@ -1,16 +1,22 @@
-// The NF-e a sales invoice becomes: a table of invoice kinds, each written, signed and
-// validated against the layout's schemas with the values a kind decides checked, and
-// the mappings (CST, payment kind, shares, amounts in the notes) as tables.
+// The NF-e a sales invoice becomes: a table of invoice kinds, each written, signed,
+// validated against the layout's schemas (ours and xmllint's) and authorised by a
+// simulated authority (which applies the published regime and total rules), with
+// the values a kind decides checked; and the mappings (CST, payment kind, shares,
+// amounts in the notes) as tables.
 
 #include "invoicing/DriveSaleNfe.h"
 #include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlSigner.h"
-#include "platform/fiscal/testsupport/TestSigner.h"
+#include "platform/fiscal/sim/testsupport/SimTestBed.h"
+#include "platform/fiscal/ws/NfeWebServices.h"
 #include "platform/testsupport/QtTestPrinters.h"
 #include "platform/testsupport/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
 
 #include <functional>
 
@@ -107,9 +113,31 @@ struct Kind {
     std::function<void(const NfeDocument&, const QByteArray&)> check;
 };
 
-TEST(DriveSaleNfe, EveryKindOfInvoiceValidatesAgainstTheLayout)
+// xmllint's own verdict on a document (empty when it is valid).
+QString xmllint(const QByteArray& xml, const QString& dir)
 {
-    const TestSigner signer(TestEnv::newDir(QStringLiteral("drive-sale-nfe")));
+    const QString file = dir + QStringLiteral("/nfe.xml");
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write");
+    f.write(xml);
+    f.close();
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                           QStringLiteral(TIVRA_SCHEMA_DIR "/nfe_v4.00.xsd"), file});
+    if (!lint.waitForFinished(60000))
+        return QStringLiteral("xmllint did not finish");
+    QFile::remove(file);
+    return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAllStandardError());
+}
+
+TEST(DriveSaleNfe, EveryKindOfInvoiceIsValidAndAuthorised)
+{
+    const QString dir = TestEnv::newDir(QStringLiteral("drive-sale-nfe"));
+    SimTestBed bed(dir);
+    bed.start();
+    NfeWebServices ws(bed.clientConfig(55, QStringLiteral("PR")));
+    qint64 number = 100;
     const Kind kinds[] = {
         {"contributor",
          [](DriveSaleNfeInput&) {},
@@ -264,12 +292,17 @@ TEST(DriveSaleNfe, EveryKindOfInvoiceValidatesAgainstTheLayout)
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         DriveSaleNfeInput in = baseInvoice();
+        in.number = ++number;
+        in.issued = in.exit = QDateTime::currentDateTime();
         kind.change(in);
         const DriveSaleNfeBuild built = BuildDriveSaleNfe(in);
-        const QByteArray xml = XmlSigner(signer.certificate).sign(NfeXmlWriter::write(built.document));
+        const QByteArray xml = XmlSigner(*bed.companyCertificate()).sign(NfeXmlWriter::write(built.document));
         for (const SchemaFailure& f : SchemaValidator::validate(xml))
             ADD_FAILURE() << f.field.toStdString() << ": " << f.message.toStdString();
+        EXPECT_EQ(xmllint(xml, dir), QString());
         kind.check(built.document, xml);
+        const NfeDelivery d = ws.deliver(xml, number, true);
+        EXPECT_EQ(d.outcome, NfeDelivery::Outcome::Authorised) << d.status.text().toStdString();
     }
 }
 
