@@ -67,6 +67,18 @@ int intOf(const DataField* f)
     return f && !f->isNull() ? f->asInteger() : 0;
 }
 
+// The legal time of a state (no daylight saving since 2019): Acre five hours behind
+// UTC; Amazonas, Rondônia, Roraima and both Mato Grosso four; the others three.
+int StateUtcOffsetSeconds(const QString& uf)
+{
+    if (uf == QLatin1String("AC"))
+        return -5 * 3600;
+    for (const char* s : {"AM", "RO", "RR", "MT", "MS"})
+        if (uf == QLatin1String(s))
+            return -4 * 3600;
+    return DriveSaleNfeDefaults::kUtcOffsetSeconds;
+}
+
 // What the protocol says, by the status list's classes.
 enum class Verdict { Authorised, Denied, Rejected, Unknown };
 
@@ -182,6 +194,7 @@ DriveSaleNfeInput ReadDriveSaleNfeInput(TDmDriveSale& dm, TDmConexao& conexao, c
     c.cityName = str(h, "CITCOMPANY");
     c.uf = str(h, "CITUF");
     c.regime = str(h, "COP_REGEST");
+    c.utcOffsetSeconds = StateUtcOffsetSeconds(c.uf);
     c.environment = str(h, "COP_WEBENVIRON");
     c.emissionMode = str(h, "COP_MODEEMISSION");
     const ClientDataSet& company = *conexao.cdsCompany;

@@ -214,6 +214,7 @@ TEST_F(NfeSendTest, BadInputIsRefusedNamingTheFieldBeforeAnythingIsSent)
         {"invalid CPF", "UPDATE PEOPLE SET PEO_DOC = '12345678900' WHERE PEO_ID = 1", "PEO_DOC"},
         {"no IBGE code", "UPDATE CITY SET CIT_IBGE = NULL WHERE CIT_ID = 1", "CIT_IBGE"},
         {"invalid EAN", "UPDATE PRODUCT SET PRD_BARCODE = '7891234567890' WHERE PRD_ID = 1", "PRD_BARCODE"},
+        {"a name shorter than the layout takes", "UPDATE PEOPLE SET PEO_NAME = 'A' WHERE PEO_ID = 1", "PEO_NAME"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +232,29 @@ TEST_F(NfeSendTest, BadInputIsRefusedNamingTheFieldBeforeAnythingIsSent)
         EXPECT_EQ(column(id, "DVS_STATUS"), QStringLiteral("O"));
         EXPECT_EQ(bed->authority().requestCount(), 0);
     }
+}
+
+// A waiting invoice's protocol is asked for with the bytes it keeps; nothing is
+// recorded while the authority cannot be reached.
+TEST_F(NfeSendTest, AWaitingInvoiceIsRecoveredFromTheBytesItKeeps)
+{
+    const int id = savedInvoice();
+    bed->authority().addFault({SimFault::Kind::Delay, QString(), -1});
+    EXPECT_FALSE(send(id, QStringLiteral("S")).ok());
+    ASSERT_EQ(column(id, "DVS_STATUS"), QStringLiteral("W"));
+    const QString key = column(id, "DVS_KEYACCESS");
+    reload(id);
+    EXPECT_TRUE(service->RecoverNfeProtocol(key).isEmpty());
+    EXPECT_EQ(column(id, "DVS_STATUS"), QStringLiteral("W"));
+
+    bed->authority().clearFaults();
+    reload(id);
+    const QString protocol = service->RecoverNfeProtocol(key);
+    EXPECT_FALSE(protocol.isEmpty());
+    EXPECT_EQ(column(id, "DVS_STATUS"), QStringLiteral("P"));
+    EXPECT_EQ(column(id, "DVS_NUMBERPROT"), protocol);
+    EXPECT_EQ(rows("DRIVEXML", id), 1);
+    EXPECT_EQ(documentsOfNumber(1), 1);
 }
 
 // Tab "XML": only a verified nfeProc of the invoice's own document replaces the
