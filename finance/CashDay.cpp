@@ -1,5 +1,6 @@
 #include "finance/CashDay.h"
 
+#include "core/base/DayLog.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/db/DbConnection.h"
@@ -196,6 +197,45 @@ Outcome CashDay::Reopen(const QDate& from, const QDate& to)
         return Outcome::Failure(QStringLiteral("O caixa não foi reaberto."), ReasonOf(e));
     }
     return Outcome::Success(QStringLiteral("Caixa reaberto com sucesso!"));
+}
+
+QList<OpenCashDay> CashDay::EarlierOpenDays(const QDate& day)
+{
+    const DbResult r = m_db.query(
+        QStringLiteral("SELECT D, SUM(V) AS TOTAL FROM ("
+                       "SELECT CASE WHEN PAY.PAY_CREDITDEBIT = 'S' THEN ACR.ACR_SYSDATE ELSE ACR.ACR_DATEPAYMENT END AS D, "
+                       "CASE WHEN PAY.PAY_CREDITDEBIT = 'S' THEN ACR.ACR_VALUE "
+                       "ELSE COALESCE(ACR.ACR_VALUEDOWNLOADED, ACR.ACR_VALUE) END AS V "
+                       "FROM ACCOUNTRECEIVABLE ACR LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = ACR.PAY_ID "
+                       "WHERE ACR.ACR_STATUS IN ('O', 'Z') "
+                       "AND NOT EXISTS (SELECT 1 FROM CLOSINGCASH CLC WHERE CLC.ACR_ID = ACR.ACR_ID) "
+                       "AND ((PAY.PAY_CREDITDEBIT = 'S' AND ACR.ACR_SYSDATE <= :LAST) "
+                       "OR (PAY.PAY_CREDITDEBIT IS DISTINCT FROM 'S' AND ACR.ACR_DATEPAYMENT <= :LAST))) "
+                       "GROUP BY D ORDER BY D DESC"),
+        {{QStringLiteral("LAST"), day.addDays(-1)}});
+    QList<OpenCashDay> days;
+    for (int i = 0; i < r.rowCount(); ++i)
+        days.append({r.value(i, "D").toDate(), r.value(i, "TOTAL").value<Money>()});
+    return days;
+}
+
+Outcome CashDay::CloseEarlierDays(const QList<QDate>& days)
+{
+    int done = 0;
+    for (const QDate& day : days) {
+        try {
+            m_db.execute(QStringLiteral("EXECUTE PROCEDURE SP_CLOSINGCASH(:D1, :D2, :USU)"),
+                         {{QStringLiteral("D1"), day}, {QStringLiteral("D2"), day}, {QStringLiteral("USU"), m_userId}});
+        } catch (const DbError& e) {
+            WriteLog(QStringLiteral("Erro ao Executar SP_CLOSINGCASH ") + e.message());
+            return Outcome::Failure(QStringLiteral("Erro ao fechar o caixa de %1; %2 dia(s) fechado(s).")
+                                        .arg(day.toString(QStringLiteral("dd/MM/yyyy")))
+                                        .arg(done),
+                                    e.message());
+        }
+        ++done;
+    }
+    return done ? Outcome::Success() : Outcome::NothingToDo();
 }
 
 } // namespace finance

@@ -33,6 +33,12 @@ struct CashDayRow {
     QVariant orderId, invoiceId, saleId, terminalId;
 };
 
+// An earlier day with money received and not closed, and its total.
+struct OpenCashDay {
+    QDate day;
+    Money total;
+};
+
 struct CashDayFilter {
     int userId = 0;         // 0: every user
     int payId = 0;          // 0: every payment form
@@ -58,6 +64,13 @@ public:
     // 'C' supply or 'D' withdrawal; `value` is the typed positive amount.
     Outcome PostCashMovement(const QDate& day, char kind, const QString& reason, Money value);
     Outcome Reopen(const QDate& from, const QDate& to);
+
+    // The days before `day` with titles received and no closing row, newest first
+    // (a card title counts on the day it was entered, at its full value).
+    QList<OpenCashDay> EarlierOpenDays(const QDate& day);
+    // Closes each day through the database's own closing procedure, each in its own
+    // transaction; a failure stops the run and the days done stay closed.
+    Outcome CloseEarlierDays(const QList<QDate>& days);
 
 private:
     DbConnection& m_db;

@@ -154,4 +154,29 @@ TEST_F(CashDayTest, MovementsAndReopeningRefuseBadInput)
     EXPECT_TRUE(cash.IsClosed(today()));
 }
 
+TEST_F(CashDayTest, EarlierOpenDaysAreListedAndClosedByTheProcedure)
+{
+    title({.id = 21, .value = "40.00", .received = "40.00", .paidDaysAgo = 2});
+    title({.id = 22, .value = "60.00", .payment = kCard, .received = "0", .paidDaysAgo = 0});   // entered 60 days ago
+    const auto days = cash.EarlierOpenDays(today());
+    ASSERT_EQ(days.size(), 3) << "today's own titles are no earlier day";
+    EXPECT_EQ(days[0].day, today().addDays(-1));
+    EXPECT_EQ(days[0].total, Money::fromInt(99));
+    EXPECT_EQ(days[1].day, today().addDays(-2));
+    EXPECT_EQ(days[2].day, today().addDays(-60));
+    EXPECT_EQ(days[2].total, Money::fromInt(60 + 80)) << "card titles count on their entry day";
+
+    ASSERT_TRUE(cash.CloseEarlierDays({days[0].day, days[1].day}).ok());
+    EXPECT_EQ(closingRows(today().addDays(-1)), 1);
+    EXPECT_EQ(closingRows(today().addDays(-2)), 1);
+    EXPECT_EQ(cash.EarlierOpenDays(today()).size(), 1);
+    EXPECT_EQ(closingRows(today()), 0) << "the screen's own day stays open";
+
+    exec("CREATE EXCEPTION E_TEST_SP 'recusado pelo teste'");
+    exec("CREATE TRIGGER T_TEST_SP FOR CLOSINGCASH BEFORE INSERT AS BEGIN EXCEPTION E_TEST_SP; END");
+    const Outcome failed = cash.CloseEarlierDays({days[2].day});
+    EXPECT_TRUE(failed.failed());
+    EXPECT_TRUE(logged("Erro ao Executar SP_CLOSINGCASH"));
+}
+
 } // namespace
