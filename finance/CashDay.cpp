@@ -5,6 +5,7 @@
 #include "core/sql/SqlRoutines.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbStatement.h"
 #include "platform/db/DbTransaction.h"
 
 namespace finance {
@@ -119,25 +120,29 @@ Outcome CashDay::Close(const QDate& day, int forUser)
 
     try {
         DbTransaction tx = m_db.begin();
+        DbStatement closeTitle = m_db.prepare(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_STATUS = 'Z' WHERE ACR_ID = :ID"));
+        DbStatement closingRow = m_db.prepare(QStringLiteral(
+            "INSERT INTO CLOSINGCASH (CLC_ID, CLC_SYSDATE, CLC_VALUE, USU_ID, ACR_ID, CLC_TYPE, CLC_DESCRIPTION) "
+            "VALUES (:CLC, :DAY, :VAL, :USU, :ID, 'Z', :TXT)"));
+        DbStatement closeOrder = m_db.prepare(QStringLiteral("UPDATE ORDERSALE SET ODS_STATUS = 'Z' WHERE ODS_ID = :ID"));
+        DbStatement closeInvoice = m_db.prepare(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = 'Z' WHERE DVS_ID = :ID"));
+        DbStatement closeSale = m_db.prepare(
+            QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'Z' WHERE POS_ID = :POS AND PST_ID = :PST"));
         int key = firstKey;
         for (const CashDayRow& row : open) {
             const QVariantMap id{{QStringLiteral("ID"), row.acrId}};
             if (!row.card)
-                tx.execute(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_STATUS = 'Z' WHERE ACR_ID = :ID"), id);
-            tx.execute(QStringLiteral("INSERT INTO CLOSINGCASH (CLC_ID, CLC_SYSDATE, CLC_VALUE, USU_ID, ACR_ID, "
-                                      "CLC_TYPE, CLC_DESCRIPTION) VALUES (:CLC, :DAY, :VAL, :USU, :ID, 'Z', :TXT)"),
-                       {{QStringLiteral("CLC"), key++}, {QStringLiteral("DAY"), day},
-                        {QStringLiteral("VAL"), QVariant::fromValue(row.value)}, {QStringLiteral("USU"), m_userId},
-                        {QStringLiteral("ID"), row.acrId}, {QStringLiteral("TXT"), description}});
+                closeTitle.execute(tx, id);
+            closingRow.execute(tx, QVariantMap{{QStringLiteral("CLC"), key++}, {QStringLiteral("DAY"), day},
+                                    {QStringLiteral("VAL"), QVariant::fromValue(row.value)},
+                                    {QStringLiteral("USU"), m_userId}, {QStringLiteral("ID"), row.acrId},
+                                    {QStringLiteral("TXT"), description}});
             if (!row.orderId.isNull())
-                tx.execute(QStringLiteral("UPDATE ORDERSALE SET ODS_STATUS = 'Z' WHERE ODS_ID = :ID"),
-                           {{QStringLiteral("ID"), row.orderId}});
+                closeOrder.execute(tx, QVariantList{row.orderId});
             if (!row.invoiceId.isNull())
-                tx.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = 'Z' WHERE DVS_ID = :ID"),
-                           {{QStringLiteral("ID"), row.invoiceId}});
+                closeInvoice.execute(tx, QVariantList{row.invoiceId});
             if (!row.saleId.isNull() || !row.terminalId.isNull())
-                tx.execute(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'Z' WHERE POS_ID = :POS AND PST_ID = :PST"),
-                           {{QStringLiteral("POS"), row.saleId}, {QStringLiteral("PST"), row.terminalId}});
+                closeSale.execute(tx, QVariantMap{{QStringLiteral("POS"), row.saleId}, {QStringLiteral("PST"), row.terminalId}});
         }
         tx.commit();
     } catch (const DbError& e) {
