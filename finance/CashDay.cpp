@@ -155,15 +155,15 @@ Outcome CashDay::PostCashMovement(const QDate& day, char kind, const QString& re
 {
     const QString text = reason.trimmed().toUpper();
     if (text.isEmpty())
-        return Outcome::Refusal(QStringLiteral("edtMotivo"),
+        return Outcome::Refusal(QStringLiteral("CLC_DESCRIPTION"),
                                 kind == 'C' ? QStringLiteral("Preencha o campo Reforço de Caixa")
                                             : QStringLiteral("Preencha o campo Sangria de Caixa"));
     if (value <= Money())
-        return Outcome::Refusal(QStringLiteral("rcValueSangria"), QStringLiteral("Informe o valor da sangria!"));
+        return Outcome::Refusal(QStringLiteral("CLC_VALUE"), QStringLiteral("Informe o valor da sangria!"));
     if (IsClosed(day))
         return Outcome::Refusal(QString(), QStringLiteral("Caixa já Fechado!"));
     if (kind == 'D' && value > Totals(day).balance())
-        return Outcome::Refusal(QStringLiteral("rcValueSangria"),
+        return Outcome::Refusal(QStringLiteral("CLC_VALUE"),
                                 QStringLiteral("A sangria não pode ser maior que o saldo em caixa!"));
     bool ok = false;
     const int key = NextSequence(m_db, QStringLiteral("CLC_ID"), &ok);

@@ -61,15 +61,15 @@ OutcomeWith<PayableRunReport> Run(DbConnection& db, const QList<int>& ids, const
 Outcome CheckPayableSettlementInput(DbConnection& db, const PayableSettlementInput& in)
 {
     if (!in.paidOn.isValid())
-        return Outcome::Refusal(QStringLiteral("dtPayment"), QStringLiteral("A Data de Pagamento deve ser preenchido!"));
+        return Outcome::Refusal(QStringLiteral("ACP_DATEPAYMENT"), QStringLiteral("A Data de Pagamento deve ser preenchido!"));
     if (in.paymentId && !Exists(db, "SELECT COUNT(*) FROM PAYMENT WHERE PAY_ID = :ID", in.paymentId))
-        return Outcome::Refusal(QStringLiteral("edtPayment"), QStringLiteral("Forma de Pagamento invalida!"));
+        return Outcome::Refusal(QStringLiteral("PAY_ID"), QStringLiteral("Forma de Pagamento invalida!"));
     if (in.bankAccountId && !Exists(db, "SELECT COUNT(*) FROM BANK WHERE BAN_ID = :ID", in.bankAccountId))
-        return Outcome::Refusal(QStringLiteral("edtBank"), QStringLiteral("Conta Bancária invalida!"));
+        return Outcome::Refusal(QStringLiteral("BAN_ID"), QStringLiteral("Conta Bancária invalida!"));
     if (!in.operationType)
-        return Outcome::Refusal(QStringLiteral("edtTypeOperation"), QStringLiteral("O Tipo de operação deve ser preenchido!"));
+        return Outcome::Refusal(QStringLiteral("TPT_ID"), QStringLiteral("O Tipo de operação deve ser preenchido!"));
     if (!Exists(db, "SELECT COUNT(*) FROM TYPEOPERATION WHERE TPT_ID = :ID", in.operationType))
-        return Outcome::Refusal(QStringLiteral("edtTypeOperation"), QStringLiteral("O campo Tipo de Operação é inválido"));
+        return Outcome::Refusal(QStringLiteral("TPT_ID"), QStringLiteral("O campo Tipo de Operação é inválido"));
     return Outcome::Success();
 }
 

@@ -121,11 +121,11 @@ TEST_F(CashDayTest, MovementsAndReopeningRefuseBadInput)
 {
     struct Case { char kind; const char* reason; qint64 units; const char* message; const char* field; };
     const Case cases[] = {
-        {'D', "", 10000, "Preencha o campo Sangria de Caixa", "edtMotivo"},
-        {'C', "  ", 10000, "Preencha o campo Reforço de Caixa", "edtMotivo"},
-        {'C', "troco", 0, "Informe o valor da sangria!", "rcValueSangria"},
-        {'D', "banco", -10000, "Informe o valor da sangria!", "rcValueSangria"},
-        {'D', "banco", 102355001 + 300000, "A sangria não pode ser maior que o saldo em caixa!", "rcValueSangria"},
+        {'D', "", 10000, "Preencha o campo Sangria de Caixa", "CLC_DESCRIPTION"},
+        {'C', "  ", 10000, "Preencha o campo Reforço de Caixa", "CLC_DESCRIPTION"},
+        {'C', "troco", 0, "Informe o valor da sangria!", "CLC_VALUE"},
+        {'D', "banco", -10000, "Informe o valor da sangria!", "CLC_VALUE"},
+        {'D', "banco", 102355001 + 300000, "A sangria não pode ser maior que o saldo em caixa!", "CLC_VALUE"},
     };
     for (const Case& c : cases) {
         const Outcome r = cash.PostCashMovement(today(), c.kind, QString::fromUtf8(c.reason), Money::fromUnits(c.units));

@@ -40,11 +40,11 @@ TEST_F(PayableSettlement, TheDialogChecksInOrder)
 {
     struct Case { PayableSettlementInput in; const char* message; const char* field; };
     const Case cases[] = {
-        {{QDate(), 99, 99, 0, {}}, "A Data de Pagamento deve ser preenchido!", "dtPayment"},
-        {{today(), 99, 99, 0, {}}, "Forma de Pagamento invalida!", "edtPayment"},
-        {{today(), 0, 99, 0, {}}, "Conta Bancária invalida!", "edtBank"},
-        {{today(), 0, 0, 0, {}}, "O Tipo de operação deve ser preenchido!", "edtTypeOperation"},
-        {{today(), 0, 0, 99, {}}, "O campo Tipo de Operação é inválido", "edtTypeOperation"},
+        {{QDate(), 99, 99, 0, {}}, "A Data de Pagamento deve ser preenchido!", "ACP_DATEPAYMENT"},
+        {{today(), 99, 99, 0, {}}, "Forma de Pagamento invalida!", "PAY_ID"},
+        {{today(), 0, 99, 0, {}}, "Conta Bancária invalida!", "BAN_ID"},
+        {{today(), 0, 0, 0, {}}, "O Tipo de operação deve ser preenchido!", "TPT_ID"},
+        {{today(), 0, 0, 99, {}}, "O campo Tipo de Operação é inválido", "TPT_ID"},
     };
     for (const Case& c : cases) {
         const auto r = finance::SettlePayables(db, {1}, c.in, kMaria);
