@@ -5,6 +5,9 @@
 #include "stock/StockAdjustment.h"
 
 #include "core/lookups/BusinessLookups.h"
+#include "invoicing/TDmDriveSale.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "purchasing/TDmDriveBuy.h"
 #include "purchasing/tests/PurchaseFixture.h"
 #include "platform/testsupport/QtTestPrinters.h"
 
@@ -70,6 +73,16 @@ TEST_F(StockAdjust, aDebitAndACreditMoveTheStockThroughZeroValuedDocuments)
                                    "AND PRS_TYPEADJUST = 6"),
                     {{"ID", credit.value}}),
               1);
+
+    // Neither document is an invoice: the invoice lists leave them out.
+    TDmDriveBuy buys(db);
+    buys.OpenConsultBuy();
+    EXPECT_FALSE(buys.cdsConsultBuy->Locate(QStringLiteral("Codigo"), credit.value));
+    buys.OpenConsultBuy(QStringLiteral("DVB.COP_ID = :COP"), {{QStringLiteral("COP"), kBranch}});
+    EXPECT_TRUE(buys.cdsConsultBuy->IsEmpty());
+    TDmDriveSale sales(db);
+    sales.OpenConsultSale();
+    EXPECT_TRUE(sales.cdsConsultSale->IsEmpty());
 }
 
 TEST_F(StockAdjust, badInputIsRefusedWithItsFieldAndTheLedgerUnchanged)
