@@ -173,25 +173,25 @@ OutcomeWith<int> FindStockProduct(DbConnection& connection, const QString& typed
 {
     const QString text = typed.trimmed();
     if (!allDigits(text))
-        return {Outcome::Refusal(QStringLiteral("edtCodigo"), kEanHint)};
+        return {Outcome::Refusal(QStringLiteral("PRD_ID"), kEanHint)};
     QVariant key;
     if (ean) {
         if (text.size() != 8 && text.size() != 12 && text.size() != 13)
-            return {Outcome::Refusal(QStringLiteral("edtCodigo"),
+            return {Outcome::Refusal(QStringLiteral("PRD_ID"),
                                      QStringLiteral("Código de barras inválido: informe 8, 12 ou 13 dígitos."))};
         if (text.size() == 12)
             key = productByBarcode(connection, QLatin1Char('0') + text);
         if (!key.isValid())
             key = productByBarcode(connection, text);
         if (!key.isValid())
-            return {Outcome::Refusal(QStringLiteral("edtCodigo"), kEanHint)};
+            return {Outcome::Refusal(QStringLiteral("PRD_ID"), kEanHint)};
     } else {
         if (text.size() > 9)
-            return {Outcome::Refusal(QStringLiteral("edtCodigo"), kEanHint)};
+            return {Outcome::Refusal(QStringLiteral("PRD_ID"), kEanHint)};
         const DbResult r = connection.query(QStringLiteral("SELECT PRD_ID FROM PRODUCT WHERE PRD_ID = :PRD_ID"),
                                             {{QStringLiteral("PRD_ID"), text.toInt()}});
         if (r.rowCount() == 0)
-            return {Outcome::Missing(QStringLiteral("Produto não encontrado."), QStringLiteral("edtCodigo"))};
+            return {Outcome::Missing(QStringLiteral("Produto não encontrado."), QStringLiteral("PRD_ID"))};
         key = r.value(0, 0);
     }
     return {Outcome::Success(), key.toInt()};
@@ -221,7 +221,7 @@ OutcomeWith<int> PostStockAdjustment(DbConnection& connection, const StockAdjust
     const DbResult product = connection.query(QStringLiteral("SELECT PRD_DESCRIPTION FROM PRODUCT WHERE PRD_ID = :PRD_ID"),
                                               {{QStringLiteral("PRD_ID"), request.productId}});
     if (product.rowCount() == 0)
-        return {Outcome::Refusal(QStringLiteral("edtCodigo"), QStringLiteral("Produto não encontrado."))};
+        return {Outcome::Refusal(QStringLiteral("PRD_ID"), QStringLiteral("Produto não encontrado."))};
     StockAdjustRequest r = request;
     if (r.description.isEmpty())
         r.description = product.value(0, 0).toString();

@@ -40,10 +40,10 @@ struct StockAdjustRequest {
     QString login;
 };
 
-// Field names of the refusals, as the dialogs name their controls.
-inline constexpr const char* kAdjustCompanyField = "dbeIdCompany";
-inline constexpr const char* kAdjustQuantityField = "edtQtde";
-inline constexpr const char* kAdjustKindField = "dbcTipoAjuste";
+// Field names of the refusals (the columns the dialogs' controls show).
+inline constexpr const char* kAdjustCompanyField = "COP_ID";
+inline constexpr const char* kAdjustQuantityField = "PRS_QTDE";
+inline constexpr const char* kAdjustKindField = "PRS_TYPEADJUST";
 
 // The quantity a stock column holds at most (NUMERIC(15,3) wide, four decimals here).
 inline constexpr qint64 kMaxAdjustUnits = 999999999;
