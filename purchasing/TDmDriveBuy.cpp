@@ -151,7 +151,8 @@ const char* const kConsultSql =
     "INNER JOIN COMPANY COP ON COP.COP_ID = DVB.COP_ID "
     "INNER JOIN CITY CIT ON CIT.CIT_ID = SUP.CIT_ID "
     "INNER JOIN PAYMENT PAY ON PAY.PAY_ID = DVB.PAY_ID "
-    "LEFT JOIN DRIVEBUYXML XML ON XML.DVB_ID = DVB.DVB_ID AND XML.DVB_STATUS = 'P'";
+    "LEFT JOIN DRIVEBUYXML XML ON XML.DVB_ID = DVB.DVB_ID AND XML.DVB_STATUS = 'P' "
+    "WHERE DVB.DVB_STATUS IS DISTINCT FROM 'S'"; // stock adjustments are no invoices
 
 QString masked(const QString& mask, const QString& digits)
 {
@@ -403,7 +404,8 @@ void TDmDriveBuy::OpenConsultBuy(const QString& condition, const QVariantMap& pa
 {
     cdsConsultBuy->Close();
     cdsConsultBuy->ClearParams();
-    cdsConsultBuy->SetCommandText(condition.isEmpty() ? ConsultBuySql() : ConsultBuySql() + QStringLiteral(" WHERE ") + condition);
+    cdsConsultBuy->SetCommandText(condition.isEmpty() ? ConsultBuySql()
+                                                     : ConsultBuySql() + QStringLiteral(" AND (") + condition + QLatin1Char(')'));
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         cdsConsultBuy->SetParam(it.key(), it.value());
     cdsConsultBuy->Open();

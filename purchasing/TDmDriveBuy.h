@@ -83,7 +83,8 @@ public:
     // Drops whatever is unapplied and closes the tree.
     void Discard();
 
-    // The list statement; a caller adds its conditions after WHERE with bound values.
+    // The list statement (never the stock-adjustment documents of status 'S'); a caller
+    // adds its conditions, ANDed to its WHERE, with bound values.
     static QString ConsultBuySql();
     void OpenConsultBuy(const QString& condition = QString(), const QVariantMap& params = {});
 
