@@ -31,6 +31,8 @@ QString typeName(BarcodeType type)
         return QStringLiteral("Code 128C");
     case BarcodeType::QrCode:
         return QStringLiteral("QR Code");
+    case BarcodeType::Code93:
+        return QStringLiteral("Code 93");
     }
     return QString();
 }
@@ -69,6 +71,15 @@ BarcodeSymbol EncodeBarcode(BarcodeType type, const QString& data)
         break;
     case BarcodeType::QrCode:
         symbology = BARCODE_QRCODE;
+        break;
+    case BarcodeType::Code93:
+        // The symbology can shift into full ASCII, but readers of shelf labels are set
+        // to the 43 plain characters; anything else is refused rather than shifted.
+        for (QChar c : data)
+            if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                  || QStringLiteral(" -.$/+%").contains(c)))
+                refuse(type, data, QStringLiteral("caractere não permitido"));
+        symbology = BARCODE_CODE93;
         break;
     }
 

@@ -76,6 +76,8 @@ TEST(Barcode, RefusedDataSaysWhy)
         {"128C letters", BarcodeType::Code128C, "12AB", "Código de barras Code 128C inválido [12AB]"},
         {"128 control character", BarcodeType::Code128, "A\tB", "Código de barras Code 128 inválido"},
         {"no data", BarcodeType::QrCode, "", "Código de barras QR Code inválido []: sem dados"},
+        {"93 small letter", BarcodeType::Code93, "ab12", "Código de barras Code 93 inválido [ab12]: caractere não permitido"},
+        {"93 no data", BarcodeType::Code93, "", "Código de barras Code 93 inválido []: sem dados"},
     };
     for (const auto& c : cases) {
         try {
