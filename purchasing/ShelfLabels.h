@@ -36,6 +36,8 @@ struct ShelfLabel {
     QString promotionPrice; // "001 - Gondola": shown when set and the date is set
     QDate promotionDate;
     QString tradeName;      // the company's trade name
+    QString fiscalCode;     // the sheets print it as five digits
+    QString obs;
     int copies = 1;         // "001 - Gondola": the product's label count
 };
 
