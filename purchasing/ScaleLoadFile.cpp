@@ -3,25 +3,12 @@
 #include "core/base/DayLog.h"
 #include "core/helpers/TextLayout.h"
 #include "platform/db/DbConnection.h"
+#include "purchasing/TextFileBytes.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QSaveFile>
-
-namespace {
-
-// Windows-1252 agrees with Latin-1 on every letter the descriptions use.
-QByteArray windows1252(const QString& text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        out += c.unicode() < 256 && (c.unicode() < 0x80 || c.unicode() >= 0xA0) ? char(c.unicode()) : '?';
-    return out;
-}
-
-} // namespace
 
 OutcomeWith<ScaleFileSettings> LoadScaleFileSettings(DbConnection& db, int companyId)
 {
@@ -100,7 +87,7 @@ Outcome WriteScaleLoadFile(DbConnection& db, const ScaleFileSettings& settings, 
     if (!file.open(QIODevice::WriteOnly))
         return Outcome::Failure(QStringLiteral("Erro ao gerar o arquivo da balança"), file.errorString());
     for (const ScaleProduct& p : products)
-        file.write(windows1252(ScaleLine(settings.kind, p, today)) + "\r\n");
+        file.write(ToWindows1252(ScaleLine(settings.kind, p, today)) + "\r\n");
     if (!file.commit())
         return Outcome::Failure(QStringLiteral("Erro ao gerar o arquivo da balança"), file.errorString());
 
