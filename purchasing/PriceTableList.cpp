@@ -57,6 +57,11 @@ ShelfLabel labelOf(const ClientDataSet& list, const QString& tradeName)
     l.tradeName = tradeName;
     l.fiscalCode = text(list, "PRD_CODFISCAL").left(12);
     l.copies = labelCount(list);
+    l.unit = text(list, "PRD_EMBSALE").left(2);
+    l.discountType = text(list, "TYPEDISCOUNT").trimmed().left(10);
+    l.discount = DisplayFormat::FormatMoney(QStringLiteral(",0.00"), amount(list, "VALUEDISCOUNT"));
+    l.stock = DisplayFormat::FormatMoney(QStringLiteral(",0.00"), amount(list, "ESTOQUE"));
+    l.figure = text(list, "Figura Fiscal");
     return l;
 }
 

@@ -100,3 +100,48 @@ OutcomeWith<ShelfLabelSheet> BuildShelfLabelSheet(const QString& layout, bool wi
     }
     return {Outcome::Success(), std::move(sheet)};
 }
+
+ShelfLabelSheet BuildPriceTableReport(const std::vector<ShelfLabel>& labels, const PriceTableHeading& heading)
+{
+    static const char* const kColumns[] = {"PRD_ID", "PRD_BARCODE", "PRD_DESCRIPTION", "PRD_EMBSALE", "TYPEDISCOUNT",
+                                           "VALUEDISCOUNT", "PRP_PRICESALE", "ESTOQUE", "FGA_ID"};
+    QStringList columns;
+    for (const char* c : kColumns)
+        columns << QString::fromLatin1(c);
+    ShelfLabelSheet sheet;
+    sheet.rows = std::make_unique<MemoryPipeline>(columns);
+    for (const ShelfLabel& l : labels)
+        sheet.rows->appendRow({l.productId, l.barcode.trimmed(), l.description.trimmed(), l.unit, l.discountType, l.discount, l.price, l.stock,
+                               l.figure});
+    sheet.report = std::make_unique<Report>(QStringLiteral("ppTablePrice"));
+    Report& r = *sheet.report;
+    r.setDocumentName(QStringLiteral("Tabela de Preço(s)"));
+    r.page().margins = QMarginsF(6.35, 6.35, 6.35, 6.35);
+    r.setPipeline(sheet.rows.get());
+    const ReportFont bold = ReportFont().withBold();
+    ReportBand& header = r.pageHeader().setHeight(24);
+    header.addLabel({0, 0, 120, 7}, QStringLiteral("Tabela de Preço(s)")).setFont(bold.withSize(12));
+    header.addSystemValue({150, 0, 47, 4}, SystemValue::PageSetDesc).setAlignment(Qt::AlignRight);
+    header.addLabel({0, 8, 120, 5}, heading.tradeName).setFont(bold);
+    header.addLabel({0, 13, 120, 4},
+                    QStringLiteral("Fone: ") + heading.phone + QStringLiteral("   Celular: ") + heading.mobile);
+    static const struct {
+        const char* title;
+        double x;
+        double width;
+        bool right;
+    } kLayout[] = {{"Código", 0, 14, false},   {"EAN", 15, 26, false},       {"Descrição", 42, 66, false},
+                   {"UND", 109, 8, false},     {"Dscto Em", 118, 12, false}, {"Descto Max.", 132, 16, false},
+                   {"Venda", 148, 16, true},   {"Estoque", 165, 18, true},   {"Figura", 184, 13, true}};
+    ReportBand& row = r.detail().setHeight(5);
+    for (size_t i = 0; i < std::size(kLayout); ++i) {
+        const auto& c = kLayout[i];
+        ReportElement& title = header.addLabel({c.x, 19, c.width, 4}, QString::fromUtf8(c.title)).setFont(bold);
+        ReportElement& value = row.addField({c.x, 0.5, c.width, 4}, columns[int(i)]);
+        if (c.right) {
+            title.setAlignment(Qt::AlignRight);
+            value.setAlignment(Qt::AlignRight);
+        }
+    }
+    return sheet;
+}

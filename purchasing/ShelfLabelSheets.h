@@ -24,5 +24,14 @@ struct ShelfLabelSheet {
     std::unique_ptr<Report> report;
 };
 
+struct PriceTableHeading {
+    QString tradeName;
+    QString phone;  // laid into (99)9999-9999
+    QString mobile; // laid into (99)99999-9999
+};
+
+// "&Tabela": the label list as a price table, one line per label row.
+ShelfLabelSheet BuildPriceTableReport(const std::vector<ShelfLabel>& labels, const PriceTableHeading& heading);
+
 // Refused for a layout other than "0" to "3" or an empty list.
 OutcomeWith<ShelfLabelSheet> BuildShelfLabelSheet(const QString& layout, bool withPrice, const std::vector<ShelfLabel>& labels);

@@ -38,6 +38,12 @@ struct ShelfLabel {
     QString tradeName;      // the company's trade name
     QString fiscalCode;     // the sheets print it as five digits
     QString obs;
+    // The price table report's other columns, as the list shows them.
+    QString unit;
+    QString discountType; // "%" or "R$"
+    QString discount;
+    QString stock;
+    QString figure;
     int copies = 1;         // "001 - Gondola": the product's label count
 };
 

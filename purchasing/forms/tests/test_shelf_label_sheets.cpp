@@ -69,4 +69,29 @@ TEST(ShelfLabelSheets, EachLayoutPrintsItsTextsAndBarCodesThatReadBack)
     EXPECT_TRUE(BuildShelfLabelSheet(QStringLiteral("0"), true, {}).refused());
 }
 
+TEST(ShelfLabelSheets, PriceTableListsEveryLabelRowUnderItsHeading)
+{
+    std::vector<ShelfLabel> rows = labels();
+    rows.push_back(rows[0]); // a product ticked for two labels is listed twice
+    for (ShelfLabel& l : rows) {
+        l.productId = int(l.fiscalCode.toInt());
+        l.unit = QStringLiteral("UN");
+        l.discountType = QStringLiteral("%");
+        l.discount = QStringLiteral("5,00");
+        l.stock = QStringLiteral("1.500,00");
+        l.figure = QStringLiteral("1");
+    }
+    const ShelfLabelSheet sheet = BuildPriceTableReport(rows, {QStringLiteral("MERCADO BOA VISTA"), QStringLiteral("(11)3333-4444"),
+                                                               QStringLiteral("(11)99999-8888")});
+    const QString path = TestEnv::newDir(QStringLiteral("table")) + QStringLiteral("/table.pdf");
+    RenderReportPdf(*sheet.report, path);
+    const PdfText pdf = ReadPdfText(path);
+    EXPECT_TRUE(pdf.inOrder({"Tabela de Preço(s)", "Página 1 de 1", "MERCADO BOA VISTA", "Fone: (11)3333-4444 Celular: (11)99999-8888",
+                             "Código EAN Descrição UND Dscto Em Descto Max. Venda Estoque Figura",
+                             "12 7891234567895 ARROZ TIPO 1 5KG UN % 5,00 25,90 1.500,00 1",
+                             "7 4321 FEIJAO CARIOCA 1KG UN % 5,00 8,49 1.500,00 1",
+                             "12 7891234567895 ARROZ TIPO 1 5KG UN % 5,00 25,90 1.500,00 1"}))
+        << qPrintable(pdf.allLines().join(QLatin1Char('\n')));
+}
+
 } // namespace
