@@ -322,6 +322,8 @@ TDmBasicEcf::TDmBasicEcf(DbConnection& connection, Variant variant, QObject* par
     cdsPointSaleXmlEmail = chain("PointSaleXmlEmail", xmlEmailSql(backOffice), sqqPointSaleXmlEmail, dspPointSaleXmlEmail);
     cdsCertifyEletronic = chain("CertifyEletronic", kCertifySql, sqqCertifyEletronic, dspCertifyEletronic);
     cdsPointInutilized = chain("PointInutilized", kInutilizedSql, sqqPointInutilized, dspPointInutilized);
+    cdsSearchProduct = chain("SearchProduct", QString(), sqqSearchProduct, dspSearchProduct);
+    money(cdsSearchProduct, {"PRECODEVENDA", "ALIQUOTA", "OFERTA"});
 
     cdsPaymentPrazo = new ClientDataSet(this);
     cdsPaymentPrazo->setObjectName(QStringLiteral("cdsPaymentPrazo"));

@@ -131,6 +131,10 @@ public:
     SqlQuery* sqqCertifyEletronic;
     SqlProvider* dspCertifyEletronic;
     ClientDataSet* cdsCertifyEletronic;
+    // The price query's statement is the search's own (ProductSearch.h).
+    SqlQuery* sqqSearchProduct;
+    SqlProvider* dspSearchProduct;
+    ClientDataSet* cdsSearchProduct;
     SqlQuery* sqqPointInutilized;
     SqlProvider* dspPointInutilized;
     ClientDataSet* cdsPointInutilized;

@@ -1,9 +1,10 @@
 #include "purchasing/DriveBuyPosting.h"
 
 #include "core/session/Session.h"
-#include "core/sql/Sequences.h"
 #include "platform/base/TivraError.h"
 #include "purchasing/DriveBuyHeader.h"
+#include "purchasing/PurchaseKeys.h"
+#include "purchasing/PurchasePayables.h"
 #include "purchasing/StockLedger.h"
 #include "purchasing/TDmDriveBuy.h"
 #include "core/helpers/Instalments.h"
@@ -29,43 +30,6 @@ bool yes(const DataField* f)
     return f->asString().trimmed() == QLatin1String("S");
 }
 
-bool placeholder(const QVariant& key)
-{
-    const int k = key.toInt();
-    return k == TDmDriveBuy::kNewKey || k <= 0;
-}
-
-int placeholders(ClientDataSet* rows, const char* keyField)
-{
-    const int key = rows->FieldByName(QString::fromLatin1(keyField))->index();
-    int n = 0;
-    for (int row = 0; row < rows->VisibleRowCount(); ++row)
-        n += placeholder(rows->ValueAt(row, key)) ? 1 : 0;
-    return n;
-}
-
-// Gives the rows still holding the placeholder their keys from `next` on.
-void keyRows(ClientDataSet* rows, const char* keyField, int& next)
-{
-    const QString name = QString::fromLatin1(keyField);
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        if (!placeholder(rows->FieldByName(name)->value()))
-            continue;
-        rows->Edit();
-        rows->FieldByName(name)->setAsInteger(next++);
-        rows->Post();
-    }
-}
-
-int stockItems(ClientDataSet* items)
-{
-    const int flag = items->FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))->index();
-    int n = 0;
-    for (int row = 0; row < items->VisibleRowCount(); ++row)
-        n += items->ValueAt(row, flag).toString().trimmed() == QLatin1String("S") ? 1 : 0;
-    return n;
-}
-
 // The invoices reached through the suppliers of the document: the + 0 keep the engine
 // off a walk over every invoice (towards the supplier's key, or down the company's
 // index, which holds nearly every invoice).
@@ -73,8 +37,6 @@ const char* const kDuplicateSql =
     "SELECT COUNT(*) FROM SUPPLIER SUP INNER JOIN DRIVEBUY DVB ON DVB.SUP_ID = SUP.SUP_ID + 0 "
     "WHERE DVB.DVB_STATUS <> 'I' AND SUP.SUP_DOC = :SUP_DOC AND DVB.DVB_NUMBER = :NUMBER "
     "AND DVB.DVB_SERIE = :SERIE AND DVB.COP_ID + 0 = :COP_ID";
-const char* const kPaymentSql =
-    "SELECT PAY_ID, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_PERCJROS FROM PAYMENT WHERE PAY_ID = :PAY_ID";
 
 } // namespace
 
@@ -158,7 +120,7 @@ Outcome DriveBuyPosting::check(const DriveBuyPostInput& input, bool& notesCut)
 Outcome DriveBuyPosting::duplicate()
 {
     const Record f{m_dm.cdsDriveBuy};
-    if (!placeholder(f("DVB_ID")->value()) || blank(f("DVB_NUMBER")))
+    if (!IsPlaceholderKey(f("DVB_ID")->value()) || blank(f("DVB_NUMBER")))
         return {};
     const DbResult r = m_dm.Lookup(QString::fromLatin1(kDuplicateSql), {{QStringLiteral("SUP_DOC"), f("SUP_DOC")->asString().trimmed()},
                                                                       {QStringLiteral("NUMBER"), f("DVB_NUMBER")->asInteger()},
@@ -195,16 +157,14 @@ Outcome DriveBuyPosting::splitPayables()
     const Record f{m_dm.cdsDriveBuy};
     if (!yes(f("TPT_GERFINAN")))
         return {};
-    const DbResult pay = m_dm.Lookup(QString::fromLatin1(kPaymentSql), {{QStringLiteral("PAY_ID"), f("PAY_ID")->asInteger()}});
+    const int payment = f("PAY_ID")->asInteger();
+    const DbResult pay = m_dm.Lookup(QString::fromLatin1(kPaymentTermsSql), {{QStringLiteral("PAY_ID"), payment}});
     if (pay.isEmpty())
         return Outcome::Refusal(QStringLiteral("PAY_ID"), QStringLiteral("O Campo Forma de Pagto é invalido!"));
-    InstalmentTerms terms;
-    terms.count = std::max(0, pay.value(0, "PAY_QTDEPARCEL").toInt());
-    terms.daysBetween = pay.value(0, "PAY_INTBILLET").toInt();
-    terms.interestPercent = Money::fromInt(pay.value(0, "PAY_PERCJROS").toInt());
+    const InstalmentTerms terms = PaymentTerms(pay);
     const Money total = f("DVB_VALUETOTGERAL")->asMoney();
     m_split.parts = SplitInstalments(total, f("DVB_ONEVENCTO")->asDate(), terms);
-    m_split.paymentId = pay.value(0, "PAY_ID").toInt();
+    m_split.paymentId = payment;
     // Each instalment is the total's share to the cent and the last takes the rest:
     // a total too small for the count leaves that one with nothing.
     if (m_split.parts.isEmpty() || m_split.parts.last().value <= Money())
@@ -217,32 +177,18 @@ Outcome DriveBuyPosting::splitPayables()
 Outcome DriveBuyPosting::drawKeys()
 {
     const Record f{m_dm.cdsDriveBuy};
-    QList<SequenceBlock> blocks;
-    const auto need = [&blocks](const char* name, int count) {
-        if (count > 0)
-            blocks.append({QString::fromLatin1(name), count});
-    };
-    need("DVB_ID", placeholder(f("DVB_ID")->value()) ? 1 : 0);
-    need("IDB_ID", placeholders(m_dm.cdsItemDriveBuy, "IDB_ID"));
-    need("PRP_ID", placeholders(m_dm.cdsPriceProduct, "PRP_ID"));
-    need("IVR_ID", placeholders(m_dm.cdsInvoiceReturn, "IVR_ID"));
-    need("ACP_ID", int(m_split.parts.size()));
-    need("PRS_ID", yes(f("TPT_GERESTOCK")) ? stockItems(m_dm.cdsItemDriveBuy) : 0);
     m_next = {};
-    if (blocks.isEmpty())
-        return {};
-    bool ok = false;
-    NextSequenceBlocks(m_dm.Connection(), blocks, &ok);
-    for (const SequenceBlock& b : blocks) {
-        if (!ok || b.first <= 0)
-            return Outcome::Failure(QStringLiteral("Erro ao gerar a chave ") + b.name + QStringLiteral(": a nota não foi gravada."));
-        int* slot = b.name == QLatin1String("DVB_ID")   ? &m_next.invoice
-                    : b.name == QLatin1String("IDB_ID") ? &m_next.items
-                    : b.name == QLatin1String("PRP_ID") ? &m_next.prices
-                    : b.name == QLatin1String("IVR_ID") ? &m_next.returns
-                    : b.name == QLatin1String("ACP_ID") ? &m_next.payables
-                                                        : &m_next.stock;
-        *slot = b.first;
+    QString failed;
+    if (!DrawKeys(m_dm.Connection(),
+                  {{"DVB_ID", IsPlaceholderKey(f("DVB_ID")->value()) ? 1 : 0, &m_next.invoice},
+                   {"IDB_ID", CountPlaceholderKeys(m_dm.cdsItemDriveBuy, "IDB_ID"), &m_next.items},
+                   {"PRP_ID", CountPlaceholderKeys(m_dm.cdsPriceProduct, "PRP_ID"), &m_next.prices},
+                   {"IVR_ID", CountPlaceholderKeys(m_dm.cdsInvoiceReturn, "IVR_ID"), &m_next.returns},
+                   {"ACP_ID", int(m_split.parts.size()), &m_next.payables},
+                   {"PRS_ID", yes(f("TPT_GERESTOCK")) ? StockControlledItems(*m_dm.cdsItemDriveBuy) : 0, &m_next.stock}},
+                  failed)) {
+        m_next = {};
+        return Outcome::Failure(QStringLiteral("Erro ao gerar a chave ") + failed + QStringLiteral(": a nota não foi gravada."));
     }
     return {};
 }
@@ -257,39 +203,19 @@ void DriveBuyPosting::payables()
         rows->First();
         rows->Delete();
     }
-    const Record p{rows};
-    const QDate today = m_dm.ServerDate();
     const int user = CurrentSession().user().id;
-    for (const Instalment& part : m_split.parts) {
-        const int key = m_next.payables++;
-        rows->Append();
-        p("ACP_ID")->setAsInteger(key);
-        p("ACP_NUMBERTIT")->setAsString(QString::number(key));
-        p("ACP_NUMBERPARC")->setAsInteger(part.number);
-        p("COP_ID")->setValue(f("COP_ID")->value());
-        p("SUP_ID")->setValue(f("SUP_ID")->value());
-        p("TPT_ID")->setValue(f("TPT_ID")->value());
-        p("PAY_ID")->setAsInteger(m_split.paymentId);
-        p("OCC_ID")->setValue(f("OCC_ID")->value());
-        p("DVB_ID")->setValue(f("DVB_ID")->value());
-        if (user > 0)
-            p("USU_ID")->setAsInteger(user);
-        else
-            p("USU_ID")->setValue(f("USU_ID")->value());
-        p("SYS_DATE")->setAsDate(today);
-        p("ACP_DATEEMITION")->setValue(f("DVB_DATEDELIVERY")->value());
-        p("ACP_DATEVENCTO")->setAsDate(part.dueDate);
-        p("ACP_VALUE")->setAsMoney(part.value);
-        p("ACP_VALUEACRESC")->setAsMoney(Money());
-        p("ACP_VALUEDISCOUNT")->setAsMoney(Money());
-        // Due today: paid on creation.
-        if (part.dueDate == today) {
-            p("ACP_DATEPAYMENT")->setAsDate(today);
-            p("ACP_VALUEDOWNLOADED")->setAsMoney(part.value);
-        }
-        p("ACP_STATUS")->setAsString(QStringLiteral("O"));
-        rows->Post();
-    }
+    PayableHeader header;
+    header.companyId = f("COP_ID")->value();
+    header.supplierId = f("SUP_ID")->value();
+    header.typeOperationId = f("TPT_ID")->value();
+    header.paymentId = m_split.paymentId;
+    header.costCenterId = f("OCC_ID")->value();
+    header.userId = user > 0 ? QVariant(user) : f("USU_ID")->value();
+    header.issued = f("DVB_DATEDELIVERY")->asDate();
+    header.today = m_dm.ServerDate();
+    header.documentColumn = QStringLiteral("DVB_ID");
+    header.documentId = f("DVB_ID")->value();
+    AppendPayables(*rows, m_split.parts, header, m_next.payables);
 }
 
 // Every earlier row of the invoice goes, whatever item it came from, and the current
@@ -301,22 +227,12 @@ void DriveBuyPosting::stock()
     ClearStockRows(*rows);
     if (!yes(f("TPT_GERESTOCK")))
         return;
-    ClientDataSet* items = m_dm.cdsItemDriveBuy;
-    const Record i{items};
-    for (items->First(); !items->Eof(); items->Next()) {
-        if (!yes(i("PRD_CONTROLSTOCK")))
-            continue;
-        StockMove move;
-        move.key = m_next.stock++;
-        move.productId = i("PRD_ID")->asInteger();
-        move.quantity = i("IDB_QUANTIDY")->asMoney();
-        move.direction = StockDirection::Credit;
-        move.date = f("DVB_DATEDELIVERY")->asDate();
-        move.companyId = f("COP_ID")->value();
-        move.documentColumn = QStringLiteral("DVB_ID");
-        move.documentId = f("DVB_ID")->value();
-        AppendStockRow(*rows, move);
-    }
+    StockMove invoice;
+    invoice.date = f("DVB_DATEDELIVERY")->asDate();
+    invoice.companyId = f("COP_ID")->value();
+    invoice.documentColumn = QStringLiteral("DVB_ID");
+    invoice.documentId = f("DVB_ID")->value();
+    AppendItemCredits(*rows, *m_dm.cdsItemDriveBuy, "IDB_QUANTIDY", invoice, m_next.stock);
 }
 
 QString DriveBuyPosting::moveImportedXml(const DriveBuyPostInput& input)
@@ -373,9 +289,9 @@ Outcome DriveBuyPosting::Post(const DriveBuyPostInput& input)
         if (f("DVB_SEQLETCOR")->isNull() || f("DVB_SEQLETCOR")->asInteger() == 0)
             f("DVB_SEQLETCOR")->setAsInteger(1);
         invoice->Post();
-        keyRows(m_dm.cdsItemDriveBuy, "IDB_ID", m_next.items);
-        keyRows(m_dm.cdsPriceProduct, "PRP_ID", m_next.prices);
-        keyRows(m_dm.cdsInvoiceReturn, "IVR_ID", m_next.returns);
+        KeyPlaceholderRows(m_dm.cdsItemDriveBuy, "IDB_ID", m_next.items);
+        KeyPlaceholderRows(m_dm.cdsPriceProduct, "PRP_ID", m_next.prices);
+        KeyPlaceholderRows(m_dm.cdsInvoiceReturn, "IVR_ID", m_next.returns);
         payables();
         stock();
         m_dm.ClearApplyError();

@@ -45,6 +45,33 @@ void AppendStockRow(ClientDataSet& rows, const StockMove& move)
     rows.Post();
 }
 
+void AppendItemCredits(ClientDataSet& rows, ClientDataSet& items, const char* quantityField, const StockMove& document,
+                       int& nextKey)
+{
+    DataField* controlled = field(items, "PRD_CONTROLSTOCK");
+    DataField* product = field(items, "PRD_ID");
+    DataField* quantity = field(items, quantityField);
+    for (items.First(); !items.Eof(); items.Next()) {
+        if (controlled->asString().trimmed() != QLatin1String("S"))
+            continue;
+        StockMove move = document;
+        move.key = nextKey++;
+        move.productId = product->asInteger();
+        move.quantity = AmountOf(quantity->value());
+        move.direction = StockDirection::Credit;
+        AppendStockRow(rows, move);
+    }
+}
+
+int StockControlledItems(const ClientDataSet& items)
+{
+    const int flag = items.FieldByName(QStringLiteral("PRD_CONTROLSTOCK"))->index();
+    int n = 0;
+    for (int row = 0; row < items.VisibleRowCount(); ++row)
+        n += items.ValueAt(row, flag).toString().trimmed() == QLatin1String("S") ? 1 : 0;
+    return n;
+}
+
 void ClearStockRows(ClientDataSet& rows)
 {
     while (!rows.IsEmpty()) {

@@ -59,6 +59,15 @@ void AppendStockRow(ClientDataSet& rows, const StockMove& move);
 // Removes every row `rows` holds (the document's earlier rows, whatever their
 // status): a document posted again writes its rows anew. Its apply deletes them.
 void ClearStockRows(ClientDataSet& rows);
+// The credits of a purchase document's items, appended to `rows`: one per item of a
+// stock-controlled product (PRD_CONTROLSTOCK 'S'), of its PRD_ID and the quantity in
+// `quantityField`, dated, of the company and of the document `document` names; keys
+// from `nextKey` on (raised).
+void AppendItemCredits(ClientDataSet& rows, ClientDataSet& items, const char* quantityField, const StockMove& document,
+                       int& nextKey);
+// How many of a document's item rows (with their product's PRD_CONTROLSTOCK) are of
+// products whose stock is kept ('S'): the rows a posting appends.
+int StockControlledItems(const ClientDataSet& items);
 // Sets every row of `rows` void ('I'), as cancelling or deleting a document does;
 // answers how many were active.
 int VoidStockRows(ClientDataSet& rows);

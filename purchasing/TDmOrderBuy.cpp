@@ -38,13 +38,16 @@ QString orderSql()
                           "WHERE ODB.ODB_ID = :ODB_ID AND ODB.COP_ID = :COP_ID AND ODB.ODB_STATUS <> 'I'");
 }
 
+// The items in the order they were keyed. Sorted after they are found by the order's
+// key ("+ 0"): walking the whole key index in its order would read every item of
+// every order.
 QString itemSql()
 {
     return QStringLiteral("SELECT IOB.IOB_ID, IOB.ODB_ID, IOB.PRD_ID, IOB.IOB_QUANTIDY, IOB.IOB_VALUEUNIT, IOB.IOB_VALUETOT, "
                           "IOB.IOB_EMBSALE, IOB.IOB_LASTPRICE, IOB.IOB_VALUEDISCOUNT, IOB.IOB_VALUEOTHERDESP, IOB.SYS_DATE, ") +
            ProductForSaleColumns(u"PRD") +
            QStringLiteral(" FROM ITEMORDERBUY IOB INNER JOIN PRODUCT PRD ON PRD.PRD_ID = IOB.PRD_ID "
-                          "WHERE IOB.ODB_ID = :ODB_ID ORDER BY IOB.IOB_ID");
+                          "WHERE IOB.ODB_ID = :ODB_ID ORDER BY IOB.IOB_ID + 0");
 }
 
 const char* const kPayableSql =
@@ -57,6 +60,8 @@ const char* const kStockSql =
     "SELECT PRS.ODB_ID, PRS.PRS_ID, PRS.PRD_ID, PRS.PRS_QTDE, PRS.PRS_STATUS, PRS.SYS_DATE, PRS.PRS_GARANTIA, "
     "PRS.PRS_VALIDITY, PRS.PRS_DC, PRS.COP_ID FROM PRODUCTXSTOCK PRS WHERE PRS.ODB_ID = :ODB_ID";
 
+// Found by the order's key alone: through the company's index ("+ 0" keeps the join
+// off it) every price row of the shop would be read as well.
 const char* const kPriceSql =
     "SELECT PRP.PRP_ID, PRP.PRD_ID, PRP.DVB_ID, PRP.ODB_ID, PRP.COP_ID, PRP.SUP_ID, PRP.PRP_STATUS, PRP.SYS_DATE, "
     "PRP.PRP_PRICECUST, PRP.PRP_FRETE, PRP.PRP_DESPACES, PRP.PRP_ICMSFONT, PRP.PRP_IPIENTRADA, PRP.PRP_BONIF, "
@@ -65,7 +70,7 @@ const char* const kPriceSql =
     "PRP.PRP_UFDESTINO, PRP.PRP_INCIDE, PRD.FGA_ID, PRD.PRD_MRGLUCRO "
     "FROM PRICEPRODUCT PRP "
     "INNER JOIN ITEMORDERBUY IOB ON IOB.ODB_ID = PRP.ODB_ID AND IOB.PRD_ID = PRP.PRD_ID "
-    "INNER JOIN COMPANY COP ON COP.COP_ID = PRP.COP_ID "
+    "INNER JOIN COMPANY COP ON COP.COP_ID = PRP.COP_ID + 0 "
     "INNER JOIN PRODUCT PRD ON PRD.PRD_ID = PRP.PRD_ID "
     "WHERE PRP.ODB_ID = :ODB_ID";
 
@@ -100,7 +105,8 @@ QString trimmed(const DataField* field)
 
 } // namespace
 
-TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent) : QObject(parent), m_connection(connection)
+TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent)
+    : QObject(parent), m_connection(connection), m_lookups(connection), m_rates(connection)
 {
     setObjectName(QStringLiteral("DmOrderBuy"));
     sqqOrderBuy = new SqlQuery(this);
@@ -111,6 +117,8 @@ TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent) : QObject(pa
     dspOrderBuy->setObjectName(QStringLiteral("dspOrderBuy"));
     dspOrderBuy->SetDataSet(sqqOrderBuy);
     SkipUnchangedRecords(dspOrderBuy);
+    // Whoever applies the order loads it again or leaves it: nothing is read back.
+    dspOrderBuy->SetReadBack(false);
     cdsOrderBuy = new ClientDataSet(this);
     cdsOrderBuy->setObjectName(QStringLiteral("cdsOrderBuy"));
     cdsOrderBuy->SetProvider(dspOrderBuy);
@@ -124,8 +132,9 @@ TDmOrderBuy::TDmOrderBuy(DbConnection& connection, QObject* parent) : QObject(pa
     cdsTradeSale = detail(this, "cdsTradeSale", QString::fromUtf8(kTradeSql), cdsOrderBuy);
 
     // A refused record stops the whole apply; the caller reports it.
-    cdsOrderBuy->SetOnReconcileError([](ClientDataSet&, const ReconcileError& e) {
+    cdsOrderBuy->SetOnReconcileError([this](ClientDataSet&, const ReconcileError& e) {
         WriteLog(QStringLiteral("Erro ao gravar pedido de compra: ") + e.message);
+        m_applyError = e.message;
         return ReconcileAction::Abort;
     });
     declareFields();
@@ -163,6 +172,7 @@ void TDmOrderBuy::declareFields()
         cdsItemOrderBuy->AddAggregateField(QString::fromLatin1(a.name), QString::fromLatin1(a.expression))
             ->setDisplayFormat(QStringLiteral("#,0.00"));
     }
+    cdsItemOrderBuy->SetAggregatesActive(true);
     for (const char* n : {"IOB_QUANTIDY", "IOB_VALUEUNIT", "IOB_VALUETOT", "IOB_VALUEDISCOUNT", "IOB_VALUEOTHERDESP",
                           "PRD_PRICESALE"})
         cdsItemOrderBuy->DeclareField(QString::fromLatin1(n))->setDisplayFormat(QStringLiteral(",0.00"));
@@ -208,12 +218,42 @@ void TDmOrderBuy::OpenOrder(int orderId, int companyId)
     cdsOrderBuy->SetParam(QStringLiteral("ODB_ID"), orderId);
     cdsOrderBuy->SetParam(QStringLiteral("COP_ID"), companyId);
     m_parameters.clear();
+    m_serverDate = QDate();
+    m_rates.clear();
     cdsOrderBuy->Open();
 }
 
 bool TDmOrderBuy::HasOrder() const
 {
     return cdsOrderBuy->Active() && !cdsOrderBuy->IsEmpty();
+}
+
+bool TDmOrderBuy::Editing() const
+{
+    const DataSetState s = cdsOrderBuy->State();
+    return s == DataSetState::Edit || s == DataSetState::Insert;
+}
+
+void TDmOrderBuy::Discard()
+{
+    if (!cdsOrderBuy->Active())
+        return;
+    for (ClientDataSet* d : {cdsItemOrderBuy, cdsPriceProduct, cdsAccountPayable, cdsProductxStock, cdsTradeSale})
+        if (d->Active() && (d->State() == DataSetState::Edit || d->State() == DataSetState::Insert))
+            d->Cancel();
+    if (Editing())
+        cdsOrderBuy->Cancel();
+    cdsOrderBuy->CancelUpdates();
+    cdsOrderBuy->Close();
+}
+
+QDate TDmOrderBuy::ServerDate()
+{
+    if (!m_serverDate.isValid()) {
+        const QDate d = QDate::fromString(DateTimeServer(m_connection, QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
+        m_serverDate = d.isValid() ? d : QDate::currentDate();
+    }
+    return m_serverDate;
 }
 
 QString TDmOrderBuy::Parameter(const QString& code)
@@ -238,7 +278,7 @@ QString TDmOrderBuy::supplierReference(int productId)
     return r.isEmpty() ? QString() : r.value(0, 0).toString().trimmed();
 }
 
-bool TDmOrderBuy::FillPriceRow(int newKey)
+bool TDmOrderBuy::FillPriceRow(int newKey, bool postOnFailure)
 {
     ClientDataSet* order = cdsOrderBuy;
     ClientDataSet* item = cdsItemOrderBuy;
@@ -252,8 +292,7 @@ bool TDmOrderBuy::FillPriceRow(int newKey)
         p("PRP_UFORIGEM")->setAsString(trimmed(o("UFSUPPLIER")));
     }
     p("PRP_PRICECUST")->setAsMoney(moneyOf(i("IOB_VALUEUNIT")));
-    const QDate today = QDate::fromString(DateTimeServer(m_connection, QStringLiteral("D")), QStringLiteral("dd/MM/yyyy"));
-    p("SYS_DATE")->setAsDate(today.isValid() ? today : QDate::currentDate());
+    p("SYS_DATE")->setAsDate(ServerDate());
     const QString regime = trimmed(o("COP_REGFED"));
     if (regime == QLatin1String("LR"))
         p("PRP_INCIDE")->setAsString(QStringLiteral("A"));
@@ -274,27 +313,30 @@ bool TDmOrderBuy::FillPriceRow(int newKey)
     const QString incidence = trimmed(p("PRP_INCIDE"));
     in.incidence = incidence.isEmpty() ? QChar() : incidence.at(0);
     SalePriceOutput out;
-    if (!CalcSalePrice(m_connection, p("FGA_ID")->asInteger(), trimmed(p("PRP_UFORIGEM")), trimmed(p("PRP_UFDESTINO")),
-                       15, in, out))
+    const bool priced = CalcSalePrice(m_rates, p("FGA_ID")->asInteger(), trimmed(p("PRP_UFORIGEM")),
+                                      trimmed(p("PRP_UFDESTINO")), 15, in, out);
+    if (!priced && !postOnFailure)
         return false;
-    p("PRP_PRICEREP")->setAsMoney(out.replacementCost);
-    p("PRP_CUSTMER")->setAsMoney(out.netCost);
-    p("PRP_PRICEMARGZERO")->setAsMoney(out.zeroMarginPrice);
-    p("PRP_PRICEEND")->setAsMoney(out.markupPrice);
-    p("PRP_PRICESALE")->setAsMoney(out.markupPrice);
-    p("PRP_MARGIN")->setAsMoney(out.markupPrice);
-    p("PRP_MARKUP")->setAsMoney(
-        out.replacementCost.mul(Money::fromInt(1) + moneyOf(p("PRD_MRGLUCRO")).div(100, Rounding::HalfEven),
-                                Rounding::HalfEven));
+    if (priced) {
+        m_lastPrice = out;
+        p("PRP_PRICEREP")->setAsMoney(out.replacementCost);
+        p("PRP_CUSTMER")->setAsMoney(out.netCost);
+        p("PRP_PRICEMARGZERO")->setAsMoney(out.zeroMarginPrice);
+        p("PRP_PRICEEND")->setAsMoney(out.markupPrice);
+        p("PRP_PRICESALE")->setAsMoney(out.markupPrice);
+        p("PRP_MARKUP")->setAsMoney(out.markupPrice);
+        p("PRP_MARGIN")->setAsMoney(MarginSalePrice(out.replacementCost, moneyOf(p("PRD_MRGLUCRO"))));
+    }
+    // An item whose product was changed takes its price row along.
+    p("PRD_ID")->setValue(i("PRD_ID")->value());
     if (price->State() == DataSetState::Insert) {
         p("PRP_ID")->setAsInteger(newKey);
-        p("PRD_ID")->setValue(i("PRD_ID")->value());
         p("ODB_ID")->setValue(o("ODB_ID")->value());
         p("PRP_STATUS")->setAsString(QStringLiteral("A"));
         p("COP_ID")->setValue(o("COP_ID")->value());
     }
     price->Post();
-    return true;
+    return priced;
 }
 
 bool TDmOrderBuy::VoidExchangeVoucher(DbTransaction& tx, int orderId, int companyId)

@@ -8,6 +8,8 @@
 #include "core/session/Session.h"
 #include "core/shell/ShellServices.h"
 #include "invoicing/forms/InvoicingForms.h"
+#include "finance/PointSalePosting.h"
+#include "finance/forms/FinanceForms.h"
 #include "purchasing/forms/PurchasingForms.h"
 #include "registrations/forms/RegistrationForms.h"
 #include "reports/forms/ReportForms.h"
@@ -29,6 +31,7 @@ void RegisterBackOfficeForms()
     RegisterSalesForms();
     RegisterPurchasingForms();
     RegisterInvoicingForms();
+    RegisterFinanceForms();
     RegisterReportForms();
 }
 
@@ -38,6 +41,10 @@ TFrmMenu::Services BackOfficeMenuServices()
     services.logon = RunLogon;
     services.afterLogon = AfterLogon;
     services.menuOptions = [](int userId) { return UserMenuOptions(CurrentSession().connection(), userId); };
-    // The counter-sales receivables catch-up plugs in here as its module arrives.
+    // The counter-sales receivables catch-up runs before the report program.
+    services.updateFinancialPointSale = [] {
+        const Session& session = CurrentSession();
+        return UpdateFinancialPointSale(session.connection(), session.company().id);
+    };
     return services;
 }

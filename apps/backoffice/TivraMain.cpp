@@ -8,10 +8,15 @@
 #include "core/forms/QtMessageBoxes.h"
 #include "core/shell/SingleInstanceLock.h"
 #include "core/shell/TFrmMenu.h"
+#include "finance/DiscountSync.h"
+#include "finance/PointSalePosting.h"
+#include "finance/TDmAccReceivable.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/QtMessageBox.h"
 #include "platform/ui/ProgramLocale.h"
+#include "registrations/CustomerCredit.h"
 #include "registrations/TDmBasic.h"
+#include "reports/OrderDiscounts.h"
 #include "reports/definitions/TDmReport.h"
 
 #include <QApplication>
@@ -40,10 +45,25 @@ int main(int argc, char** argv)
     QuitApplicationOnEngineSignal();
     // First of the data modules: it reads Zafiranta.ini into Config().
     TDmConexao dmConexao;
-    // Then the registrations' shared queries and the report definitions, on the shop
-    // connection.
+    // Then the registrations' shared queries, the report definitions and the
+    // receivables, on the shop connection.
     DmBasic();
     DmReport();
+    DmAccReceivable();
+    // The customer statement posts the counter's pending sales before it opens.
+    SetPointSaleCatchUp(UpdateFinancialPointSale);
+    // The sales reports bring the order discounts up to date first; what did not go
+    // through is said to the user, and the report goes on.
+    SetOrderDiscountUpdate([](DbConnection& connection, const QString& company) -> Outcome {
+        bool ok = false;
+        const int id = company.trimmed().toInt(&ok);
+        if (!ok)
+            return Outcome::NothingToDo();
+        const Outcome r = SyncDiscountOrderSale(connection, id);
+        if (r.refused() || r.failed())
+            return Outcome::Notice(r.text());
+        return Outcome::NothingToDo();
+    });
 
     RegisterBackOfficeForms();
     TFrmMenu menu(BackOfficeMenuServices());

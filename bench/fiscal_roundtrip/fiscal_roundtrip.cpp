@@ -8,9 +8,9 @@
 // program that sends now and then does. Prints the figures and the ratio (aim: at
 // most 1.5); asserts nothing. Documents are signed before the clock starts.
 //     build/bench/bench_fiscal_roundtrip [documents]
+#include "bench/support/BareSoapPost.h"
 #include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/XmlSigner.h"
-#include "platform/fiscal/sim/SimHttpsServer.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
 #include "platform/fiscal/testsupport/TestDocuments.h"
 #include "platform/fiscal/ws/NfeMessages.h"
@@ -18,10 +18,7 @@
 #include "platform/fiscal/ws/SoapEnvelope.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -62,34 +59,8 @@ int main(int argc, char** argv)
     const EndpointTable::Endpoint& endpoint =
         table->require(55, QStringLiteral("SP"), TaxEnvironment::Homologation, NfeService::Authorisation);
     const QByteArray envelope = SoapEnvelope::wrap(endpoint, NfeMessages::authorisationRequest(1, true, {nfes.first()}));
+    BareSoapPost bare(bed, dir.path(), SoapEnvelope::contentType(endpoint), envelope);
     QByteArray reply;
-    SimHttpsServer echo(bed.config().tls, [&](const SimHttpRequest&) {
-        SimHttpReply r;
-        r.body = reply;
-        return r;
-    });
-    const int port = echo.start();
-    const TestIssuedCertificate curlCert = bed.pki().issue(QStringLiteral("curl-client"));
-    const QString body = QDir(dir.path()).filePath(QStringLiteral("envelope.xml"));
-    QFile f(body);
-    if (!f.open(QIODevice::WriteOnly))
-        return 1;
-    f.write(envelope);
-    f.close();
-    const QStringList args{QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--output"),
-                           QStringLiteral("/dev/null"), QStringLiteral("--cacert"), bed.pki().caCertPath(),
-                           QStringLiteral("--cert"), curlCert.certPath, QStringLiteral("--key"), curlCert.keyPath,
-                           QStringLiteral("-H"), QString::fromUtf8("Content-Type: " + SoapEnvelope::contentType(endpoint)),
-                           QStringLiteral("--data-binary"), QLatin1Char('@') + body,
-                           QStringLiteral("https://127.0.0.1:%1/bare").arg(port)};
-    auto runCurl = [&] {
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), args);
-        if (!curl.waitForFinished(30000) || curl.exitCode() != 0) {
-            std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
-            std::exit(1);
-        }
-    };
 
     // One of each in turn, so that the load of a shared machine falls on both alike.
     qint64 oursNs = 0;
@@ -106,20 +77,20 @@ int main(int argc, char** argv)
         }
         if (reply.isEmpty()) {
             reply = SoapEnvelope::wrapAnswer(endpoint, r.answerXml);
-            runCurl(); // curl's own first start
+            bare.setReply(reply);
+            bare.post(); // curl's own first start
         }
         clock.start();
-        runCurl();
+        bare.post();
         bareNs += clock.nsecsElapsed();
     }
-    echo.stop();
     const double ours = double(oursNs) / 1e6 / documents;
-    const double bare = double(bareNs) / 1e6 / documents;
+    const double bareMs = double(bareNs) / 1e6 / documents;
 
     std::printf("NF-e with 50 items, %d documents, request %lld bytes, answer %lld bytes\n", documents,
                 qlonglong(envelope.size()), qlonglong(reply.size()));
     std::printf("authorisation round trip through the simulated authority: %8.2f ms per document\n", ours);
-    std::printf("bare HTTPS POST of the same bytes with curl:              %8.2f ms per document\n", bare);
-    std::printf("ratio round trip / bare POST: %.2f (aim: at most 1.5)\n", ours / bare);
+    std::printf("bare HTTPS POST of the same bytes with curl:              %8.2f ms per document\n", bareMs);
+    std::printf("ratio round trip / bare POST: %.2f (aim: at most 1.5)\n", ours / bareMs);
     return 0;
 }

@@ -205,12 +205,6 @@ double plainSale(DbConnection& db, int posId)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -244,7 +238,7 @@ int main(int argc, char** argv)
         bare.push_back(bareStart(database));
     }
     std::printf("start to the idle screen (less the 1 s hand-over wait): %.1f ms, bare work %.1f ms, ratio %.2f\n",
-                median(counter), median(bare), median(counter) / median(bare));
+                ShopBench::Median(counter), ShopBench::Median(bare), ShopBench::Median(counter) / ShopBench::Median(bare));
 
     DbConnection db(Params(database));
     TDmBasicEcf ecf(db);
@@ -257,6 +251,6 @@ int main(int argc, char** argv)
         plain.push_back(plainSale(db, ++posId));
     }
     std::printf("30-item sale through TDmBasicEcf: %.2f ms, plain prepared inserts %.2f ms, ratio %.2f\n",
-                median(module), median(plain), median(module) / median(plain));
+                ShopBench::Median(module), ShopBench::Median(plain), ShopBench::Median(module) / ShopBench::Median(plain));
     return 0;
 }

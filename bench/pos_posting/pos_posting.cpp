@@ -3,10 +3,13 @@
 // own transaction as the point of sale runs it, beside the same receivable and stock
 // rows and flag updates written by the client itself with prepared statements, one
 // transaction per sale, keys known beforehand. Both run on copies of one shop database
-// that the schema library upgraded. Prints the figures; asserts nothing.
+// that the schema library upgraded. Then the back office's own posting of the same
+// pending sales (PostPointSales, one transaction per sale under the sale's lock)
+// beside the procedure. Prints the figures; asserts nothing.
 //     build/bench/bench_pos_posting [sales]
 
 #include "bench/support/ShopBench.h"
+#include "finance/PointSalePosting.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/base/Money.h"
 #include "platform/db/DbConnection.h"
@@ -169,6 +172,17 @@ qint64 postByPlainInserts(const QString& path, int sales)
     return t.elapsed();
 }
 
+qint64 postByBackOffice(const QString& path)
+{
+    DbConnection db(Params(path));
+    QElapsedTimer t;
+    t.start();
+    const OutcomeWith<PointSalePostingReport> r = PostPointSales(db, 1);
+    const qint64 elapsed = t.elapsed();
+    Check(r.value.failures.isEmpty(), "the back office's posting left sales pending");
+    return elapsed;
+}
+
 QString counts(const QString& path)
 {
     DbConnection db(Params(path));
@@ -196,7 +210,9 @@ int main(int argc, char** argv)
     const QString shop = buildShop(home.path(), sales);
     const QString viaProcedure = home.path() + QStringLiteral("/procedure.fdb");
     const QString viaClient = home.path() + QStringLiteral("/client.fdb");
-    Check(QFile::copy(shop, viaProcedure) && QFile::copy(shop, viaClient), "cannot copy the database");
+    const QString viaBackOffice = home.path() + QStringLiteral("/backoffice.fdb");
+    Check(QFile::copy(shop, viaProcedure) && QFile::copy(shop, viaClient) && QFile::copy(shop, viaBackOffice),
+          "cannot copy the database");
 
     try {
         const qint64 procedure = postThroughProcedure(viaProcedure, sales);
@@ -207,6 +223,11 @@ int main(int argc, char** argv)
         std::printf("  plain prepared inserts   : %8lld ms  %8.0f sales/s  (%s)\n", qlonglong(plain),
                     sales * 1000.0 / double(std::max<qint64>(plain, 1)), qPrintable(counts(viaClient)));
         std::printf("  procedure / plain        : %8.2f x  (aim <= 3)\n", double(procedure) / double(std::max<qint64>(plain, 1)));
+        const qint64 backOffice = postByBackOffice(viaBackOffice);
+        std::printf("  back office's posting    : %8lld ms  %8.0f sales/s  (%s)\n", qlonglong(backOffice),
+                    sales * 1000.0 / double(std::max<qint64>(backOffice, 1)), qPrintable(counts(viaBackOffice)));
+        std::printf("  back office / procedure  : %8.2f x  (aim <= 1.5)\n",
+                    double(backOffice) / double(std::max<qint64>(procedure, 1)));
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

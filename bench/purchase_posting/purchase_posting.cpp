@@ -40,6 +40,8 @@
 
 namespace {
 
+using ShopBench::BoughtProduct;
+using ShopBench::CatalogueUnitCents;
 using ShopBench::Cents;
 using ShopBench::Check;
 using ShopBench::CreateSchemaDatabase;
@@ -48,20 +50,11 @@ using ShopBench::PlainPostings;
 using ShopBench::ReadInvoiceRows;
 using ShopBench::SeedPurchaseShop;
 using ShopBench::StoredRows;
+using ShopBench::WritePurchaseCatalogue;
 
 constexpr int kItems = 100;
 constexpr int kRounds = 10;
 constexpr int kSupplier = 10;
-
-qint64 unitOf(int product)
-{
-    return 190 + (product % 50) * 10;
-}
-// Products spread over the catalogue, the same for both sides.
-int boughtProduct(int n, int products)
-{
-    return 1 + int((qint64(n) * 7919) % products);
-}
 
 QString buildShop(const QString& home, int products)
 {
@@ -71,22 +64,8 @@ QString buildShop(const QString& home, int products)
     SeedPurchaseShop(db);
     db.execute(QStringLiteral("INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, CIT_ID, SUP_STATUS, SUP_OPTSIMPLES) "
                               "VALUES (10, 'DISTRIBUIDORA', '11222333000181', 1, 'A', 'N')"));
-    // The catalogue, each product with its reference of the supplier, in one
-    // transaction; the references and description-with-reference as the product
-    // registration leaves them.
-    DbTransaction tx = db.begin();
-    DbStatement product = db.prepare(QStringLiteral(
-        "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCREFERENCE, PRD_BARCODE, PRD_STATUS, "
-        "PRD_CONTROLSTOCK, PRD_PRICESALE, PRD_TYPEDISCOUNT, PRD_EMBSALE, PRD_ORIGEM, PRD_MARKUP, PRD_MRGLUCRO, PRD_IPI) "
-        "VALUES (:ID, 1, 1, 1, :D, :D, :EAN, 'A', 'S', :P, 'P', 'UND', 'NC', 30, 40, 0)"));
-    DbStatement reference = db.prepare(QStringLiteral(
-        "INSERT INTO PRODUCTXSUPPLIER (PDS_ID, PRD_ID, SUP_ID, PDS_IDSUP, PDS_STATUS) VALUES (:ID, :ID, 10, :REF, 'A')"));
-    for (int p = 1; p <= products; ++p) {
-        product.execute(tx, QVariantList{p, QStringLiteral("PRODUTO %1").arg(p), QStringLiteral("78%1").arg(p, 11, 10, QLatin1Char('0')),
-                                         QVariant::fromValue(Cents(unitOf(p) * 2))});
-        reference.execute(tx, QVariantList{p, QStringLiteral("R%1").arg(p)});
-    }
-    tx.commit();
+    // The catalogue, each product with its reference of the supplier.
+    WritePurchaseCatalogue(db, products, true);
     db.close();
     return path;
 }
@@ -128,7 +107,7 @@ public:
         item->FieldByName(QStringLiteral("PDS_ID"))->setAsInteger(product);
         item->FieldByName(QStringLiteral("PDS_IDSUP"))->setAsString(QStringLiteral("R%1").arg(product));
         item->FieldByName(QStringLiteral("IDB_QUANTIDY"))->setAsMoney(Money::fromInt(3));
-        item->FieldByName(QStringLiteral("IDB_VALUETOT"))->setAsMoney(Cents(unitOf(product) * 3));
+        item->FieldByName(QStringLiteral("IDB_VALUETOT"))->setAsMoney(Cents(CatalogueUnitCents(product) * 3));
     }
     // The item service on it: the fiscal data, the taxes and the cost formation, the
     // item and its price row posted.
@@ -168,7 +147,7 @@ public:
         for (int i = 0; i < invoices; ++i, ++m_done) {
             m.newInvoice(1000 + m_done);
             for (int k = 0; k < kItems; ++k)
-                m.importItem(boughtProduct(m_done * kItems + k, products));
+                m.importItem(BoughtProduct(m_done * kItems + k, products));
             t.start();
             DriveBuyPosting posting(m.dm);
             const Outcome r = posting.Post({});
@@ -202,7 +181,7 @@ public:
                     m.entry.CancelEdit();
                 m.newInvoice(m_done);
             }
-            m.appendItem(boughtProduct(m_done, products));
+            m.appendItem(BoughtProduct(m_done, products));
             t.start();
             m.runItemService();
             elapsed += t.nsecsElapsed();
@@ -227,7 +206,7 @@ public:
         qint64 elapsed = 0;
         QElapsedTimer t;
         for (int n = 0; n < count; ++n, ++m_done) {
-            const int product = boughtProduct(m_done, products);
+            const int product = BoughtProduct(m_done, products);
             t.start();
             const DbResult r = m_query.query({{QStringLiteral("PRD_ID"), product},
                                                      {QStringLiteral("UF_HOME"), QStringLiteral("SP")},
@@ -274,25 +253,13 @@ int main(int argc, char** argv)
     Check(QFile::copy(shop, viaRoutine) && QFile::copy(shop, viaPlain), "cannot copy the database");
     CurrentSession().logOn(viaRoutine, {1, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1}, {1, QString()});
     try {
-        qint64 posting = 0;
-        qint64 plain = 0;
+        ShopBench::PostingFigure posting;
         {
             RoutinePostings routineSide(viaRoutine);
             PlainPostings plainSide(Params(viaPlain));
-            routineSide.run(1, products);
-            plainSide.run(routineSide.stored);
-            const int perRound = std::max(1, invoices / kRounds);
-            for (int done = 0; done < invoices; done += perRound) {
-                const int n = std::min(perRound, invoices - done);
-                routineSide.stored.clear();
-                posting += routineSide.run(n, products);
-                plain += plainSide.run(routineSide.stored);
-            }
+            posting = ShopBench::AlternatePostings(routineSide, plainSide, invoices, kRounds, products);
         }
-        std::printf("posting %d invoices of %d items in three instalments, in alternating rounds\n", invoices, kItems);
-        std::printf("  posting routine        : %8.2f ms per invoice\n", ms(posting) / invoices);
-        std::printf("  plain prepared inserts : %8.2f ms per invoice\n", ms(plain) / invoices);
-        std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n", double(posting) / double(std::max<qint64>(plain, 1)));
+        ShopBench::PrintPostingFigure(posting, invoices, kItems, "invoices", "invoice");
 
         qint64 routine = 0;
         qint64 bare = 0;

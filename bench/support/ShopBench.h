@@ -1,7 +1,7 @@
 #pragma once
 // What the posting benchmarks share: SYSDBA parameters of a scratch embedded
-// database brought to the current schema, amounts in centavos, and the exit of a
-// run that cannot go on. Part of tivra_bench_shop, over the schema library.
+// database brought to the current schema, amounts in centavos, the median of the
+// rounds and the exit of a run that cannot go on. Part of tivra_bench_shop, over the schema library.
 
 #include "platform/base/FirebirdEnv.h"
 #include "platform/base/Money.h"
@@ -15,9 +15,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace ShopBench {
 
@@ -32,6 +34,13 @@ inline DbConnectionParams Params(const QString& path)
 inline Money Cents(qint64 c)
 {
     return Money::fromScaled(c, 2);
+}
+
+// The middle figure of the rounds.
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 // Runs each statement of `statements` (fixed texts of the master rows) in turn.
@@ -99,6 +108,42 @@ inline void SeedPurchaseShop(DbConnection& db)
                                   "SP_REGUSER, COP_ID) VALUES ('BACKOFFICE', :C, :V, 'A', CURRENT_DATE, 'ADM', 1)"),
                    {{QStringLiteral("C"), kv[0]}, {QStringLiteral("V"), kv[1]}});
     }
+}
+
+// The purchase value in centavos of product `product` of the purchasing catalogue,
+// and the product the n-th bought line takes (spread over the catalogue, the same for
+// every side of a figure).
+inline qint64 CatalogueUnitCents(int product)
+{
+    return 190 + (product % 50) * 10;
+}
+inline int BoughtProduct(int n, int products)
+{
+    return 1 + int((qint64(n) * 7919) % products);
+}
+
+// Products 1..`products` of the purchasing shop in one transaction: stock-controlled,
+// of figure 1, sold at twice their purchase value. With `supplierReferences` each has
+// the reference "R<key>" of supplier 10 and the description-with-reference, as the
+// product registration leaves them.
+inline void WritePurchaseCatalogue(DbConnection& db, int products, bool supplierReferences)
+{
+    DbTransaction tx = db.begin();
+    DbStatement product = db.prepare(QStringLiteral(
+        "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_DESCREFERENCE, PRD_BARCODE, PRD_STATUS, "
+        "PRD_CONTROLSTOCK, PRD_PRICESALE, PRD_TYPEDISCOUNT, PRD_EMBSALE, PRD_ORIGEM, PRD_MARKUP, PRD_MRGLUCRO, PRD_IPI) "
+        "VALUES (:ID, 1, 1, 1, :D, :R, :EAN, 'A', 'S', :P, 'P', 'UND', 'NC', 30, 40, 0)"));
+    DbStatement reference = db.prepare(QStringLiteral(
+        "INSERT INTO PRODUCTXSUPPLIER (PDS_ID, PRD_ID, SUP_ID, PDS_IDSUP, PDS_STATUS) VALUES (:ID, :ID, 10, :REF, 'A')"));
+    for (int p = 1; p <= products; ++p) {
+        const QString description = QStringLiteral("PRODUTO %1").arg(p);
+        product.execute(tx, QVariantList{p, description, supplierReferences ? QVariant(description) : QVariant(),
+                                         QStringLiteral("78%1").arg(p, 11, 10, QLatin1Char('0')),
+                                         QVariant::fromValue(Cents(CatalogueUnitCents(p) * 2))});
+        if (supplierReferences)
+            reference.execute(tx, QVariantList{p, QStringLiteral("R%1").arg(p)});
+    }
+    tx.commit();
 }
 
 } // namespace ShopBench

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -19,15 +21,22 @@ namespace ShopBench {
 
 using StoredRows = QList<std::pair<QString, DbResult>>;
 
-// The rows of each of `tables` that belong to the purchase invoice `invoice`.
-inline StoredRows ReadInvoiceRows(DbConnection& db, std::initializer_list<const char*> tables, int invoice)
+// The rows of each of `tables` whose `keyColumn` holds `key`: what one document stored.
+inline StoredRows ReadDocumentRows(DbConnection& db, std::initializer_list<const char*> tables, const char* keyColumn,
+                                   int key)
 {
     StoredRows rows;
     for (const char* table : tables)
         rows.append({QString::fromLatin1(table),
-                     db.query(QStringLiteral("SELECT * FROM %1 WHERE DVB_ID = :ID").arg(QLatin1String(table)),
-                              {{QStringLiteral("ID"), invoice}})});
+                     db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = :ID").arg(QLatin1String(table), QLatin1String(keyColumn)),
+                              {{QStringLiteral("ID"), key}})});
     return rows;
+}
+
+// The rows of each of `tables` that belong to the purchase invoice `invoice`.
+inline StoredRows ReadInvoiceRows(DbConnection& db, std::initializer_list<const char*> tables, int invoice)
+{
+    return ReadDocumentRows(db, tables, "DVB_ID", invoice);
 }
 
 class PlainInserts
@@ -117,5 +126,44 @@ private:
     DbConnection m_db;
     PlainInserts m_inserts;
 };
+
+// Both sides of a posting figure, in nanoseconds.
+struct PostingFigure {
+    qint64 routine = 0;
+    qint64 plain = 0;
+};
+
+// `count` documents posted by `routine` (its run(n, products) posts n of them, answers
+// the time it took and leaves what they stored in its `stored`) in `rounds` rounds,
+// each followed by `plain` writing the same rows again, so that other work on a
+// shared machine weighs on both sides alike; one warm-up document first, untimed.
+template <class Routine>
+PostingFigure AlternatePostings(Routine& routine, PlainPostings& plain, int count, int rounds, int products)
+{
+    routine.run(1, products);
+    plain.run(routine.stored);
+    PostingFigure figure;
+    const int perRound = std::max(1, count / std::max(1, rounds));
+    for (int done = 0; done < count; done += perRound) {
+        const int n = std::min(perRound, count - done);
+        routine.stored.clear();
+        figure.routine += routine.run(n, products);
+        figure.plain += plain.run(routine.stored);
+    }
+    return figure;
+}
+
+// "posting 1000 orders of 10 items in three instalments, ..." with both sides per
+// document and their ratio beside the aim of 2.
+inline void PrintPostingFigure(const PostingFigure& figure, int count, int items, const char* documents,
+                               const char* document)
+{
+    const double n = std::max(1, count);
+    std::printf("posting %d %s of %d items in three instalments, in alternating rounds\n", count, documents, items);
+    std::printf("  posting routine        : %8.2f ms per %s\n", double(figure.routine) / 1e6 / n, document);
+    std::printf("  plain prepared inserts : %8.2f ms per %s\n", double(figure.plain) / 1e6 / n, document);
+    std::printf("  routine / plain        : %8.2f x  (aim <= 2)\n",
+                double(figure.routine) / double(std::max<qint64>(figure.plain, 1)));
+}
 
 } // namespace ShopBench

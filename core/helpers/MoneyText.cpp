@@ -39,18 +39,39 @@ QString FormatNumber(Money value, int decimals)
 
 std::optional<Money> ParseCurrency(const QString& input)
 {
-    QString t = input.trimmed();
+    return ParseCurrency(QStringView(input));
+}
+
+std::optional<Money> ParseCurrency(QStringView input)
+{
+    // The currency mark may stand anywhere; every one of them goes, and what is left
+    // is read as the rest is. Without one nothing is copied: imports read thousands.
+    if (input.contains(u'$')) {
+        QString rest = input.toString();
+        rest.remove(QStringLiteral("R$"));
+        if (rest.contains(u'$'))
+            return std::nullopt;
+        QStringView t = QStringView(rest).trimmed();
+        bool negative = false;
+        if (t.startsWith(u'(') && t.endsWith(u')')) {
+            negative = true;
+            t = t.sliced(1, t.size() - 2).trimmed();
+        }
+        const std::optional<Money> v = ParseCurrency(t);
+        if (!v)
+            return v;
+        return negative ? -*v : *v;
+    }
+    QStringView t = input.trimmed();
     bool negative = false;
     if (t.startsWith(u'(') && t.endsWith(u')')) {
         negative = true;
-        t = t.mid(1, t.size() - 2).trimmed();
+        t = t.sliced(1, t.size() - 2).trimmed();
     }
-    t.remove(QStringLiteral("R$"));
-    t = t.trimmed();
     if (t.startsWith(u'-') || t.startsWith(u'+')) {
         if (t.startsWith(u'-'))
             negative = !negative;
-        t = t.mid(1).trimmed();
+        t = t.sliced(1).trimmed();
     }
 
     Wide n = 0;

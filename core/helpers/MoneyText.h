@@ -7,6 +7,7 @@
 #include "platform/base/Money.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -19,3 +20,4 @@ QString FormatNumber(Money value, int decimals);
 // a leading "-" or "+" or the whole amount in parentheses for a negative. nullopt for
 // anything else, for no digits at all and for amounts Money cannot hold.
 std::optional<Money> ParseCurrency(const QString& text);
+std::optional<Money> ParseCurrency(QStringView text);

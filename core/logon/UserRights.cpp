@@ -87,3 +87,18 @@ QStringList GrantableMenuItems()
                 out << item.name;
     return out;
 }
+
+bool MayChangeProductPrices(DbConnection& db, int userId)
+{
+    try {
+        const QVariant n = db.queryValue(
+            QStringLiteral("SELECT COUNT(*) FROM USERSXOPTIONS USO INNER JOIN USERS USU ON USU.USU_ID = USO.USU_ID "
+                           "WHERE USO.USU_ID = :USU_ID AND UPPER(USO.USO_LONGDESC) = 'FRMPRODUCT' "
+                           "AND COALESCE(USO.USO_STATUS, 'A') = 'A' AND USU.USU_STATUS = 'A' AND USU.USU_TYPEUSER = 1"),
+            {{QStringLiteral("USU_ID"), userId}});
+        return n.toInt() > 0;
+    } catch (const DbError& e) {
+        WriteLog(QStringLiteral("Erro - ") + e.message());
+        return false;
+    }
+}

@@ -32,3 +32,9 @@ QStringList GrantableMenuItems();
 // failed statement logs "Erro ao executar query" + the statement, any error
 // "Erro - <error>".
 bool ToggleUserOption(DbConnection& db, int userId, const QString& itemName);
+
+// The right to change product prices outside a purchase's apply (the bulk price
+// change, a purchase order's item): an active supervisor (USU_TYPEUSER 1) holding an
+// active row of the product registration's item "frmProduct". False for anyone else
+// and on a failure ("Erro - <error>" in the day log).
+bool MayChangeProductPrices(DbConnection& db, int userId);

@@ -1,8 +1,9 @@
 #include "platform/base/IniFile.h"
 
+#include "platform/base/TextDecoding.h"
+
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -33,22 +34,6 @@ bool splitKeyLine(const QString& line, QString* key, QString* value)
     return !key->isEmpty();
 }
 
-QString decodeText(const QByteArray& bytes)
-{
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (!utf8.hasError())
-        return text;
-    // Files written by Windows programs are in the ANSI code page.
-    QStringDecoder cp1252("windows-1252");
-    if (cp1252.isValid())
-        return cp1252.decode(data);
-    return QString::fromLatin1(data);
-}
-
 } // namespace
 
 IniFile::IniFile(QString path)
@@ -68,7 +53,7 @@ bool IniFile::load()
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    QString text = decodeText(f.readAll());
+    QString text = DecodeText(f.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_lines = text.split(QLatin1Char('\n'));

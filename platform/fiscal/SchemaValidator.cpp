@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
@@ -28,6 +29,10 @@ namespace {
 // include, through these callbacks under the "qrc:" scheme.
 const char kScheme[] = "qrc:";
 const char kSchemaRoot[] = "qrc:/fiscal/schemas/";
+// The MDF-e's schemas sit in a folder of their own: some of their file names are
+// also the NF-e's.
+const char kManifestFolder[] = "mdfe/";
+const char kManifestNamespace[] = "http://www.portalfiscal.inf.br/mdfe";
 
 int MatchResource(const char* uri)
 {
@@ -85,7 +90,8 @@ xmlSchemaPtr LoadSchema(const QString& file)
     std::lock_guard<std::mutex> guard(cache.lock);
     if (xmlSchemaPtr s = cache.schemas.value(file))
         return s;
-    if (file.contains(QLatin1Char('/')) || !QFile::exists(QStringLiteral(":/fiscal/schemas/") + file))
+    const QString plain = file.startsWith(QLatin1String(kManifestFolder)) ? file.mid(int(sizeof kManifestFolder) - 1) : file;
+    if (plain.contains(QLatin1Char('/')) || !QFile::exists(QStringLiteral(":/fiscal/schemas/") + file))
         throw FiscalError(FiscalErrorKind::SchemaUnavailable, QStringLiteral("Schema %1 não disponível").arg(file));
     const QByteArray url = QByteArray(kSchemaRoot) + file.toUtf8();
     xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewParserCtxt(url.constData());
@@ -219,6 +225,121 @@ bool ValidWithoutTree(xmlSchemaPtr schema, const QByteArray& xml)
     return rc == 0;
 }
 
+// The MDF-e leaves its modal and its events' details open in the document's
+// schema: each has a schema of its own, applied here to the element as it stands.
+QString NestedSchemaByName(const QString& name)
+{
+    static const QHash<QString, QString> modals{
+        {QStringLiteral("rodo"), QStringLiteral("mdfe/mdfeModalRodoviario_v3.00.xsd")},
+        {QStringLiteral("aereo"), QStringLiteral("mdfe/mdfeModalAereo_v3.00.xsd")},
+        {QStringLiteral("aquav"), QStringLiteral("mdfe/mdfeModalAquaviario_v3.00.xsd")},
+        {QStringLiteral("ferrov"), QStringLiteral("mdfe/mdfeModalFerroviario_v3.00.xsd")},
+    };
+    if (modals.contains(name))
+        return modals.value(name);
+    const QString event = QStringLiteral("mdfe/") + name + QStringLiteral("_v3.00.xsd");
+    return QFile::exists(QStringLiteral(":/fiscal/schemas/") + event) ? event : QString();
+}
+
+QString NestedSchema(xmlNode* part)
+{
+    return NestedSchemaByName(LocalName(part));
+}
+
+void CollectOpenParts(xmlNode* from, QList<xmlNode*>& parts)
+{
+    for (xmlNode* n = from; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>("infModal")) ||
+            xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>("detEvento"))) {
+            for (xmlNode* c = n->children; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE) {
+                    parts << c;
+                    break;
+                }
+            continue;
+        }
+        CollectOpenParts(n->children, parts);
+    }
+}
+
+void OnValidationError(void* user, xmlErrorPtr error);
+
+void ValidateOpenParts(xmlDoc* doc, Collector& collector)
+{
+    QList<xmlNode*> parts;
+    CollectOpenParts(xmlDocGetRootElement(doc), parts);
+    for (xmlNode* part : std::as_const(parts)) {
+        const QString file = NestedSchema(part);
+        if (file.isEmpty()) {
+            SchemaFailure f;
+            f.path = ElementPath(part);
+            f.field = FieldName(f.path);
+            f.message = QStringLiteral("Campo %1: grupo sem schema conhecido").arg(f.field);
+            collector.failures << f;
+            continue;
+        }
+        xmlSchemaPtr schema = LoadSchema(file);
+        XmlDocPtr copy(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+        xmlNode* root = xmlDocCopyNode(part, copy.get(), 1);
+        xmlDocSetRootElement(copy.get(), root);
+        xmlReconciliateNs(copy.get(), root);
+        Collector inner;
+        xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema);
+        xmlSchemaSetValidStructuredErrors(vctxt, OnValidationError, &inner);
+        const int rc = xmlSchemaValidateDoc(vctxt, copy.get());
+        xmlSchemaFreeValidCtxt(vctxt);
+        // The part's failures are named where the part stands in the document.
+        const QString base = ElementPath(part->parent);
+        for (SchemaFailure f : std::as_const(inner.failures)) {
+            f.path = base + f.path;
+            f.field = FieldName(f.path);
+            collector.failures << f;
+        }
+        if (rc != 0 && inner.failures.isEmpty()) {
+            SchemaFailure f;
+            f.message = QStringLiteral("Documento rejeitado pelo schema %1").arg(file);
+            collector.failures << f;
+        }
+    }
+}
+
+// The open parts (the modal, an event's detail) of a document that passed its own
+// schema, each cut out of the text with the document's namespace declared and
+// validated alone; false when one fails or cannot be cut, so that the tree names
+// the failure.
+bool OpenPartsValidWithoutTree(const QByteArray& xml)
+{
+    for (const char* holder : {"infModal", "detEvento"}) {
+        const QByteArray open = QByteArray("<") + holder;
+        const QByteArray close = "</" + QByteArray(holder) + '>';
+        for (qsizetype at = xml.indexOf(open); at >= 0; at = xml.indexOf(open, at + 1)) {
+            const char after = at + open.size() < xml.size() ? xml.at(at + open.size()) : '\0';
+            if (after != ' ' && after != '>')
+                continue;
+            const qsizetype partBegin = xml.indexOf('<', xml.indexOf('>', at) + 1);
+            const qsizetype holderEnd = xml.indexOf(close, at);
+            if (partBegin < 0 || holderEnd < partBegin || xml.at(partBegin + 1) == '/')
+                return false;
+            qsizetype nameEnd = partBegin + 1;
+            while (nameEnd < xml.size() && xml.at(nameEnd) != '>' && xml.at(nameEnd) != ' ' && xml.at(nameEnd) != '/')
+                ++nameEnd;
+            const QByteArray name = xml.mid(partBegin + 1, nameEnd - partBegin - 1);
+            if (name.contains(':') || xml.mid(partBegin, holderEnd - partBegin).contains("xmlns"))
+                return false;
+            const QString file = NestedSchemaByName(QString::fromLatin1(name));
+            if (file.isEmpty())
+                return false;
+            const QByteArray part =
+                '<' + name + " xmlns=\"" + kManifestNamespace + '"' + xml.mid(nameEnd, holderEnd - nameEnd);
+            if (!ValidWithoutTree(LoadSchema(file), part))
+                return false;
+        }
+    }
+    return true;
+}
+
 QString FirstEventType(xmlNode* root)
 {
     xmlNode* tp = FindElement(root, "tpEvento");
@@ -229,9 +350,22 @@ QString FirstEventType(xmlNode* root)
 
 QString SchemaValidator::schemaFor(const QByteArray& xml)
 {
-    XmlDocPtr doc = ParseXml(xml);
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    const QString name = LocalName(root);
+    // The root's name is read as the text streams by: most documents are known by
+    // it alone, and a large one need not become a tree for that.
+    QXmlStreamReader sniff(xml);
+    while (!sniff.atEnd() && sniff.readNext() != QXmlStreamReader::StartElement) {
+    }
+    const QString sniffed = sniff.name().toString();
+    XmlDocPtr doc;
+    xmlNode* root = nullptr;
+    auto parsed = [&] {
+        if (!doc) {
+            doc = ParseXml(xml);
+            root = xmlDocGetRootElement(doc.get());
+        }
+        return root;
+    };
+    const QString name = sniffed.isEmpty() ? LocalName(parsed()) : sniffed;
     static const QHash<QString, QString> byRoot{
         {QStringLiteral("NFe"), QStringLiteral("nfe_v4.00.xsd")},
         {QStringLiteral("nfeProc"), QStringLiteral("procNFe_v4.00.xsd")},
@@ -248,11 +382,27 @@ QString SchemaValidator::schemaFor(const QByteArray& xml)
         {QStringLiteral("ProcInutNFe"), QStringLiteral("procInutNFe_v4.00.xsd")},
         {QStringLiteral("distDFeInt"), QStringLiteral("distDFeInt_v1.01.xsd")},
         {QStringLiteral("retDistDFeInt"), QStringLiteral("retDistDFeInt_v1.01.xsd")},
+        {QStringLiteral("MDFe"), QStringLiteral("mdfe/mdfe_v3.00.xsd")},
+        {QStringLiteral("mdfeProc"), QStringLiteral("mdfe/procMDFe_v3.00.xsd")},
+        {QStringLiteral("enviMDFe"), QStringLiteral("mdfe/enviMDFe_v3.00.xsd")},
+        {QStringLiteral("retEnviMDFe"), QStringLiteral("mdfe/retEnviMDFe_v3.00.xsd")},
+        {QStringLiteral("retMDFe"), QStringLiteral("mdfe/retMDFe_v3.00.xsd")},
+        {QStringLiteral("consReciMDFe"), QStringLiteral("mdfe/consReciMDFe_v3.00.xsd")},
+        {QStringLiteral("retConsReciMDFe"), QStringLiteral("mdfe/retConsReciMDFe_v3.00.xsd")},
+        {QStringLiteral("consSitMDFe"), QStringLiteral("mdfe/consSitMDFe_v3.00.xsd")},
+        {QStringLiteral("retConsSitMDFe"), QStringLiteral("mdfe/retConsSitMDFe_v3.00.xsd")},
+        {QStringLiteral("consStatServMDFe"), QStringLiteral("mdfe/consStatServMDFe_v3.00.xsd")},
+        {QStringLiteral("retConsStatServMDFe"), QStringLiteral("mdfe/retConsStatServMDFe_v3.00.xsd")},
+        {QStringLiteral("eventoMDFe"), QStringLiteral("mdfe/eventoMDFe_v3.00.xsd")},
+        {QStringLiteral("retEventoMDFe"), QStringLiteral("mdfe/retEventoMDFe_v3.00.xsd")},
+        {QStringLiteral("procEventoMDFe"), QStringLiteral("mdfe/procEventoMDFe_v3.00.xsd")},
+        {QStringLiteral("consMDFeNaoEnc"), QStringLiteral("mdfe/consMDFeNaoEnc_v3.00.xsd")},
+        {QStringLiteral("retConsMDFeNaoEnc"), QStringLiteral("mdfe/retConsMDFeNaoEnc_v3.00.xsd")},
     };
     if (byRoot.contains(name))
         return byRoot.value(name);
     // Events have one schema per kind for the request, the answer and the record.
-    const QString type = FirstEventType(root);
+    const QString type = FirstEventType(parsed());
     auto pick = [&](const char* cce, const char* cancel, const char* manifest, const char* other) {
         if (type == QLatin1String("110110"))
             return QString::fromLatin1(cce);
@@ -276,7 +426,8 @@ QString SchemaValidator::schemaFor(const QByteArray& xml)
 QList<SchemaFailure> SchemaValidator::validate(const QByteArray& xml, const QString& schemaFile)
 {
     xmlSchemaPtr schema = LoadSchema(schemaFile);
-    if (ValidWithoutTree(schema, xml))
+    const bool openParts = schemaFile.startsWith(QLatin1String(kManifestFolder));
+    if (ValidWithoutTree(schema, xml) && (!openParts || OpenPartsValidWithoutTree(xml)))
         return {};
     // Failures are read on the tree, where each one has its element.
     XmlDocPtr doc = ParseXml(xml);
@@ -290,6 +441,8 @@ QList<SchemaFailure> SchemaValidator::validate(const QByteArray& xml, const QStr
         f.message = QStringLiteral("Documento rejeitado pelo schema %1").arg(schemaFile);
         collector.failures << f;
     }
+    if (openParts)
+        ValidateOpenParts(doc.get(), collector);
     return collector.failures;
 }
 

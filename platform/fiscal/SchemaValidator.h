@@ -1,6 +1,8 @@
 #pragma once
-// Validation of fiscal documents against the official 4.00 schemas (compiled into
-// the layer as resources, so no folder has to be installed) with libxml2. Every
+// Validation of fiscal documents against the official schemas (NF-e 4.00 and, under
+// "mdfe/", MDF-e 3.00, whose modal and event details are checked against their own
+// schemas too), compiled into the layer as resources, so no folder has to be
+// installed, with libxml2. Every
 // failure names the element path and the field in a Portuguese message. Schemas are
 // compiled once per process and shared; safe from any thread. Throws FiscalError
 // (XmlMalformed, SchemaUnavailable; SchemaInvalid from validateOrThrow).
@@ -22,7 +24,8 @@ class SchemaValidator final
 {
 public:
     // The schema file for a document, by its root element (NFe, nfeProc, enviNFe,
-    // inutNFe, envEvento by event type, consSitNFe, ...); empty when unknown.
+    // inutNFe, envEvento by event type, consSitNFe, ..., MDFe, mdfeProc, eventoMDFe,
+    // ...); empty when unknown.
     static QString schemaFor(const QByteArray& xml);
 
     // The failures of the document against the named schema file

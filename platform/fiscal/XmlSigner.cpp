@@ -10,6 +10,8 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmltree.h>
 
+#include <libxml/c14n.h>
+
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -71,10 +73,96 @@ xmlNode* FindSignable(xmlNode* from, const char* name)
     return nullptr;
 }
 
+const char kC14n[] = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+const char kDsig[] = "http://www.w3.org/2000/09/xmldsig#";
+
+// The SignedInfo of the template for a reference and its digest; canonical (end
+// tags written out, the namespace declared) or as it is stored (empty elements
+// closed in their start tag, the namespace inherited from Signature).
+QByteArray SignedInfo(const QByteArray& id, const QByteArray& digest, bool canonical)
+{
+    auto empty = [&](const char* name, const QByteArray& algorithm) {
+        const QByteArray start = QByteArray("<") + name + " Algorithm=\"" + algorithm + '"';
+        return canonical ? start + "></" + name + '>' : start + "/>";
+    };
+    return QByteArray(canonical ? "<SignedInfo xmlns=\"" + QByteArray(kDsig) + "\">" : "<SignedInfo>") +
+           empty("CanonicalizationMethod", kC14n) + empty("SignatureMethod", QByteArray(kDsig) + "rsa-sha1") +
+           "<Reference URI=\"#" + id + "\"><Transforms>" +
+           empty("Transform", QByteArray(kDsig) + "enveloped-signature") + empty("Transform", kC14n) + "</Transforms>" +
+           empty("DigestMethod", QByteArray(kDsig) + "sha1") + "<DigestValue>" + digest +
+           "</DigestValue></Reference></SignedInfo>";
+}
+
+// A document whose signed element is a child of a root that declares nothing but
+// the element's own default namespace: the reference's subtree, with the
+// Signature outside it, canonicalizes as that element alone in a document of its
+// own, and SignedInfo has no namespace in scope but the signature's.
+bool PlainLayout(xmlNode* root, xmlNode* target)
+{
+    if (target->parent != root || !target->ns || target->ns->prefix || root->ns != target->ns)
+        return false;
+    for (xmlNs* ns = root->nsDef; ns; ns = ns->next) {
+        if (ns != target->ns)
+            return false;
+    }
+    for (xmlAttr* a = root->properties; a; a = a->next) {
+        if (a->ns) // xml:lang and the like are inherited by the subtree
+            return false;
+    }
+    return true;
+}
+
+QByteArray Sha1Base64(const xmlChar* data, int size)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data, size_t(size), md, &length, EVP_sha1(), nullptr) != 1)
+        SignFailure(QStringLiteral("resumo SHA-1"));
+    return QByteArray(reinterpret_cast<const char*>(md), int(length)).toBase64();
+}
+
 } // namespace
 
 struct XmlSigner::Impl {
     xmlSecKeyPtr key = nullptr;
+    const SigningCertificate* certificate = nullptr;
+    QByteArray certificateBase64;
+
+    // The Signature of a plain layout, made here: the subtree canonicalized on its
+    // own (no node set to walk), its SHA-1, SignedInfo signed with RSA-SHA1.
+    QByteArray plainSignature(xmlNode* target, const QByteArray& id) const
+    {
+        XmlDocPtr alone(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+        xmlNode* copy = xmlDocCopyNode(target, alone.get(), 1);
+        if (!copy)
+            SignFailure(QStringLiteral("cópia do elemento a assinar"));
+        xmlDocSetRootElement(alone.get(), copy);
+        xmlChar* canonical = nullptr;
+        const int size = xmlC14NDocDumpMemory(alone.get(), nullptr, XML_C14N_1_0, nullptr, 0, &canonical);
+        if (size < 0)
+            SignFailure(QStringLiteral("canonicalização"));
+        const QByteArray digest = Sha1Base64(canonical, size);
+        xmlFree(canonical);
+        const QByteArray info = SignedInfo(id, digest, true);
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        size_t length = 0;
+        QByteArray value;
+        bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, certificate->privateKey()) == 1 &&
+                  EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(info.constData()),
+                                 size_t(info.size())) == 1;
+        if (ok) {
+            value.resize(qsizetype(length));
+            ok = EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(value.data()), &length,
+                                reinterpret_cast<const unsigned char*>(info.constData()), size_t(info.size())) == 1;
+            value.resize(qsizetype(length));
+        }
+        EVP_MD_CTX_free(ctx);
+        if (!ok)
+            SignFailure(QStringLiteral("a chave não assinou o documento"));
+        return "<Signature xmlns=\"" + QByteArray(kDsig) + "\">" + SignedInfo(id, digest, false) + "<SignatureValue>" +
+               value.toBase64() + "</SignatureValue><KeyInfo><X509Data><X509Certificate>" + certificateBase64 +
+               "</X509Certificate></X509Data></KeyInfo></Signature>";
+    }
     ~Impl()
     {
         if (key)
@@ -87,6 +175,13 @@ XmlSigner::XmlSigner(const SigningCertificate& certificate) : d(std::make_unique
     EnsureXmlSecurity();
     if (certificate.isNull())
         SignFailure(QStringLiteral("certificado não carregado"));
+    d->certificate = &certificate;
+    unsigned char* der = nullptr;
+    const int derSize = i2d_X509(certificate.certificate(), &der);
+    if (derSize <= 0)
+        SignFailure(QStringLiteral("certificado não aceito"));
+    d->certificateBase64 = QByteArray(reinterpret_cast<const char*>(der), derSize).toBase64();
+    OPENSSL_free(der);
     EVP_PKEY* pkey = certificate.privateKey();
     EVP_PKEY_up_ref(pkey);
     xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(pkey);
@@ -126,11 +221,11 @@ QByteArray XmlSigner::sign(const QByteArray& xml, const QString& elementName) co
     xmlNode* root = xmlDocGetRootElement(doc.get());
     xmlNode* target = nullptr;
     if (elementName.isEmpty()) {
-        for (const char* name : {"infNFe", "infEvento", "infInut"})
+        for (const char* name : {"infNFe", "infMDFe", "infEvento", "infInut"})
             if ((target = FindSignable(root, name)))
                 break;
         if (!target)
-            SignFailure(QStringLiteral("nenhum elemento a assinar (infNFe, infEvento ou infInut)"));
+            SignFailure(QStringLiteral("nenhum elemento a assinar (infNFe, infMDFe, infEvento ou infInut)"));
     } else {
         const QByteArray name = elementName.toUtf8();
         target = FindSignable(root, name.constData());
@@ -140,6 +235,12 @@ QByteArray XmlSigner::sign(const QByteArray& xml, const QString& elementName) co
     const QByteArray id = AttributeText(target, "Id").toUtf8();
     if (id.isEmpty())
         SignFailure(QStringLiteral("elemento %1 com Id vazio").arg(LocalName(target)));
+    if (PlainLayout(root, target)) {
+        const int close = xml.lastIndexOf("</");
+        const QByteArray tail = xml.mid(close);
+        if (close > 0 && tail.trimmed() == "</" + QByteArray(reinterpret_cast<const char*>(root->name)) + '>')
+            return xml.left(close) + d->plainSignature(target, id) + tail;
+    }
     xmlAttr* idAttr = xmlHasProp(target, X("Id"));
     xmlAddID(nullptr, doc.get(), X(id.constData()), idAttr);
 

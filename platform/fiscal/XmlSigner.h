@@ -1,7 +1,9 @@
 #pragma once
 // Enveloped XML-DSig over the part of a fiscal document that carries an Id (infNFe,
-// infEvento, infInut, ...): inclusive C14N, RSA-SHA1, SHA-1 digest and the signer's
-// certificate in KeyInfo, with xmlsec over OpenSSL. The Signature becomes the last
+// infMDFe, infEvento, infInut, ...): inclusive C14N, RSA-SHA1, SHA-1 digest and the signer's
+// certificate in KeyInfo, with libxml2's C14N and OpenSSL for an element under a root
+// that declares only its namespace, with xmlsec over OpenSSL otherwise (the same
+// signature either way). The Signature becomes the last
 // child of the signed element's parent. Borrows the certificate, which must outlive
 // the signer. One signer per thread; throws FiscalError (SignatureFailed,
 // XmlMalformed).
@@ -27,7 +29,7 @@ public:
     // bytes are the ones to store and send, never to be written again.
     QByteArray sign(const QByteArray& xml, const QString& elementName) const;
 
-    // Signs the first infNFe, infEvento or infInut it finds.
+    // Signs the first infNFe, infMDFe, infEvento or infInut it finds.
     QByteArray sign(const QByteArray& xml) const;
 
 private:

@@ -33,6 +33,8 @@ QString typeName(BarcodeType type)
         return QStringLiteral("QR Code");
     case BarcodeType::Code93:
         return QStringLiteral("Code 93");
+    case BarcodeType::Interleaved2of5:
+        return QStringLiteral("2 de 5 intercalado");
     }
     return QString();
 }
@@ -80,6 +82,13 @@ BarcodeSymbol EncodeBarcode(BarcodeType type, const QString& data)
                   || QStringLiteral(" -.$/+%").contains(c)))
                 refuse(type, data, QStringLiteral("caractere não permitido"));
         symbology = BARCODE_CODE93;
+        break;
+    case BarcodeType::Interleaved2of5:
+        // Digits go in pairs; for an odd count the encoder would add a leading zero,
+        // which changes the data a reader gets.
+        if (!allDigits(data) || data.size() % 2 != 0)
+            refuse(type, data, QStringLiteral("são necessários dígitos em número par"));
+        symbology = BARCODE_C25INTER;
         break;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Readable failures: how GoogleTest prints the Qt values tests compare.
+// Readable failures: how GoogleTest prints the Qt values and amounts tests compare.
+
+#include "platform/base/Money.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,4 +22,9 @@ inline std::ostream& operator<<(std::ostream& os, const QString& s)
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {
     *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+inline void PrintTo(const Money& m, std::ostream* os)
+{
+    *os << m.toPlain().toStdString();
 }

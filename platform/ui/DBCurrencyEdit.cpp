@@ -9,7 +9,7 @@ DBCurrencyEdit::DBCurrencyEdit(QWidget* parent)
     , m_link(new FieldDataLink(this, [this] { showField(); }))
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9.,]*")), this));
+    setMaxTyped(0);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_showing)
             return;
@@ -25,6 +25,15 @@ DBCurrencyEdit::DBCurrencyEdit(QWidget* parent)
         }
     });
     showField();
+}
+
+void DBCurrencyEdit::setMaxTyped(int length)
+{
+    // Edits go through the validator; text set from the field does not.
+    const QString pattern = length > 0 ? QStringLiteral("-?[0-9.,]{0,%1}|[0-9.,]{0,%2}").arg(length - 1).arg(length)
+                                       : QStringLiteral("-?[0-9.,]*");
+    delete validator();
+    setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), this));
 }
 
 void DBCurrencyEdit::setDecimals(int decimals)

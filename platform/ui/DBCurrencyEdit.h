@@ -1,7 +1,8 @@
 #pragma once
 // Money field editor: right-aligned pt-BR amount ("1.234,56") with the given number
 // of decimals (2 by default), typed with either separator. The exact amount goes to
-// the field as Money; an empty text nulls it. Owned by its parent.
+// the field as Money; an empty text nulls it. setMaxTyped limits what the user types,
+// never the amount shown. Owned by its parent.
 
 #include "platform/ui/FieldDataLink.h"
 
@@ -20,6 +21,9 @@ public:
     FieldDataLink* dataLink() const { return m_link; }
     void setDecimals(int decimals);
     int decimals() const { return m_decimals; }
+    // At most `length` characters typed (0: no limit); an amount shown from the field
+    // keeps all of its own.
+    void setMaxTyped(int length);
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;

@@ -77,6 +77,9 @@ void DBEdit::showField()
         return;
     m_showing = true;
     setText(text);
+    // A name shown in a narrow box reads from its start, not its end.
+    if (isReadOnly())
+        setCursorPosition(0);
     m_showing = false;
 }
 

@@ -45,6 +45,14 @@ bool takesTabFocus(QWidget* w, QWidget* window)
 }
 } // namespace
 
+bool IsEnterKeyPress(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 void FocusNextControl(QWidget* window)
 {
     if (!window)

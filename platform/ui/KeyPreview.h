@@ -38,6 +38,10 @@ void FocusNextControl(QWidget* window);
 // when the key was used.
 bool EnterMovesFocus(QWidget* window, QKeyEvent* key);
 
+// A key press of Enter (either key): what the controls that read Enter where it
+// arrives (before the form's own rule moves on) look for in their event filter.
+bool IsEnterKeyPress(const QEvent* event);
+
 // Installs the Enter rule alone on a dialog or window.
 KeyPreview* InstallEnterMovesFocus(QWidget* window);
 

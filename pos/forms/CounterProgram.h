@@ -4,8 +4,8 @@
 // program shares: the program-wide quit, which every modal loop of the counter
 // honours (each visible dialog is rejected at once and nothing starts a new one
 // afterwards), and the commands whose routines other parts of the counter provide
-// (cancelling the last sale, reprint and e-mail, the web-service test, the
-// off-line retransmission, the sale screen's dispatch of the idle screen's choice).
+// (cancelling the last sale, reprint and e-mail, the web-service test, the import of
+// an order, the emission of a sale and its off-line retransmission).
 // A command not provided says so in a warning. UI thread only.
 
 #include <QChar>
@@ -29,8 +29,12 @@ struct CounterServices {
     std::function<void(QWidget* owner)> reprintEmail;
     // Ctrl+W on the idle screen.
     std::function<void(QWidget* owner)> testWebService;
-    // The emission of one sale again (kind PST_TYPEEQUIPAMENT, POS_ID as text, voucher
-    // count, mode "S", no anonymous flag); false when it was not sent. Throws what it meets.
+    // Ctrl+I on the sale screen: the import of a back-office order.
+    std::function<void(QWidget* owner)> importSale;
+    // The emission of a SAT or NFC-e sale (kind PST_TYPEEQUIPAMENT, POS_ID as text,
+    // voucher count, mode: empty for a sale just paid, "S" to send one again; no
+    // anonymous flag); false when it was not sent. Throws what it meets. Unset, a paid
+    // sale stops at the completed sale.
     std::function<bool(QChar kind, const QString& posId, int vouchers, const QString& mode)> transmitSale;
 };
 CounterServices& CounterCommands();

@@ -1,4 +1,4 @@
 #pragma once
-// Registers the purchasing windows the main menu opens (the purchase invoice).
+// Registers the purchasing windows the main menu opens (the purchase invoice, the purchase order).
 
 void RegisterPurchasingForms();

@@ -214,8 +214,10 @@ TEST_F(OrderBuyTest, thePriceRowTakesTheCostTheRegimesIncidenceAndTheComputedPri
     EXPECT_EQ(money(p("PRP_PRICECUST")->value()), money("10"));
     EXPECT_GT(money(p("PRP_PRICEREP")->value()), Money());
     EXPECT_EQ(p("PRP_PRICESALE")->asMoney(), p("PRP_PRICEEND")->asMoney());
-    // 1.3 times the replacement cost.
-    EXPECT_EQ(p("PRP_MARKUP")->asMoney(),
+    // The markup price is PRP_MARKUP and the replacement cost with the product's
+    // margin (30 %) PRP_MARGIN, as the product registration keeps them.
+    EXPECT_EQ(p("PRP_MARKUP")->asMoney(), p("PRP_PRICESALE")->asMoney());
+    EXPECT_EQ(p("PRP_MARGIN")->asMoney(),
               money(p("PRP_PRICEREP")->value()).mul(money("1.3"), Rounding::HalfEven).rounded(2));
 
     // No cost, no price: the row stays open for the caller to report.

@@ -1,6 +1,7 @@
 // The product export: the order file of the day under CSV with its heading, the
 // highest active cost, whole quantities, amounts with the thousands point, texts
 // that cannot shift the columns, the folder cleared only once confirmed.
+#include "purchasing/OrderFileReader.h"
 #include "purchasing/ProductExport.h"
 #include "purchasing/tests/PurchaseFixture.h"
 
@@ -66,6 +67,29 @@ TEST_F(ProductExportTest, WritesTheDaysOrderFileWithEveryListedProduct)
     ASSERT_TRUE(ExportProductList(db, programDir, {list[0]}, day, true).ok());
     EXPECT_EQ(read(done.message).count('\n'), 2);
     EXPECT_EQ(ExportProductList(db, programDir, {}, day, true).kind, Outcome::Nothing);
+}
+
+// What another shop's order import reads back: the same products, quantities and
+// prices, values of 1,000 and more and a description that held a ";" included.
+TEST_F(ProductExportTest, TheOrderFileReaderTakesTheExportBack)
+{
+    const std::vector<ExportProduct> list = {item(1, "ARROZ;TIPO 1", "1200", "1234.5"), item(2, "FEIJÃO", "3", "8.5")};
+    const Outcome done = ExportProductList(db, programDir, list, QDate(2026, 3, 5), true);
+    ASSERT_TRUE(done.ok());
+    const OrderFile file = ReadOrderFile(done.message);
+    ASSERT_TRUE(file.ok()) << qPrintable(file.error + file.problems.join(QLatin1Char('\n')));
+    ASSERT_EQ(file.records.size(), 2u);
+    const OrderFileRecord& rice = file.records[0];
+    EXPECT_EQ(rice.text(OrderFileField::Codigo).toString(), QStringLiteral("1"));
+    EXPECT_EQ(rice.text(OrderFileField::Descricao).toString(), QStringLiteral("ARROZ TIPO 1"));
+    EXPECT_EQ(rice.text(OrderFileField::Ean).toString(), QStringLiteral("7891"));
+    EXPECT_EQ(rice.quantity, money("1200"));
+    EXPECT_EQ(rice.saleValue, money("1234.5"));
+    EXPECT_EQ(rice.unitValue(), money("1234.5"));
+    EXPECT_EQ(rice.totalValue, money("1481400"));
+    EXPECT_EQ(file.records[1].text(OrderFileField::Descricao).toString(), QStringLiteral("FEIJÃO"));
+    EXPECT_EQ(file.records[1].quantity, money("3"));
+    EXPECT_EQ(file.records[1].saleValue, money("8.5"));
 }
 
 } // namespace

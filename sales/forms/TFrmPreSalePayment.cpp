@@ -8,6 +8,7 @@
 #include "platform/ui/DBRadioGroup.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/WheelArrowKeys.h"
 #include "sales/TDmOrderSale.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace {
 
@@ -178,9 +178,8 @@ TFrmPreSalePayment::TFrmPreSalePayment(PreSalePayment& payment, TDmOrderSale& mo
     });
     ConnectGuarded(rgTypeDescto, &DBRadioGroup::clicked, this, [this](int index) { setPercent(index == 1); });
     // While the dialog is open the mouse wheel steps like the arrow keys (through the
-    // payment methods when the grid has the focus). The filter goes with the dialog,
-    // so other windows keep their own wheel.
-    qApp->installEventFilter(this);
+    // payment methods when the grid has the focus).
+    m_wheel = new WheelArrowKeys(this);
     ConnectGuarded(rgPgto, &DBRadioGroup::clicked, this, [this](int) { showPaymentKind(); });
     ConnectGuarded(btnPost, &QPushButton::clicked, this, &TFrmPreSalePayment::post);
     ConnectGuarded(btnSair, &QPushButton::clicked, this, [this] { reject(); });
@@ -201,7 +200,7 @@ void TFrmPreSalePayment::setCommandClosing()
     setObjectName(QStringLiteral("FrmFinalizeComand"));
     setWindowTitle(QStringLiteral("Finaliza Comanda"));
     rgPgto->show();
-    qApp->removeEventFilter(this);
+    m_wheel->stop();
 }
 
 bool TFrmPreSalePayment::partial() const
@@ -316,20 +315,6 @@ void TFrmPreSalePayment::post()
 
 bool TFrmPreSalePayment::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Wheel) {
-        auto* target = qobject_cast<QWidget*>(watched);
-        if (!target || target->window() != this)
-            return false;
-        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        const int key = delta > 0 ? Qt::Key_Up : Qt::Key_Down;
-        if (QWidget* focused = focusWidget()) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-            QApplication::sendEvent(focused, &press);
-            QApplication::sendEvent(focused, &release);
-        }
-        return true;
-    }
     if (watched == reVlrDscto && event->type() == QEvent::FocusIn) {
         m_payment.DiscountEntered();
         reVlrRecebido->setText(FormatAmount(Money(), 2));

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class WheelArrowKeys;
 
 class TFrmPreSalePayment final : public QDialog
 {
@@ -68,4 +69,5 @@ private:
     DataSource* m_methods;
     bool m_shown = false;
     bool m_commandClosing = false;
+    WheelArrowKeys* m_wheel = nullptr;
 };

@@ -5,9 +5,9 @@
 #include "core/base/DayLog.h"
 #include "core/lookups/BusinessLookups.h"
 #include "core/lookups/ReadShapes.h"
+#include "core/lookups/ScannedProduct.h"
 #include "core/sql/Sequences.h"
 #include "platform/base/TivraError.h"
-#include "platform/devices/scale/ScaleLabel.h"
 #include "platform/devices/scale/ScaleSetup.h"
 #include "platform/devices/scale/ScaleWeighing.h"
 #include "sales/StockGuard.h"
@@ -16,11 +16,10 @@
 namespace {
 
 // One statement finds the product and, for a product whose stock is controlled, its
-// stock: a scan costs one round trip. The first product found is the one keyed (the
-// registration keeps bar codes of active products apart), so the search stops there.
+// stock: a scan costs one round trip, whatever the code may stand for.
 QString productSql(const char* key)
 {
-    return QStringLiteral("SELECT FIRST 1 PRD.PRD_ID, ") + ProductForSaleColumns(u"PRD") +
+    return QStringLiteral("SELECT PRD.PRD_ID, ") + ProductForSaleColumns(u"PRD") +
            QStringLiteral(", CASE WHEN PRD.PRD_CONTROLSTOCK = 'S' THEN (SELECT COALESCE(SUM(PRS.PRS_QTDE), 0) "
                           "FROM PRODUCTXSTOCK PRS WHERE PRS.PRD_ID = PRD.PRD_ID AND PRS.PRS_STATUS = 'A') END AS STOCK "
                           "FROM PRODUCT PRD WHERE PRD.PRD_STATUS = 'A' AND ") +
@@ -84,33 +83,26 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
     if (m_itemEntryEnabled && items->State() == DataSetState::Browse)
         items->Edit();
     const QString code = typed.trimmed();
-    const auto byBarcode = [this](const QString& barcode) {
-        static const QString sql = productSql("PRD.PRD_BARCODE = :CODE");
-        DbResult r;
-        // A 12-digit code is an EAN-13 without its leading zero: that form first.
-        if (barcode.size() == 12)
-            r = m_sale.Lookup(sql, {{QStringLiteral("CODE"), QLatin1Char('0') + barcode}});
-        if (r.isEmpty())
-            r = m_sale.Lookup(sql, {{QStringLiteral("CODE"), barcode}});
-        return r;
-    };
     DbResult r;
+    int row = 0;
     if (m_screen.codeByEan) {
-        r = byBarcode(code);
-        const bool weighed = !r.isEmpty() && text(r, "PRD_PESADO") == QLatin1String("S");
-        // An exact bar code of a product sold by the unit never goes through the label
-        // decoder; otherwise a scale label names a weighed product by its code.
-        const QString layout = r.isEmpty() || weighed ? LabelLayout() : QString();
-        if (!layout.isEmpty()) {
-            if (const std::optional<ScaleLabel> label = DecodeScaleLabel(layout, code)) {
-                const DbResult byLabel = byBarcode(label->productCode);
-                if (!byLabel.isEmpty() && text(byLabel, "PRD_PESADO") == QLatin1String("S")) {
-                    r = byLabel;
-                    if (label->hasTotal())
-                        labelTotal = label->total;
-                }
-            }
-        }
+        // The code, its EAN-13 form and the product a scale label names, in one lookup.
+        static const QString sql = productSql("PRD.PRD_BARCODE IN (:C0, :C1, :C2)");
+        const ScannedCode scan = ReadScannedCode(code, LabelLayout());
+        const QStringList codes = ScannedLookupCodes(scan);
+        r = m_sale.Lookup(sql, {{QStringLiteral("C0"), codes.value(0)},
+                                {QStringLiteral("C1"), codes.value(1)},
+                                {QStringLiteral("C2"), codes.value(2)}});
+        QList<ScannedMatch> matches;
+        for (int n = 0; n < r.rowCount(); ++n)
+            matches.append({r.value(n, "PRD_BARCODE").toString(),
+                            r.value(n, "PRD_PESADO").toString().trimmed() == QLatin1String("S")});
+        const ScannedPick pick = PickScannedProduct(scan, matches);
+        if (pick.row < 0)
+            return false;
+        row = pick.row;
+        if (pick.byLabel && scan.label->hasTotal())
+            labelTotal = scan.label->total;
     } else {
         bool number = false;
         const int id = code.toInt(&number);
@@ -121,17 +113,18 @@ bool PreSaleCounter::findProduct(const QString& typed, std::optional<Money>& lab
     }
     if (r.isEmpty())
         return false;
-    i("PRD_ID")->setValue(r.value(0, "PRD_ID"));
-    i("PRD_BARCODE")->setValue(r.value(0, "PRD_BARCODE"));
+    i("PRD_ID")->setValue(r.value(row, "PRD_ID"));
+    i("PRD_BARCODE")->setValue(r.value(row, "PRD_BARCODE"));
     for (const char* n : {"PRD_DESCRIPTION", "PRD_DESCRIPRED", "PRD_TYPEDISCOUNT", "PRD_CONTROLSTOCK",
                           "PRD_VALUEDISCOUNT", "PRD_NCM", "PRD_PRPROMOTION", "PRD_PRICESALE"})
-        i(n)->setValue(r.value(0, QString::fromLatin1(n)));
-    i("IOS_TYPEDISCOUNT")->setValue(r.value(0, "PRD_TYPEDISCOUNT"));
-    i("IOS_VALUEUNIT")->setValue(r.value(0, "PRD_PRICESALE"));
-    i("IOS_EMBSALE")->setValue(r.value(0, "PRD_EMBSALE"));
-    m_stockProduct = r.value(0, "PRD_ID").toInt();
-    m_stock = VariantMoney(r.value(0, "STOCK"));
-    m_screen.weighedItem = text(r, "PRD_PESADO") == QLatin1String("S") && text(r, "PRD_EMBSALE") == QLatin1String("KLG");
+        i(n)->setValue(r.value(row, QString::fromLatin1(n)));
+    i("IOS_TYPEDISCOUNT")->setValue(r.value(row, "PRD_TYPEDISCOUNT"));
+    i("IOS_VALUEUNIT")->setValue(r.value(row, "PRD_PRICESALE"));
+    i("IOS_EMBSALE")->setValue(r.value(row, "PRD_EMBSALE"));
+    m_stockProduct = r.value(row, "PRD_ID").toInt();
+    m_stock = VariantMoney(r.value(row, "STOCK"));
+    m_screen.weighedItem = r.value(row, "PRD_PESADO").toString().trimmed() == QLatin1String("S") &&
+                           r.value(row, "PRD_EMBSALE").toString().trimmed() == QLatin1String("KLG");
     return true;
 }
 

@@ -24,9 +24,9 @@ const char* const kNotBuiltYet[] = {
     // Sales invoices and electronic fiscal documents
     "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing
-    "FrmOrderBuy", "FrmTablePriceProduct", "FrmDriveStockAdjust", "FrmConferenceStock",
+    "FrmTablePriceProduct", "FrmDriveStockAdjust", "FrmConferenceStock",
     // Finance
-    "FrmReleasePayble", "frmAccountReceivable", "FrmAccountPayble", "FrmLanceBox", "frmClosingCash",
+    "FrmReleasePayble", "FrmAccountPayble", "FrmLanceBox", "frmClosingCash",
     // Tax files and transport manifests
     "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped", "FrmMapResume",
     // Reports

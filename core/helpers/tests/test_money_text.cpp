@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenParse, ::testing::Values(
     ParseCase{"two_commas", "1,2,3", std::nullopt},
     ParseCase{"point_after_comma", "1,234.5", std::nullopt},
     ParseCase{"sign_twice", "--1", std::nullopt},
-    ParseCase{"unclosed_parenthesis", "(R$1,00", std::nullopt}),
+    ParseCase{"unclosed_parenthesis", "(R$1,00", std::nullopt},
+    ParseCase{"dollar_without_its_r", "$5", std::nullopt},
+    ParseCase{"symbol_twice", "R$R$5", 50000},
+    ParseCase{"minus_inside_parentheses", "(-R$1,00)", 10000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenParse, FormattedAmountsReadBack)

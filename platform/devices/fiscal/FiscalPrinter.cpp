@@ -196,9 +196,19 @@ void FiscalPrinter::EfetuaPagamento(const QString& paymentIndex, Money value, co
     send(QStringLiteral("EfetuaPagamento"), {paymentIndex, plain(value), observation, linked ? QStringLiteral("S") : QStringLiteral("N")});
 }
 
+void FiscalPrinter::InfoRodapeCupom(Money approximateTaxes, const QString& source)
+{
+    m_footerTaxes = QStringLiteral("Val Aprox Tributos R$ ") + approximateTaxes.toPlain(2).replace(QLatin1Char('.'), QLatin1Char(',')) +
+                    QStringLiteral(" Fonte: ") + source;
+}
+
 void FiscalPrinter::FechaCupom(const QString& observation, int pictureIndex)
 {
-    send(QStringLiteral("FechaCupom"), {observation, QString::number(pictureIndex)});
+    QString text = observation;
+    if (!m_footerTaxes.isEmpty())
+        text = observation.isEmpty() ? m_footerTaxes : m_footerTaxes + QLatin1Char('\n') + observation;
+    send(QStringLiteral("FechaCupom"), {text, QString::number(pictureIndex)});
+    m_footerTaxes.clear();
     m_paperWarned = false;
     if (onDepoisFechaCupom)
         onDepoisFechaCupom();

@@ -110,6 +110,9 @@ public:
     // A negative adjustment is a discount, a positive one a surcharge.
     void SubtotalizaCupom(Money adjustment = {}, const QString& message = {});
     void EfetuaPagamento(const QString& paymentIndex, Money value, const QString& observation = {}, bool linked = false);
+    // The approximate taxes the next coupon's footer shows ("Val Aprox Tributos R$ ...
+    // Fonte: IBPT"), printed by FechaCupom before its observation.
+    void InfoRodapeCupom(Money approximateTaxes, const QString& source);
     void FechaCupom(const QString& observation = {}, int pictureIndex = 0);
     void CancelaCupom();
     void AbreCupomVinculado(const QString& coo, const QString& paymentIndex, Money value);
@@ -147,4 +150,5 @@ private:
     int m_sequence = 0;
     bool m_paperWarned = false;
     QStringList m_rates;
+    QString m_footerTaxes; // the next coupon's approximate-taxes line
 };

@@ -360,7 +360,8 @@ QStringList VirtualFiscalPrinter::Impl::run(const QString& cmd, const QStringLis
         if (totalPaid() > total())
             print(line(QStringLiteral("TROCO R$"), money(totalPaid() - total())));
         if (!arg(a, 0).isEmpty())
-            print(arg(a, 0));
+            for (const QString& l : arg(a, 0).split(QLatin1Char('\n')))
+                print(l.left(kColumns));
         footer();
         dayGross += subtotal();
         for (const Item& i : items)

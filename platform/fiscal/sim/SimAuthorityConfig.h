@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -15,7 +16,8 @@
 #include <memory>
 
 // One injected fault, for one service (by its address-table name: "status",
-// "authorisation", ...) or for every service when `service` is empty.
+// "authorisation", ..., or the MDF-e's service name: "MDFeRecepcaoSinc", ...) or
+// for every service when `service` is empty.
 struct SimFault {
     enum class Kind {
         Delay,     // processed, then no answer until the client gives up (time-out)
@@ -24,10 +26,12 @@ struct SimFault {
         Pause108,  // not processed: "Serviço Paralisado Momentaneamente"
         Pause109,  // not processed: "Serviço Paralisado sem Previsão"
         Malformed, // processed, then an answer that is not XML
+        Status,    // MDF-e services: not processed, answered with `cStat`
     };
     Kind kind = Kind::Drop;
     QString service;
     int times = 1; // how many requests it strikes; -1: every one until cleared
+    int cStat = 0; // Status: the code answered (any, also one the status list lacks)
 };
 
 struct SimAuthorityConfig {
@@ -41,6 +45,9 @@ struct SimAuthorityConfig {
     QSet<QString> irregularIssuers;
     QSet<QString> irregularRecipients;
     QSet<QString> disabledRecipients;
+    // MDF-e issuers (CNPJ) denied with the code given (301, 302 or 303); the
+    // irregular issuers above are denied 301 too.
+    QMap<QString, int> deniedManifestIssuers;
 
     // Receipt queries of an asynchronous batch answered 105 before it is processed.
     int processingRounds = 0;

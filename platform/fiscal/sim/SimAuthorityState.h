@@ -29,6 +29,24 @@ struct SimDocument {
     QByteArray protNFe;   // as answered
 };
 
+// An MDF-e the authority decided on.
+struct SimManifest {
+    QString key;
+    QString issuerCnpj;
+    int series = 0;
+    int number = 0;
+    int cStat = 0;        // 100 authorised, 301/302/303 denied
+    bool cancelled = false;
+    bool closed = false;
+    QStringList drivers;  // CPFs, those of the document and those included later
+    QMap<int, int> lastSequence; // by event type: the highest nSeqEvento received
+    QString nProt;
+    QString digVal;
+    QDateTime received;
+    QByteArray mdfe;      // as it came
+    QByteArray protMDFe;  // as answered
+};
+
 struct SimEvent {
     QString key;
     int type = 0;
@@ -71,7 +89,8 @@ struct SimAuthorityState {
     QMap<QString, SimDocument> documents; // by key
     QList<SimEvent> events;
     QList<SimVoidedRange> voided;
-    QMap<QString, SimBatch> batches;      // by receipt
+    QMap<QString, SimBatch> batches;      // by receipt (also the MDF-e's)
+    QMap<QString, SimManifest> manifests; // MDF-e, by key; their events are in `events`
     QList<SimDistributionEntry> distribution; // in NSU order
     QMap<QString, int> requestsByService; // requests taken, by service name
 

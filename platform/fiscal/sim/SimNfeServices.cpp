@@ -42,32 +42,7 @@ QString filled(QString text, const QString& receipt, const QString& key = QStrin
     return text;
 }
 
-QList<QByteArray> readPems(const QStringList& paths)
-{
-    QList<QByteArray> pems;
-    for (const QString& p : paths) {
-        QFile f(p);
-        if (f.open(QIODevice::ReadOnly))
-            pems << f.readAll();
-    }
-    return pems;
-}
 
-// The published code for a refused signature: the signer's certificate outside its
-// validity (291), not chaining to a trusted authority (293), or a signature that
-// does not verify (297).
-int SignatureRefusal(const FiscalError& e)
-{
-    switch (e.kind()) {
-    case FiscalErrorKind::CertificateExpired:
-    case FiscalErrorKind::CertificateNotYetValid:
-        return 291;
-    case FiscalErrorKind::CertificateUntrusted:
-        return 293;
-    default:
-        return 297;
-    }
-}
 
 QString docOf(const Node* n)
 {
@@ -79,8 +54,36 @@ QString docOf(const Node* n)
 
 } // namespace
 
+QList<QByteArray> SimReadPems(const QStringList& paths)
+{
+    QList<QByteArray> pems;
+    for (const QString& p : paths) {
+        QFile f(p);
+        if (f.open(QIODevice::ReadOnly))
+            pems << f.readAll();
+    }
+    return pems;
+}
+
+int SimSignatureRefusal(const QList<QByteArray>& trusted, const QByteArray& xml, const QString& element,
+                        const QString& issuerCnpj)
+{
+    SignatureCheck check;
+    try {
+        check = XmlSignatureVerifier(trusted).verify(xml, element);
+    } catch (const FiscalError& e) {
+        switch (e.kind()) {
+        case FiscalErrorKind::CertificateExpired:
+        case FiscalErrorKind::CertificateNotYetValid: return 291;
+        case FiscalErrorKind::CertificateUntrusted: return 293;
+        default: return 297;
+        }
+    }
+    return issuerCnpj.isEmpty() || check.signer.cnpj.left(8) == issuerCnpj.left(8) ? 0 : 213;
+}
+
 SimNfeServices::SimNfeServices(const SimAuthorityConfig& config, SimAuthorityState& state)
-    : m_config(config), m_state(state), m_trusted(readPems(config.tls.trustedCaPaths))
+    : m_config(config), m_state(state), m_trusted(SimReadPems(config.tls.trustedCaPaths))
 {
 }
 
@@ -296,14 +299,8 @@ QByteArray SimNfeServices::decide(const SimRequest& r, const XmlTree& batch, con
         return refuse(253);
 
     const QByteArray nfeBytes = batch.standaloneSlice(nfe);
-    SignatureCheck check;
-    try {
-        check = XmlSignatureVerifier(m_trusted).verify(nfeBytes, QStringLiteral("infNFe"));
-    } catch (const FiscalError& e) {
-        return refuse(SignatureRefusal(e));
-    }
-    if (check.signer.cnpj.left(8) != cnpj.left(8))
-        return refuse(213);
+    if (const int refusal = SimSignatureRefusal(m_trusted, nfeBytes, QStringLiteral("infNFe"), cnpj))
+        return refuse(refusal);
     if (ide->childText(QStringLiteral("tpAmb")) != amb(r.environment))
         return refuse(252);
     if (!servesState(r, cUF))
@@ -552,16 +549,9 @@ QByteArray SimNfeServices::events(const SimRequest& r)
         auto reply = [&](int cStat, const QString& nProt = QString()) {
             answers << retEvento(r, cOrgao, cStat, message(cStat), key, type, sequence, nProt);
         };
-        SignatureCheck check;
-        try {
-            check = XmlSignatureVerifier(m_trusted)
-                        .verify(tree.standaloneSlice(*ev), QStringLiteral("infEvento"));
-        } catch (const FiscalError& e) {
-            reply(SignatureRefusal(e));
-            continue;
-        }
-        if (check.signer.cnpj.left(8) != author.left(8) && author.size() == 14) {
-            reply(213);
+        if (const int refusal = SimSignatureRefusal(m_trusted, tree.standaloneSlice(*ev), QStringLiteral("infEvento"),
+                                                    author.size() == 14 ? author : QString())) {
+            reply(refusal);
             continue;
         }
         if (inf->childText(QStringLiteral("tpAmb")) != amb(r.environment)) {
@@ -685,14 +675,8 @@ QByteArray SimNfeServices::voiding(const SimRequest& r)
     if (cStat == 102 && r.clientExpired)
         cStat = 281;
     if (cStat == 102) {
-        try {
-            const SignatureCheck check = XmlSignatureVerifier(m_trusted)
-                                             .verify(r.message, QStringLiteral("infInut"));
-            if (check.signer.cnpj.left(8) != cnpj.left(8))
-                cStat = 213;
-        } catch (const FiscalError& e) {
-            cStat = SignatureRefusal(e);
-        }
+        if (const int refusal = SimSignatureRefusal(m_trusted, r.message, QStringLiteral("infInut"), cnpj))
+            cStat = refusal;
     }
     if (cStat == 102 && inf->childText(QStringLiteral("tpAmb")) != amb(r.environment))
         cStat = 252;

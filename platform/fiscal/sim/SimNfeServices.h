@@ -30,6 +30,14 @@ struct SimRequest {
     bool clientExpired = false;
 };
 
+// The trusted authorities' certificates (PEM) of the files given.
+QList<QByteArray> SimReadPems(const QStringList& paths);
+// 0 when the signature over `element` verifies and its signer has the CNPJ base of
+// `issuerCnpj` (any signer when it is empty); else the published code: 291 (signer out of its validity), 293
+// (outside the trusted chain), 297 (does not verify), 213 (another CNPJ base).
+int SimSignatureRefusal(const QList<QByteArray>& trusted, const QByteArray& xml, const QString& element,
+                        const QString& issuerCnpj);
+
 class SimNfeServices final
 {
 public:

@@ -3,7 +3,9 @@
 #include "platform/fiscal/CertificateInfo.h"
 #include "platform/fiscal/OpenSslSupport.h"
 #include "platform/fiscal/sim/SimHttpsServer.h"
+#include "platform/fiscal/sim/SimMdfeServices.h"
 #include "platform/fiscal/sim/SimNfeServices.h"
+#include "platform/fiscal/ws/NfeAnswers.h"
 #include "platform/fiscal/ws/SoapEnvelope.h"
 
 #include <QList>
@@ -30,6 +32,7 @@ SimHttpReply soapFault(const QString& reason)
 SimulatedAuthority::SimulatedAuthority(SimAuthorityConfig config) : m_config(std::move(config))
 {
     m_services = std::make_unique<SimNfeServices>(m_config, m_state);
+    m_manifests = std::make_unique<SimMdfeServices>(m_config, m_state);
 }
 
 SimulatedAuthority::~SimulatedAuthority()
@@ -134,9 +137,18 @@ SimHttpReply SimulatedAuthority::handle(const SimHttpRequest& http)
         request.envelope =
             std::make_shared<const XmlTree>(XmlTree::parse(http.body, FiscalServiceError::Kind::MalformedAnswer));
         request.node = SoapEnvelope::RequestMessage(*request.envelope);
-        if (!request.node)
+        if (!request.node && endpoint->service == NfeService::SyncAuthorisation) {
+            // The MDF-e's synchronous reception: the document in gzip, base64.
+            try {
+                request.message = NfeAnswers::UnpackDocZip(SoapEnvelope::RequestPackedText(*request.envelope).toLatin1());
+            } catch (const FiscalServiceError&) {
+                request.message.clear();
+            }
+        } else if (!request.node) {
             return soapFault(QStringLiteral("Mensagem da NF-e ausente no corpo SOAP"));
-        request.message = request.envelope->standaloneSlice(*request.node);
+        } else {
+            request.message = request.envelope->standaloneSlice(*request.node);
+        }
     } catch (const FiscalServiceError& e) {
         return soapFault(e.message());
     }
@@ -149,25 +161,34 @@ SimHttpReply SimulatedAuthority::handle(const SimHttpRequest& http)
     std::lock_guard lock(m_mutex);
     ++m_state.requestsByService[NfeServiceName(request.service)];
     std::optional<SimFault::Kind> fault;
+    int faultCode = 0;
     for (SimFault& f : m_config.faults) {
-        if (f.times == 0 || (!f.service.isEmpty() && f.service != NfeServiceName(request.service)))
+        if (f.times == 0 ||
+            (!f.service.isEmpty() && f.service != NfeServiceName(request.service) && f.service != endpoint->soapOperation))
             continue;
         if (f.times > 0)
             --f.times;
         fault = f.kind;
+        faultCode = f.cStat;
         break;
     }
+    const bool manifest = endpoint->model == 58;
     SimHttpReply reply;
     if (fault == SimFault::Kind::Refuse) {
         reply.delivery = SimHttpReply::Delivery::Drop;
         return reply;
     }
     if (fault == SimFault::Kind::Pause108 || fault == SimFault::Kind::Pause109) {
-        reply.body = SoapEnvelope::wrapAnswer(*endpoint,
-                                              m_services->paused(request, fault == SimFault::Kind::Pause108 ? 108 : 109));
+        const int code = fault == SimFault::Kind::Pause108 ? 108 : 109;
+        reply.body = SoapEnvelope::wrapAnswer(*endpoint, manifest ? m_manifests->coded(request, code)
+                                                                  : m_services->paused(request, code));
         return reply;
     }
-    reply.body = SoapEnvelope::wrapAnswer(*endpoint, m_services->answer(request));
+    if (fault == SimFault::Kind::Status && manifest) {
+        reply.body = SoapEnvelope::wrapAnswer(*endpoint, m_manifests->coded(request, faultCode));
+        return reply;
+    }
+    reply.body = SoapEnvelope::wrapAnswer(*endpoint, manifest ? m_manifests->answer(request) : m_services->answer(request));
     if (fault == SimFault::Kind::Drop)
         reply.delivery = SimHttpReply::Delivery::Drop;
     else if (fault == SimFault::Kind::Delay)

@@ -2,7 +2,8 @@
 // A tax authority for tests, on loopback: HTTPS that demands a client certificate
 // from the trusted authorities, every NF-e/NFC-e web service of the address table
 // (status, authorisation with its receipt, protocol query, events, voiding,
-// distribution) for every authority and environment, each request checked against
+// distribution) for every authority and environment, and the MDF-e's (status,
+// synchronous and batch reception, query by key, events), each request checked against
 // its schema, its signature and the signer's CNPJ, answered with the real status
 // codes from the state it keeps, and the faults of its configuration injected.
 //
@@ -26,6 +27,7 @@
 #include <mutex>
 
 class SimHttpsServer;
+class SimMdfeServices;
 class SimNfeServices;
 struct SimHttpReply;
 struct SimHttpRequest;
@@ -63,6 +65,7 @@ private:
     mutable std::mutex m_mutex;
     SimAuthorityState m_state;
     std::unique_ptr<SimNfeServices> m_services;
+    std::unique_ptr<SimMdfeServices> m_manifests;
     std::unique_ptr<SimHttpsServer> m_server;
     std::shared_ptr<const EndpointTable> m_previousDefault;
     bool m_installed = false;

@@ -1,5 +1,7 @@
 #include "platform/fiscal/testsupport/TestDocuments.h"
 
+#include "platform/fiscal/AccessKey.h"
+
 #include <QTimeZone>
 
 namespace {
@@ -291,5 +293,75 @@ NfeDocument TestDocuments::nfce(const QString& cnpj, qint64 number, bool offline
     d.pag.detPag << cash;
     d.pag.vTroco = cash.vPag - t.vNF;
     d.infAdic.infCpl = QStringLiteral("OBRIGADO PELA PREFERENCIA");
+    return d;
+}
+
+QString TestDocuments::nfeKey(const QString& issuerCnpj, qint64 number)
+{
+    AccessKey::Parts p;
+    p.cUF = 35;
+    p.issued = QDate(2026, 12, 1);
+    p.issuerDocument = issuerCnpj;
+    p.model = 55;
+    p.series = 1;
+    p.number = number;
+    p.code = AccessKey::randomCode(number);
+    return AccessKey::build(p).digits();
+}
+
+MdfeDocument TestDocuments::mdfe(int nfes, const QString& issuerCnpj, qint64 number)
+{
+    MdfeDocument d;
+    d.ide.cUF = 35;
+    d.ide.tpAmb = 2;
+    d.ide.tpEmit = 2;
+    d.ide.series = 1;
+    d.ide.number = number;
+    d.ide.code = AccessKey::randomCode(number);
+    d.ide.dhEmi = QDateTime(QDate::currentDate(), QTime(10, 20, 30), QTimeZone(-3 * 3600));
+    d.ide.tpEmis = 1;
+    d.ide.verProc = QStringLiteral("Tivra 1.0");
+    d.ide.UFIni = QStringLiteral("SP");
+    d.ide.UFFim = QStringLiteral("SC");
+    d.ide.loading << MdfeDocument::Ide::LoadingCity{QStringLiteral("3550308"), QStringLiteral("SÃO PAULO")};
+    d.ide.route << QStringLiteral("PR");
+    d.emitente = {issuerCnpj, QString(), QStringLiteral("111222333444"), QStringLiteral("COMERCIAL TIVRA & FILHOS LTDA"),
+                  QStringLiteral("TIVRA"), QStringLiteral("RUA DAS FLORES"), QStringLiteral("100"), QStringLiteral("SALA 2"),
+                  QStringLiteral("CENTRO"), QStringLiteral("3550308"), QStringLiteral("SÃO PAULO"), QStringLiteral("01001-000"),
+                  QStringLiteral("SP"), QStringLiteral("(11) 3333-4444"), QString()};
+    d.road.RNTRC = QStringLiteral("12345678");
+    d.road.CIOT = QStringLiteral("123456789012");
+    d.road.cInt = QStringLiteral("7");
+    d.road.placa = QStringLiteral("ABC1D23");
+    d.road.RENAVAM = QStringLiteral("123456789");
+    d.road.tara = 8000;
+    d.road.capKG = 20000;
+    d.road.capM3 = 80;
+    d.road.hasOwner = true;
+    d.road.owner = {QString(), QStringLiteral("52998224725"), QStringLiteral("87654321"), QStringLiteral("JOSÉ PROPRIETÁRIO"),
+                    QStringLiteral("ISENTO"), QStringLiteral("SP"), 1};
+    d.road.drivers << MdfeDocument::Driver{QStringLiteral("JOÃO MOTORISTA"), QStringLiteral("52998224725")}
+                   << MdfeDocument::Driver{QStringLiteral("MARIA CONDUTORA"), QStringLiteral("11144477735")};
+    d.road.tpRod = QStringLiteral("03");
+    d.road.tpCar = QStringLiteral("02");
+    d.road.UF = QStringLiteral("SP");
+    Money value;
+    Money weight;
+    for (int i = 0; i < nfes; ++i) {
+        const bool first = i % 2 == 0;
+        d.carry(first ? QStringLiteral("4205407") : QStringLiteral("4209102"),
+                first ? QStringLiteral("FLORIANÓPOLIS") : QStringLiteral("JOINVILLE"),
+                {nfeKey(issuerCnpj, 1000 + i), QStringLiteral("1"), d.road.placa, QStringLiteral("L%1").arg(i + 1)});
+        value += Money::fromScaled(123456 + i, 2);
+        weight += Money::fromScaled(150025, 2);
+    }
+    d.hasProduct = true;
+    d.product = {QStringLiteral("05"), QStringLiteral("PAPEL A4 500 FOLHAS"), QStringLiteral("7891234567895"),
+                 QStringLiteral("48025610"), QStringLiteral("01001000"), QStringLiteral("88010000")};
+    d.tot.qNFe = nfes;
+    d.tot.vCarga = value;
+    d.tot.qCarga = weight;
+    d.infCpl = QStringLiteral("Entrega em horário comercial");
+    d.qrCodeBase = QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode");
     return d;
 }

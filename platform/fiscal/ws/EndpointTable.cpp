@@ -24,7 +24,9 @@ std::shared_ptr<const EndpointTable> g_default;
 
 QString EndpointTable::Endpoint::soapNamespace() const
 {
-    return QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + soapOperation;
+    return (model == 58 ? QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/")
+                        : QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/")) +
+           soapOperation;
 }
 
 QString EndpointTable::Endpoint::soapAction() const
@@ -68,7 +70,11 @@ EndpointTable EndpointTable::fromTable(const FiscalTable& rows)
 
 const EndpointTable& EndpointTable::builtIn()
 {
-    static const EndpointTable table = fromTable(FiscalTable::get(QStringLiteral("endpoints")));
+    static const EndpointTable table = [] {
+        EndpointTable t = fromTable(FiscalTable::get(QStringLiteral("endpoints")));
+        t.m_entries += fromTable(FiscalTable::get(QStringLiteral("mdfe-endpoints"))).m_entries;
+        return t;
+    }();
     return table;
 }
 

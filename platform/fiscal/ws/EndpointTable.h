@@ -31,13 +31,15 @@ public:
         QString layoutVersion; // "4.00", "1.00", "1.01"
         QString url;
 
-        // http://www.portalfiscal.inf.br/nfe/wsdl/<operation> and its /<method> action.
+        // http://www.portalfiscal.inf.br/nfe/wsdl/<operation> (.../mdfe/wsdl/... for
+        // model 58) and its /<method> action.
         QString soapNamespace() const;
         QString soapAction() const;
     };
 
     static EndpointTable fromCsv(const QByteArray& csv);
     static EndpointTable fromTable(const FiscalTable& rows);
+    // The NF-e/NFC-e addresses and the MDF-e's (model 58).
     static const EndpointTable& builtIn();
 
     const Endpoint* find(int model, const QString& authority, TaxEnvironment environment, NfeService service) const;

@@ -36,16 +36,21 @@ MessageSchema EventSchema(int eventType)
 
 void ValidateMessage(const QByteArray& xml, MessageSchema schema)
 {
+    ValidateMessage(xml, MessageSchemaFile(schema));
+}
+
+void ValidateMessage(const QByteArray& xml, const QString& schemaFile)
+{
     QList<SchemaFailure> failures;
     try {
-        failures = SchemaValidator::validate(xml, MessageSchemaFile(schema));
+        failures = SchemaValidator::validate(xml, schemaFile);
     } catch (const FiscalError& e) {
         throw FiscalServiceError(FiscalServiceError::Kind::Schema, e.message(), e.field());
     }
     if (failures.isEmpty())
         return;
     const SchemaFailure& first = failures.first();
-    QString text = QStringLiteral("Falha na validação dos dados (%1): %2").arg(MessageSchemaFile(schema), first.message);
+    QString text = QStringLiteral("Falha na validação dos dados (%1): %2").arg(schemaFile, first.message);
     if (failures.size() > 1)
         text += QStringLiteral(" (e mais %1 falha(s))").arg(failures.size() - 1);
     throw FiscalServiceError(FiscalServiceError::Kind::Schema, text, first.path);

@@ -25,3 +25,5 @@ QString MessageSchemaFile(MessageSchema schema);
 MessageSchema EventSchema(int eventType);
 
 void ValidateMessage(const QByteArray& xml, MessageSchema schema);
+// The same against a schema file the layer carries ("mdfe/consSitMDFe_v3.00.xsd").
+void ValidateMessage(const QByteArray& xml, const QString& schemaFile);

@@ -38,6 +38,8 @@ NfeProtocol protocolOf(const XmlTree& tree, const Node& prot, const StatusCodeTa
     NfeProtocol p;
     p.status = statusOf(*inf, codes);
     p.chNFe = inf->childText(QStringLiteral("chNFe"));
+    if (p.chNFe.isEmpty())
+        p.chNFe = inf->childText(QStringLiteral("chMDFe"));
     p.nProt = inf->childText(QStringLiteral("nProt"));
     p.digVal = inf->childText(QStringLiteral("digVal"));
     p.dhRecbto = inf->childText(QStringLiteral("dhRecbto"));
@@ -54,6 +56,8 @@ EventResult eventOf(const XmlTree& tree, const Node& ret, const StatusCodeTable&
     EventResult e;
     e.status = statusOf(*inf, codes);
     e.chNFe = inf->childText(QStringLiteral("chNFe"));
+    if (e.chNFe.isEmpty())
+        e.chNFe = inf->childText(QStringLiteral("chMDFe"));
     e.type = inf->childText(QStringLiteral("tpEvento")).toInt();
     e.sequence = inf->childText(QStringLiteral("nSeqEvento")).toInt();
     e.xEvento = inf->childText(QStringLiteral("xEvento"));
@@ -67,7 +71,7 @@ EventResult eventOf(const XmlTree& tree, const Node& ret, const StatusCodeTable&
 
 ServiceStatusResult status(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes)
 {
-    const Node& m = expect(answer, {"retConsStatServ"});
+    const Node& m = expect(answer, {"retConsStatServ", "retConsStatServMDFe"});
     ServiceStatusResult r;
     r.status = statusOf(m, codes);
     r.cUF = m.childText(QStringLiteral("cUF")).toInt();
@@ -81,7 +85,7 @@ ServiceStatusResult status(const SoapEnvelope::Answer& answer, const StatusCodeT
 
 AuthorisationResult authorisation(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes)
 {
-    const Node& m = expect(answer, {"retEnviNFe", "retConsReciNFe"});
+    const Node& m = expect(answer, {"retEnviNFe", "retConsReciNFe", "retMDFe", "retEnviMDFe", "retConsReciMDFe"});
     AuthorisationResult r;
     r.batch = statusOf(m, codes);
     r.dhRecbto = m.childText(QStringLiteral("dhRecbto"));
@@ -91,21 +95,24 @@ AuthorisationResult authorisation(const SoapEnvelope::Answer& answer, const Stat
     } else {
         r.receipt = m.childText(QStringLiteral("nRec"));
     }
-    for (const Node* p : m.childrenNamed(QStringLiteral("protNFe")))
-        r.protocols << protocolOf(answer.tree(), *p, codes);
+    for (const char* name : {"protNFe", "protMDFe"}) {
+        for (const Node* p : m.childrenNamed(QString::fromLatin1(name)))
+            r.protocols << protocolOf(answer.tree(), *p, codes);
+    }
     r.answerXml = answer.messageBytes();
     return r;
 }
 
 ProtocolQueryResult protocolQuery(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes)
 {
-    const Node& m = expect(answer, {"retConsSitNFe"});
+    const Node& m = expect(answer, {"retConsSitNFe", "retConsSitMDFe"});
+    const bool manifest = m.name == QLatin1String("retConsSitMDFe");
     ProtocolQueryResult r;
     r.status = statusOf(m, codes);
     r.chNFe = m.childText(QStringLiteral("chNFe"));
-    if (const Node* p = m.child(QStringLiteral("protNFe")))
+    if (const Node* p = m.child(manifest ? QStringLiteral("protMDFe") : QStringLiteral("protNFe")))
         r.protocol = protocolOf(answer.tree(), *p, codes);
-    for (const Node* e : m.childrenNamed(QStringLiteral("procEventoNFe")))
+    for (const Node* e : m.childrenNamed(manifest ? QStringLiteral("procEventoMDFe") : QStringLiteral("procEventoNFe")))
         r.eventProcs << answer.tree().standaloneSlice(*e);
     r.answerXml = answer.messageBytes();
     return r;
@@ -124,6 +131,11 @@ EventBatchResult events(const SoapEnvelope::Answer& answer, const StatusCodeTabl
         r.events << eventOf(answer.tree(), *e, codes);
     r.answerXml = answer.messageBytes();
     return r;
+}
+
+EventResult event(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes)
+{
+    return eventOf(answer.tree(), expect(answer, {"retEventoMDFe"}), codes);
 }
 
 VoidingResult voiding(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes)

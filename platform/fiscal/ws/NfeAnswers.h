@@ -11,11 +11,15 @@
 
 namespace NfeAnswers {
 
+// The MDF-e's answers are read by the same functions: retConsStatServMDFe,
+// retMDFe/retEnviMDFe/retConsReciMDFe (protMDFe), retConsSitMDFe and, one event at a
+// time, retEventoMDFe; chMDFe goes where chNFe stands.
 ServiceStatusResult status(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes);
 // retEnviNFe or retConsReciNFe.
 AuthorisationResult authorisation(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes);
 ProtocolQueryResult protocolQuery(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes);
 EventBatchResult events(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes);
+EventResult event(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes);
 VoidingResult voiding(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes);
 DistributionResult distribution(const SoapEnvelope::Answer& answer, const StatusCodeTable& codes);
 

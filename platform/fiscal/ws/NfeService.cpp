@@ -20,6 +20,22 @@ const struct {
     {NfeService::EpecStatus, "epec-status"},
     {NfeService::CscAdmin, "csc-admin"},
     {NfeService::QrCode, "qr-code"},
+    {NfeService::SyncAuthorisation, "authorisation-sync"},
+    {NfeService::UnclosedQuery, "unclosed-query"},
+};
+
+const struct {
+    NfeService service;
+    const char* name;
+} kMdfeServiceNames[] = {
+    {NfeService::Status, "MDFeStatusServico"},
+    {NfeService::Authorisation, "MDFeRecepcao"},
+    {NfeService::AuthorisationResult, "MDFeRetRecepcao"},
+    {NfeService::SyncAuthorisation, "MDFeRecepcaoSinc"},
+    {NfeService::ProtocolQuery, "MDFeConsulta"},
+    {NfeService::Event, "MDFeRecepcaoEvento"},
+    {NfeService::UnclosedQuery, "MDFeConsNaoEnc"},
+    {NfeService::Distribution, "MDFeDistribuicaoDFe"},
 };
 
 } // namespace
@@ -36,6 +52,10 @@ QString NfeServiceName(NfeService service)
 std::optional<NfeService> NfeServiceFromName(const QString& name)
 {
     for (const auto& n : kServiceNames) {
+        if (name == QLatin1String(n.name))
+            return n.service;
+    }
+    for (const auto& n : kMdfeServiceNames) {
         if (name == QLatin1String(n.name))
             return n.service;
     }

@@ -22,6 +22,10 @@ enum class NfeService {
     EpecStatus,
     CscAdmin,
     QrCode,
+    // The MDF-e's own: its synchronous reception and the query of manifests not yet
+    // closed.
+    SyncAuthorisation,
+    UnclosedQuery,
 };
 
 // tpAmb: 1 production, 2 homologation.
@@ -30,7 +34,9 @@ enum class TaxEnvironment { Production = 1, Homologation = 2 };
 // Normal emission goes to the state's authority; contingency to its SVC.
 enum class EmissionRoute { Normal, Contingency };
 
-// "status", "authorisation", ... as the address table writes them.
+// "status", "authorisation", ... as the address table writes them. The MDF-e's
+// table names its rows by the services' own names ("MDFeRecepcaoSinc", ...), which
+// are read as the same services.
 QString NfeServiceName(NfeService service);
 std::optional<NfeService> NfeServiceFromName(const QString& name);
 

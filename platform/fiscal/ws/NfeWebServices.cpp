@@ -1,20 +1,16 @@
 #include "platform/fiscal/ws/NfeWebServices.h"
 
 #include "platform/fiscal/AccessKey.h"
-#include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/FiscalError.h"
-#include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/ws/CurlSoapTransport.h"
 #include "platform/fiscal/ws/MessageSchemas.h"
 #include "platform/fiscal/ws/NfeAnswers.h"
 #include "platform/fiscal/ws/NfeMessages.h"
+#include "platform/fiscal/ws/ServiceExchange.h"
 #include "platform/fiscal/ws/XmlBuilder.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 #include <chrono>
 #include <thread>
@@ -30,13 +26,7 @@ using Kind = FiscalServiceError::Kind;
 
 void checkKey(const QString& key)
 {
-    try {
-        if (AccessKey::parse(key).digits() == key)
-            return;
-    } catch (const FiscalError& e) {
-        fail(Kind::InvalidKey, e.message(), QStringLiteral("chNFe"));
-    }
-    fail(Kind::InvalidKey, QStringLiteral("Chave de acesso inválida: \"%1\"").arg(key), QStringLiteral("chNFe"));
+    ServiceExchange::CheckKey(key, 0, QStringLiteral("chNFe"));
 }
 
 // What the document model writes; a value the layout cannot carry stops the
@@ -57,31 +47,6 @@ bool isManifestation(const QString& type)
            type == QLatin1String(NfeEvent::Unknown) || type == QLatin1String(NfeEvent::NotPerformed);
 }
 
-QList<QByteArray> pemBlocks(const QString& file)
-{
-    QList<QByteArray> blocks;
-    QFile f(file);
-    if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return blocks;
-    const QByteArray all = f.readAll();
-    const QByteArray begin = "-----BEGIN CERTIFICATE-----";
-    const QByteArray end = "-----END CERTIFICATE-----";
-    qsizetype at = 0;
-    while ((at = all.indexOf(begin, at)) >= 0) {
-        const qsizetype stop = all.indexOf(end, at);
-        if (stop < 0)
-            break;
-        blocks << all.mid(at, stop + end.size() - at) + '\n';
-        at = stop + end.size();
-    }
-    return blocks;
-}
-
-QString stamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-}
-
 } // namespace
 
 NfeWebServices::NfeWebServices(NfeServiceConfig config, std::unique_ptr<SoapTransport> transport)
@@ -90,7 +55,7 @@ NfeWebServices::NfeWebServices(NfeServiceConfig config, std::unique_ptr<SoapTran
 {
     if (!m_transport)
         m_transport = std::make_unique<CurlSoapTransport>(m_config.transport, m_config.certificate);
-    m_trusted = pemBlocks(m_config.transport.caFile);
+    m_trusted = ServiceExchange::PemBlocks(m_config.transport.caFile);
     m_pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 }
 
@@ -115,19 +80,7 @@ const EndpointTable::Endpoint& NfeWebServices::endpointFor(NfeService service) c
 
 void NfeWebServices::checkCertificate(const QString& issuerDoc) const
 {
-    if (!m_config.certificate || m_config.certificate->isNull())
-        fail(Kind::Certificate, QStringLiteral("Certificado digital não informado"));
-    const CertificateInfo& info = m_config.certificate->info();
-    try {
-        CertificateStore::checkUsable(info, QDateTime::currentDateTimeUtc());
-    } catch (const FiscalError& e) {
-        fail(Kind::Certificate, e.message());
-    }
-    // The authorities compare the CNPJ base (the first eight digits), which the
-    // head office and its branches share.
-    if (!issuerDoc.isEmpty() && info.cnpj.left(8) != issuerDoc.left(8))
-        fail(Kind::Certificate, QStringLiteral("O CNPJ do certificado digital (%1) não é o do emitente (%2)")
-                                    .arg(info.cnpj, issuerDoc));
+    ServiceExchange::CheckCertificate(m_config, issuerDoc);
 }
 
 QByteArray NfeWebServices::sign(const QByteArray& xml, const char* element) const
@@ -141,50 +94,15 @@ QByteArray NfeWebServices::sign(const QByteArray& xml, const char* element) cons
 
 void NfeWebServices::checkAnswerSignature(const QByteArray& xml, const char* element) const
 {
-    if (!xml.contains("Signature"))
-        return;
-    try {
-        XmlSignatureVerifier(m_trusted).verify(xml, QString::fromLatin1(element));
-    } catch (const FiscalError& e) {
-        fail(Kind::AnswerSignature, QStringLiteral("Assinatura da resposta da SEFAZ inválida: %1").arg(e.message()));
-    }
+    ServiceExchange::CheckAnswerSignature(m_trusted, xml, element);
 }
 
 SoapEnvelope::Answer NfeWebServices::exchange(const EndpointTable::Endpoint& endpoint, const QByteArray& message,
                                               const QString& fileStem, const QString& suffix,
                                               const QString& answerSuffix)
 {
-    auto save = [&](const QString& name, const QByteArray& bytes) {
-        if (m_config.exchangeFolder.isEmpty())
-            return;
-        QDir().mkpath(m_config.exchangeFolder);
-        QSaveFile f(QDir(m_config.exchangeFolder).filePath(name));
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(XmlBuilder().raw(bytes).document());
-            f.commit();
-        }
-    };
-    save(fileStem + suffix, message);
-
-    SoapRequest request;
-    request.url = endpoint.url;
-    request.contentType = SoapEnvelope::contentType(endpoint);
-    request.body = SoapEnvelope::wrap(endpoint, message);
-    request.timeoutMs = m_config.effectiveTimeoutMs();
-    SoapResponse response;
-    try {
-        response = m_transport->post(request);
-    } catch (const FiscalServiceError& e) {
-        if (e.outcomeUnknown())
-            note(QStringLiteral("NF-e: %1").arg(e.message()));
-        throw;
-    }
-    const bool looksSoap = response.body.contains("Envelope");
-    if ((response.httpStatus < 200 || response.httpStatus > 299) && !looksSoap)
-        fail(Kind::ServiceFault, QStringLiteral("O serviço %1 respondeu HTTP %2").arg(endpoint.url).arg(response.httpStatus));
-    SoapEnvelope::Answer answer = SoapEnvelope::Answer::parse(response.body);
-    save(fileStem + answerSuffix, answer.messageBytes());
-    return answer;
+    return ServiceExchange::Post(*m_transport, m_config, endpoint, message, SoapEnvelope::wrap(endpoint, message),
+                                 fileStem, suffix, answerSuffix);
 }
 
 ServiceStatusResult NfeWebServices::status()
@@ -194,7 +112,7 @@ ServiceStatusResult NfeWebServices::status()
     const int cUF = m_router.authorities().cUF(m_config.uf);
     const QByteArray message = NfeMessages::statusRequest(m_config.environment, cUF);
     ValidateMessage(message, MessageSchema::Status);
-    const QString stem = stamp();
+    const QString stem = ServiceExchange::Stamp();
     ServiceStatusResult r = NfeAnswers::status(exchange(e, message, stem, QStringLiteral("-ped-sta.xml"),
                                                         QStringLiteral("-sta.xml")),
                                                m_codes);
@@ -358,7 +276,7 @@ DistributionResult NfeWebServices::distribution(const DistributionRequest& reque
     const QByteArray message = NfeMessages::distributionRequest(request, m_config.environment);
     ValidateMessage(message, MessageSchema::Distribution);
     const EndpointTable::Endpoint& e = m_router.national(m_config.environment, NfeService::Distribution);
-    DistributionResult r = NfeAnswers::distribution(exchange(e, message, stamp(),
+    DistributionResult r = NfeAnswers::distribution(exchange(e, message, ServiceExchange::Stamp(),
                                                              QStringLiteral("-con-dist-dfe.xml"),
                                                              QStringLiteral("-dist-dfe.xml")),
                                                     m_codes);
@@ -369,48 +287,17 @@ DistributionResult NfeWebServices::distribution(const DistributionRequest& reque
 NfeDelivery NfeWebServices::recover(const QByteArray& signedNfe)
 {
     const QString key = ProcAssembly::NfeKey(signedNfe);
-    NfeDelivery d;
-    ProtocolQueryResult q;
-    try {
-        q = queryProtocol(key);
-    } catch (const FiscalServiceError& e) {
-        if (e.kind() != Kind::NotSent && !e.outcomeUnknown())
-            throw;
-        d.outcome = NfeDelivery::Outcome::Pending;
-        d.message = e.message();
-        return d;
-    }
-    d.status = q.status;
-    if (q.status.cStat == 217) {
-        d.outcome = NfeDelivery::Outcome::NotReceived;
-        return d;
-    }
-    if (q.protocol && (q.protocol->authorised() || q.protocol->denied())) {
-        NfeProtocol p = *q.protocol;
-        try {
-            p.nfeProc = ProcAssembly::nfeProc(signedNfe, p);
-        } catch (const FiscalServiceError& e) {
-            if (e.kind() != Kind::ProtocolMismatch)
-                throw;
+    return ServiceExchange::Recover(
+        [&] { return queryProtocol(key); }, [&](const NfeProtocol& p) { return ProcAssembly::nfeProc(signedNfe, p); },
+        [&](const NfeProtocol& p, const FiscalServiceError& e) {
             // The authority holds the key with other bytes: the number may be spent
             // on a document that is not this one, which only a person can settle.
-            d.outcome = NfeDelivery::Outcome::Pending;
-            d.message = QStringLiteral("A SEFAZ tem a chave %1 com outro conteúdo (digestValue %2; o deste XML é %3): "
-                                       "o número pode estar usado. Confira o XML autorizado antes de reenviar ou "
-                                       "inutilizar o número.")
-                            .arg(key, p.digVal, ProcAssembly::SignatureDigest(signedNfe));
             note(QStringLiteral("NF-e %1: %2").arg(key, e.message()));
-            return d;
-        }
-        d.protocol = p;
-        d.outcome = q.status.kind == StatusKind::Cancelled ? NfeDelivery::Outcome::Cancelled
-                    : p.authorised()                       ? NfeDelivery::Outcome::Authorised
-                                                           : NfeDelivery::Outcome::Denied;
-        return d;
-    }
-    d.outcome = NfeDelivery::Outcome::Pending;
-    d.message = q.status.text();
-    return d;
+            return QStringLiteral("A SEFAZ tem a chave %1 com outro conteúdo (digestValue %2; o deste XML é %3): "
+                                  "o número pode estar usado. Confira o XML autorizado antes de reenviar ou "
+                                  "inutilizar o número.")
+                .arg(key, p.digVal, ProcAssembly::SignatureDigest(signedNfe));
+        });
 }
 
 NfeDelivery NfeWebServices::settle(const QByteArray& signedNfe, const QString& key, const AuthorisationResult& result)
@@ -455,13 +342,9 @@ NfeDelivery NfeWebServices::deliver(const QByteArray& signedNfe, qint64 batchId,
             note(e.kind() == Kind::ProtocolMismatch
                      ? QStringLiteral("NF-e %1: %2; consultando a situação na SEFAZ").arg(key, e.message())
                      : QStringLiteral("NF-e %1: resposta perdida, consultando a situação na SEFAZ").arg(key));
-            NfeDelivery d = recover(signedNfe);
-            d.sends = sends;
-            if (d.outcome == NfeDelivery::Outcome::NotReceived && sends < 2)
-                continue; // the authority never got it: the same bytes go once more
-            if (d.outcome == NfeDelivery::Outcome::Pending && d.message.isEmpty())
-                d.message = e.message();
-            return d;
+            if (auto settled = ServiceExchange::AfterLostAnswer(recover(signedNfe), sends, e))
+                return *settled;
+            continue; // the authority never got it: the same bytes go once more
         }
         if (sent.batch.cStat == 103 || sent.batch.cStat == 105) {
             AuthorisationResult fetched = sent;

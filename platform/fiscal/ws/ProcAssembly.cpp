@@ -16,12 +16,15 @@ using Kind = FiscalServiceError::Kind;
     throw FiscalServiceError(Kind::ProtocolMismatch, what);
 }
 
-QByteArray wrap(const char* root, const char* version, const QByteArray& first, const QByteArray& second)
+QByteArray wrap(const char* root, const char* version, const QByteArray& first, const QByteArray& second,
+               const char* ns = "http://www.portalfiscal.inf.br/nfe")
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><") + root + " versao=\"" + version +
-           "\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + WithoutXmlDeclaration(first) +
-           WithoutXmlDeclaration(second) + "</" + root + ">";
+           "\" xmlns=\"" + ns + "\">" + WithoutXmlDeclaration(first) + WithoutXmlDeclaration(second) + "</" + root +
+           ">";
 }
+
+const char kMdfeNs[] = "http://www.portalfiscal.inf.br/mdfe";
 
 XmlTree parseOwn(const QByteArray& xml)
 {
@@ -50,6 +53,22 @@ QString digestOf(const XmlTree& tree)
     return digest->text;
 }
 
+// The answer is about the event sent: its key, type and sequence.
+void checkEventAnswer(const QByteArray& signedEvent, const EventResult& answer, const char* keyField)
+{
+    const XmlTree tree = parseOwn(signedEvent);
+    const XmlTree::Node* inf = tree.root().child(QStringLiteral("infEvento"));
+    if (!inf)
+        throw FiscalServiceError(Kind::Configuration, QStringLiteral("Evento sem infEvento"));
+    if (inf->childText(QString::fromLatin1(keyField)) != answer.chNFe ||
+        inf->childText(QStringLiteral("tpEvento")).toInt() != answer.type ||
+        inf->childText(QStringLiteral("nSeqEvento")).toInt() != answer.sequence)
+        mismatch(QStringLiteral("A resposta do evento (%1 %2 seq. %3) não é a do evento enviado")
+                     .arg(answer.chNFe)
+                     .arg(answer.type)
+                     .arg(answer.sequence));
+}
+
 } // namespace
 
 QString NfeKey(const QByteArray& signedNfe)
@@ -64,6 +83,14 @@ QString SignatureDigest(const QByteArray& signedXml)
 
 SignedNfeFacts ReadSignedNfe(const QByteArray& signedNfe)
 {
+    return ReadSignedDocument(signedNfe, "infNFe", "NFe");
+}
+
+SignedNfeFacts ReadSignedDocument(const QByteArray& signedXml, const char* element, const char* prefix)
+{
+    const QByteArray& signedNfe = signedXml;
+    const QLatin1String signedElement(element);
+    const QLatin1String idPrefix(prefix);
     // Read as it streams by: a document of many items need not become a tree for two
     // values.
     QXmlStreamReader reader(signedNfe);
@@ -76,7 +103,7 @@ SignedNfeFacts ReadSignedNfe(const QByteArray& signedNfe)
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             const QStringView name = reader.name();
-            if (depth <= 2 && name == QLatin1String("infNFe") && id.isEmpty())
+            if (depth <= 2 && name == signedElement && id.isEmpty())
                 id = reader.attributes().value(QLatin1String("Id")).toString();
             else if (depth == 2 && name == QLatin1String("Signature"))
                 inSignature = true;
@@ -93,11 +120,11 @@ SignedNfeFacts ReadSignedNfe(const QByteArray& signedNfe)
     if (reader.hasError())
         throw FiscalServiceError(Kind::Configuration,
                                  QStringLiteral("XML inválido (linha %1): %2").arg(reader.lineNumber()).arg(reader.errorString()));
-    if (!id.startsWith(QLatin1String("NFe")) || id.size() != 47)
-        throw FiscalServiceError(Kind::Configuration, QStringLiteral("Documento sem a chave de acesso da NF-e"));
+    if (!id.startsWith(idPrefix) || id.size() != idPrefix.size() + 44)
+        throw FiscalServiceError(Kind::Configuration, idPrefix == QLatin1String("NFe") ? QStringLiteral("Documento sem a chave de acesso da NF-e") : QStringLiteral("Documento sem a chave de acesso do MDF-e"));
     if (facts.digest.isEmpty())
         throw FiscalServiceError(Kind::Configuration, QStringLiteral("Documento não assinado"));
-    facts.key = id.mid(3);
+    facts.key = id.mid(idPrefix.size());
     return facts;
 }
 
@@ -117,18 +144,24 @@ QByteArray nfeProc(const QByteArray& signedNfe, const SignedNfeFacts& facts, con
 
 QByteArray procEvento(const QByteArray& signedEvent, const EventResult& answer)
 {
-    const XmlTree tree = parseOwn(signedEvent);
-    const XmlTree::Node* inf = tree.root().child(QStringLiteral("infEvento"));
-    if (!inf)
-        throw FiscalServiceError(Kind::Configuration, QStringLiteral("Evento sem infEvento"));
-    if (inf->childText(QStringLiteral("chNFe")) != answer.chNFe ||
-        inf->childText(QStringLiteral("tpEvento")).toInt() != answer.type ||
-        inf->childText(QStringLiteral("nSeqEvento")).toInt() != answer.sequence)
-        mismatch(QStringLiteral("A resposta do evento (%1 %2 seq. %3) não é a do evento enviado")
-                     .arg(answer.chNFe)
-                     .arg(answer.type)
-                     .arg(answer.sequence));
+    checkEventAnswer(signedEvent, answer, "chNFe");
     return wrap("procEventoNFe", "1.00", signedEvent, answer.xml);
+}
+
+QByteArray mdfeProc(const QByteArray& signedMdfe, const NfeProtocol& protocol)
+{
+    const SignedNfeFacts facts = ReadSignedDocument(signedMdfe, "infMDFe", "MDFe");
+    if (protocol.chNFe != facts.key)
+        mismatch(QStringLiteral("O protocolo é da chave %1, não do MDF-e %2").arg(protocol.chNFe, facts.key));
+    if (protocol.digVal != facts.digest)
+        mismatch(QStringLiteral("O protocolo do MDF-e %1 não é deste XML (digestValue diferente)").arg(facts.key));
+    return wrap("mdfeProc", "3.00", signedMdfe, protocol.xml, kMdfeNs);
+}
+
+QByteArray procEventoMdfe(const QByteArray& signedEvent, const EventResult& answer)
+{
+    checkEventAnswer(signedEvent, answer, "chMDFe");
+    return wrap("procEventoMDFe", "3.00", signedEvent, answer.xml, kMdfeNs);
 }
 
 QByteArray procInut(const QByteArray& signedVoiding, const VoidingResult& answer)

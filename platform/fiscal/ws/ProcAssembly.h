@@ -21,11 +21,18 @@ struct SignedNfeFacts {
     QString digest;
 };
 SignedNfeFacts ReadSignedNfe(const QByteArray& signedNfe);
+// The same of any signed document: its `element` (infMDFe) with the Id `prefix`
+// ("MDFe") and 44 digits.
+SignedNfeFacts ReadSignedDocument(const QByteArray& signedXml, const char* element, const char* prefix);
 
 QByteArray nfeProc(const QByteArray& signedNfe, const NfeProtocol& protocol);
 QByteArray nfeProc(const QByteArray& signedNfe, const SignedNfeFacts& facts, const NfeProtocol& protocol);
 QByteArray procEvento(const QByteArray& signedEvent, const EventResult& answer);
 QByteArray procInut(const QByteArray& signedVoiding, const VoidingResult& answer);
+// The MDF-e's: mdfeProc (the protocol's chNFe holds the manifest's key) and
+// procEventoMDFe, checked the same way.
+QByteArray mdfeProc(const QByteArray& signedMdfe, const NfeProtocol& protocol);
+QByteArray procEventoMdfe(const QByteArray& signedEvent, const EventResult& answer);
 
 // Facts read from a signed document: the 44-digit key of an NF-e (its Id without
 // "NFe") and the DigestValue of its signature. Throw FiscalServiceError

@@ -3,7 +3,8 @@
 // contingency service) from the authority table, then that authority's row of the
 // address table. Distribution, the recipient query and the download exist only in
 // the national environment and always go there; recipient manifestation events go
-// there through `national`. Holds shared immutable tables; safe to share. Throws
+// there through `national`. The MDF-e (model 58) goes to the one authority the
+// address table lists for it, whatever the state. Holds shared immutable tables; safe to share. Throws
 // FiscalServiceError (Configuration) when a table lacks the state or the address.
 
 #include "platform/fiscal/ws/AuthorityTable.h"
@@ -26,6 +27,8 @@ public:
     const EndpointTable& endpoints() const { return *m_endpoints; }
 
 private:
+    QString manifestAuthority(TaxEnvironment environment) const;
+
     std::shared_ptr<const EndpointTable> m_endpoints;
     const AuthorityTable& m_authorities;
 };

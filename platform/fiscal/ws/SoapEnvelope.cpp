@@ -1,5 +1,6 @@
 #include "platform/fiscal/ws/SoapEnvelope.h"
 
+#include "platform/fiscal/ws/NfeAnswers.h"
 #include "platform/fiscal/ws/XmlBuilder.h"
 
 namespace SoapEnvelope {
@@ -15,7 +16,7 @@ bool wrapsInMethod(const EndpointTable::Endpoint& e)
 const XmlTree::Node* firstNfeElement(const XmlTree::Node& node)
 {
     for (const XmlTree::Node& c : node.children) {
-        if (c.ns == QLatin1String(kNfeNamespace))
+        if (c.ns == QLatin1String(kNfeNamespace) || c.ns == QLatin1String(kMdfeNamespace))
             return &c;
         if (const XmlTree::Node* d = firstNfeElement(c))
             return d;
@@ -23,15 +24,26 @@ const XmlTree::Node* firstNfeElement(const XmlTree::Node& node)
     return nullptr;
 }
 
-// The message inside `outer` (in the service's namespace) and, when given, `inner`.
+bool isManifest(const EndpointTable::Endpoint& e)
+{
+    return e.model == 58;
+}
+
+// The message inside `outer` (in the service's namespace) and, when given, `inner`;
+// the MDF-e's header when `cUF` is given.
 QByteArray envelope(const EndpointTable::Endpoint& endpoint, const QByteArray& outer, const QByteArray& inner,
-                    const QByteArray& message)
+                    const QByteArray& message, int cUF = 0)
 {
     QByteArray env = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                      "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"";
     env += kSoap12Namespace;
-    env += "\"><soap12:Body><" + outer + " xmlns=\"" + endpoint.soapNamespace().toUtf8() + "\">";
+    env += "\">";
+    if (cUF > 0)
+        env += "<soap12:Header><mdfeCabecMsg xmlns=\"" + endpoint.soapNamespace().toUtf8() + "\"><cUF>" +
+               QByteArray::number(cUF) + "</cUF><versaoDados>" + endpoint.layoutVersion.toUtf8() +
+               "</versaoDados></mdfeCabecMsg></soap12:Header>";
+    env += "<soap12:Body><" + outer + " xmlns=\"" + endpoint.soapNamespace().toUtf8() + "\">";
     if (!inner.isEmpty())
         env += "<" + inner + ">";
     env += WithoutXmlDeclaration(message);
@@ -42,14 +54,24 @@ QByteArray envelope(const EndpointTable::Endpoint& endpoint, const QByteArray& o
 
 } // namespace
 
-QByteArray wrap(const EndpointTable::Endpoint& endpoint, const QByteArray& message)
+QByteArray wrap(const EndpointTable::Endpoint& endpoint, const QByteArray& message, int cUF)
 {
+    if (isManifest(endpoint))
+        return envelope(endpoint, "mdfeDadosMsg", QByteArray(), message, cUF);
     return wrapsInMethod(endpoint) ? envelope(endpoint, endpoint.soapMethod.toUtf8(), "nfeDadosMsg", message)
                                    : envelope(endpoint, "nfeDadosMsg", QByteArray(), message);
 }
 
+QByteArray wrapCompressed(const EndpointTable::Endpoint& endpoint, const QByteArray& message, int cUF)
+{
+    return envelope(endpoint, "mdfeDadosMsg", QByteArray(),
+                    NfeAnswers::PackDocZip(WithoutXmlDeclaration(message)), cUF);
+}
+
 QByteArray wrapAnswer(const EndpointTable::Endpoint& endpoint, const QByteArray& message)
 {
+    if (isManifest(endpoint))
+        return envelope(endpoint, "mdfeResultMsg", QByteArray(), message);
     const QByteArray method = endpoint.soapMethod.toUtf8();
     return wrapsInMethod(endpoint) ? envelope(endpoint, method + "Response", method + "Result", message)
                                    : envelope(endpoint, "nfeResultMsg", QByteArray(), message);
@@ -80,7 +102,7 @@ Answer Answer::parse(const QByteArray& answer)
     }
     a.m_message = firstNfeElement(*body);
     if (!a.m_message)
-        throw FiscalServiceError(Kind::MalformedAnswer, QStringLiteral("Resposta do serviço sem mensagem da NF-e"));
+        throw FiscalServiceError(Kind::MalformedAnswer, QStringLiteral("Resposta do serviço sem mensagem da NF-e ou do MDF-e"));
     return a;
 }
 
@@ -91,6 +113,13 @@ const XmlTree::Node* RequestMessage(const XmlTree& envelope)
         return nullptr;
     const XmlTree::Node* body = root.child(QStringLiteral("Body"));
     return body ? firstNfeElement(*body) : nullptr;
+}
+
+QString RequestPackedText(const XmlTree& envelope)
+{
+    const XmlTree::Node* body = envelope.root().child(QStringLiteral("Body"));
+    const XmlTree::Node* data = body ? body->child(QStringLiteral("mdfeDadosMsg")) : nullptr;
+    return data && data->children.empty() ? data->text : QString();
 }
 
 } // namespace SoapEnvelope

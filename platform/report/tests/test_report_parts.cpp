@@ -55,6 +55,12 @@ TEST(Barcode, SymbolsForTheDataTheirSymbologiesTake)
     // Subset C: start, 22 digit pairs, check and stop of 11 modules, the stop 13.
     EXPECT_LE(access.size.width(), 11 * 24 + 13 + 20 + 1e-6);
 
+    // A boleto's 44 digits: 22 pairs of five bars each, two bars to start and two to stop.
+    const QString boleto = QStringLiteral("75691306980101234561500200800163140300000150");
+    const BarcodeSymbol i25 = EncodeBarcode(BarcodeType::Interleaved2of5, boleto);
+    EXPECT_EQ(i25.humanText, boleto);
+    EXPECT_EQ(i25.bars.size(), 22u * 5 + 4);
+
     const BarcodeSymbol qr = EncodeBarcode(BarcodeType::QrCode, QStringLiteral("https://nfce.exemplo/qrcode?p=35240112345678|2|1"));
     EXPECT_TRUE(qr.square());
     EXPECT_DOUBLE_EQ(qr.size.width(), qr.size.height());
@@ -78,6 +84,8 @@ TEST(Barcode, RefusedDataSaysWhy)
         {"no data", BarcodeType::QrCode, "", "Código de barras QR Code inválido []: sem dados"},
         {"93 small letter", BarcodeType::Code93, "ab12", "Código de barras Code 93 inválido [ab12]: caractere não permitido"},
         {"93 no data", BarcodeType::Code93, "", "Código de barras Code 93 inválido []: sem dados"},
+        {"2 of 5 odd count", BarcodeType::Interleaved2of5, "12345", "Código de barras 2 de 5 intercalado inválido [12345]: são necessários dígitos em número par"},
+        {"2 of 5 letters", BarcodeType::Interleaved2of5, "12AB", "Código de barras 2 de 5 intercalado inválido [12AB]"},
     };
     for (const auto& c : cases) {
         try {

@@ -112,6 +112,13 @@ TEST_F(DataControls, EditFollowsTheCursorAndTypingEditsTheRecord)
     EXPECT_EQ(value("PEO_NAME").toString(), "BIAZE");
     people.Post();
 
+    DBEdit shown;
+    shown.setDataSource(&source);
+    shown.setDataField("PEO_NAME");
+    shown.setFieldReadOnly(true);
+    people.First();
+    EXPECT_EQ(shown.cursorPosition(), 0) << "a shown name reads from its start";
+
     people.Close();
     EXPECT_TRUE(edit.text().isEmpty());
     EXPECT_TRUE(edit.isReadOnly()) << "nothing to type into with the dataset closed";
@@ -311,7 +318,51 @@ TEST_F(DataControls, CurrencyEditWritesExactAmounts)
     credit.selectAll();
     QTest::keyClick(&credit, Qt::Key_Backspace);
     EXPECT_TRUE(people.FieldByName("PEO_CREDIT")->isNull());
+
+    credit.setMaxTyped(8);
+    QTest::keyClicks(&credit, "123456,789");
+    EXPECT_EQ(credit.text(), "123456,7") << "eight characters typed at the most";
+    EXPECT_EQ(people.FieldByName("PEO_CREDIT")->asMoney(), money("123456.70"));
+    credit.selectAll();
+    QTest::keyClicks(&credit, "-1234567");
+    EXPECT_EQ(credit.text(), "-1234567") << "the sign counts";
+    people.FieldByName("PEO_CREDIT")->setAsMoney(money("1234567.89"));
+    EXPECT_EQ(credit.text(), "1.234.567,89") << "an amount from the field is shown whole";
     people.Cancel();
+}
+
+TEST(DataControlsCalculated, ACalculatedFieldFollowsItsInputsAsTheyAreTyped)
+{
+    ClientDataSet items;
+    items.AddCalculatedField("TOTAL", FieldType::Money);
+    items.SetOnCalcFields([](ClientDataSet& d) {
+        d.FieldByName("TOTAL")->setAsMoney(
+            d.FieldByName("QTY")->asMoney().mul(d.FieldByName("PRICE")->asMoney(), Rounding::HalfEven));
+    });
+    items.CreateDataSet({def("QTY", FieldType::Money), def("PRICE", FieldType::Money)});
+    DataSource source(nullptr, &items);
+    items.Append();
+    DBCurrencyEdit quantity, price, total;
+    for (auto [edit, name] : {std::pair{&quantity, "QTY"}, {&price, "PRICE"}, {&total, "TOTAL"}}) {
+        edit->setDataSource(&source);
+        edit->setDataField(name);
+    }
+    QTest::keyClicks(&quantity, "3");
+    QTest::keyClicks(&price, "2,5");
+    EXPECT_EQ(total.text(), "7,50") << "shown before the record is posted";
+}
+
+TEST_F(DataControls, CurrencyEditShowsAnAggregateOfTheRowsAsTheyChange)
+{
+    people.AddAggregateField("TOTCREDIT", "SUM(PEO_CREDIT)");
+    people.SetAggregatesActive(true);
+    DBCurrencyEdit total;
+    total.setDataSource(&source);
+    total.setDataField("TOTCREDIT");
+    EXPECT_EQ(total.text(), "1.231,50");
+    addPerson(3, "CAIO", QString(), "A", 0, "SI", 10, QDate(), money("10"));
+    EXPECT_EQ(total.text(), "1.241,50");
+    EXPECT_TRUE(total.isReadOnly()) << "an aggregate is nobody's to type";
 }
 
 TEST_F(DataControls, CurrencyEditShowsAnAggregateAndFollowsIt)

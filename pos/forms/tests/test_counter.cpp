@@ -6,6 +6,7 @@
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/TFrmEmissorFiscal.h"
 #include "pos/forms/TFrmSplachCash.h"
+#include "pos/forms/tests/IdleScreenSteps.h"
 #include "pos/testsupport/PosFixture.h"
 #include "pos/TDmBasicEcf.h"
 
@@ -77,24 +78,8 @@ public:
     QVariant value(const QString& sql) { return db.queryValue(sql); }
 
     // Queues the steps of the idle screens shown, one each, in order.
-    void onIdle(std::function<void(TFrmSplachCash*)> step)
-    {
-        f->modals().then([this, step](QWidget* w) {
-            auto* idle = qobject_cast<TFrmSplachCash*>(w);
-            if (!idle) {
-                ADD_FAILURE() << "expected the idle screen, got " << w->windowTitle().toStdString();
-                ModalDriver::dismiss(w);
-                TerminateCounter();
-                return;
-            }
-            f->within(idle, [&] { step(idle); });
-        });
-    }
-    // Leaves the idle screen by Esc, answering Yes to the question.
-    void leave()
-    {
-        onIdle([this](TFrmSplachCash*) { f->key(QStringLiteral("edtValue"), Qt::Key_Escape); });
-    }
+    void onIdle(std::function<void(TFrmSplachCash*)> step) { OnIdleScreen(*f, std::move(step)); }
+    void leave() { LeaveIdleScreen(*f); }
     // From the sale screen shown again, Esc brings the idle screen back.
     // (once the sale screen is shown again, after the idle screen's loop ended)
     static void backToIdle()
@@ -310,55 +295,53 @@ TEST_F(CounterTest, TheIdleScreensKeysAndEnter)
     InsertSale(db, {.posId = 1, .date = QDate::currentDate().addDays(-1), .total = Cents(100), .payments = {{kCash, Cents(100)}}});
     const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy"));
     handOver();
+    // `answer`: the command opens a dialog on the sale screen, which the clerk leaves
+    // ("reset": leaving it resets the sale screen, which brings the idle screen back).
+    enum Answer { None, Leave, LeaveAndReset };
     const struct {
         const char* name;
         int key;
         Qt::KeyboardModifiers modifiers;
         const char* word; // empty: the idle screen stays
         const char* box;
+        Answer answer;
     } keys[] = {
-        {"F2", Qt::Key_F2, {}, "F2", nullptr},
-        {"F3", Qt::Key_F3, {}, "", nullptr},
-        {"F4", Qt::Key_F4, {}, "", "O cancelamento do último cupom ainda não está disponível nesta versão."},
-        {"F5", Qt::Key_F5, {}, "", nullptr},
-        {"F9", Qt::Key_F9, {}, "F9", nullptr},
-        {"F10", Qt::Key_F10, {}, "F10", nullptr},
-        {"F11", Qt::Key_F11, {}, "F11", nullptr},
-        {"Ctrl+I", Qt::Key_I, Qt::ControlModifier, "CTRL+I", nullptr},
-        {"Ctrl+Shift+I", Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier, "", nullptr},
-        {"Ctrl+T", Qt::Key_T, Qt::ControlModifier, "CTRL+T", nullptr},
-        {"Ctrl+M", Qt::Key_M, Qt::ControlModifier, "", "A reimpressão e o envio de cupom por e-mail ainda não está disponível nesta versão."},
-        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, "", "O teste do serviço da NFC-e ainda não está disponível nesta versão."},
+        {"F2", Qt::Key_F2, {}, "F2", nullptr, Leave},
+        {"F3", Qt::Key_F3, {}, "", nullptr, None},
+        {"F4", Qt::Key_F4, {}, "", "O cancelamento do último cupom ainda não está disponível nesta versão.", None},
+        {"F5", Qt::Key_F5, {}, "", nullptr, None},
+        {"F9", Qt::Key_F9, {}, "F9", nullptr, Leave},
+        {"F10", Qt::Key_F10, {}, "F10", nullptr, LeaveAndReset},
+        {"F11", Qt::Key_F11, {}, "F11", nullptr, None},
+        {"Ctrl+I", Qt::Key_I, Qt::ControlModifier, "CTRL+I", nullptr, None},
+        {"Ctrl+Shift+I", Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier, "", nullptr, None},
+        {"Ctrl+T", Qt::Key_T, Qt::ControlModifier, "CTRL+T", nullptr, None},
+        {"Ctrl+M", Qt::Key_M, Qt::ControlModifier, "", "A reimpressão e o envio de cupom por e-mail ainda não está disponível nesta versão.", None},
+        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, "", "O teste do serviço da NFC-e ainda não está disponível nesta versão.", None},
     };
     QStringList results;
-    onIdle([&](TFrmSplachCash* idle) {
-        for (const auto& k : keys) {
-            f->boxes().clear();
-            f->key(QStringLiteral("edtValue"), k.key, k.modifiers);
-            const bool closed = idle->result() == QDialog::Accepted && !idle->isVisible();
-            results << QString::fromLatin1(k.name) + "=" + (closed ? idle->CommandWord : QString()) + "|" +
-                           f->boxes().texts().join(";");
-            if (closed)
-                return backToIdle(); // the rest on the next showing
-        }
-    });
-    // Each key that closed the idle screen brings it back through the sale screen.
-    for (int i = 0; i < 6; ++i)
+    size_t next = 0;
+    std::function<void()> queueLast;
+    // Each key that closed the idle screen brings it back through the sale screen: the
+    // steps of what comes then are queued as it closes.
+    std::function<void()> queueIdle = [&] {
         onIdle([&](TFrmSplachCash* idle) {
-            for (const auto& k : keys) {
-                const QString name = QString::fromLatin1(k.name);
-                bool done = false;
-                for (const QString& r : results)
-                    if (r.startsWith(name + "="))
-                        done = true;
-                if (done)
-                    continue;
+            for (; next < std::size(keys); ++next) {
+                const auto& k = keys[next];
                 f->boxes().clear();
                 f->key(QStringLiteral("edtValue"), k.key, k.modifiers);
-                const bool closed = !idle->isVisible();
-                results << name + "=" + (closed ? idle->CommandWord : QString()) + "|" + f->boxes().texts().join(";");
-                if (closed)
-                    return backToIdle();
+                const bool closed = idle->result() == QDialog::Accepted && !idle->isVisible();
+                results << QString::fromLatin1(k.name) + "=" + (closed ? idle->CommandWord : QString()) + "|" +
+                               f->boxes().texts().join(";");
+                if (!closed)
+                    continue;
+                ++next;
+                if (k.answer != None)
+                    f->modals().then([](QWidget* w) { ModalDriver::dismiss(w); });
+                queueIdle();
+                if (k.answer != LeaveAndReset)
+                    backToIdle();
+                return;
             }
             // Enter: the empty memo shows the hint, an unclosed earlier day refuses the sale.
             f->boxes().clear();
@@ -372,13 +355,18 @@ TEST_F(CounterTest, TheIdleScreensKeysAndEnter)
             f->type(QStringLiteral("edtValue"), QStringLiteral("7891000100103"));
             f->key(QStringLiteral("edtValue"), Qt::Key_Return);
             results << QStringLiteral("code=") + (idle->isVisible() ? "stays" : "closed");
+            queueLast();
             backToIdle();
         });
+    };
     QString codeField;
-    onIdle([&](TFrmSplachCash*) {
-        codeField = FrmEmissorFiscal->dbeCodigoProduto->text();
-        f->key(QStringLiteral("edtValue"), Qt::Key_Escape);
-    });
+    queueLast = [&] {
+        onIdle([&](TFrmSplachCash*) {
+            codeField = FrmEmissorFiscal->dbeCodigoProduto->text();
+            f->key(QStringLiteral("edtValue"), Qt::Key_Escape);
+        });
+    };
+    queueIdle();
     run();
     QStringList expected;
     for (const auto& k : keys)

@@ -16,6 +16,8 @@
 #include "sales/presale/PreSaleCoupons.h"
 #include "sales/presale/PreSaleExport.h"
 #include "sales/presale/PreSalePrinting.h"
+#include "purchasing/OrderBuyEntry.h"
+#include "purchasing/OrderFileImport.h"
 
 #include <QDir>
 #include <QFile>
@@ -568,6 +570,39 @@ TEST_F(PreSaleCommandsTest, theExportWritesTheImportsColumnsAndNumbers)
     EXPECT_EQ(rice[9], QStringLiteral("25,90"));
     EXPECT_EQ(lines[2].split(QLatin1Char(';'))[8], QStringLiteral("0,00")) << "a product without a price row";
     EXPECT_EQ(PreSaleMailSubject(QStringLiteral("LOJA MODELO"), 123), QStringLiteral("LOJA MODELO- PRÉ VENDA [ 0000000123 ]"));
+}
+
+// The file the pre-sale writes is the purchasing import's input: it comes back as a
+// purchase order of the same items, quantities and values.
+TEST_F(PreSaleCommandsTest, theExportImportsBackAsAPurchaseOrderWithItsItems)
+{
+    exec(QStringLiteral("INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERFINAN, TPT_GERESTOCK, "
+                        "TPT_TYPEOPERATION, COP_ID) VALUES (30, 'PEDIDO DE COMPRA', 'A', 'N', 'S', 3, 1)"));
+    // Beans have no bar code: the supplier knows them by the code the file carries.
+    exec(QStringLiteral("INSERT INTO PRODUCTXSUPPLIER (PDS_ID, PRD_ID, SUP_ID, PDS_IDSUP, PDS_STATUS) VALUES (1, 2, 1, '2', 'A')"));
+    const int id = saved();
+    ASSERT_TRUE(counter->LoadPreSale(id));
+    const QString file = ExportPreSale(*dm);
+    ASSERT_FALSE(file.isEmpty());
+
+    OrderFileImport import(*buy);
+    const Outcome read = import.LoadOrderFile(file);
+    ASSERT_TRUE(read.ok()) << read.text().toStdString();
+    ASSERT_EQ(import.RecordCount(), 2);
+    ASSERT_TRUE(import.CheckProducts(30, 1).ok());
+    EXPECT_EQ(import.MissingCount(), 0);
+    OrderBuyEntry entry(*buy);
+    const Outcome built = import.BuildOrder(entry, 0, 30, 1);
+    ASSERT_TRUE(built.ok()) << built.text().toStdString();
+    EXPECT_EQ(buy->cdsOrderBuy->FieldByName(QStringLiteral("ODB_NUMBER"))->asString(), QString::number(id));
+    ClientDataSet* items = buy->cdsItemOrderBuy;
+    ASSERT_EQ(items->RecordCount(), 2);
+    ASSERT_TRUE(items->Locate(QStringLiteral("PRD_ID"), 1));
+    EXPECT_EQ(items->FieldByName(QStringLiteral("IOB_QUANTIDY"))->asMoney(), money("1"));
+    EXPECT_EQ(items->FieldByName(QStringLiteral("IOB_VALUEUNIT"))->asMoney(), money("1234.50")) << "its purchase cost";
+    ASSERT_TRUE(items->Locate(QStringLiteral("PRD_ID"), 2));
+    EXPECT_EQ(items->FieldByName(QStringLiteral("IOB_VALUEUNIT"))->asMoney(), money("8.50")) << "no cost: the sale value";
+    buy->Discard();
 }
 
 } // namespace

@@ -139,6 +139,48 @@ TEST(ServiceRouter, EveryStateReachesTheServicesOfEmission)
     }
 }
 
+TEST(ServiceRouter, EveryStatesManifestGoesToTheOneAuthorityOfTheTable)
+{
+    const ServiceRouter router(nullptr);
+    const struct {
+        const char* uf;
+        TaxEnvironment env;
+        NfeService service;
+        const char* operation;
+        const char* method;
+    } cases[] = {
+        {"SP", TaxEnvironment::Homologation, NfeService::SyncAuthorisation, "MDFeRecepcaoSinc", "mdfeRecepcao"},
+        {"AM", TaxEnvironment::Production, NfeService::Authorisation, "MDFeRecepcao", "mdfeRecepcaoLote"},
+        {"BA", TaxEnvironment::Production, NfeService::AuthorisationResult, "MDFeRetRecepcao", "mdfeRetRecepcao"},
+        {"RS", TaxEnvironment::Homologation, NfeService::Event, "MDFeRecepcaoEvento", "mdfeRecepcaoEvento"},
+        {"MA", TaxEnvironment::Production, NfeService::ProtocolQuery, "MDFeConsulta", "mdfeConsultaMDF"},
+        {"AC", TaxEnvironment::Homologation, NfeService::Status, "MDFeStatusServico", "mdfeStatusServicoMDF"},
+        {"PR", TaxEnvironment::Production, NfeService::UnclosedQuery, "MDFeConsNaoEnc", "mdfeConsNaoEnc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        const EndpointTable::Endpoint& e =
+            router.resolve(58, QString::fromLatin1(c.uf), c.env, EmissionRoute::Normal, c.service);
+        EXPECT_EQ(e.authority, QStringLiteral("SVRS"));
+        EXPECT_EQ(e.layoutVersion, QStringLiteral("3.00"));
+        EXPECT_TRUE(e.url.contains(c.env == TaxEnvironment::Production ? QLatin1String("https://mdfe.svrs")
+                                                                       : QLatin1String("https://mdfe-homologacao.svrs")))
+            << qPrintable(e.url);
+        EXPECT_EQ(e.soapAction(), QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/%1/%2")
+                                      .arg(QLatin1String(c.operation), QLatin1String(c.method)));
+    }
+    // A table that names two authorities for the MDF-e is not guessed between.
+    const QByteArray header = "model,authority,environment,service,soap_operation,soap_method,layout_version,url\n";
+    const auto two = std::make_shared<const EndpointTable>(EndpointTable::fromCsv(
+        header + "58,SVRS,production,MDFeStatusServico,MDFeStatusServico,m,3.00,https://a\n"
+                 "58,SVAN,production,MDFeConsulta,MDFeConsulta,m,3.00,https://b\n"));
+    const QString message = configurationError([&] {
+        ServiceRouter(two).resolve(58, QStringLiteral("SP"), TaxEnvironment::Production, EmissionRoute::Normal,
+                                   NfeService::Status);
+    });
+    EXPECT_TRUE(message.contains(QLatin1String("mais de um autorizador"))) << qPrintable(message);
+}
+
 TEST(ServiceRouter, AMissingAddressIsAnErrorNeverAGuess)
 {
     const ServiceRouter router(nullptr);
