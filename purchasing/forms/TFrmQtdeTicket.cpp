@@ -7,7 +7,6 @@
 #include "purchasing/PriceTableList.h"
 
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 TFrmQtdeTicket::TFrmQtdeTicket(QWidget* parent) : QDialog(parent)
@@ -25,11 +24,7 @@ TFrmQtdeTicket::TFrmQtdeTicket(QWidget* parent) : QDialog(parent)
     btnOk->setAutoDefault(false);
     form->addRow(btnOk);
     ConnectGuarded(btnOk, &QPushButton::clicked, this, &TFrmQtdeTicket::btnOkClick);
-    new KeyPreview(this, [this](QKeyEvent* key) {
-        bool used = false;
-        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { used = keyPressed(key); });
-        return used;
-    });
+    InstallEnterMovesFocus(this); // Esc closes with Cancel as any dialog does
 }
 
 void TFrmQtdeTicket::Start(int preset)
@@ -48,15 +43,4 @@ void TFrmQtdeTicket::btnOkClick()
     }
     m_count = n.value;
     accept();
-}
-
-bool TFrmQtdeTicket::keyPressed(QKeyEvent* key)
-{
-    if (key->key() == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        return EnterMovesFocus(this, key);
-    return false;
 }

@@ -6,7 +6,6 @@
 #include <QDialog>
 
 class BitButton;
-class QKeyEvent;
 class QLineEdit;
 
 class TFrmQtdeTicket final : public QDialog
@@ -26,6 +25,5 @@ public slots:
     void btnOkClick();
 
 private:
-    bool keyPressed(QKeyEvent* key);
     int m_count = 0;
 };

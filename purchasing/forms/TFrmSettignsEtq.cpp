@@ -10,7 +10,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QSysInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -111,11 +110,7 @@ TFrmSettignsEtq::TFrmSettignsEtq(TDmProduct& products, QWidget* parent) : QDialo
     connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
     ConnectGuarded(btnGravar, &QPushButton::clicked, this, &TFrmSettignsEtq::btnGravarClick);
     ConnectGuarded(btnLocalizaUsb, &QPushButton::clicked, this, &TFrmSettignsEtq::btnLocalizaUsbClick);
-    new KeyPreview(this, [this](QKeyEvent* key) {
-        bool used = false;
-        RunGuarded(this, QStringLiteral("FormKeyDown"), [&] { used = keyPressed(key); });
-        return used;
-    });
+    InstallEnterMovesFocus(this); // Esc closes with Cancel as any dialog does
 }
 
 void TFrmSettignsEtq::Start(int companyId, const QString& companyName, int products, int labels)
@@ -166,15 +161,4 @@ void TFrmSettignsEtq::btnGravarClick()
 void TFrmSettignsEtq::btnLocalizaUsbClick()
 {
     memoUsb->setPlainText(FindUsbLabelPrinters(m_usbDir).join(QLatin1Char('\n')));
-}
-
-bool TFrmSettignsEtq::keyPressed(QKeyEvent* key)
-{
-    if (key->key() == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        return EnterMovesFocus(this, key);
-    return false;
 }

@@ -15,7 +15,6 @@
 class BitButton;
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
@@ -56,7 +55,6 @@ public slots:
     void btnLocalizaUsbClick();
 
 private:
-    bool keyPressed(QKeyEvent* key);
 
     TDmProduct& m_products;
     int m_company = 0;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -96,8 +97,17 @@ TEST_F(LabelDialogs, LabelCountFromOneTo9999)
         } else {
             ASSERT_EQ(boxes->count(), 1) << c.text;
             EXPECT_EQ(boxes->last().text, QStringLiteral("A quantidade de etiquetas deve ser de 1 a 9999"));
+            EXPECT_TRUE(dialog.isVisible());
         }
     }
+    // Esc cancels: the product keeps no count.
+    TFrmQtdeTicket esc;
+    esc.Start(4);
+    esc.show();
+    QTest::keyClick(esc.edtQtde, Qt::Key_Escape);
+    EXPECT_FALSE(esc.isVisible());
+    EXPECT_EQ(esc.result(), QDialog::Rejected);
+    EXPECT_EQ(esc.Count(), 0);
 }
 
 } // namespace
