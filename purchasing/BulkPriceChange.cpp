@@ -35,18 +35,18 @@ Money ChangedPrice(PriceChangeKind kind, Money stored, Money value)
 Outcome ValidateBulkPriceChange(DbConnection& db, const BulkPriceChange& c)
 {
     if (c.promotionPrice > Money() && !c.promotionDate.isValid())
-        return Outcome::Refusal(QStringLiteral("dtValidade"), QStringLiteral("A Validade da Oferta deve ser preenchido!"));
+        return Outcome::Refusal(QStringLiteral("PRD_DTPROMOTION"), QStringLiteral("A Validade da Oferta deve ser preenchido!"));
     if (!c.figure.trimmed().isEmpty()) {
         bool digits = false;
         const int figure = c.figure.trimmed().toInt(&digits);
         if (!digits
             || db.query(QStringLiteral("SELECT FGA_DESCRIPTION FROM FIGUREAUDITING WHERE FGA_ID = :ID"), {{QStringLiteral("ID"), figure}})
                    .isEmpty())
-            return Outcome::Refusal(QStringLiteral("edtIdFigure"), QStringLiteral("O campo Figura é inválido"));
+            return Outcome::Refusal(QStringLiteral("FGA_ID"), QStringLiteral("O campo Figura é inválido"));
     }
     const QString ncm = c.ncm.trimmed();
     if (!ncm.isEmpty() && ncm.size() <= 7)
-        return Outcome::Refusal(QStringLiteral("edtNcm"), QStringLiteral("Numero do NCM fora do Padão"));
+        return Outcome::Refusal(QStringLiteral("PRD_NCM"), QStringLiteral("Numero do NCM fora do Padão"));
     return Outcome::Success();
 }
 
@@ -98,7 +98,7 @@ Outcome ApplyBulkPriceChange(DbConnection& db, const std::vector<TickedProduct>&
                 const Money price = ChangedPrice(c.kind, AmountOf(row.value(0, "PRICE")), c.price);
                 if (price.isNegative()) {
                     tx.rollback();
-                    return Outcome::Refusal(QStringLiteral("rcVlrProduto"),
+                    return Outcome::Refusal(QStringLiteral("PRD_PRICESALE"),
                                             QStringLiteral("O preço de venda do produto %1 - %2 ficaria negativo (%3); nenhum preço foi alterado")
                                                 .arg(p.id)
                                                 .arg(row.value(0, "PRD_DESCRIPTION").toString().trimmed(), formatted(price)));

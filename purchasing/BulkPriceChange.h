@@ -39,7 +39,7 @@ struct TickedProduct {
 // The new sale price from the stored one.
 Money ChangedPrice(PriceChangeKind kind, Money stored, Money value);
 
-// Refused with the dialog's field: "dtValidade", "edtIdFigure", "edtNcm". The
+// Refused with the field at fault: "PRD_DTPROMOTION", "FGA_ID", "PRD_NCM". The
 // figure is looked up on the connection.
 Outcome ValidateBulkPriceChange(DbConnection& db, const BulkPriceChange& change);
 

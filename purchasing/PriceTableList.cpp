@@ -102,7 +102,7 @@ OutcomeWith<int> ParseLabelCount(const QString& input)
     bool ok = false;
     const int n = input.trimmed().toInt(&ok);
     if (!ok || n < 1 || n > 9999)
-        return Outcome::Refusal(QStringLiteral("edtQtde"), QStringLiteral("A quantidade de etiquetas deve ser de 1 a 9999"));
+        return Outcome::Refusal(QStringLiteral("QTDETQ"), QStringLiteral("A quantidade de etiquetas deve ser de 1 a 9999"));
     return {Outcome::Success(), n};
 }
 

@@ -243,7 +243,7 @@ OutcomeWith<std::vector<LabelPrintJob>> BuildShelfLabelJobs(const LabelSettings&
                                                             const std::vector<ShelfLabel>& labels)
 {
     if (!ShelfLayoutHasDesign(options.layout, settings.language))
-        return Outcome::Refusal(QStringLiteral("cbColunas"), QStringLiteral("A etiqueta %1 não tem desenho para a impressora %2; escolha outra etiqueta ou outro modelo")
+        return Outcome::Refusal(QStringLiteral("TTA_COLPRINT"), QStringLiteral("A etiqueta %1 não tem desenho para a impressora %2; escolha outra etiqueta ou outro modelo")
                                                                  .arg(ShelfLayoutName(options.layout), LabelLanguageName(settings.language)));
     if (labels.empty())
         return Outcome::Refusal(QString(), QStringLiteral("Nenhuma etiqueta para imprimir"));

@@ -67,7 +67,7 @@ TEST_F(BulkPriceChangeTest, ANegativeResultIsRefusedNamingTheProductAndNothingCh
         change.discount = money("5");
         const Outcome o = ApplyBulkPriceChange(db, {{1, money("25.90")}, {2, money("8.50")}, {3, money("3")}}, change);
         ASSERT_TRUE(o.refused()) << c.value;
-        EXPECT_EQ(o.field, QStringLiteral("rcVlrProduto"));
+        EXPECT_EQ(o.field, QStringLiteral("PRD_PRICESALE"));
         EXPECT_EQ(o.message, QStringLiteral("O preço de venda do produto %1 ficaria negativo (%2); nenhum preço foi alterado")
                                  .arg(QString::fromLatin1(c.product), QString::fromLatin1(c.result)));
         EXPECT_EQ(price(1), money("25.90"));
@@ -116,9 +116,9 @@ TEST_F(BulkPriceChangeTest, TheDialogsChecksInTheirOrderWithTheirFields)
         const char* field; // empty: accepted
         const char* message;
     } cases[] = {
-        {"5", false, "99", "123", "dtValidade", "A Validade da Oferta deve ser preenchido!"},
-        {"5", true, "99", "123", "edtIdFigure", "O campo Figura é inválido"},
-        {"0", false, "", "1234567", "edtNcm", "Numero do NCM fora do Padão"},
+        {"5", false, "99", "123", "PRD_DTPROMOTION", "A Validade da Oferta deve ser preenchido!"},
+        {"5", true, "99", "123", "FGA_ID", "O campo Figura é inválido"},
+        {"0", false, "", "1234567", "PRD_NCM", "Numero do NCM fora do Padão"},
         {"0", false, "3", "12345678", "", ""},
         {"0", false, "", "", "", ""},
     };
