@@ -4,7 +4,7 @@
 // is due (the company's city), the service of the national list the shop invoices
 // ("09.01", written as the list writes it), the tax due as usual (indISS 1) and
 // withheld by the customer (vISSRet: the whole ISS, as the shop's invoices always
-// declared it), and no tax incentive (indIncentivo 2). Pure.
+// declared it; left out when there is none), and no tax incentive (indIncentivo 2). Pure.
 
 #include "platform/base/Money.h"
 #include "platform/fiscal/NfeTaxGroup.h"

@@ -15,6 +15,7 @@
 #include "reports/forms/ReportForms.h"
 #include "sales/forms/PreSaleForms.h"
 #include "sales/forms/SalesForms.h"
+#include "taxfiles/forms/TaxFilesForms.h"
 
 void RegisterCoreForms()
 {
@@ -33,6 +34,7 @@ void RegisterBackOfficeForms()
     RegisterInvoicingForms();
     RegisterFinanceForms();
     RegisterReportForms();
+    RegisterTaxFilesForms();
 }
 
 TFrmMenu::Services BackOfficeMenuServices()

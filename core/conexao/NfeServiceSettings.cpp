@@ -8,6 +8,8 @@
 #include "platform/fiscal/Pkcs11Token.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 
+#include <QFile>
+
 QString ConfiguredPkcs11Module()
 {
     return IniFile(IniConfigPath()).readString(QStringLiteral("SETTING"), QStringLiteral("NFEPKCS11"));
@@ -80,5 +82,17 @@ NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model)
     if (settings.saveWebServices)
         c.exchangeFolder = settings.pathGeneral;
     c.log = [](const QString& line) { WriteLog(line); };
+    if (!settings.endpointFile.isEmpty()) {
+        if (c.environment == TaxEnvironment::Production)
+            throw FiscalServiceError(FiscalServiceError::Kind::Configuration,
+                                     QStringLiteral("[SETTING] NFEENDPOINTS só vale em homologação: retire-o para "
+                                                    "emitir em produção"));
+        QFile file(settings.endpointFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw FiscalServiceError(FiscalServiceError::Kind::Configuration,
+                                     QStringLiteral("Tabela de endereços da NF-e não encontrada: %1")
+                                         .arg(settings.endpointFile));
+        c.endpoints = std::make_shared<const EndpointTable>(EndpointTable::fromCsv(file.readAll()));
+    }
     return c;
 }

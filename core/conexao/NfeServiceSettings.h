@@ -35,6 +35,7 @@ NfeSecurityChoice MapSecurityLibraries(const SecurityLibraries& libraries);
 std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& settings);
 
 // The client settings of the company for a model, with its certificate opened, the
-// day log as the layer's log and the XML folder for the exchanged messages when the
-// company saves them.
+// day log as the layer's log, the XML folder for the exchanged messages when the
+// company saves them, and the address table of [SETTING] NFEENDPOINTS when one is
+// set (homologation only: a production client with it is a Configuration error).
 NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model = 55);

@@ -58,6 +58,11 @@ struct NfeSettings {
     // Trusted roots of the authorities' servers and signatures ([SETTING] NFECAFILE);
     // empty: the system's store.
     QString caFile;
+    // Another address table for the homologation environment ([SETTING]
+    // NFEENDPOINTS: a file in the layout of the fiscal layer's endpoint list), to
+    // point a demo or a training shop at the simulated authority; never used in
+    // production.
+    QString endpointFile;
 
     QString alertFormat = QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
 

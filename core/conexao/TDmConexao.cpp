@@ -244,6 +244,7 @@ bool TDmConexao::LoadNfeConfig(const QString& companyId, NfeSettings& nfe, const
         nfe.timeout = cdsCompany->IsEmpty() ? 0 : cdsCompany->FieldByName(QStringLiteral("COP_TIMEOUTNFE"))->asInteger();
         const IniFile ini(IniConfigPath());
         nfe.caFile = ini.readString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"));
+        nfe.endpointFile = ini.readString(QStringLiteral("SETTING"), QStringLiteral("NFEENDPOINTS"));
         nfe.pkcs11Module = ConfiguredPkcs11Module();
         return true;
     } catch (const std::exception& e) {

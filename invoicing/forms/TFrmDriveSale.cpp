@@ -12,6 +12,7 @@
 #include "core/session/Session.h"
 #include "invoicing/DriveSaleHeader.h"
 #include "invoicing/DriveSaleImports.h"
+#include "invoicing/DriveSaleNfeService.h"
 #include "invoicing/DriveSaleScreen.h"
 #include "invoicing/DriveSaleStates.h"
 #include "invoicing/InvoiceReturnKeys.h"
@@ -20,6 +21,7 @@
 #include "invoicing/forms/TFrmInvoiceReturnSale.h"
 #include "invoicing/forms/TFrmItemDriveSale.h"
 #include "core/forms/TFrmSplashNfe.h"
+#include "core/logonforms/TFrmPasswordSup.h"
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBCurrencyEdit.h"
@@ -37,6 +39,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -135,6 +140,9 @@ TFrmDriveSale::TFrmDriveSale(QWidget* parent)
     ConnectGuarded(dbgOrderxPoint, &QAbstractItemView::doubleClicked, this, &TFrmDriveSale::dbgOrderxPointDblClick);
     ConnectGuarded(Colunas1, &QAction::triggered, this, &TFrmDriveSale::Colunas1Click);
     ConnectGuarded(TestService1, &QAction::triggered, this, &TFrmDriveSale::TestServiceClick);
+    ConnectGuarded(DBGrid3, &QAbstractItemView::doubleClicked, this, &TFrmDriveSale::DBGrid3DblClick);
+    DBGrid3->installEventFilter(this);
+    dbrXml->installEventFilter(this);
     ConnectGuarded(dbgItemNfe, &DBGrid::titleClicked, this, [this](int column) { SortOnTitleClick(dbgItemNfe, column); });
     // The window follows the invoice as it changes: state, records and fields.
     ClientDataSet* sale = m_dm->cdsDriveSale;
@@ -548,6 +556,18 @@ bool TFrmDriveSale::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == dtVenctoOne && event->type() == QEvent::FocusOut && m_dm->Editing())
         RunGuarded(this, QStringLiteral("dtVenctoOneExit"), [this] { dueDateLeft(); });
+    if ((watched == DBGrid3 || watched == dbrXml) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+            if (watched == DBGrid3)
+                RunGuarded(this, QStringLiteral("DBGrid3KeyDown"), [this] { DBGrid3DblClick(); });
+            else if (m_xmlEditing)
+                RunGuarded(this, QStringLiteral("dbrXmlKeyDown"), [this] { dbrXmlEnter(); });
+            else
+                return TFrmPadraoCad1::eventFilter(watched, event);
+            return true;
+        }
+    }
     return TFrmPadraoCad1::eventFilter(watched, event);
 }
 
@@ -878,7 +898,64 @@ void TFrmDriveSale::btnDeleteClick()
 
 void TFrmDriveSale::btnNfeClick()
 {
-    // Processing, the DANFE and printing belong to the fiscal document's windows.
+    if (!m_dm->HasInvoice() || m_dm->Editing())
+        return;
+    if (!DmConexao)
+        return;
+    const ClientDataSet& sale = *m_dm->cdsDriveSale;
+    const int id = sale.FieldByName(QStringLiteral("DVS_ID"))->asInteger();
+    const int company = sale.FieldByName(QStringLiteral("COP_ID"))->asInteger();
+    const QString status = sale.FieldByName(QStringLiteral("DVS_STATUS"))->asString().trimmed();
+    if (status == QLatin1String("C")) {
+        MsgWarning(QStringLiteral("NF-E Cancelada! "));
+        return;
+    }
+    if (status == QLatin1String("N")) {
+        MsgWarning(QStringLiteral("NF-E Denegada! "));
+        return;
+    }
+    if (status != QLatin1String("O") && status != QLatin1String("W"))
+        return; // the DANFE belongs to the fiscal document's windows
+    if (status == QLatin1String("W"))
+        WriteLog(QStringLiteral("NF-e Status ") + status);
+
+    DmConexao->LoadCompanyMail(company);
+    const ClientDataSet& row = *DmConexao->cdsCompany;
+    const QString folder = row.IsEmpty() ? QString() : row.FieldByName(QStringLiteral("COP_PATHXML"))->asString().trimmed();
+    if (!folder.isEmpty() && !QDir().mkpath(folder)) {
+        MsgError(QStringLiteral(" Diretório inexiste para Gerar NF-E: ") + folder);
+        return;
+    }
+    QString justification;
+    const QString mode = row.IsEmpty() ? QString() : row.FieldByName(QStringLiteral("COP_MODEEMISSION"))->asString().trimmed();
+    if (mode == QLatin1String("SVCAN") && status == QLatin1String("O")) {
+        if (sale.FieldByName(QStringLiteral("DVS_MODEEMISSION"))->asString().trimmed() == QLatin1String("NORMAL")) {
+            MsgWarning(QStringLiteral("NF-e feita em Modo NORMAL e Sistema configurado pra usar Modo SCAN!"));
+            return;
+        }
+        bool given = false;
+        justification = QInputDialog::getMultiLineText(this, QStringLiteral("Modo SVCAN"),
+                                                       QStringLiteral("Justificatva SVCAN"), QString(), &given)
+                            .trimmed();
+        if (!given || justification.size() < 15) {
+            MsgWarning(QStringLiteral("A Emissão da NF-E em modo SCAN deve ser preenchido a Justificativa"));
+            return;
+        }
+    }
+
+    DriveSaleNfeService service(*m_dm, *DmConexao);
+    service.SetBusy([](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    const Outcome sent = service.SendDriveSaleNfe(id, company, justification, QString());
+    edtCodigo->setText(QString::number(id));
+    loadInvoice();
+    refresh();
+    if (!sent.ok() || !sent.message.isEmpty())
+        ShowOutcome(this, sent);
 }
 
 void TFrmDriveSale::btnCCeClick()
@@ -888,7 +965,59 @@ void TFrmDriveSale::btnCCeClick()
 
 void TFrmDriveSale::TestServiceClick()
 {
-    // The service test belongs to the fiscal document's windows.
+    if (!m_dm->HasInvoice() || !DmConexao)
+        return;
+    const int company = m_dm->cdsDriveSale->FieldByName(QStringLiteral("COP_ID"))->asInteger();
+    if (company == 0)
+        return;
+    DmConexao->LoadCompanyMail(company);
+    const ClientDataSet& row = *DmConexao->cdsCompany;
+    if (row.IsEmpty() || row.FieldByName(QStringLiteral("COP_WEBENVIRON"))->asString().trimmed().isEmpty()) {
+        MsgWarning(QStringLiteral("Empresa não selecionada!"));
+        return;
+    }
+    DriveSaleNfeService service(*m_dm, *DmConexao);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Outcome tested = service.TestNfeService(company);
+    QApplication::restoreOverrideCursor();
+    ShowOutcome(this, tested);
+}
+
+void TFrmDriveSale::DBGrid3DblClick()
+{
+    if (!m_dm->HasInvoice() || m_dm->Editing() || m_dm->cdsXmlSale->IsEmpty())
+        return;
+    const ClientDataSet& sale = *m_dm->cdsDriveSale;
+    if (sale.FieldByName(QStringLiteral("DVS_NUMBERPROT"))->asString().trimmed().isEmpty())
+        return;
+    if (sale.FieldByName(QStringLiteral("DVS_STATUS"))->asString().trimmed() == QLatin1String("C")) {
+        MsgWarning(QStringLiteral("NF-E Cancelada! O XML não pode ser alterado."));
+        return;
+    }
+    if (!MsgConfirm(QStringLiteral("Deseja alterar o XML ?")))
+        return;
+    if (!AskSupervisorPassword(this, m_dm->Connection(), CurrentSession().user().login))
+        return;
+    XmlBeforeEdit = dbrXml->toPlainText();
+    m_xmlEditing = true;
+    dbrXml->setReadOnly(false);
+    dbrXml->setFocus();
+}
+
+void TFrmDriveSale::dbrXmlEnter()
+{
+    const QString text = dbrXml->toPlainText();
+    m_xmlEditing = false;
+    dbrXml->setReadOnly(true);
+    const int id = m_dm->cdsDriveSale->FieldByName(QStringLiteral("DVS_ID"))->asInteger();
+    if (text != XmlBeforeEdit && DmConexao) {
+        DriveSaleNfeService service(*m_dm, *DmConexao);
+        const Outcome replaced = service.ReplaceNfeXml(text.toUtf8());
+        ShowOutcome(this, replaced);
+    }
+    XmlBeforeEdit.clear();
+    edtCodigo->setText(QString::number(id));
+    loadInvoice();
 }
 
 bool TFrmDriveSale::runItemDialog()

@@ -136,11 +136,16 @@ public slots:
     void btnOrderSaleClick();
     void btnEcfClick();
     void btnInserirInvDevClick();
-    // Filled by the windows of the fiscal document: processing and DANFE, the
-    // correction letter, the service test.
+    // "&Processar NF-E": sends the saved invoice (or settles one left waiting);
+    // the DANFE and the correction letter belong to the fiscal document's windows.
     void btnNfeClick();
     void btnCCeClick();
+    // "Testar Serviço": whether the company's NF-e service answers.
     void TestServiceClick();
+    // Tab "XML": a double click (or Enter) on the list offers the replacement of an
+    // authorised invoice's XML; Enter in the text stores it when it changed.
+    void DBGrid3DblClick();
+    void dbrXmlEnter();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -168,6 +173,9 @@ private:
     QWidget* controlOf(const QString& field) const;
 
     std::unique_ptr<TDmDriveSale> m_dm;
+    // The XML text as it was when its replacement began; empty when not editing it.
+    QString XmlBeforeEdit;
+    bool m_xmlEditing = false;
     DriveSaleFormState m_state;
     QHash<QWidget*, DriveSaleKey> m_keyEdits;
 };

@@ -3,6 +3,8 @@
 // from the certificate row, and the rest of the settings carried over.
 #include "core/conexao/NfeServiceSettings.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
+#include <QFile>
+#include "platform/fiscal/ws/NfeWebServices.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -77,6 +79,33 @@ TEST(NfeServiceSettings, TheSettingsRecordBecomesTheClientsSettings)
     EXPECT_EQ(saving.exchangeFolder, QStringLiteral("/srv/xml"));
     EXPECT_EQ(saving.effectiveTimeoutMs(), NfeServiceConfig::kDefaultTimeoutMs);
     EXPECT_EQ(saving.route, EmissionRoute::Normal);
+}
+
+// [SETTING] NFEENDPOINTS points a homologation client at another address table (the
+// simulated authority's, as its server program writes it); production refuses it.
+TEST(NfeServiceSettings, AnEndpointTableSettingReroutesHomologationOnly)
+{
+    SimTestBed bed(TestEnv::newDir(QStringLiteral("endpoints")));
+    bed.start();
+    const QString table = TestEnv::newDir(QStringLiteral("endpoints-file")) + QStringLiteral("/endpoints.csv");
+    QFile file(table);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bed.authority().endpoints()->toCsv());
+    file.close();
+    NfeSettings s;
+    s.certificateFile = bed.companyPkcs12();
+    s.certificatePassword = bed.companyPassword();
+    s.uf = QStringLiteral("PR");
+    s.caFile = bed.pki().caCertPath();
+    s.endpointFile = table;
+    NfeWebServices ws(MakeNfeServiceConfig(s));
+    EXPECT_TRUE(ws.status().inOperation());
+
+    s.environment = WebEnvironment::Production;
+    EXPECT_THROW(MakeNfeServiceConfig(s), FiscalServiceError);
+    s.environment = WebEnvironment::Homologation;
+    s.endpointFile = table + QStringLiteral(".none");
+    EXPECT_THROW(MakeNfeServiceConfig(s), FiscalServiceError);
 }
 
 TEST(NfeServiceSettings, CertificatesThatCannotBeOpenedAreTypedErrorsWithoutThePassword)

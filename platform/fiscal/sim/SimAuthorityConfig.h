@@ -61,6 +61,12 @@ struct SimAuthorityConfig {
     // from one certificate; 0: never.
     int statusQueriesPerMinute = 0;
 
+    // The published rules on the issuer's regime (590: a CST under CRT 1, 591: a
+    // CSOSN under another CRT) and on the totals against their items (531-538, 564,
+    // 604, 610).
+    bool regimeRules = true;
+    bool totalRules = true;
+
     QList<SimFault> faults;
 
     // The authority's clock; none: the system's.

@@ -1,5 +1,6 @@
 #include "platform/fiscal/sim/SimNfeServices.h"
 
+#include "platform/base/Money.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/XmlSignatureVerifier.h"
@@ -17,6 +18,66 @@
 namespace {
 
 using Node = XmlTree::Node;
+
+Money amount(const Node* n, const char* path)
+{
+    if (!n)
+        return Money();
+    return Money::parse(n->textAt(QString::fromLatin1(path))).value_or(Money());
+}
+
+// The regime and total rules the authority applies to a document, as published:
+// a CST under CRT 1 (590), a CSOSN under any other CRT (591), and each total of
+// ICMSTot against the sum of its items (531 to 538, 564, 604), vNF against the
+// values that make it up (610). 0 when the document keeps them.
+int RegimeOrTotalsRefusal(const Node& inf, bool regime, bool totals)
+{
+    const bool simples = inf.textAt(QStringLiteral("emit/CRT")) == QLatin1String("1");
+    Money vBC, vICMS, vBCST, vST, vProd, vFrete, vSeg, vDesc, vIPI, vOutro;
+    for (const Node* det : inf.childrenNamed(QStringLiteral("det"))) {
+        const Node* prod = det->child(QStringLiteral("prod"));
+        const Node* tax = det->child(QStringLiteral("imposto"));
+        if (const Node* icms = tax ? tax->child(QStringLiteral("ICMS")) : nullptr) {
+            for (const Node& group : icms->children) {
+                if (regime && simples && group.child(QStringLiteral("CST")))
+                    return 590;
+                if (regime && !simples && group.child(QStringLiteral("CSOSN")))
+                    return 591;
+                vBC += amount(&group, "vBC");
+                vICMS += amount(&group, "vICMS");
+                vBCST += amount(&group, "vBCST");
+                vST += amount(&group, "vICMSST");
+            }
+        }
+        if (prod && prod->childText(QStringLiteral("indTot")) == QLatin1String("1"))
+            vProd += amount(prod, "vProd");
+        vFrete += amount(prod, "vFrete");
+        vSeg += amount(prod, "vSeg");
+        vDesc += amount(prod, "vDesc");
+        vOutro += amount(prod, "vOutro");
+        vIPI += amount(tax, "IPI/IPITrib/vIPI");
+    }
+    const Node* t = inf.at(QStringLiteral("total/ICMSTot"));
+    if (!t || !totals)
+        return 0;
+    const struct {
+        const char* field;
+        Money sum;
+        int code;
+    } rules[] = {{"vBC", vBC, 531},     {"vICMS", vICMS, 532}, {"vBCST", vBCST, 533}, {"vST", vST, 534},
+                 {"vFrete", vFrete, 535}, {"vSeg", vSeg, 536}, {"vDesc", vDesc, 537}, {"vIPI", vIPI, 538},
+                 {"vProd", vProd, 564}, {"vOutro", vOutro, 604}};
+    for (const auto& r : rules)
+        if (amount(t, r.field) != r.sum)
+            return r.code;
+    const Money total = amount(t, "vProd") - amount(t, "vDesc") - amount(t, "vICMSDeson") + amount(t, "vST") +
+                        amount(t, "vFCPST") + amount(t, "vFrete") + amount(t, "vSeg") + amount(t, "vOutro") +
+                        amount(t, "vII") + amount(t, "vIPI") + amount(t, "vIPIDevol") +
+                        amount(inf.at(QStringLiteral("total/ISSQNtot")), "vServ");
+    if (amount(t, "vNF") != total)
+        return 610;
+    return 0;
+}
 
 const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 
@@ -319,6 +380,9 @@ QByteArray SimNfeServices::decide(const SimRequest& r, const XmlTree& batch, con
         if (v.cnpj == cnpj && v.model == model && v.series == series && number >= v.first && number <= v.last)
             return refuse(206);
     }
+
+    if (const int rule = RegimeOrTotalsRefusal(*inf, m_config.regimeRules, m_config.totalRules))
+        return refuse(rule);
 
     const Node* dest = inf->child(QStringLiteral("dest"));
     const QString recipient = docOf(dest);

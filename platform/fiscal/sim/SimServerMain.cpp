@@ -1,15 +1,18 @@
 // The simulated tax authority as a program of its own, for benchmarks and for tests
 // that want it in another process:
 //     tivra_fiscal_sim_server --cert server.pem --key server.key --ca ca.pem
-//                             [--signer authority.pfx] [--port N]
+//                             [--signer authority.pfx] [--port N] [--endpoints FILE]
 // The signer's password comes from the environment variable
 // TIVRA_SIM_SIGNER_PASSWORD, never from the command line. Prints "port N" once it
-// listens and serves until its standard input closes.
+// listens and serves until its standard input closes. With --endpoints it writes its
+// address table there, for a back office's [SETTING] NFEENDPOINTS (a demo, a
+// training shop).
 #include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/sim/SimulatedAuthority.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -21,6 +24,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     SimAuthorityConfig config;
     QString signer;
+    QString endpoints;
     int port = 0;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& name = args.at(i);
@@ -35,6 +39,8 @@ int main(int argc, char** argv)
             signer = value;
         else if (name == QLatin1String("--port"))
             port = value.toInt();
+        else if (name == QLatin1String("--endpoints"))
+            endpoints = value;
     }
     if (config.tls.serverCertPath.isEmpty() || config.tls.serverKeyPath.isEmpty() || config.tls.trustedCaPaths.isEmpty()) {
         std::fprintf(stderr, "usage: tivra_fiscal_sim_server --cert PEM --key PEM --ca PEM [--signer PFX] [--port N]\n");
@@ -45,7 +51,16 @@ int main(int argc, char** argv)
             config.signer = std::make_shared<const SigningCertificate>(
                 CertificateStore::openPkcs12(signer, qEnvironmentVariable("TIVRA_SIM_SIGNER_PASSWORD")));
         SimulatedAuthority authority(config);
-        std::printf("port %d\n", authority.start(port));
+        const int listening = authority.start(port);
+        if (!endpoints.isEmpty()) {
+            QFile file(endpoints);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                file.write(authority.endpoints()->toCsv()) < 0) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(endpoints));
+                return 1;
+            }
+        }
+        std::printf("port %d\n", listening);
         std::fflush(stdout);
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, stdin)) {

@@ -1,5 +1,7 @@
 #include "platform/fiscal/ws/EndpointTable.h"
 
+#include <QStringList>
+
 #include "platform/fiscal/FiscalTable.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 
@@ -66,6 +68,18 @@ EndpointTable EndpointTable::fromTable(const FiscalTable& rows)
         t.m_entries << e;
     }
     return t;
+}
+
+QByteArray EndpointTable::toCsv() const
+{
+    QByteArray csv("model,authority,environment,service,soap_operation,soap_method,layout_version,url\n");
+    for (const Endpoint& e : m_entries)
+        csv += QStringList{QString::number(e.model), e.authority, TaxEnvironmentName(e.environment),
+                           NfeServiceName(e.service), e.soapOperation, e.soapMethod, e.layoutVersion, e.url}
+                   .join(QLatin1Char(','))
+                   .toUtf8() +
+               '\n';
+    return csv;
 }
 
 const EndpointTable& EndpointTable::builtIn()

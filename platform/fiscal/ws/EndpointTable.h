@@ -47,6 +47,8 @@ public:
     const Endpoint& require(int model, const QString& authority, TaxEnvironment environment,
                             NfeService service) const;
 
+    // The rows in the layout fromCsv reads (header line first).
+    QByteArray toCsv() const;
     // A copy whose every address is `address(row)`.
     EndpointTable rerouted(const std::function<QString(const Endpoint&)>& address) const;
 

@@ -3,9 +3,11 @@
 // its faults count down, and the program that serves it from another process.
 #include "platform/fiscal/sim/testsupport/GTestQtPrinters.h"
 #include "platform/fiscal/CertificateStore.h"
+#include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/sim/testsupport/SampleNfe.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
+#include "platform/fiscal/testsupport/TestDocuments.h"
 #include "platform/fiscal/ws/CurlSoapTransport.h"
 #include "platform/fiscal/ws/NfeAnswers.h"
 #include "platform/fiscal/ws/NfeMessages.h"
@@ -249,6 +251,45 @@ TEST_F(SimulatedAuthorityTest, ServesFromAProgramOfItsOwn)
     server.closeWriteChannel();
     ASSERT_TRUE(server.waitForFinished(30000));
     EXPECT_EQ(server.exitCode(), 0);
+}
+
+// The regime and total rules: the CST or CSOSN that the issuer's CRT forbids, and
+// each total that its items do not add up to, are refused with their codes.
+TEST_F(SimulatedAuthorityTest, RegimeAndTotalRulesRefuseWhatThePublishedRulesRefuse)
+{
+    bed->start();
+    const auto ws = client();
+    const auto simplesOnly = [](NfeDocument& d) {
+        // The normal-regime document without its Simples item.
+        for (NfeDocument::Item& it : d.det)
+            if (it.imposto.ICMS.name().startsWith(QLatin1String("ICMSSN")))
+                it.imposto.ICMS = NfeTaxGroup::icms(QStringLiteral("0"), QStringLiteral("41"));
+    };
+    const Money cent = Money::fromUnits(100);
+    const struct {
+        const char* name;
+        std::function<void(NfeDocument&)> change;
+        int cStat;
+    } cases[] = {
+        {"CSOSN under CRT 3", [](NfeDocument&) {}, 591},
+        {"CST under CRT 1", [&](NfeDocument& d) { simplesOnly(d); d.emitente.CRT = QStringLiteral("1"); }, 590},
+        {"CST under CRT 2", [&](NfeDocument& d) { simplesOnly(d); d.emitente.CRT = QStringLiteral("2"); }, 100},
+        {"products", [&](NfeDocument& d) { simplesOnly(d); d.total.ICMSTot.vProd += cent; }, 564},
+        {"discount", [&](NfeDocument& d) { simplesOnly(d); d.total.ICMSTot.vDesc += cent; }, 537},
+        {"ICMS", [&](NfeDocument& d) { simplesOnly(d); d.total.ICMSTot.vICMS += cent; }, 532},
+        {"freight", [&](NfeDocument& d) { simplesOnly(d); d.total.ICMSTot.vFrete += cent; }, 535},
+        {"invoice total", [&](NfeDocument& d) { simplesOnly(d); d.total.ICMSTot.vNF += cent; }, 610},
+    };
+    int number = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NfeDocument doc = TestDocuments::nfe(6, bed->companyCnpj(), ++number);
+        doc.ide.dhEmi = QDateTime::currentDateTime();
+        c.change(doc);
+        const QByteArray nfe = XmlSigner(*bed->companyCertificate()).sign(NfeXmlWriter::write(doc));
+        const NfeDelivery d = ws->deliver(nfe, number, true);
+        EXPECT_EQ(d.status.cStat, c.cStat) << d.status.text().toStdString();
+    }
 }
 
 } // namespace

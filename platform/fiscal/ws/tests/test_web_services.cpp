@@ -151,6 +151,9 @@ TEST_F(WebServicesTest, SynchronousAuthorisationAssemblesAValidNfeProc)
 
 TEST_F(WebServicesTest, FullDocumentsOfBothModelsAreAuthorised)
 {
+    // The test document carries every tax group the writer knows, of both regimes
+    // at once; the authority's regime rule is not what this is about.
+    bed->config().regimeRules = false;
     start();
     for (int model : {55, 65}) {
         SCOPED_TRACE(model);
