@@ -31,6 +31,8 @@ QString typeName(BarcodeType type)
         return QStringLiteral("Code 128C");
     case BarcodeType::QrCode:
         return QStringLiteral("QR Code");
+    case BarcodeType::Code93:
+        return QStringLiteral("Code 93");
     case BarcodeType::Interleaved2of5:
         return QStringLiteral("2 de 5 intercalado");
     }
@@ -71,6 +73,15 @@ BarcodeSymbol EncodeBarcode(BarcodeType type, const QString& data)
         break;
     case BarcodeType::QrCode:
         symbology = BARCODE_QRCODE;
+        break;
+    case BarcodeType::Code93:
+        // The symbology can shift into full ASCII, but readers of shelf labels are set
+        // to the 43 plain characters; anything else is refused rather than shifted.
+        for (QChar c : data)
+            if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                  || QStringLiteral(" -.$/+%").contains(c)))
+                refuse(type, data, QStringLiteral("caractere não permitido"));
+        symbology = BARCODE_CODE93;
         break;
     case BarcodeType::Interleaved2of5:
         // Digits go in pairs; for an odd count the encoder would add a leading zero,

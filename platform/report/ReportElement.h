@@ -37,6 +37,7 @@ enum class BarcodeType {
     Code128,  // any printable ASCII; digit runs packed in subset C
     Code128C, // digits only, an even count (access keys of fiscal documents)
     QrCode,
+    Code93,   // digits, capitals and " -.$/+%" (short shelf codes); two check characters added
     Interleaved2of5, // digits only, an even count (the 44 digits of a boleto)
 };
 

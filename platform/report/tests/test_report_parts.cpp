@@ -82,6 +82,8 @@ TEST(Barcode, RefusedDataSaysWhy)
         {"128C letters", BarcodeType::Code128C, "12AB", "Código de barras Code 128C inválido [12AB]"},
         {"128 control character", BarcodeType::Code128, "A\tB", "Código de barras Code 128 inválido"},
         {"no data", BarcodeType::QrCode, "", "Código de barras QR Code inválido []: sem dados"},
+        {"93 small letter", BarcodeType::Code93, "ab12", "Código de barras Code 93 inválido [ab12]: caractere não permitido"},
+        {"93 no data", BarcodeType::Code93, "", "Código de barras Code 93 inválido []: sem dados"},
         {"2 of 5 odd count", BarcodeType::Interleaved2of5, "12345", "Código de barras 2 de 5 intercalado inválido [12345]: são necessários dígitos em número par"},
         {"2 of 5 letters", BarcodeType::Interleaved2of5, "12AB", "Código de barras 2 de 5 intercalado inválido [12AB]"},
     };

@@ -157,6 +157,30 @@ TEST(ReportOutput, PicturesFromBlobsOfEachFormatAndFromAFileOnALandscapePage)
     EXPECT_NEAR(page.height(), 595.3, 0.5);
 }
 
+// Shelf-label codes: short codes in Code 93 beside EAN-13, each read back as its data
+// (the two check characters are the reader's, not part of what it gives back).
+TEST(ReportOutput, Code93AndEan13BarCodesDecodeFromThePdf)
+{
+    MemoryPipeline codes({QStringLiteral("KIND"), QStringLiteral("CODE")});
+    codes.appendRow({QStringLiteral("93"), QStringLiteral("789123")});
+    codes.appendRow({QStringLiteral("93"), QStringLiteral("CX-12 A")});
+    codes.appendRow({QStringLiteral("EAN"), QStringLiteral("7891234567895")});
+    Report r(QStringLiteral("ppCodes"));
+    r.setPipeline(&codes);
+    ReportBand& row = r.detail().setHeight(30);
+    row.addBarcode({10, 2, 60, 20}, BarcodeType::Code93, QStringLiteral("CODE"))
+        .setVisibleRule([](const ReportContext& c) { return c.value(QStringLiteral("KIND")).toString() == QLatin1String("93"); });
+    row.addBarcode({10, 2, 60, 20}, BarcodeType::Ean13, QStringLiteral("CODE"))
+        .setVisibleRule([](const ReportContext& c) { return c.value(QStringLiteral("KIND")).toString() == QLatin1String("EAN"); });
+    const QString path = newPdf(QStringLiteral("code93"));
+    RenderReportPdf(r, path);
+    QString error;
+    const QStringList read = DecodePdfBarcodes(path, 1, &error);
+    ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(QSet<QString>(read.begin(), read.end()),
+              (QSet<QString>{QStringLiteral("CODE-93:789123"), QStringLiteral("CODE-93:CX-12 A"), QStringLiteral("EAN-13:7891234567895")}));
+}
+
 // What a failed PDF leaves: the error for the caller, nothing new in the folder, an
 // earlier file under the same name as it was.
 TEST(ReportOutput, PdfThatCannotBeWrittenIsAnErrorAndLeavesNoFile)
