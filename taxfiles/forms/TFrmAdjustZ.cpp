@@ -11,6 +11,7 @@
 #include "platform/ui/DataSource.h"
 #include "registrations/TDmBasic.h"
 #include "taxfiles/forms/TFrmTotAlqta.h"
+#include "taxfiles/forms/TitledColumn.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -109,14 +110,9 @@ TFrmAdjustZ::TFrmAdjustZ(DbConnection& connection, TDmBasic& basic, const ZReduc
     grdAlqta = new DBGrid(ratesPage);
     grdAlqta->setObjectName(QStringLiteral("grdAlqta"));
     grdAlqta->setDataSource(m_rates);
-    const auto column = [](const char* field, const char* title) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(field);
-        c.title = QString::fromUtf8(title);
-        return c;
-    };
-    grdAlqta->setColumns({column("RDA_SEQUENCE", "Sequência"), column("RDA_INDICE", "Índice"), column("RDA_TYPE", "Tipo"),
-                          column("RDA_ALIQUOTA", "Aliquota"), column("RDA_TOTALAQTA", "Total")});
+    grdAlqta->setColumns({TitledColumn("RDA_SEQUENCE", "Sequência"), TitledColumn("RDA_INDICE", "Índice"),
+                          TitledColumn("RDA_TYPE", "Tipo"), TitledColumn("RDA_ALIQUOTA", "Aliquota"),
+                          TitledColumn("RDA_TOTALAQTA", "Total")});
     ratesLayout->addWidget(grdAlqta);
     btnAlterarAlqta = new BitButton(QStringLiteral("Alterar"), ratesPage);
     btnAlterarAlqta->setObjectName(QStringLiteral("btnAlterarAlqta"));

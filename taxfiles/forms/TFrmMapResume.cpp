@@ -14,6 +14,7 @@
 #include "registrations/TDmBasic.h"
 #include "taxfiles/ZReductionMap.h"
 #include "taxfiles/forms/TFrmAdjustZ.h"
+#include "taxfiles/forms/TitledColumn.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -91,19 +92,13 @@ TFrmMapResume::TFrmMapResume(QWidget* parent)
     grdMap = new DBGrid(pnDados);
     grdMap->setObjectName(QStringLiteral("grdMap"));
     grdMap->setDataSource(m_source);
-    const auto column = [](const char* field, const char* title) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(field);
-        c.title = QString::fromUtf8(title);
-        return c;
-    };
-    grdMap->setColumns({column("DATAMOVIMENTO", "Data Movimento"), column("CRZ", "CRZ"), column("TERMINAL", "Terminal"),
-                        column("NUMERODOECF", "Nro ECF"), column("DATAECF", "Data Ecf"),
-                        column("NUMERODESERIE", "Nro Serie"), column("NUMERODESERIEMFD", "Nro Serie MFD"),
-                        column("COO", "COO"), column("CRO", "CRO"), column("NUMEROLOJA", "Nro Loja"),
-                        column("VALORVENDABRUTA", "Venda Bruta"), column("VALORGRANDETOTAL", "Grande Total"),
-                        column("VALORVENDALIQUIDA", "Venda Liquida"), column("VALORCANCELAMENTO", "Cancelamento"),
-                        column("VALORDESCONTO", "Desconto"), column("STATUS", "Status ")});
+    grdMap->setColumns({TitledColumn("DATAMOVIMENTO", "Data Movimento"), TitledColumn("CRZ", "CRZ"), TitledColumn("TERMINAL", "Terminal"),
+                        TitledColumn("NUMERODOECF", "Nro ECF"), TitledColumn("DATAECF", "Data Ecf"),
+                        TitledColumn("NUMERODESERIE", "Nro Serie"), TitledColumn("NUMERODESERIEMFD", "Nro Serie MFD"),
+                        TitledColumn("COO", "COO"), TitledColumn("CRO", "CRO"), TitledColumn("NUMEROLOJA", "Nro Loja"),
+                        TitledColumn("VALORVENDABRUTA", "Venda Bruta"), TitledColumn("VALORGRANDETOTAL", "Grande Total"),
+                        TitledColumn("VALORVENDALIQUIDA", "Venda Liquida"), TitledColumn("VALORCANCELAMENTO", "Cancelamento"),
+                        TitledColumn("VALORDESCONTO", "Desconto"), TitledColumn("STATUS", "Status ")});
     grdMap->setSortOnTitleClick(true);
     layout->addWidget(grdMap, 1);
 
