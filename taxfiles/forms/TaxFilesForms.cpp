@@ -2,8 +2,10 @@
 
 #include "platform/ui/FormRegistry.h"
 #include "taxfiles/forms/TFrmImportTxt.h"
+#include "taxfiles/forms/TFrmMapResume.h"
 
 void RegisterTaxFilesForms()
 {
     FormRegistry::add<TFrmImportTxt>();
+    FormRegistry::add<TFrmMapResume>();
 }
