@@ -150,7 +150,7 @@ private:
     bool codeEntered(QWidget* edit);
     void searchCode(QWidget* edit);
     // A header code field: looked up on Enter, searched by F9 or by its button beside it.
-    struct CodeFieldSpec {
+    struct CodeFieldLayout {
         const char* name;
         const char* label; // UTF-8
         const char* field;
@@ -158,7 +158,7 @@ private:
         BitButton** button;
         const char* buttonName;
     };
-    DBEdit* codeField(FieldPanel& panel, const CodeFieldSpec& spec, int row, int column = 0);
+    DBEdit* codeField(FieldPanel& panel, const CodeFieldLayout& layout, int row, int column = 0);
     bool showAnswer(const Outcome& outcome);
     QWidget* controlOf(const QString& field) const;
     void runItemEditor();

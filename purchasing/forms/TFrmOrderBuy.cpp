@@ -84,14 +84,14 @@ TFrmOrderBuy::~TFrmOrderBuy()
         s->setDataSet(nullptr);
 }
 
-DBEdit* TFrmOrderBuy::codeField(FieldPanel& panel, const CodeFieldSpec& spec, int row, int column)
+DBEdit* TFrmOrderBuy::codeField(FieldPanel& panel, const CodeFieldLayout& layout, int row, int column)
 {
-    DBEdit* e = panel.addEdit(QString::fromLatin1(spec.name), QString::fromUtf8(spec.label), QString::fromLatin1(spec.field),
+    DBEdit* e = panel.addEdit(QString::fromLatin1(layout.name), QString::fromUtf8(layout.label), QString::fromLatin1(layout.field),
                               row, column);
-    m_codeEdits.insert(e, spec.kind);
+    m_codeEdits.insert(e, layout.kind);
     InstallCodeField(e, Guarded(this, e->objectName(), [this, e] { searchCode(e); }));
-    *spec.button = panel.addSearchButton(QString::fromLatin1(spec.buttonName), row, column + 1);
-    ConnectGuarded(*spec.button, &QPushButton::clicked, this, [this, e] { searchCode(e); });
+    *layout.button = panel.addSearchButton(QString::fromLatin1(layout.buttonName), row, column + 1);
+    ConnectGuarded(*layout.button, &QPushButton::clicked, this, [this, e] { searchCode(e); });
     return e;
 }
 

@@ -103,7 +103,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct CodeFieldSpec {
+    struct CodeFieldLayout {
         const char* name;
         const char* label; // UTF-8
         const char* field;
@@ -111,7 +111,7 @@ private:
         BitButton** button;
         const char* buttonName;
     };
-    DBEdit* codeField(FieldPanel& panel, const CodeFieldSpec& spec, int row, int column = 0);
+    DBEdit* codeField(FieldPanel& panel, const CodeFieldLayout& layout, int row, int column = 0);
     void buildHeader();
     void buildPages();
     void applyState();

@@ -73,17 +73,17 @@ NfeDocument::Item item(const XmlItem& x)
 
 } // namespace
 
-NfeDocument SupplierDocument(const XmlDocument& spec)
+NfeDocument SupplierDocument(const XmlDocument& wanted)
 {
-    NfeDocument d = TestDocuments::nfe(1, spec.issuerCnpj.isEmpty() ? QStringLiteral("11222333000181") : spec.issuerCnpj,
-                                       spec.number);
-    if (!spec.issuerCpf.isEmpty()) {
+    NfeDocument d = TestDocuments::nfe(1, wanted.issuerCnpj.isEmpty() ? QStringLiteral("11222333000181") : wanted.issuerCnpj,
+                                       wanted.number);
+    if (!wanted.issuerCpf.isEmpty()) {
         d.emitente.CNPJ.clear();
-        d.emitente.CPF = spec.issuerCpf;
+        d.emitente.CPF = wanted.issuerCpf;
     }
     d.emitente.xNome = QStringLiteral("Distribuidora Paulista");
     d.emitente.xFant = QStringLiteral("Paulista");
-    d.emitente.IM = spec.issuerMunicipal;
+    d.emitente.IM = wanted.issuerMunicipal;
     d.ide.idDest = QStringLiteral("1");
     d.ide.indFinal = QStringLiteral("0");
     d.ide.NFref.clear();
@@ -102,7 +102,7 @@ NfeDocument SupplierDocument(const XmlDocument& spec)
     d.det.clear();
     d.total = {};
     auto& t = d.total.ICMSTot;
-    for (const XmlItem& x : spec.items) {
+    for (const XmlItem& x : wanted.items) {
         NfeDocument::Item it = item(x);
         t.vProd += it.prod.vProd;
         t.vDesc += it.prod.vDesc.value_or(Money());
@@ -113,12 +113,12 @@ NfeDocument SupplierDocument(const XmlDocument& spec)
     t.vNF = t.vProd - t.vDesc;
     d.transp.transporta.reset();
     d.transp.veicTransp.reset();
-    if (!spec.volumes)
+    if (!wanted.volumes)
         d.transp.vol.clear();
     d.cobr = {};
     // A duplicate of nothing has no place in the layout.
-    if (spec.duplicates && t.vNF > Money()) {
-        d.cobr.fat = NfeDocument::Invoice{QString::number(spec.number), t.vNF, std::nullopt, t.vNF};
+    if (wanted.duplicates && t.vNF > Money()) {
+        d.cobr.fat = NfeDocument::Invoice{QString::number(wanted.number), t.vNF, std::nullopt, t.vNF};
         d.cobr.dup << NfeDocument::Instalment{QStringLiteral("001"), QDate(2024, 4, 15), t.vNF};
     }
     d.pag.detPag.clear();
@@ -127,7 +127,7 @@ NfeDocument SupplierDocument(const XmlDocument& spec)
     pay.tPag = QStringLiteral("15");
     pay.vPag = t.vNF;
     d.pag.detPag << pay;
-    d.infAdic.infCpl = spec.additionalInfo;
+    d.infAdic.infCpl = wanted.additionalInfo;
     return d;
 }
 
@@ -140,24 +140,24 @@ QByteArray SupplierFile(const NfeDocument& document, const SupplierFileOptions& 
     return xml;
 }
 
-QByteArray SupplierFile(const XmlDocument& spec)
+QByteArray SupplierFile(const XmlDocument& wanted)
 {
-    return SupplierFile(SupplierDocument(spec), spec.file);
+    return SupplierFile(SupplierDocument(wanted), wanted.file);
 }
 
-QByteArray UncheckedSupplierFile(const XmlDocument& spec)
+QByteArray UncheckedSupplierFile(const XmlDocument& wanted)
 {
-    return TestSupplierFiles::write(SupplierDocument(spec), signer().certificate, spec.file);
+    return TestSupplierFiles::write(SupplierDocument(wanted), signer().certificate, wanted.file);
 }
 
-QString WriteSupplierFile(const XmlDocument& spec, const QString& folder, const QString& name)
+QString WriteSupplierFile(const XmlDocument& wanted, const QString& folder, const QString& name)
 {
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         ADD_FAILURE() << "cannot write " << path.toStdString();
-    file.write(SupplierFile(spec));
+    file.write(SupplierFile(wanted));
     return path;
 }
 

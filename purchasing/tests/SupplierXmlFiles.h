@@ -42,13 +42,13 @@ struct XmlDocument {
     SupplierFileOptions file;
 };
 
-NfeDocument SupplierDocument(const XmlDocument& spec);
-QByteArray SupplierFile(const XmlDocument& spec);
+NfeDocument SupplierDocument(const XmlDocument& wanted);
+QByteArray SupplierFile(const XmlDocument& wanted);
 // A document of the test's own, written and signed as `options` say.
 QByteArray SupplierFile(const NfeDocument& document, const SupplierFileOptions& options = {});
 // The same without the schema's check, for a file that breaks the layout on purpose.
-QByteArray UncheckedSupplierFile(const XmlDocument& spec);
+QByteArray UncheckedSupplierFile(const XmlDocument& wanted);
 // The file written into `folder` as `name`; its path.
-QString WriteSupplierFile(const XmlDocument& spec, const QString& folder, const QString& name);
+QString WriteSupplierFile(const XmlDocument& wanted, const QString& folder, const QString& name);
 
 } // namespace purchasetest

@@ -71,9 +71,9 @@ void XmlImportFixture::putParameter(const QString& code, const QString& value)
     dm->ClearParameterCache();
 }
 
-QString XmlImportFixture::writeFile(const XmlDocument& spec, const QString& name)
+QString XmlImportFixture::writeFile(const XmlDocument& wanted, const QString& name)
 {
-    return WriteSupplierFile(spec, folder, name);
+    return WriteSupplierFile(wanted, folder, name);
 }
 
 } // namespace purchasetest

@@ -37,7 +37,7 @@ protected:
         XmlImportFixture::TearDown();
     }
 
-    Outcome load(const XmlDocument& spec) { return xml->LoadXmlFile(writeFile(spec)); }
+    Outcome load(const XmlDocument& wanted) { return xml->LoadXmlFile(writeFile(wanted)); }
     QString nfe(const char* name) const { return xml->cdsNFE->FieldByName(QString::fromLatin1(name))->asString(); }
     DataField* line(const char* name) const { return xml->cdsIntemNFE->FieldByName(QString::fromLatin1(name)); }
     DataField* missing(const char* name) const { return xml->cdsValidateProduct->FieldByName(QString::fromLatin1(name)); }
@@ -170,10 +170,10 @@ TEST_F(XmlImport, aSupplierTheShopLacksIsRegisteredFromTheFileWithoutItsMunicipa
 
 TEST_F(XmlImport, textsAsLongAsTheLayoutAllowsAreCutToTheColumnsThatTakeThem)
 {
-    XmlDocument spec;
-    spec.issuerCnpj = QStringLiteral("11444777000161");
-    spec.items = {kRiceItem};
-    NfeDocument d = SupplierDocument(spec);
+    XmlDocument wanted;
+    wanted.issuerCnpj = QStringLiteral("11444777000161");
+    wanted.items = {kRiceItem};
+    NfeDocument d = SupplierDocument(wanted);
     const auto longest = [](const char* start, int size) {
         return QString::fromLatin1(start).leftJustified(size, QLatin1Char('X'));
     };

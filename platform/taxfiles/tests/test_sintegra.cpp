@@ -89,8 +89,8 @@ Line ReadLine(const QByteArray& raw)
         ADD_FAILURE() << "unknown record " << raw.constData();
         return line;
     }
-    for (const QString& spec : *table) {
-        const QStringList parts = spec.split(' ');
+    for (const QString& column : *table) {
+        const QStringList parts = column.split(' ');
         const QStringList range = parts[0].split('-');
         const int start = range[0].toInt(), end = range[1].toInt();
         const QString value = QString::fromLatin1(raw.mid(start - 1, end - start + 1));

@@ -544,7 +544,7 @@ SatEmulatorUnit::Reply SatEmulatorUnit::consultSession(int session, const QStrin
         if (text.isEmpty())
             text = answer(session, QStringLiteral("11003"), QStringLiteral("Sessão não existe"));
     }
-    // The consultation itself is not kept: asking again finds the original answer.
+    // The consultation itself is not kept: asking again finds the first answer again.
     SatEmulatorUnit::Reply r;
     r.text = text;
     if (fault) {
