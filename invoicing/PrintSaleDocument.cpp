@@ -38,36 +38,49 @@ QList<PrintSaleDocument::Letter> Letters(ClientDataSet& ds)
 
 } // namespace
 
+namespace {
+
+// The columns one document kind keeps its values in.
+struct DocumentColumns {
+    const char* kind;
+    const char* id;
+    const char* status;
+    const char* key;
+    const char* xml;
+    const char* xmlStatus;
+};
+
+PrintSaleDocument ReadDocument(const DocumentColumns& c, const ClientDataSet& header, ClientDataSet& xml, ClientDataSet& letters)
+{
+    PrintSaleDocument d;
+    d.kind = QString::fromLatin1(c.kind);
+    d.documentId = header.FieldByName(QString::fromLatin1(c.id))->asInteger();
+    d.companyId = header.FieldByName(QStringLiteral("COP_ID"))->asInteger();
+    d.status = Text(header, c.status);
+    d.key = Text(header, c.key);
+    d.xmlRows = XmlRows(xml, c.xml, c.xmlStatus);
+    d.letters = Letters(letters);
+    return d;
+}
+
+} // namespace
+
 PrintSaleDocument ReadSaleDocument(TDmDriveSale& dm)
 {
-    const ClientDataSet& sale = *dm.cdsDriveSale;
-    PrintSaleDocument d;
-    d.kind = QStringLiteral("S");
-    d.documentId = sale.FieldByName(QStringLiteral("DVS_ID"))->asInteger();
-    d.companyId = sale.FieldByName(QStringLiteral("COP_ID"))->asInteger();
-    d.status = Text(sale, "DVS_STATUS");
-    d.key = Text(sale, "DVS_KEYACCESS");
-    d.xmlRows = XmlRows(*dm.cdsXmlSale, "DVL_XML", "DVL_STATUS");
-    d.letters = Letters(*dm.cdsLetterCorretion);
-    d.recipient = Text(sale, "PEO_EMAIL");
+    PrintSaleDocument d = ReadDocument({"S", "DVS_ID", "DVS_STATUS", "DVS_KEYACCESS", "DVL_XML", "DVL_STATUS"}, *dm.cdsDriveSale,
+                                       *dm.cdsXmlSale, *dm.cdsLetterCorretion);
+    d.recipient = Text(*dm.cdsDriveSale, "PEO_EMAIL");
     return d;
 }
 
 PrintSaleDocument ReadBuyDocument(TDmDriveBuy& dm)
 {
-    const ClientDataSet& buy = *dm.cdsDriveBuy;
-    PrintSaleDocument d;
-    d.kind = QStringLiteral("E");
-    d.documentId = buy.FieldByName(QStringLiteral("DVB_ID"))->asInteger();
-    d.companyId = buy.FieldByName(QStringLiteral("COP_ID"))->asInteger();
-    d.status = Text(buy, "DVB_STATUS");
-    d.key = Text(buy, "DVB_KEYACCESS");
-    d.xmlRows = XmlRows(*dm.cdsXmlBuy, "DVB_XML", "DVB_STATUS");
-    d.letters = Letters(*dm.cdsLetterCorretion);
+    PrintSaleDocument d = ReadDocument({"E", "DVB_ID", "DVB_STATUS", "DVB_KEYACCESS", "DVB_XML", "DVB_STATUS"}, *dm.cdsDriveBuy,
+                                       *dm.cdsXmlBuy, *dm.cdsLetterCorretion);
     try {
         const QVariant email = dm.Connection().queryValue(
             QStringLiteral("SELECT SUP_EMAIL FROM SUPPLIER WHERE SUP_ID = :SUP_ID"),
-            {{QStringLiteral("SUP_ID"), buy.FieldByName(QStringLiteral("SUP_ID"))->asInteger()}});
+            {{QStringLiteral("SUP_ID"), dm.cdsDriveBuy->FieldByName(QStringLiteral("SUP_ID"))->asInteger()}});
         d.recipient = email.toString().trimmed();
     } catch (const std::exception&) {
         d.recipient.clear(); // the clerk types it in the mail dialog

@@ -16,14 +16,12 @@
 #include "platform/fiscal/testsupport/TestSupplierFiles.h"
 #include "platform/report/widgets/ReportOutput.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -180,12 +178,8 @@ int main(int argc, char** argv)
 
     long grown[2] = {0, 0};
     const int sizes[2] = {99, 990};
-    for (int i = 0; i < 2; ++i) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), QString::number(sizes[i])});
-        child.waitForFinished(300000);
-        grown[i] = child.readAllStandardOutput().trimmed().toLong();
-    }
+    for (int i = 0; i < 2; ++i)
+        grown[i] = ChildMemoryKb(sizes[i]);
     std::printf("memory added while rendering: %d items %ld kB, %d items %ld kB\n", sizes[0], grown[0], sizes[1], grown[1]);
     std::printf("  ratio 990 / 99          %8.2f   (aim: flat, near 1; pages x10)\n", grown[0] > 0 ? double(grown[1]) / grown[0] : 0.0);
     return 0;

@@ -7,10 +7,15 @@
 #include "core/sql/SqlConnections.h"
 #include "invoicing/DriveSaleReport.h"
 #include "invoicing/DriveSaleTexts.h"
+#include "invoicing/PrintSaleDocument.h"
 #include "invoicing/tests/InvoiceFixture.h"
+#include "platform/fiscal/testsupport/TestDocuments.h"
+#include "platform/fiscal/testsupport/TestSigner.h"
+#include "platform/fiscal/testsupport/TestSupplierFiles.h"
 #include "platform/report/testsupport/PdfText.h"
 #include "platform/report/widgets/ReportOutput.h"
 #include "platform/testsupport/TestEnv.h"
+#include "purchasing/TDmDriveBuy.h"
 
 namespace invoicetest {
 namespace {
@@ -166,6 +171,37 @@ TEST_F(DriveSalePrintTest, theInvoicePrintsItsBlocksItemsInstalmentsAndLinks)
                              QStringLiteral("Pedido Data Pedido Valor Pedido Cupom Data Cupom Valor Cupom"),
                              QString::number(int(kOrder))}))
         << pdf.allLines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DriveSalePrintTest, aPurchaseSideInvoicePrintsItsOwnAuthorisedXmlAndMailsTheSupplier)
+{
+    TestSigner signing(TestEnv::newDir(QStringLiteral("buy-signer")));
+    const NfeDocument nfe = TestDocuments::nfe(2, QStringLiteral("11222333000181"), 123);
+    const QByteArray proc = TestSupplierFiles::write(nfe, signing.certificate);
+    const QString key = nfe.accessKey().digits();
+    exec(QStringLiteral("UPDATE DRIVEBUY SET DVB_KEYACCESS = :KEY, DVB_STATUS = 'P' WHERE DVB_ID = 1"), {{QStringLiteral("KEY"), key}});
+    exec(QStringLiteral("UPDATE SUPPLIER SET SUP_EMAIL = 'compras@sul.com.br' WHERE SUP_ID = 1"));
+    exec(QStringLiteral("INSERT INTO DRIVEBUYXML (DVB_ID, DVB_XML, DVB_STATUS) VALUES (1, 'assinado', 'W')"));
+    exec(QStringLiteral("INSERT INTO DRIVEBUYXML (DVB_ID, DVB_XML, DVB_STATUS) VALUES (1, :XML, 'P')"), {{QStringLiteral("XML"), proc}});
+    TDmDriveBuy buy(db);
+    buy.OpenInvoice(1, kCompany);
+    PrintSaleDocument d = ReadBuyDocument(buy);
+    EXPECT_EQ(d.kind, QStringLiteral("E"));
+    EXPECT_EQ(d.key, key);
+    EXPECT_EQ(d.recipient, QStringLiteral("compras@sul.com.br"));
+    const OutcomeWith<QByteArray> xml = AuthorisedXmlOf(d);
+    ASSERT_TRUE(xml.ok()) << xml.text().toStdString();
+    EXPECT_EQ(xml.value, proc);
+
+    // An authorised row of another NF-e is never printed for this one.
+    exec(QStringLiteral("UPDATE DRIVEBUY SET DVB_KEYACCESS = :KEY WHERE DVB_ID = 1"), {{QStringLiteral("KEY"), PurchaseKey()}});
+    buy.OpenInvoice(1, kCompany);
+    const OutcomeWith<QByteArray> other = AuthorisedXmlOf(ReadBuyDocument(buy));
+    EXPECT_TRUE(other.refused());
+    EXPECT_EQ(other.message, QStringLiteral("NF-e sem XML autorizado para imprimir: O XML autorizado guardado é de outra NF-e (chave %1).")
+                                 .arg(key));
+    EXPECT_EQ(LetterFileName(QStringLiteral("1234"), 1, QStringLiteral("XML")), QStringLiteral("12341_CCE.XML"));
+    EXPECT_EQ(LetterFileName(QStringLiteral("1234"), 2, QStringLiteral("PDF")), QStringLiteral("12342_CCE.PDF"));
 }
 
 } // namespace
