@@ -58,7 +58,7 @@ QString cdsItemDriveSalePRD_TYPEDISCOUNTGetText(const QString& kind)
         return QStringLiteral("R$");
     if (kind.trimmed() == QLatin1String("P"))
         return QStringLiteral("%");
-    return kind;
+    return {};
 }
 
 QString SupplierReferenceText(DbConnection& connection, const QString& showReference, int productId,

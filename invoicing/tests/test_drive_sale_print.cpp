@@ -9,6 +9,8 @@
 #include "invoicing/DriveSaleTexts.h"
 #include "invoicing/PrintSaleDocument.h"
 #include "invoicing/tests/InvoiceFixture.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataField.h"
 #include "platform/fiscal/testsupport/TestDocuments.h"
 #include "platform/fiscal/testsupport/TestSigner.h"
 #include "platform/fiscal/testsupport/TestSupplierFiles.h"
@@ -127,6 +129,24 @@ TEST_F(DriveSalePrintTest, theSupplierReferenceFollowsTheCompanysParameter)
     EXPECT_EQ(SupplierReferenceText(db, QStringLiteral("1"), kBeans, QStringLiteral("FEIJAO")), QStringLiteral("FEIJAO - "));
     EXPECT_EQ(SupplierReferenceText(db, QStringLiteral("0"), kRice, rice), rice);
     EXPECT_EQ(SupplierReferenceText(db, QStringLiteral("1"), kRice, QString()), QString());
+
+    // The invoice's item datasets show it through their fields, each for its own row.
+    exec(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, SP_REGUSER, COP_ID) "
+                        "VALUES ('BACKOFFICE', 'SHOWREFENCE', '1', 'A', CURRENT_DATE, 'ADM', 1)"));
+    newInvoice(kSale, kAna, kCash);
+    ASSERT_TRUE(done(addItem(kBeans, "1")));
+    ASSERT_TRUE(done(addItem(kRice, "1")));
+    const OutcomeWith<int> saved = post();
+    ASSERT_TRUE(done(saved));
+    dm->ClearParameterCache();
+    reload(saved.value);
+    EXPECT_EQ(header("PEO_DOC")->displayText(), QStringLiteral("123.456.789-09"));
+    for (ClientDataSet* rows : {dm->cdsItemDriveSale, dm->cdsItemDriveSale1}) {
+        QStringList shown;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            shown << rows->FieldByName(QStringLiteral("PRD_DESCRIPTION"))->displayText();
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("FEIJAO CARIOCA 1KG - "), rice + QStringLiteral(" - REF-9")}));
+    }
 }
 
 TEST_F(DriveSalePrintTest, theInvoicePrintsItsBlocksItemsInstalmentsAndLinks)
