@@ -141,7 +141,10 @@ void TDmDriveManifest::OpenNew()
 
 bool TDmDriveManifest::HasManifest() const
 {
-    return cdsDriveManifest->Active() && !cdsDriveManifest->IsEmpty();
+    if (!cdsDriveManifest->Active())
+        return false;
+    // A new manifest being keyed counts before its first post.
+    return cdsDriveManifest->State() == DataSetState::Insert || !cdsDriveManifest->IsEmpty();
 }
 
 int TDmDriveManifest::ManifestId() const

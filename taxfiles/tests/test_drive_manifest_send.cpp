@@ -6,59 +6,32 @@
 #include "core/base/Config.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/sql/SqlConnections.h"
-#include "invoicing/tests/InvoiceAuthority.h"
-#include "invoicing/tests/InvoiceFixture.h"
 #include "platform/fiscal/MdfeDocument.h"
 #include "platform/fiscal/MdfeEvent.h"
-#include "platform/fiscal/SchemaValidator.h"
-#include "platform/fiscal/sim/testsupport/SimTestBed.h"
-#include "platform/testsupport/TestEnv.h"
 #include "taxfiles/DriveManifestService.h"
 #include "taxfiles/TDmDriveManifest.h"
+#include "taxfiles/tests/ManifestFixture.h"
 
 namespace invoicetest {
 namespace {
 
 constexpr int kManifest = 1;
 
-class DriveManifestSend : public InvoiceFixture
+class DriveManifestSend : public ManifestFixture
 {
 protected:
     void SetUp() override
     {
-        InvoiceFixture::SetUp();
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-        bed = std::make_unique<SimTestBed>(TestEnv::newDir(QStringLiteral("mdfe-send")));
-        bed->start();
-        authority = std::make_unique<InvoiceAuthority>(db, *bed);
-        for (const char* sql : {
-                 "UPDATE CITY SET CIT_IDUF = 41 WHERE CIT_ID = 1",
-                 "UPDATE CITY SET CIT_IDUF = 35 WHERE CIT_ID = 2",
-                 "INSERT INTO TEMPLATENF (TNF_ID, TNF_TEMPLATE, TNF_DESCRIPTION, TNF_SERIE, TNF_SEQNFE, COP_ID, TNF_STATUS) "
-                 "VALUES (2, '58', 'MDFE', 1, 0, 1, 'A')",
-                 "UPDATE COMPANY SET TNF_MFEID = 2, COP_MFEMODEEMISSION = 'NORMAL', COP_MFEDANFE = 'RETRATO', "
-                 "COP_MFEWEBUF = 'PR', COP_MFEWEBENVIRON = 'H' WHERE COP_ID = 1",
-                 "UPDATE VEHICLE SET VHC_RENAVAM = '12345678901', VHC_RNTRC = '12345678', VHC_TARA = 4500, VHC_PESOKLG = 12000, "
-                 "VHC_PESOMCB = 60, VHC_TYPECAM = 1, VHC_TYPECAR = 2, VHC_TYPEPROP = 3 WHERE VHC_ID = 1",
-                 "INSERT INTO CONDUCTOR (CND_ID, CIT_ID, CND_NAME, CND_ADDRESS, CND_DOC, CND_STATUS) "
-                 "VALUES (1, 1, 'PEDRO MOTORISTA', 'RUA A', '52998224725', 'A')",
-                 "INSERT INTO CONDUCTOR (CND_ID, CIT_ID, CND_NAME, CND_ADDRESS, CND_DOC, CND_STATUS) "
-                 "VALUES (2, 1, 'PAULO AFASTADO', 'RUA B', '16899535009', 'I')",
-             })
-            exec(QString::fromLatin1(sql));
-        const int first = authorisedInvoice(PurchaseKey(), kRice);
-        const int second = authorisedInvoice(OtherKey(), kBeans);
+        ManifestFixture::SetUp();
         exec(QStringLiteral("INSERT INTO DRIVEMANIFEST (DVM_ID, PEO_ID, COP_ID, USU_ID, VHC_ID, DVM_DATE, DVM_STATUS, "
                             "DVM_MFETYPEEMITENTE, DVM_MFETYPETRANSPORT, DVM_UFDESC, DVM_SEQLETCOR) "
                             "VALUES (1, 3, 1, 1, 1, CURRENT_DATE, 'O', 'C', 'R', 'SP', 0)"));
         exec(QStringLiteral("INSERT INTO ITEMDRIVEMANIFEST (IDM_ID, DVM_ID, IDM_STATUS, DVS_ID, IDM_PESO, IDM_LACRE, CIT_ID) "
                             "VALUES (1, 1, 'A', :A, 120.5, 'L1', 1)"),
-             {{QStringLiteral("A"), first}});
+             {{QStringLiteral("A"), riceInvoice}});
         exec(QStringLiteral("INSERT INTO ITEMDRIVEMANIFEST (IDM_ID, DVM_ID, IDM_STATUS, DVS_ID, IDM_PESO, CIT_ID) "
                             "VALUES (2, 1, 'A', :B, 80, 2)"),
-             {{QStringLiteral("B"), second}});
+             {{QStringLiteral("B"), beansInvoice}});
         exec(QStringLiteral("INSERT INTO ITEMDRIVEMANCOND (IMC_ID, DVM_ID, CND_ID, IMC_STATUS) VALUES (1, 1, 1, 'A')"));
         conexao = std::make_unique<TDmConexao>();
         manifests = std::make_unique<TDmDriveManifest>(SqlConection());
@@ -71,52 +44,13 @@ protected:
         service.reset();
         manifests.reset();
         conexao.reset();
-        authority.reset();
-        bed.reset();
-        SqlConection().close();
-        Config() = TConfig();
-        InvoiceFixture::TearDown();
-    }
-
-    int authorisedInvoice(const QString& key, int product)
-    {
-        newInvoice(kSale, kAna, kCash);
-        EXPECT_TRUE(done(addItem(product, "2")));
-        const OutcomeWith<int> saved = post();
-        EXPECT_TRUE(done(saved));
-        exec(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = 'P', DVS_KEYACCESS = :K WHERE DVS_ID = :ID"),
-             {{QStringLiteral("K"), key}, {QStringLiteral("ID"), saved.value}});
-        return saved.value;
+        ManifestFixture::TearDown();
     }
 
     Outcome send() { return service->SendDriveManifest(kManifest, kCompany); }
+    QString column(const char* name) { return ManifestFixture::column(name, kManifest); }
+    QByteArray xmlRow(const char* status) { return ManifestFixture::xmlRow(kManifest, status); }
 
-    QString column(const char* name, int id = kManifest)
-    {
-        return value(QStringLiteral("SELECT %1 FROM DRIVEMANIFEST WHERE DVM_ID = :ID").arg(QLatin1String(name)),
-                     {{QStringLiteral("ID"), id}})
-            .toString()
-            .trimmed();
-    }
-
-    QByteArray xmlRow(const char* status)
-    {
-        return value(QStringLiteral("SELECT DMX_XML FROM DRIVEMANXML WHERE DVM_ID = :ID AND DMX_STATUS = :ST"),
-                     {{QStringLiteral("ID"), kManifest}, {QStringLiteral("ST"), QString::fromLatin1(status)}})
-            .toByteArray();
-    }
-
-    static void expectValid(const QByteArray& xml, const char* what)
-    {
-        ASSERT_FALSE(xml.isEmpty()) << what;
-        for (const auto& f : SchemaValidator::validate(xml))
-            ADD_FAILURE() << what << ": " << f.path.toStdString() << " " << f.message.toStdString();
-    }
-
-    int manifestsAtAuthority() { return bed->authority().state().manifests.size(); }
-
-    std::unique_ptr<SimTestBed> bed;
-    std::unique_ptr<InvoiceAuthority> authority;
     std::unique_ptr<TDmConexao> conexao;
     std::unique_ptr<TDmDriveManifest> manifests;
     std::unique_ptr<DriveManifestService> service;
