@@ -216,9 +216,9 @@ OutcomeWith<int> DriveManifestEditing::Save(const QString& endState, const QStri
     if (!Editing())
         return R(Outcome::NothingToDo());
     if (m_dm.cdsItemDriveManifest->IsEmpty())
-        return R(Outcome::Refusal(QStringLiteral("btnIncluirNfe"), QStringLiteral("O Manifesto deve conter pelo menos 1 NF-e!")));
+        return R(Outcome::Refusal(QStringLiteral("IDM_ID"), QStringLiteral("O Manifesto deve conter pelo menos 1 NF-e!")));
     if (m_dm.cdsItemConductor->IsEmpty())
-        return R(Outcome::Refusal(QStringLiteral("btnIncluirCondutor"),
+        return R(Outcome::Refusal(QStringLiteral("CND_ID"),
                                   QStringLiteral("O Manifesto deve conter pelo menos 1 Condutor!")));
     if (text(h, "COP_ID").isEmpty())
         return R(Outcome::Refusal(QStringLiteral("COP_ID"), QStringLiteral("O Campo Empresa deve ser preenchido!")));

@@ -395,9 +395,14 @@ void TFrmDriveManifestEletronic::btnPostClick()
     if (saved.kind == Outcome::Nothing)
         return;
     if (saved.refused()) {
-        if (saved.field == QLatin1String("btnIncluirCondutor"))
-            pgcItens->setCurrentIndex(1);
-        ShowOutcome(this, saved);
+        // A manifest without invoices or drivers points at the page to add them.
+        const int page = saved.field == QLatin1String("IDM_ID") ? 0 : saved.field == QLatin1String("CND_ID") ? 1 : -1;
+        if (page < 0) {
+            ShowOutcome(this, saved);
+            return;
+        }
+        pgcItens->setCurrentIndex(page);
+        ShowOutcome(this, saved, [this, page](const QString&) -> QWidget* { return page == 0 ? btnIncluirNfe : btnIncluirCondutor; });
         return;
     }
     if (!ShowOutcome(this, saved))
