@@ -69,6 +69,17 @@ struct Busy {
     Busy& operator=(const Busy&) = delete;
 };
 
+// The manifest's one XML row of a status, replaced inside the caller's transaction.
+void replaceXmlRow(DbTransaction& tx, int manifest, char status, const QByteArray& xml)
+{
+    const QString st = QString(QLatin1Char(status));
+    tx.execute(QStringLiteral("DELETE FROM DRIVEMANXML WHERE DVM_ID = :ID AND DMX_STATUS = :ST"),
+               {{QStringLiteral("ID"), manifest}, {QStringLiteral("ST"), st}});
+    tx.execute(QStringLiteral("INSERT INTO DRIVEMANXML (DVM_ID, DMX_XML, DMX_DATE, DMX_STATUS, SYS_DATE) "
+                              "VALUES (:ID, :X, CURRENT_DATE, :ST, CURRENT_DATE)"),
+               {{QStringLiteral("ID"), manifest}, {QStringLiteral("X"), xml}, {QStringLiteral("ST"), st}});
+}
+
 QString errorText(const std::exception& e)
 {
     if (const auto* t = dynamic_cast<const TivraError*>(&e))
@@ -168,11 +179,9 @@ bool DriveManifestService::record(const QString& key, const QString& protocol, c
         tx.execute(QStringLiteral("UPDATE DRIVEMANIFEST SET DVM_STATUS = :ST, DVM_KEYACCESS = :K, DVM_KEYACCESSOLD = :K, "
                                   "DVM_NUMBERPROT = :P, DVM_SEQLETCOR = 0 WHERE DVM_ID = :ID AND COP_ID = :COP"),
                    p);
-        tx.execute(QStringLiteral("DELETE FROM DRIVEMANXML WHERE DVM_ID = :ID AND DMX_STATUS IN ('W', :ST)"),
-                   {{QStringLiteral("ID"), m_manifest}, {QStringLiteral("ST"), st}});
-        tx.execute(QStringLiteral("INSERT INTO DRIVEMANXML (DVM_ID, DMX_XML, DMX_DATE, DMX_STATUS, SYS_DATE) "
-                                  "VALUES (:ID, :X, CURRENT_DATE, :ST, CURRENT_DATE)"),
-                   {{QStringLiteral("ID"), m_manifest}, {QStringLiteral("X"), xml}, {QStringLiteral("ST"), st}});
+        tx.execute(QStringLiteral("DELETE FROM DRIVEMANXML WHERE DVM_ID = :ID AND DMX_STATUS = 'W'"),
+                   {{QStringLiteral("ID"), m_manifest}});
+        replaceXmlRow(tx, m_manifest, status, xml);
         tx.commit();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao gravar o resultado do MDF-e[%1] %2").arg(key, errorText(e)));
@@ -296,11 +305,7 @@ Outcome DriveManifestService::SendDriveManifest(int manifestId, int companyId)
             DbTransaction tx = m_dm.Connection().begin();
             tx.execute(QStringLiteral("UPDATE DRIVEMANIFEST SET DVM_KEYACCESSOLD = :K WHERE DVM_ID = :ID AND COP_ID = :COP"),
                        {{QStringLiteral("K"), key}, {QStringLiteral("ID"), manifestId}, {QStringLiteral("COP"), companyId}});
-            tx.execute(QStringLiteral("DELETE FROM DRIVEMANXML WHERE DVM_ID = :ID AND DMX_STATUS = 'W'"),
-                       {{QStringLiteral("ID"), manifestId}});
-            tx.execute(QStringLiteral("INSERT INTO DRIVEMANXML (DVM_ID, DMX_XML, DMX_DATE, DMX_STATUS, SYS_DATE) "
-                                      "VALUES (:ID, :X, CURRENT_DATE, 'W', CURRENT_DATE)"),
-                       {{QStringLiteral("ID"), manifestId}, {QStringLiteral("X"), signedMdfe}});
+            replaceXmlRow(tx, manifestId, 'W', signedMdfe);
             tx.commit();
         }
         return settle(signedMdfe, key, ws.deliver(signedMdfe));
@@ -412,18 +417,7 @@ Outcome DriveManifestService::CancelDriveManifest(const QString& reason)
                                         .arg(r.status.cStat)
                                         .arg(r.status.xMotivo));
         }
-        DbTransaction tx = db.begin();
-        tx.execute(QStringLiteral("UPDATE DRIVEMANIFEST SET DVM_STATUS = 'C', DVM_SEQLETCOR = :SEQ, DVM_NUMBERPROTCAN = :P "
-                                  "WHERE DVM_ID = :ID AND COP_ID = :COP"),
-                   {{QStringLiteral("SEQ"), sequence}, {QStringLiteral("P"), r.nProt}, {QStringLiteral("ID"), m_manifest},
-                    {QStringLiteral("COP"), m_company}});
-        tx.execute(QStringLiteral("DELETE FROM DRIVEMANXML WHERE DVM_ID = :ID AND DMX_STATUS = 'C'"),
-                   {{QStringLiteral("ID"), m_manifest}});
-        tx.execute(QStringLiteral("INSERT INTO DRIVEMANXML (DVM_ID, DMX_XML, DMX_DATE, DMX_STATUS, SYS_DATE) "
-                                  "VALUES (:ID, :X, CURRENT_DATE, 'C', CURRENT_DATE)"),
-                   {{QStringLiteral("ID"), m_manifest}, {QStringLiteral("X"), r.procEvento.isEmpty() ? r.xml : r.procEvento}});
-        tx.commit();
-        reopen();
+        recordEvent('C', sequence, r.nProt, r.procEvento.isEmpty() ? r.xml : r.procEvento);
         return Outcome::Success(QStringLiteral("MF-e Cancelado com sucesso!!"));
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro CancelNfe: ") + errorText(e));
@@ -465,22 +459,27 @@ Outcome DriveManifestService::CloseDriveManifest()
         const EventResult r = ws.sendEvent(event);
         if (!r.registered())
             return Outcome::Failure(QStringLiteral("MF-e não encerrado"), r.status.text());
-        DbTransaction tx = db.begin();
-        tx.execute(QStringLiteral("UPDATE DRIVEMANIFEST SET DVM_STATUS = 'E', DVM_SEQLETCOR = :SEQ "
-                                  "WHERE DVM_ID = :ID AND COP_ID = :COP"),
-                   {{QStringLiteral("SEQ"), sequence}, {QStringLiteral("ID"), m_manifest}, {QStringLiteral("COP"), m_company}});
-        tx.execute(QStringLiteral("DELETE FROM DRIVEMANXML WHERE DVM_ID = :ID AND DMX_STATUS = 'E'"),
-                   {{QStringLiteral("ID"), m_manifest}});
-        tx.execute(QStringLiteral("INSERT INTO DRIVEMANXML (DVM_ID, DMX_XML, DMX_DATE, DMX_STATUS, SYS_DATE) "
-                                  "VALUES (:ID, :X, CURRENT_DATE, 'E', CURRENT_DATE)"),
-                   {{QStringLiteral("ID"), m_manifest}, {QStringLiteral("X"), r.procEvento.isEmpty() ? r.xml : r.procEvento}});
-        tx.commit();
-        reopen();
+        recordEvent('E', sequence, QString(), r.procEvento.isEmpty() ? r.xml : r.procEvento);
         return Outcome::Success(QStringLiteral("MF-e encerrado com sucesso!"));
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao encerrar o MDF-e: ") + errorText(e));
         return Outcome::Failure(QStringLiteral("MF-e não encerrado"), errorText(e));
     }
+}
+
+void DriveManifestService::recordEvent(char status, int sequence, const QString& cancelProtocol, const QByteArray& xml)
+{
+    DbTransaction tx = m_dm.Connection().begin();
+    tx.execute(QStringLiteral("UPDATE DRIVEMANIFEST SET DVM_STATUS = :ST, DVM_SEQLETCOR = :SEQ, "
+                              "DVM_NUMBERPROTCAN = COALESCE(:P, DVM_NUMBERPROTCAN) WHERE DVM_ID = :ID AND COP_ID = :COP"),
+               {{QStringLiteral("ST"), QString(QLatin1Char(status))},
+                {QStringLiteral("SEQ"), sequence},
+                {QStringLiteral("P"), cancelProtocol.isEmpty() ? QVariant() : QVariant(cancelProtocol)},
+                {QStringLiteral("ID"), m_manifest},
+                {QStringLiteral("COP"), m_company}});
+    replaceXmlRow(tx, m_manifest, status, xml);
+    tx.commit();
+    reopen();
 }
 
 Outcome DriveManifestService::TestMdfeService(int companyId)

@@ -64,6 +64,9 @@ private:
     NfeServiceConfig config(int companyId);
     Outcome number(int manifestId, int companyId);
     Outcome settle(const QByteArray& signedMdfe, const QString& key, const NfeDelivery& delivery);
+    // A registered event: the status, the events sent, the cancellation protocol
+    // (none for the closing) and its procEventoMDFe, in one transaction.
+    void recordEvent(char status, int sequence, const QString& cancelProtocol, const QByteArray& xml);
     bool record(const QString& key, const QString& protocol, char status, const QByteArray& xml);
     void reopen();
 

@@ -58,25 +58,6 @@ QString text(const ClientDataSet& ds, const char* name)
     return f && !f->isNull() ? f->asString().trimmed() : QString();
 }
 
-DBEdit* boundEdit(QWidget* parent, DataSource* source, const char* name, const char* field, bool readOnly = false)
-{
-    auto* e = new DBEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setDataSource(source);
-    e->setDataField(QString::fromLatin1(field));
-    if (readOnly) {
-        e->setFieldReadOnly(true);
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-    }
-    return e;
-}
-
-void digitsOnly(DBEdit* e)
-{
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-}
-
 QString askReason(QWidget* parent)
 {
     bool ok = false;
@@ -120,24 +101,24 @@ TFrmDriveManifestEletronic::TFrmDriveManifestEletronic(QWidget* parent)
         return b;
     };
     label("Empresa", 0, 0);
-    dbeCompanyId = boundEdit(header, m_source, "dbeCompanyId", "COP_ID");
-    digitsOnly(dbeCompanyId);
+    dbeCompanyId = ManifestEdit(header, m_source, "dbeCompanyId", "COP_ID");
+    DigitsOnly(dbeCompanyId);
     g->addWidget(dbeCompanyId, 0, 1);
     btnCompany = button("btnCompany");
     g->addWidget(btnCompany, 0, 2);
-    g->addWidget(boundEdit(header, m_source, "dbeCompanyName", "COP_NAME", true), 0, 3, 1, 3);
-    g->addWidget(boundEdit(header, m_source, "dbeCompanyCity", "CITCOMPANY", true), 0, 6);
-    g->addWidget(boundEdit(header, m_source, "dbeCompanyUf", "CITUF", true), 0, 7);
+    g->addWidget(ManifestEdit(header, m_source, "dbeCompanyName", "COP_NAME", true), 0, 3, 1, 3);
+    g->addWidget(ManifestEdit(header, m_source, "dbeCompanyCity", "CITCOMPANY", true), 0, 6);
+    g->addWidget(ManifestEdit(header, m_source, "dbeCompanyUf", "CITUF", true), 0, 7);
     label("Cliente", 1, 0);
-    dbeCustomerId = boundEdit(header, m_source, "dbeCustomerId", "PEO_ID");
-    digitsOnly(dbeCustomerId);
+    dbeCustomerId = ManifestEdit(header, m_source, "dbeCustomerId", "PEO_ID");
+    DigitsOnly(dbeCustomerId);
     g->addWidget(dbeCustomerId, 1, 1);
     btnCustomer = button("btnCustomer");
     g->addWidget(btnCustomer, 1, 2);
-    g->addWidget(boundEdit(header, m_source, "dbeCustomerName", "PEO_NAME", true), 1, 3, 1, 2);
-    g->addWidget(boundEdit(header, m_source, "dbeCustomerDoc", "PEO_DOC", true), 1, 5);
-    g->addWidget(boundEdit(header, m_source, "dbeCustomerCity", "CIT_NAME", true), 1, 6);
-    g->addWidget(boundEdit(header, m_source, "dbeCustomerUf", "CIT_UF", true), 1, 7);
+    g->addWidget(ManifestEdit(header, m_source, "dbeCustomerName", "PEO_NAME", true), 1, 3, 1, 2);
+    g->addWidget(ManifestEdit(header, m_source, "dbeCustomerDoc", "PEO_DOC", true), 1, 5);
+    g->addWidget(ManifestEdit(header, m_source, "dbeCustomerCity", "CIT_NAME", true), 1, 6);
+    g->addWidget(ManifestEdit(header, m_source, "dbeCustomerUf", "CIT_UF", true), 1, 7);
     label("Data Emissão", 2, 0);
     dbeDate = new DBDateEdit(header);
     dbeDate->setObjectName(QStringLiteral("dbeDate"));
@@ -145,15 +126,15 @@ TFrmDriveManifestEletronic::TFrmDriveManifestEletronic(QWidget* parent)
     dbeDate->setDataField(QStringLiteral("DVM_DATE"));
     g->addWidget(dbeDate, 2, 1);
     label("Veículo", 2, 3);
-    dbeVehicleId = boundEdit(header, m_source, "dbeVehicleId", "VHC_ID");
-    digitsOnly(dbeVehicleId);
+    dbeVehicleId = ManifestEdit(header, m_source, "dbeVehicleId", "VHC_ID");
+    DigitsOnly(dbeVehicleId);
     g->addWidget(dbeVehicleId, 2, 4);
     btnVehicle = button("btnVehicle");
     g->addWidget(btnVehicle, 2, 5);
-    g->addWidget(boundEdit(header, m_source, "dbeOwnerName", "VHC_NAMEPROP", true), 2, 6);
-    g->addWidget(boundEdit(header, m_source, "dbePlaque", "VHC_PLAQUE", true), 2, 7);
+    g->addWidget(ManifestEdit(header, m_source, "dbeOwnerName", "VHC_NAMEPROP", true), 2, 6);
+    g->addWidget(ManifestEdit(header, m_source, "dbePlaque", "VHC_PLAQUE", true), 2, 7);
     label("CIOT", 3, 0);
-    dbeCiot = boundEdit(header, m_source, "dbeCiot", "DVM_CIOT");
+    dbeCiot = ManifestEdit(header, m_source, "dbeCiot", "DVM_CIOT");
     dbeCiot->setCharLimit(12);
     g->addWidget(dbeCiot, 3, 1);
     label("Modal", 3, 3);
@@ -177,11 +158,11 @@ TFrmDriveManifestEletronic::TFrmDriveManifestEletronic(QWidget* parent)
     g->addWidget(rgEmitter, 4, 0, 1, 4);
     lblNumber = new QLabel(QStringLiteral("Nro MF-E"), header);
     g->addWidget(lblNumber, 4, 4);
-    dbeNumber = boundEdit(header, m_source, "dbeNumber", "DVM_NUMBER", true);
+    dbeNumber = ManifestEdit(header, m_source, "dbeNumber", "DVM_NUMBER", true);
     g->addWidget(dbeNumber, 4, 5);
     lblKey = new QLabel(QStringLiteral("Chave"), header);
     g->addWidget(lblKey, 5, 4);
-    dbeKey = boundEdit(header, m_source, "dbeKey", "DVM_KEYACCESS", true);
+    dbeKey = ManifestEdit(header, m_source, "dbeKey", "DVM_KEYACCESS", true);
     g->addWidget(dbeKey, 5, 5, 1, 3);
     layout->addWidget(header);
 

@@ -19,9 +19,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-namespace {
-
-DBEdit* boundEdit(QWidget* parent, DataSource* source, const char* name, const char* field, bool readOnly = false)
+DBEdit* ManifestEdit(QWidget* parent, DataSource* source, const char* name, const char* field, bool readOnly)
 {
     auto* e = new DBEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -35,12 +33,10 @@ DBEdit* boundEdit(QWidget* parent, DataSource* source, const char* name, const c
     return e;
 }
 
-void digitsOnly(DBEdit* e)
+void DigitsOnly(DBEdit* edit)
 {
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
 }
-
-} // namespace
 
 TFrmManifestRowDialog::TFrmManifestRowDialog(DriveManifestEditing& editing, ClientDataSet* rows, QWidget* parent)
     : QDialog(parent), m_editing(editing), m_rows(rows), m_source(new DataSource(this, rows))
@@ -108,38 +104,38 @@ TFrmItemDriveManifest::TFrmItemDriveManifest(DriveManifestEditing& editing, TDmD
     auto* fields = new QWidget(this);
     auto* g = new QGridLayout(fields);
     g->addWidget(new QLabel(QStringLiteral("NF-e"), fields), 0, 0);
-    dbeSaleId = boundEdit(fields, m_source, "dbeSaleId", "DVS_ID");
-    digitsOnly(dbeSaleId);
+    dbeSaleId = ManifestEdit(fields, m_source, "dbeSaleId", "DVS_ID");
+    DigitsOnly(dbeSaleId);
     g->addWidget(dbeSaleId, 0, 1);
     btnSale = new BitButton(QStringLiteral("..."), fields);
     btnSale->setObjectName(QStringLiteral("btnSale"));
     g->addWidget(btnSale, 0, 2);
     g->addWidget(new QLabel(QStringLiteral("Nro NF-e"), fields), 0, 3);
-    g->addWidget(boundEdit(fields, m_source, "dbeNumber", "DVS_NUMBER", true), 0, 4);
+    g->addWidget(ManifestEdit(fields, m_source, "dbeNumber", "DVS_NUMBER", true), 0, 4);
     g->addWidget(new QLabel(QStringLiteral("Chave"), fields), 1, 0);
-    g->addWidget(boundEdit(fields, m_source, "dbeKey", "DVS_KEYACCESS", true), 1, 1, 1, 4);
+    g->addWidget(ManifestEdit(fields, m_source, "dbeKey", "DVS_KEYACCESS", true), 1, 1, 1, 4);
     g->addWidget(new QLabel(QStringLiteral("Cliente"), fields), 2, 0);
-    g->addWidget(boundEdit(fields, m_source, "dbeCustomer", "PEO_NAME", true), 2, 1, 1, 2);
-    g->addWidget(boundEdit(fields, m_source, "dbeCustomerCity", "PEOCIT_NAME", true), 2, 3, 1, 2);
+    g->addWidget(ManifestEdit(fields, m_source, "dbeCustomer", "PEO_NAME", true), 2, 1, 1, 2);
+    g->addWidget(ManifestEdit(fields, m_source, "dbeCustomerCity", "PEOCIT_NAME", true), 2, 3, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Valor Produtos"), fields), 3, 0);
-    g->addWidget(boundEdit(fields, m_source, "dbeValueProducts", "DVS_VALUETOTUNIT", true), 3, 1);
+    g->addWidget(ManifestEdit(fields, m_source, "dbeValueProducts", "DVS_VALUETOTUNIT", true), 3, 1);
     g->addWidget(new QLabel(QStringLiteral("Valor Total"), fields), 3, 3);
-    g->addWidget(boundEdit(fields, m_source, "dbeValueTotal", "DVS_VALUETOTGERAL", true), 3, 4);
+    g->addWidget(ManifestEdit(fields, m_source, "dbeValueTotal", "DVS_VALUETOTGERAL", true), 3, 4);
     g->addWidget(new QLabel(QStringLiteral("Peso (KG)"), fields), 4, 0);
-    dbePeso = boundEdit(fields, m_source, "dbePeso", "IDM_PESO");
+    dbePeso = ManifestEdit(fields, m_source, "dbePeso", "IDM_PESO");
     g->addWidget(dbePeso, 4, 1);
     g->addWidget(new QLabel(QStringLiteral("Lacre"), fields), 4, 3);
-    dbeLacre = boundEdit(fields, m_source, "dbeLacre", "IDM_LACRE");
+    dbeLacre = ManifestEdit(fields, m_source, "dbeLacre", "IDM_LACRE");
     g->addWidget(dbeLacre, 4, 4);
     g->addWidget(new QLabel(QStringLiteral("Cidade Descarregamento"), fields), 5, 0);
-    dbeCityId = boundEdit(fields, m_source, "dbeCityId", "CIT_ID");
-    digitsOnly(dbeCityId);
+    dbeCityId = ManifestEdit(fields, m_source, "dbeCityId", "CIT_ID");
+    DigitsOnly(dbeCityId);
     g->addWidget(dbeCityId, 5, 1);
     btnCity = new BitButton(QStringLiteral("..."), fields);
     btnCity->setObjectName(QStringLiteral("btnCity"));
     g->addWidget(btnCity, 5, 2);
-    g->addWidget(boundEdit(fields, m_source, "dbeCityName", "CIT_NAME", true), 5, 3);
-    g->addWidget(boundEdit(fields, m_source, "dbeCityUf", "CIT_UF", true), 5, 4);
+    g->addWidget(ManifestEdit(fields, m_source, "dbeCityName", "CIT_NAME", true), 5, 3);
+    g->addWidget(ManifestEdit(fields, m_source, "dbeCityUf", "CIT_UF", true), 5, 4);
     finishLayout(fields);
     resize(640, 260);
 
@@ -194,16 +190,16 @@ TFrmItemConductor::TFrmItemConductor(DriveManifestEditing& editing, TDmDriveMani
     auto* fields = new QWidget(this);
     auto* g = new QGridLayout(fields);
     g->addWidget(new QLabel(QStringLiteral("Condutor"), fields), 0, 0);
-    dbeConductorId = boundEdit(fields, m_source, "dbeConductorId", "CND_ID");
-    digitsOnly(dbeConductorId);
+    dbeConductorId = ManifestEdit(fields, m_source, "dbeConductorId", "CND_ID");
+    DigitsOnly(dbeConductorId);
     g->addWidget(dbeConductorId, 0, 1);
     btnConductor = new BitButton(QStringLiteral("..."), fields);
     btnConductor->setObjectName(QStringLiteral("btnConductor"));
     g->addWidget(btnConductor, 0, 2);
     g->addWidget(new QLabel(QStringLiteral("CPF"), fields), 1, 0);
-    g->addWidget(boundEdit(fields, m_source, "dbeDoc", "CND_DOC", true), 1, 1, 1, 2);
+    g->addWidget(ManifestEdit(fields, m_source, "dbeDoc", "CND_DOC", true), 1, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Nome"), fields), 2, 0);
-    g->addWidget(boundEdit(fields, m_source, "dbeName", "CND_NAME", true), 2, 1, 1, 2);
+    g->addWidget(ManifestEdit(fields, m_source, "dbeName", "CND_NAME", true), 2, 1, 1, 2);
     finishLayout(fields);
     resize(480, 180);
     onEnter(dbeConductorId, [this] { return ShowOutcome(this, m_editing.CheckDriver()); });

@@ -18,6 +18,11 @@ class DriveManifestEditing;
 class QComboBox;
 class TDmDriveManifest;
 
+// An edit bound to `field` of `source`; a read-only one takes no focus.
+DBEdit* ManifestEdit(QWidget* parent, DataSource* source, const char* name, const char* field, bool readOnly = false);
+// Codes take digits only.
+void DigitsOnly(DBEdit* edit);
+
 class TFrmManifestRowDialog : public QDialog
 {
     Q_OBJECT
