@@ -2,8 +2,10 @@
 
 #include "registrations/CityBankRegistrations.h"
 #include "registrations/RegistrationChecks.h"
+#include "registrations/RegistrationModule.h"
 #include "registrations/TDmBasic.h"
 
+#include "core/helpers/DocumentChecks.h"
 #include "core/search/SearchKinds.h"
 #include "platform/dataset/ClientDataSet.h"
 
@@ -62,6 +64,32 @@ RegistrationDeclaration VehicleRegistration(TDmBasic& basic)
         RequireText(QStringLiteral("VHC_RENAVAM"), QStringLiteral("O campo Renavam deve ser preenchido!")),
         RequireLookup(QStringLiteral("CIT_ID")),
         RequireText(QStringLiteral("VHC_TARA"), QStringLiteral("O campo Tara deve ser preenchido!")),
+    };
+    return d;
+}
+
+RegistrationDeclaration ConductorRegistration(TDmBasic& basic)
+{
+    RegistrationDeclaration d = basic.Registration(basic.sqqConductor, QStringLiteral("Conductor"), QStringLiteral("CND_ID"),
+                                                   QStringLiteral("CND_ID"), {QStringLiteral("Consulta Motorista"), skConductor});
+    // Enter in the city words its refusal otherwise than the save does.
+    RegistrationLookup city = CodeLookup(QStringLiteral("CIT_ID"), QStringLiteral("CITY"), {QStringLiteral("CIT_NAME"), QStringLiteral("CIT_UF")},
+                                         QStringLiteral("O campo Cidade deve ser preenchido!"), QStringLiteral("O campo cidade é Inválido"),
+                                         {QStringLiteral("Consulta Cidades"), skCity});
+    city.clearDisplay = true;
+    d.lookups = {city};
+    d.inactiveField = QStringLiteral("CND_STATUS");
+    d.defaults = [](ClientDataSet& cds) { cds.FieldByName(QStringLiteral("CND_STATUS"))->setAsString(QStringLiteral("A")); };
+    d.checks = {
+        RequireText(QStringLiteral("CND_NAME"), QStringLiteral("O campo Nome deve ser preenchido!")),
+        RequireText(QStringLiteral("CND_ADDRESS"), QStringLiteral("O campo Endereço deve ser preenchido!")),
+        RequireLookup(QStringLiteral("CIT_ID"), QStringLiteral("O campo Cidade é inválido")),
+        Rule(QStringLiteral("CND_DOC"), [](RegistrationModule& m) {
+            const QString doc = m.Text(QStringLiteral("CND_DOC")).trimmed();
+            if (doc.isEmpty())
+                return QStringLiteral("O campo CPF deve ser preenchido!");
+            return ValidateCPF(doc) ? QString() : QStringLiteral("C.P.F Inválido");
+        }),
     };
     return d;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Carriers and vehicles, which the sales invoices and transport manifests refer to;
-// each in a city of the city registration.
+// Carriers, vehicles and drivers, which the sales invoices and transport manifests
+// refer to; each in a city of the city registration.
 
 #include "registrations/RegistrationDeclaration.h"
 
@@ -10,6 +10,9 @@ class TDmBasic;
 
 RegistrationDeclaration TransportRegistration(TDmBasic& basic);
 RegistrationDeclaration VehicleRegistration(TDmBasic& basic);
+// The drivers a transport manifest names; never deleted, only marked 'I' (no longer
+// offered by the driver search, still opened by their code).
+RegistrationDeclaration ConductorRegistration(TDmBasic& basic);
 
 // The vehicle's three lists, stored as the position of the entry.
 QStringList VehicleTruckTypes();

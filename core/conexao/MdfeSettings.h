@@ -35,4 +35,10 @@ struct MdfeSettings {
     QString proxyUser;
     QString proxyPassword; // clear, in memory only
     int timeout = 0;
+    // As for the NF-e: the trusted roots ([SETTING] NFECAFILE), the A3 devices'
+    // module ([SETTING] NFEPKCS11) and a homologation address table ([SETTING]
+    // NFEENDPOINTS).
+    QString caFile;
+    QString pkcs11Module;
+    QString endpointFile;
 };

@@ -96,3 +96,27 @@ NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model)
     }
     return c;
 }
+
+NfeServiceConfig MakeMdfeServiceConfig(const MdfeSettings& settings)
+{
+    // One way to the authority: the MDF-e's settings travel as the NF-e's do.
+    NfeSettings nfe;
+    nfe.libraries = settings.libraries;
+    nfe.certificateSerial = settings.certificateSerial;
+    nfe.certificateFile = settings.certificateFile;
+    nfe.certificatePassword = settings.certificatePassword;
+    nfe.pkcs11Module = settings.pkcs11Module;
+    nfe.saveWebServices = settings.saveWebServices;
+    nfe.pathGeneral = settings.pathGeneral;
+    nfe.emissionForm = EmissionForm::Normal;
+    nfe.uf = settings.uf;
+    nfe.environment = settings.environment;
+    nfe.proxyHost = settings.proxyHost;
+    nfe.proxyPort = settings.proxyPort;
+    nfe.proxyUser = settings.proxyUser;
+    nfe.proxyPassword = settings.proxyPassword;
+    nfe.timeout = settings.timeout;
+    nfe.caFile = settings.caFile;
+    nfe.endpointFile = settings.endpointFile;
+    return MakeNfeServiceConfig(nfe, 58);
+}

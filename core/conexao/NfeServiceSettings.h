@@ -7,6 +7,7 @@
 // NFC-e). QtCore only; the certificate opening throws FiscalServiceError
 // (Certificate) with a message that never holds the password.
 
+#include "core/conexao/MdfeSettings.h"
 #include "core/conexao/NfeSettings.h"
 #include "platform/fiscal/ws/NfeServiceConfig.h"
 
@@ -39,3 +40,6 @@ std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& 
 // company saves them, and the address table of [SETTING] NFEENDPOINTS when one is
 // set (homologation only: a production client with it is a Configuration error).
 NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model = 55);
+
+// The same for the company's MDF-e (model 58) from LoadMdfeConfig's record.
+NfeServiceConfig MakeMdfeServiceConfig(const MdfeSettings& settings);

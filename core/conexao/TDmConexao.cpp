@@ -297,6 +297,10 @@ bool TDmConexao::LoadMdfeConfig(const QString& companyId, const QString& uf)
         mdfe.proxyUser = text("COP_USER");
         mdfe.proxyPassword = openSecret(text("COP_PASSWORD"));
         mdfe.timeout = cdsCompany->IsEmpty() ? 0 : cdsCompany->FieldByName(QStringLiteral("COP_TIMEOUTNFE"))->asInteger();
+        const IniFile ini(IniConfigPath());
+        mdfe.caFile = ini.readString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"));
+        mdfe.endpointFile = ini.readString(QStringLiteral("SETTING"), QStringLiteral("NFEENDPOINTS"));
+        mdfe.pkcs11Module = ConfiguredPkcs11Module();
         return true;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao carregar configurações MDF-e[") + errorText(e) + QLatin1Char(']'));

@@ -19,6 +19,7 @@
 #include "registrations/forms/TFrmSupplier.h"
 #include "registrations/forms/TFrmTransport.h"
 #include "registrations/forms/TFrmUsers.h"
+#include "registrations/forms/TFrmConductor.h"
 #include "registrations/forms/TFrmVehicle.h"
 #include "registrations/forms/TFrmAliquot.h"
 #include "registrations/forms/TFrmCfop.h"
@@ -38,6 +39,7 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmGenero>();
     FormRegistry::add<TFrmTransport>();
     FormRegistry::add<TFrmVehicle>();
+    FormRegistry::add<TFrmConductor>();
     FormRegistry::add<TFrmCity>();
     FormRegistry::add<TFrmAgencyBank>();
     FormRegistry::add<TFrmBank>();

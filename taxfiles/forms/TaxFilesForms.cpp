@@ -1,11 +1,13 @@
 #include "taxfiles/forms/TaxFilesForms.h"
 
 #include "platform/ui/FormRegistry.h"
+#include "taxfiles/forms/TFrmDriveManifestEletronic.h"
 #include "taxfiles/forms/TFrmImportTxt.h"
 #include "taxfiles/forms/TFrmMapResume.h"
 
 void RegisterTaxFilesForms()
 {
     FormRegistry::add<TFrmImportTxt>();
+    FormRegistry::add<TFrmDriveManifestEletronic>();
     FormRegistry::add<TFrmMapResume>();
 }

@@ -28,7 +28,7 @@ const char* const kNotBuiltYet[] = {
     // Finance
     "FrmReleasePayble", "FrmAccountPayble", "FrmLanceBox", "frmClosingCash",
     // Tax files and transport manifests
-    "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped",
+    "FrmSintegraxSped",
     // Reports
 };
 

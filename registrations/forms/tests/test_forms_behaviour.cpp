@@ -7,7 +7,10 @@
 #include "registrations/RegistrationModule.h"
 #include "registrations/forms/TFrmRegistration.h"
 
+#include "core/search/SearchKinds.h"
+#include "core/search/SearchSession.h"
 #include "core/searchforms/TFrmSearch.h"
+#include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/dataset/EditMask.h"
@@ -274,3 +277,22 @@ TEST_F(FormBehaviour, NewClassificationRowsSavedFromTheFormsLoadAgain)
 }
 
 } // namespace
+
+TEST_F(FormBehaviour, DeletedDriverLeavesTheSearchButStillOpensByItsCode)
+{
+    exec("INSERT INTO CONDUCTOR (CND_ID, CIT_ID, CND_NAME, CND_ADDRESS, CND_DOC, CND_STATUS) VALUES (1, 1, 'ATIVO', 'RUA A', "
+         "'52998224725', 'A')");
+    exec("INSERT INTO CONDUCTOR (CND_ID, CIT_ID, CND_NAME, CND_ADDRESS, CND_DOC, CND_STATUS) VALUES (2, 1, 'EXCLUIDO', 'RUA B', "
+         "'52998224725', 'I')");
+    SearchSession search(SqlConection());
+    search.SetSearchKind(skConductor);
+    ASSERT_TRUE(search.Search({}));
+    EXPECT_EQ(search.CdsSearch()->RecordCount(), 1);
+    EXPECT_EQ(search.CdsSearch()->FieldByName("Nome")->asString(), "ATIVO");
+
+    FormDriver f("TFrmConductor");
+    load(f, 2);
+    ASSERT_TRUE(moduleOf(f)->HasRecord());
+    EXPECT_EQ(f.text("dbeName"), "EXCLUIDO");
+    EXPECT_EQ(f.text("dbeCityName"), moduleOf(f)->Text("CIT_NAME"));
+}

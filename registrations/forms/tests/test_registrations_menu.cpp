@@ -32,6 +32,7 @@ const MenuItemCase kItems[] = {
     {"FrmSalesMan", "FrmSalesMan", "TFrmSalesMan"},
     {"FrmTransport", "FrmTransport", "TFrmTransport"},
     {"FrmVehicle", "FrmVehicle", "TFrmVehicle"},
+    {"FrmConductor", "FrmConductor", "TFrmConductor"},
     {"FrmSessionProduct", "Departamentos", "TFrmSessionProduct"},
     {"FrmGroupProduct", "Departamentos", "TFrmGroupProduct"},
     {"FrmSubGroup", "Departamentos", "TFrmSubGroup"},
