@@ -99,7 +99,6 @@ TFrmUpdatePriceProduct::TFrmUpdatePriceProduct(DbConnection& db, QWidget* parent
     edtIdFigure->setObjectName(QStringLiteral("edtIdFigure"));
     edtIdFigure->setMaxLength(9);
     InstallCodeField(edtIdFigure, Guarded(this, QStringLiteral("edtIdFigure"), [this] { btnFigureClick(); }));
-    edtIdFigure->installEventFilter(this);
     btnFigure = new BitButton(QStringLiteral("..."), figure);
     btnFigure->setObjectName(QStringLiteral("btnFigure"));
     btnFigure->setAutoDefault(false);
@@ -139,21 +138,20 @@ TFrmUpdatePriceProduct::TFrmUpdatePriceProduct(DbConnection& db, QWidget* parent
     ConnectGuarded(btnGravar, &QPushButton::clicked, this, &TFrmUpdatePriceProduct::btnGravarClick);
     ConnectGuarded(btnFigure, &QPushButton::clicked, this, &TFrmUpdatePriceProduct::btnFigureClick);
     connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
-    InstallEnterMovesFocus(this); // Esc cancels as any dialog does
+    // Enter moves on, except on a figure typed, which is looked up; Esc cancels as
+    // any dialog does.
+    new KeyPreview(this, [this](QKeyEvent* key) {
+        if (IsEnterKeyPress(key) && focusWidget() == edtIdFigure && !edtIdFigure->text().trimmed().isEmpty()) {
+            RunGuarded(this, QStringLiteral("edtIdFigure"), [this] { edtIdFigureReturn(); });
+            return true;
+        }
+        return EnterMovesFocus(this, key);
+    });
 }
 
 void TFrmUpdatePriceProduct::setProductCount(int count)
 {
     lblCount->setText(QString::number(count) + QStringLiteral(" - Produto(s) a ser atualizado o(s) preço(s)"));
-}
-
-bool TFrmUpdatePriceProduct::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == edtIdFigure && IsEnterKeyPress(event) && !edtIdFigure->text().trimmed().isEmpty()) {
-        RunGuarded(this, QStringLiteral("edtIdFigure"), [this] { edtIdFigureReturn(); });
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 BulkPriceChange TFrmUpdatePriceProduct::Values() const

@@ -49,9 +49,6 @@ public slots:
     // Enter in the figure: its description, or the warning with the focus kept.
     bool edtIdFigureReturn();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     DbConnection& m_db;
 };

@@ -429,3 +429,172 @@ TEST_F(PriceTableForm, theScaleFileNeedsPesadoAndATickAndIsWrittenForTheCompany)
 }
 
 } // namespace
+
+namespace {
+
+// The bulk change through its dialog, by a supervisor holding the product right.
+class BulkChangeForm : public PriceTableForm
+{
+protected:
+    void SetUp() override
+    {
+        PriceTableForm::SetUp();
+        exec(QStringLiteral("INSERT INTO USERSXOPTIONS (USO_ID, USU_ID, USO_LONGDESC, USO_STATUS) VALUES (1, 1, 'frmProduct', 'A')"));
+        open();
+        search();
+    }
+    // "At&ualiza Preço / Desconto" with the dialog worked by `steps` (then "&Gravar").
+    void change(const std::function<void()>& steps)
+    {
+        f->modals().then([this, steps](QWidget* d) {
+            f->within(d, [this, steps, d] {
+                steps();
+                f->press(QStringLiteral("btnGravar"));
+                if (d->isVisible())
+                    ModalDriver::dismiss(d);
+            });
+        });
+        ASSERT_TRUE(f->press(QStringLiteral("btnUpdatePrice")));
+        EXPECT_EQ(f->modals().pendingSteps(), 0);
+    }
+    QString price(int id)
+    {
+        return value(QStringLiteral("SELECT PRD_PRICESALE || '' FROM PRODUCT WHERE PRD_ID = :P"), {{QStringLiteral("P"), id}}).toString();
+    }
+    QString stored(int id)
+    {
+        return value(QStringLiteral("SELECT PRD_PRICESALE || ' ' || COALESCE(PRD_PRICEPRIOR, 0) || ' ' || COALESCE(PRD_TYPEDISCOUNT, '') || ' ' || "
+                                    "COALESCE(PRD_VALUEDISCOUNT, 0) || ' ' || FGA_ID FROM PRODUCT WHERE PRD_ID = :P"),
+                     {{QStringLiteral("P"), id}})
+            .toString();
+    }
+};
+
+TEST_F(BulkChangeForm, theDialogChecksInOrderAndKeepsTheFocusOnTheFieldAtFault)
+{
+    tick(1);
+    tick(2);
+    const struct {
+        const char* offer;
+        const char* figure;
+        const char* ncm;
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        {"5", "99", "1234567", "A Validade da Oferta deve ser preenchido!", "dtValidade"},
+        {"", "99", "1234567", "O campo Figura é inválido", "edtIdFigure"},
+        {"", "2", "1234567", "Numero do NCM fora do Padão", "edtNcm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        f->boxes().clear();
+        QString focused;
+        bool open = false;
+        change([&] {
+            EXPECT_EQ(f->text(QStringLiteral("lblCount")), QStringLiteral("2 - Produto(s) a ser atualizado o(s) preço(s)"));
+            f->type(QStringLiteral("rxVlrOferta"), QString::fromLatin1(c.offer));
+            f->type(QStringLiteral("edtIdFigure"), QString::fromLatin1(c.figure));
+            f->type(QStringLiteral("edtNcm"), QString::fromLatin1(c.ncm));
+            f->press(QStringLiteral("btnGravar"));
+            focused = f->focused();
+            open = f->form()->isVisible();
+        });
+        EXPECT_TRUE(open);
+        EXPECT_EQ(focused, QString::fromLatin1(c.focus));
+        ASSERT_FALSE(f->boxes().isEmpty());
+        EXPECT_EQ(f->boxes().texts().first(), QString::fromUtf8(c.message));
+    }
+    // Cancelled: nothing changed, the ticks stay.
+    EXPECT_EQ(stored(1), QStringLiteral("25.90 0.00 P 10.00 1"));
+    EXPECT_EQ(cell(1, "X"), QStringLiteral("X"));
+
+    // The kind names the price's label; Enter on the figure shows its description.
+    tick(2);
+    QString label;
+    QString description;
+    change([&] {
+        f->choose(QStringLiteral("rgTpAlteracao"), QStringLiteral("Subtrai em valor"));
+        label = f->text(QStringLiteral("lblPrice"));
+        f->type(QStringLiteral("edtIdFigure"), QStringLiteral("2"));
+        f->key(QStringLiteral("edtIdFigure"), Qt::Key_Return);
+        description = f->text(QStringLiteral("edtFigureDesc"));
+        f->type(QStringLiteral("edtNcm"), QStringLiteral("12345678"));
+    });
+    EXPECT_EQ(label, QStringLiteral("Subtrai em Valor"));
+    EXPECT_FALSE(description.isEmpty());
+    // Only the figure and the NCM: the price stays and becomes the prior price too.
+    EXPECT_EQ(stored(1), QStringLiteral("25.90 25.90 P 10.00 2"));
+    EXPECT_EQ(value(QStringLiteral("SELECT PRD_NCM FROM PRODUCT WHERE PRD_ID = 1")).toString(), QStringLiteral("12345678"));
+    EXPECT_EQ(f->text(QStringLiteral("edtCodProduct")), QStringLiteral("1")) << "one ticked product: the list shows it alone";
+    EXPECT_EQ(listed(), QList<int>{1});
+}
+
+TEST_F(BulkChangeForm, eachKindChangesTheTickedPricesAndANegativeOneChangesNothing)
+{
+    const struct {
+        const char* kind;
+        const char* value;
+        const char* rice;  // from 25.90
+        const char* beans; // from 8.50
+    } cases[] = {
+        {"Acrescenta em Porcentagem", "10", "28.49", "9.35"},
+        {"Subtrai em Porcentagem", "10", "23.31", "7.65"},
+        {"Acrescenta em Valor ", "1,50", "27.40", "10.00"},
+        {"Subtrai em valor", "0,50", "25.40", "8.00"},
+        {"Valor Fixo ", "12", "12.00", "12.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        exec(QStringLiteral("UPDATE PRODUCT SET PRD_PRICESALE = 25.90 WHERE PRD_ID = 1"));
+        exec(QStringLiteral("UPDATE PRODUCT SET PRD_PRICESALE = 8.50 WHERE PRD_ID = 2"));
+        f->type(QStringLiteral("edtCodProduct"), QString());
+        search();
+        tick(1);
+        tick(2);
+        f->boxes().clear();
+        change([&] {
+            f->choose(QStringLiteral("rgTpAlteracao"), QString::fromLatin1(c.kind));
+            f->type(QStringLiteral("rcVlrProduto"), QString::fromLatin1(c.value));
+        });
+        ASSERT_EQ(f->boxes().count(), 2) << qPrintable(f->boxes().texts().join(QLatin1Char('\n')));
+        EXPECT_TRUE(f->boxes().texts()[0].startsWith(QStringLiteral("Alteração de todo(s) produto(s) marcado(s) para o Valor de Venda \r")));
+        EXPECT_EQ(price(1), QString::fromLatin1(c.rice));
+        EXPECT_EQ(price(2), QString::fromLatin1(c.beans));
+        EXPECT_EQ(f->text(QStringLiteral("edtCodProduct")), QString()) << "several ticked: no code filter";
+        EXPECT_EQ(cell(1, "X").trimmed(), QString());
+    }
+
+    // The discount with its kind, after its notice.
+    tick(1);
+    f->boxes().clear();
+    change([&] {
+        f->choose(QStringLiteral("rgDesconto"), QStringLiteral("Fixo"));
+        f->type(QStringLiteral("rcVlrDesconto"), QStringLiteral("5"));
+    });
+    EXPECT_EQ(f->boxes().texts().first(), QStringLiteral("Alteração de todo(s) produto(s) marcado(s) para o Desconto Fixo [ 5,00 ]"));
+    EXPECT_EQ(stored(1), QStringLiteral("12.00 12.00 F 5.00 1"));
+
+    // Rice at 12 less 20 would be negative: refused naming it, beans unchanged too.
+    f->type(QStringLiteral("edtCodProduct"), QString());
+    search();
+    tick(1);
+    tick(2);
+    f->boxes().clear();
+    change([&] {
+        f->choose(QStringLiteral("rgTpAlteracao"), QStringLiteral("Subtrai em valor"));
+        f->type(QStringLiteral("rcVlrProduto"), QStringLiteral("20"));
+    });
+    ASSERT_EQ(f->boxes().count(), 3);
+    EXPECT_TRUE(f->boxes().last().text.contains(QStringLiteral("1 - ARROZ TIPO 1 5KG"))) << qPrintable(f->boxes().last().text);
+    EXPECT_EQ(stored(1), QStringLiteral("12.00 12.00 F 5.00 1"));
+    EXPECT_EQ(price(2), QStringLiteral("12.00"));
+
+    // No to the question: nothing changes, the ticks go with the search.
+    tick(2);
+    f->boxes().answer(mrNo);
+    change([&] { f->type(QStringLiteral("rcVlrProduto"), QStringLiteral("99")); });
+    EXPECT_EQ(price(2), QStringLiteral("12.00"));
+    EXPECT_EQ(cell(2, "X").trimmed(), QString());
+}
+
+} // namespace
