@@ -32,11 +32,26 @@ QDate serverDate(DbConnection& db)
     return d.isValid() ? d : QDate::currentDate();
 }
 
-DBDateEdit* dateEdit(QWidget* parent, const char* name)
+// "Data Inicial" and "Data Final" on the first two rows of the screen's grid.
+QGridLayout* periodGrid(TFrmPadrao& form, DBDateEdit*& start, DBDateEdit*& end)
 {
-    auto* d = new DBDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    return d;
+    auto* grid = new QGridLayout(form.pnDados);
+    start = new DBDateEdit(form.pnDados);
+    start->setObjectName(QStringLiteral("dtStart"));
+    end = new DBDateEdit(form.pnDados);
+    end->setObjectName(QStringLiteral("dtEnd"));
+    grid->addWidget(new QLabel(QStringLiteral("Data Inicial"), form.pnDados), 0, 0);
+    grid->addWidget(start, 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Data Final"), form.pnDados), 0, 1);
+    grid->addWidget(end, 1, 1);
+    return grid;
+}
+
+QCheckBox* inactiveBox(TFrmPadrao& form)
+{
+    auto* box = new QCheckBox(QStringLiteral("Inativo"), form.pnDados);
+    box->setObjectName(QStringLiteral("cbStatus"));
+    return box;
 }
 
 // The caption row and the two buttons every one of these screens has.
@@ -66,13 +81,7 @@ TFrmRelCompraAnalitico::TFrmRelCompraAnalitico(QWidget* parent)
     setObjectName(QStringLiteral("FrmRelCompraAnalitico"));
     setWindowTitle(QStringLiteral("Listagem de Compras"));
     resize(560, 360);
-    auto* grid = new QGridLayout(pnDados);
-    dtStart = dateEdit(pnDados, "dtStart");
-    dtEnd = dateEdit(pnDados, "dtEnd");
-    grid->addWidget(new QLabel(QStringLiteral("Data Inicial"), pnDados), 0, 0);
-    grid->addWidget(dtStart, 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Data Final"), pnDados), 0, 1);
-    grid->addWidget(dtEnd, 1, 1);
+    QGridLayout* grid = periodGrid(*this, dtStart, dtEnd);
     grid->addWidget(new QLabel(QStringLiteral("Fornecedor"), pnDados), 2, 0);
     edtSupId = new QLineEdit(pnDados);
     edtSupId->setObjectName(QStringLiteral("edtSupId"));
@@ -85,8 +94,7 @@ TFrmRelCompraAnalitico::TFrmRelCompraAnalitico(QWidget* parent)
     lSupDesc = new QListWidget(pnDados);
     lSupDesc->setObjectName(QStringLiteral("lSupDesc"));
     grid->addWidget(lSupDesc, 4, 0, 1, 3);
-    cbStatus = new QCheckBox(QStringLiteral("Inativo"), pnDados);
-    cbStatus->setObjectName(QStringLiteral("cbStatus"));
+    cbStatus = inactiveBox(*this);
     grid->addWidget(cbStatus, 5, 0);
     addButtons(*this, SpeedButton1, SpeedButton2);
     grid->addWidget(SpeedButton1, 6, 1);
@@ -179,15 +187,8 @@ TFrmRelTablePriceStock::TFrmRelTablePriceStock(QWidget* parent)
     setObjectName(QStringLiteral("FrmRelTablePriceStock"));
     setWindowTitle(QStringLiteral("Tabela de Preço e Estoque"));
     resize(480, 200);
-    auto* grid = new QGridLayout(pnDados);
-    dtStart = dateEdit(pnDados, "dtStart");
-    dtEnd = dateEdit(pnDados, "dtEnd");
-    grid->addWidget(new QLabel(QStringLiteral("Data Inicial"), pnDados), 0, 0);
-    grid->addWidget(dtStart, 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Data Final"), pnDados), 0, 1);
-    grid->addWidget(dtEnd, 1, 1);
-    cbStatus = new QCheckBox(QStringLiteral("Inativo"), pnDados);
-    cbStatus->setObjectName(QStringLiteral("cbStatus"));
+    QGridLayout* grid = periodGrid(*this, dtStart, dtEnd);
+    cbStatus = inactiveBox(*this);
     grid->addWidget(cbStatus, 2, 0);
     addButtons(*this, SpeedButton1, SpeedButton2);
     grid->addWidget(SpeedButton1, 3, 0);

@@ -2,6 +2,7 @@
 // the totals, the company, ticking with and without the label count, "Marcar Todos",
 // the printed price table, labels on a label printer in the background and on
 // sheets, the bulk change through its dialog, the scale file and the export.
+#include "purchasing/forms/tests/InvoiceWindowFixture.h"
 #include "purchasing/tests/PurchaseFixture.h"
 
 #include "core/base/Config.h"
@@ -35,14 +36,12 @@ using namespace purchasetest;
 
 namespace {
 
-class PriceTableForm : public PurchaseFixture
+class PriceTableForm : public ProgramConnectionFixture<PurchaseFixture>
 {
 protected:
-    static void SetUpTestSuite() { RegisterPurchasingForms(); }
-
     void SetUp() override
     {
-        PurchaseFixture::SetUp();
+        ProgramConnectionFixture::SetUp();
         exec(QStringLiteral("UPDATE PRODUCT SET PRD_TIKET = 'S', PRD_DESCREFERENCE = PRD_DESCRIPTION"));
         // Stock: rice 5, beans 2 (a voided credit does not count), oil 0, coffee -1.
         int id = 900;
@@ -52,18 +51,6 @@ protected:
                  {{QStringLiteral("I"), ++id}, {QStringLiteral("P"), product}, {QStringLiteral("Q"), QString::fromLatin1(qty)},
                   {QStringLiteral("S"), QString::fromLatin1(status)}});
         setParameter(QStringLiteral("COMPANY"), QStringLiteral("1"));
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-    }
-    void TearDown() override
-    {
-        f.reset();
-        delete &DmSupplier();
-        delete &DmProduct();
-        SqlConection().close();
-        Config() = TConfig();
-        PurchaseFixture::TearDown();
     }
     void open()
     {
@@ -112,21 +99,7 @@ protected:
         f->key(QStringLiteral("dbgProducts"), Qt::Key_Space);
         EXPECT_EQ(f->modals().pendingSteps(), 0);
     }
-    PdfText previewed(const std::function<void()>& action)
-    {
-        PdfText out;
-        f->modals().then([&out](QWidget* modal) {
-            auto* preview = qobject_cast<ReportPreview*>(modal);
-            ASSERT_TRUE(preview) << modal->windowTitle().toStdString();
-            const QString pdf = TestEnv::newDir(QStringLiteral("pricetable-preview")) + QStringLiteral("/preview.pdf");
-            EXPECT_TRUE(preview->savePdfTo(pdf));
-            out = ReadPdfText(pdf);
-            ModalDriver::dismiss(modal);
-        });
-        action();
-        EXPECT_EQ(f->modals().pendingSteps(), 0);
-        return out;
-    }
+    PdfText previewed(const std::function<void()>& action) { return PreviewedPdf(*f, action); }
     void storeLabelSettings(int model, int layout, const QString& port)
     {
         exec(QStringLiteral("INSERT INTO TICKETARGOX (COP_ID, TTA_MODELPRINT, TTA_PORTPRINT, TTA_DPIPRINT, TTA_COLPRINT, TTA_PRICE, "
@@ -141,8 +114,6 @@ protected:
         EXPECT_EQ(f->modals().pendingSteps(), 0);
     }
     QString status(int panel = 0) const { return window()->StatusBar1->panelText(panel); }
-
-    std::unique_ptr<FormDriver> f;
 };
 
 TEST_F(PriceTableForm, opensOnTheCompanyFiltersTheListAndShowsItsTotals)

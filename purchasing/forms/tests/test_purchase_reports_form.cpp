@@ -2,6 +2,7 @@
 // supplier (the supplier list, "Inativo", the items without a stock row of their
 // invoice left out, the group totals) and the price tables of a period with the
 // products' stock, each read back from the preview's PDF; the shared data module.
+#include "purchasing/forms/tests/InvoiceWindowFixture.h"
 #include "purchasing/tests/PurchaseFixture.h"
 
 #include "core/base/Config.h"
@@ -26,41 +27,12 @@ using namespace purchasetest;
 
 namespace {
 
-class PurchaseReportForms : public PurchaseFixture
+class PurchaseReportForms : public ProgramConnectionFixture<PurchaseFixture>
 {
 protected:
-    static void SetUpTestSuite() { RegisterPurchasingForms(); }
-    void SetUp() override
-    {
-        PurchaseFixture::SetUp();
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-    }
-    void TearDown() override
-    {
-        f.reset();
-        delete &DmSupplier();
-        delete &DmProduct();
-        SqlConection().close();
-        Config() = TConfig();
-        PurchaseFixture::TearDown();
-    }
-    // The preview's pages as text; empty when no preview came.
     PdfText previewed()
     {
-        PdfText out;
-        f->modals().then([&out](QWidget* modal) {
-            auto* preview = qobject_cast<ReportPreview*>(modal);
-            ASSERT_TRUE(preview) << modal->windowTitle().toStdString();
-            const QString pdf = TestEnv::newDir(QStringLiteral("purchase-reports")) + QStringLiteral("/preview.pdf");
-            EXPECT_TRUE(preview->savePdfTo(pdf));
-            out = ReadPdfText(pdf);
-            ModalDriver::dismiss(modal);
-        });
-        f->press(QStringLiteral("SpeedButton1"));
-        EXPECT_EQ(f->modals().pendingSteps(), 0) << "no preview";
-        return out;
+        return PreviewedPdf(*f, [this] { f->press(QStringLiteral("SpeedButton1")); });
     }
     int invoice(int supplier, int number, std::initializer_list<std::tuple<int, const char*, const char*>> items)
     {
@@ -82,8 +54,6 @@ protected:
             {{QStringLiteral("S"), supplier}, {QStringLiteral("T"), QString::fromLatin1(status)}}));
         return QStringLiteral("Total: ") + DisplayFormat::FormatMoney(QStringLiteral(",0.00"), total);
     }
-
-    std::unique_ptr<FormDriver> f;
 };
 
 TEST_F(PurchaseReportForms, purchasesBySupplierOfTheListOrAllWithTheirTotals)
