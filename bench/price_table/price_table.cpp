@@ -11,10 +11,10 @@
 //      (both checked equal). Aim: at most 1.5 times.
 // The sides take turns three times; the best run of each counts.
 //
-// The list reads PRODUCT in natural order (its conditions are no key) and reaches
-// the view PRODUCTXSTOCKACCOUNT's rows of each product through PRODUCTXSTOCK_IDX2
-// (PRD_ID, PRS_STATUS), the figure through PK_FIGUREAUDITING; the grouping and the
-// order are sorts of the selected rows. No index is added for it.
+// The list reads PRODUCT in natural order (its conditions are no key), each
+// product's stock by a sub-select over the view PRODUCTXSTOCKACCOUNT along
+// PRODUCTXSTOCK_IDX2 (PRD_ID, PRS_STATUS), the figure through PK_FIGUREAUDITING; the
+// order is a sort of the selected rows. No index is added for it.
 //     build/bench/bench_price_table [products]
 
 #include "bench/support/ShopBench.h"
