@@ -4,6 +4,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DisplayFormat.h"
+#include "core/helpers/TextLayout.h"
 #include "platform/db/DbConnection.h"
 
 namespace {
@@ -70,6 +71,52 @@ ShelfLabel labelOf(const ClientDataSet& list, const QString& tradeName)
 bool IsTicked(const ClientDataSet& list)
 {
     return text(list, "X") == QLatin1String("X");
+}
+
+bool ToggleTick(ClientDataSet& list)
+{
+    if (!list.Active() || list.IsEmpty())
+        return false;
+    DataField* tick = list.FieldByName(QStringLiteral("X"));
+    list.Edit();
+    tick->setAsString(ToggleSelection(tick->asString()));
+    const bool on = tick->asString() == QLatin1String("X");
+    if (!on)
+        list.FieldByName(QStringLiteral("ETIQUETA"))->setAsString(QString());
+    list.Post();
+    return on;
+}
+
+void TickAll(ClientDataSet& list, bool on)
+{
+    walk(list, false, [&] {
+        if (on) {
+            list.Edit();
+            list.FieldByName(QStringLiteral("X"))->setAsString(QStringLiteral("X"));
+            list.Post();
+        } else {
+            ToggleTick(list);
+        }
+    });
+}
+
+void SetLabelCount(ClientDataSet& list, int count)
+{
+    list.Edit();
+    list.FieldByName(QStringLiteral("ETIQUETA"))->setAsString(count > 0 ? QString::number(count) : QString());
+    list.Post();
+}
+
+QString PriceTableTotals(ClientDataSet& list)
+{
+    Money stock;
+    int rows = 0;
+    walk(list, false, [&] {
+        ++rows;
+        stock += amount(list, "ESTOQUE");
+    });
+    return QStringLiteral("Total de produto(s): ") + QString::number(stock.units() / Money::UnitsPerOne)
+           + QStringLiteral(" /  Total de Registro(s): ") + QString::number(rows);
 }
 
 std::vector<ShelfLabel> BuildPrintTicket(ClientDataSet& list, const QString& tradeName, int* products, int* labels)

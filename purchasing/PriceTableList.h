@@ -18,6 +18,17 @@ class ClientDataSet;
 class DbConnection;
 
 bool IsTicked(const ClientDataSet& list);
+// The current row's tick switched; a row that loses it loses its label count too.
+// True when the row is ticked now.
+bool ToggleTick(ClientDataSet& list);
+// "Marcar Todos": ticked, every row gets its tick; cleared, every row's tick is
+// switched (the rows ticked one by one lose theirs, the others get one).
+void TickAll(ClientDataSet& list, bool on);
+// The current row's label count ("ETIQUETA"); 0 or less empties it.
+void SetLabelCount(ClientDataSet& list, int count);
+// What the status bar says of the list: "Total de produto(s): " with the summed
+// stock as a whole number and the row count.
+QString PriceTableTotals(ClientDataSet& list);
 
 // One label per label counted on each ticked row ("ETIQUETA", 1 when empty), with
 // the company's trade name; `products` and `labels` are the two totals.

@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMap>
+#include <QHash>
 #include <QSaveFile>
 
 OutcomeWith<ScaleFileSettings> LoadScaleFileSettings(DbConnection& db, int companyId)
@@ -69,13 +69,22 @@ Outcome WriteScaleLoadFile(DbConnection& db, const ScaleFileSettings& settings, 
     if (products.empty())
         return Outcome::NothingToDo();
 
-    QMap<QString, QStringList> byCode;
-    for (const ScaleProduct& p : products)
-        byCode[ScaleItemCode(p)] << QStringLiteral("%1 - %2").arg(p.id).arg(p.description.trimmed());
+    // Item codes to the products that carry them; the names are only written out
+    // for the codes that clash.
+    QHash<QString, QList<int>> byCode;
+    byCode.reserve(qsizetype(products.size()));
+    for (size_t i = 0; i < products.size(); ++i)
+        byCode[ScaleItemCode(products[i])].append(int(i));
     QStringList clashes;
-    for (auto it = byCode.cbegin(); it != byCode.cend(); ++it)
-        if (it.value().size() > 1)
-            clashes << QStringLiteral("Código %1: %2").arg(it.key(), it.value().join(QStringLiteral(", ")));
+    for (auto it = byCode.cbegin(); it != byCode.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        QStringList names;
+        for (int i : it.value())
+            names << QStringLiteral("%1 - %2").arg(products[size_t(i)].id).arg(products[size_t(i)].description.trimmed());
+        clashes << QStringLiteral("Código %1: %2").arg(it.key(), names.join(QStringLiteral(", ")));
+    }
+    clashes.sort();
     if (!clashes.isEmpty())
         return Outcome::Refusal(QString(), QStringLiteral("Produtos com o mesmo código na balança; nenhum arquivo foi gerado:\n") + clashes.join(QLatin1Char('\n')));
 
@@ -86,8 +95,13 @@ Outcome WriteScaleLoadFile(DbConnection& db, const ScaleFileSettings& settings, 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Outcome::Failure(QStringLiteral("Erro ao gerar o arquivo da balança"), file.errorString());
-    for (const ScaleProduct& p : products)
-        file.write(ToWindows1252(ScaleLine(settings.kind, p, today)) + "\r\n");
+    QByteArray bytes;
+    bytes.reserve(qsizetype(products.size()) * (settings.kind == 3 ? 158 : 148));
+    for (const ScaleProduct& p : products) {
+        bytes += ToWindows1252(ScaleLine(settings.kind, p, today));
+        bytes += "\r\n";
+    }
+    file.write(bytes);
     if (!file.commit())
         return Outcome::Failure(QStringLiteral("Erro ao gerar o arquivo da balança"), file.errorString());
 

@@ -2,9 +2,11 @@
 
 QByteArray ToWindows1252(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        out += c.unicode() < 256 && (c.unicode() < 0x80 || c.unicode() >= 0xA0) ? char(c.unicode()) : '?';
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        *to++ = u < 256 && (u < 0x80 || u >= 0xA0) ? char(u) : '?';
+    }
     return out;
 }

@@ -6,14 +6,16 @@
 
 namespace {
 
-// The product columns the list shows and groups by, in the list's order, up to the
-// stock column.
+// The product columns the list shows, in the list's order. The stock is each
+// product's sum over the view, asked per product along PRODUCTXSTOCK_IDX2: one row
+// per product with no grouping sort over the whole catalogue.
 const char* const kHead = "SELECT CAST(' ' AS VARCHAR(1)) AS X, PRD.SYS_DATE, PRD.PRD_ID, PRD.PRD_CODFISCAL, PRD.PRD_NCM, "
                           "CAST(COALESCE(PRD.PRD_DESCREFERENCE, PRD.PRD_DESCRIPTION) AS VARCHAR(100)) AS PRD_DESCRIPTION, "
                           "COALESCE(PRD.PRD_GARANTIA, 0) AS PRD_GARANTIA, PRD.PRD_BARCODE, "
                           "COALESCE(PRD.PRD_PRICESALE, 0) AS PRP_PRICESALE, COALESCE(PRD.PRD_PRPROMOTION, 0) AS PRD_PRPROMOTION, "
                           "PRD.PRD_DTPROMOTION, PRD.PRD_EMBSALE, "
-                          "CAST(COALESCE(SUM(STK.STOK_ACCT), 0) AS DECIMAL(15,8)) AS ESTOQUE, "
+                          "CAST(COALESCE((SELECT SUM(STK.STOK_ACCT) FROM PRODUCTXSTOCKACCOUNT STK WHERE STK.PRD_ID = PRD.PRD_ID), 0) "
+                          "AS DECIMAL(15,8)) AS ESTOQUE, "
                           "CASE WHEN PRD.PRD_TYPEDISCOUNT = 'P' THEN CAST('%' AS VARCHAR(2)) ELSE CAST('R$' AS VARCHAR(2)) END AS TYPEDISCOUNT, "
                           "COALESCE(PRD.PRD_VALUEDISCOUNT, 0) AS VALUEDISCOUNT, PRD.FGA_ID AS \"Figura Fiscal\", "
                           "PRD.PRD_PESADO AS \"Pesado\", CAST('    ' AS VARCHAR(4)) AS ETIQUETA, PRD.PRD_DESCRIPRED, "
@@ -21,15 +23,8 @@ const char* const kHead = "SELECT CAST(' ' AS VARCHAR(1)) AS X, PRD.SYS_DATE, PR
                           "CAST(CASE WHEN PRD.PRD_CHECKLIST = 'S' THEN 'SIM' ELSE 'NÃO' END AS VARCHAR(3)) AS \"Conferido\", "
                           "FGA.FGA_DESCRIPTION "
                           "FROM PRODUCT PRD "
-                          "LEFT JOIN PRODUCTXSTOCKACCOUNT STK ON STK.PRD_ID = PRD.PRD_ID "
                           "LEFT JOIN FIGUREAUDITING FGA ON FGA.FGA_ID = PRD.FGA_ID "
                           "WHERE PRD.PRD_TIKET = 'S' AND PRD.PRD_STATUS <> 'I' AND 1 = 1";
-
-const char* const kGroupBy = " GROUP BY PRD.SYS_DATE, PRD.PRD_ID, PRD.PRD_CODFISCAL, PRD.PRD_NCM, PRD.PRD_DESCREFERENCE, "
-                             "PRD.PRD_DESCRIPTION, PRD.PRD_GARANTIA, PRD.PRD_BARCODE, PRD.PRD_PRICESALE, PRD.PRD_PRPROMOTION, "
-                             "PRD.PRD_DTPROMOTION, PRD.PRD_EMBSALE, PRD.PRD_TYPEDISCOUNT, PRD.PRD_VALUEDISCOUNT, PRD.FGA_ID, "
-                             "PRD.PRD_PESADO, PRD.PRD_DESCRIPRED, PRD.PRD_DAYVALID, PRD.PRD_MARK, PRD.PRD_CHECKLIST, "
-                             "FGA.FGA_DESCRIPTION";
 
 QString contains(const QString& text)
 {
@@ -90,7 +85,7 @@ PriceTableStatement BuildPriceTableStatement(const PriceTableFilter& f)
         order = 3;
     else if (f.order == PriceTableFilter::Order::Barcode)
         order = 8;
-    const QString select = QString::fromUtf8(kHead) + where + QString::fromUtf8(kGroupBy);
+    const QString select = QString::fromUtf8(kHead) + where;
     // Kept in stock only: the whole selection is read as a table and its rows with
     // stock kept, in the chosen order.
     st.sql = f.inStockOnly ? QStringLiteral("SELECT * FROM (%1) LIST WHERE LIST.ESTOQUE > 0 ORDER BY %2").arg(select).arg(order)

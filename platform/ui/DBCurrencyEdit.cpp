@@ -11,7 +11,7 @@ DBCurrencyEdit::DBCurrencyEdit(QWidget* parent)
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setMaxTyped(0);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (m_showing)
+        if (m_showing || unbound())
             return;
         if (text.trimmed().isEmpty()) {
             m_link->write(QVariant(), false);
@@ -44,6 +44,17 @@ void DBCurrencyEdit::setDecimals(int decimals)
 
 void DBCurrencyEdit::showField()
 {
+    // Bound to nothing, the edit is the form's own amount: what was typed stays,
+    // shown in the amount's form once it reads as one.
+    if (unbound()) {
+        setReadOnly(false);
+        if (const auto m = ParseAmount(QLineEdit::text())) {
+            m_showing = true;
+            setText(FormatAmount(m->rounded(m_decimals), m_decimals));
+            m_showing = false;
+        }
+        return;
+    }
     setReadOnly(!m_link->canModify());
     DataField* f = m_link->field();
     const QString text = f && !f->isNull() ? FormatAmount(f->asMoney(), m_decimals) : QString();
@@ -52,6 +63,11 @@ void DBCurrencyEdit::showField()
     m_showing = true;
     setText(text);
     m_showing = false;
+}
+
+bool DBCurrencyEdit::unbound() const
+{
+    return !m_link->dataSource() && m_link->fieldName().isEmpty();
 }
 
 void DBCurrencyEdit::focusOutEvent(QFocusEvent* event)

@@ -1,7 +1,8 @@
 #pragma once
 // Money field editor: right-aligned pt-BR amount ("1.234,56") with the given number
 // of decimals (2 by default), typed with either separator. The exact amount goes to
-// the field as Money; an empty text nulls it. setMaxTyped limits what the user types,
+// the field as Money; an empty text nulls it. Bound to no field it keeps what was
+// typed, shown as an amount when the focus leaves. setMaxTyped limits what the user types,
 // never the amount shown. Owned by its parent.
 
 #include "platform/ui/FieldDataLink.h"
@@ -30,6 +31,7 @@ protected:
 
 private:
     void showField();
+    bool unbound() const;
 
     FieldDataLink* m_link;
     int m_decimals = 2;

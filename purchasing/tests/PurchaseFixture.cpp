@@ -257,6 +257,16 @@ void PurchaseFixture::setParameter(const QString& code, const QString& v)
     dm->ClearParameterCache();
 }
 
+void PurchaseFixture::putParameter(const QString& code, const QString& value)
+{
+    exec(QStringLiteral("DELETE FROM SYSTEMPARAMETERSXCOMP WHERE SP_CODE = :C"), {{QStringLiteral("C"), code}});
+    for (int company : {kCompany, kBranch})
+        exec(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, SP_REGUSER, "
+                            "COP_ID) VALUES ('BACKOFFICE', :C, :V, 'A', CURRENT_DATE, 'ADM', :COP)"),
+             {{QStringLiteral("C"), code}, {QStringLiteral("V"), value}, {QStringLiteral("COP"), company}});
+    dm->ClearParameterCache();
+}
+
 DataField* PurchaseFixture::field(const char* name) const
 {
     return dm->cdsDriveBuy->FieldByName(QString::fromLatin1(name));

@@ -78,6 +78,8 @@ protected:
     int count(const QString& sql, const QVariantMap& params = {}) { return value(sql, params).toInt(); }
     void exec(const QString& sql, const QVariantMap& params = {});
     void setParameter(const QString& code, const QString& value);
+    // The parameter row of both companies written anew (it need not exist).
+    void putParameter(const QString& code, const QString& value);
 
     ClientDataSet* invoice() const { return dm->cdsDriveBuy; }
     DataField* field(const char* name) const;

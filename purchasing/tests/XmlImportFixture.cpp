@@ -61,16 +61,6 @@ void XmlImportFixture::SetUp()
     folder = TestEnv::newDir(QStringLiteral("xml"));
 }
 
-void XmlImportFixture::putParameter(const QString& code, const QString& value)
-{
-    exec(QStringLiteral("DELETE FROM SYSTEMPARAMETERSXCOMP WHERE SP_CODE = :C"), {{QStringLiteral("C"), code}});
-    for (int company : {kCompany, kBranch})
-        exec(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, SP_REGUSER, "
-                            "COP_ID) VALUES ('BACKOFFICE', :C, :V, 'A', CURRENT_DATE, 'ADM', :COP)"),
-             {{QStringLiteral("C"), code}, {QStringLiteral("V"), value}, {QStringLiteral("COP"), company}});
-    dm->ClearParameterCache();
-}
-
 QString XmlImportFixture::writeFile(const XmlDocument& wanted, const QString& name)
 {
     return WriteSupplierFile(wanted, folder, name);

@@ -27,8 +27,6 @@ protected:
     void SetUp() override;
 
     QString writeFile(const XmlDocument& wanted, const QString& name = QStringLiteral("nfe.xml"));
-    // A system parameter of the shop's companies, added when it is missing.
-    void putParameter(const QString& code, const QString& value);
     int rows(const char* table) { return count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)); }
 
     QString folder;

@@ -112,11 +112,10 @@ int LabelDocument::coord(double value) const
 
 QByteArray LabelDocument::encodeText(const QString& input) const
 {
-    QString text = input;
-    for (QChar& c : text)
-        if (c.unicode() < 32 || c.unicode() == 127)
-            c = QLatin1Char(' ');
-    QByteArray bytes = ToCp850(text);
+    QByteArray bytes = ToCp850(input);
+    for (char& c : bytes)
+        if (uchar(c) < 32 || c == 127)
+            c = ' ';
     switch (m_settings.language) {
     case LabelLanguage::Pplb:
     case LabelLanguage::Epl2:
@@ -127,6 +126,8 @@ QByteArray LabelDocument::encodeText(const QString& input) const
     case LabelLanguage::EscLabel: {
         // Field data goes out under ^FH: the command prefixes and the escape
         // character itself travel as hexadecimal, so a text cannot end its field.
+        if (!std::any_of(bytes.cbegin(), bytes.cend(), [](char ch) { return ch == '^' || ch == '~' || ch == '_'; }))
+            break;
         QByteArray out;
         for (char ch : bytes) {
             if (ch == '^' || ch == '~' || ch == '_')
@@ -214,9 +215,9 @@ void LabelDocument::text(double vertical, double horizontal, int font, int hMag,
     case LabelLanguage::Zpl:
     case LabelLanguage::EscLabel: {
         const ZplFont& f = kZplFonts[std::clamp(font, 1, 7) - 1];
-        m_bytes += "^FO" + QByteArray::number(h) + "," + QByteArray::number(v) + "^A" + QByteArray(1, f.name) + "N,"
-                   + QByteArray::number(f.height * std::clamp(vMag, 1, 9)) + "," + QByteArray::number(f.width * std::clamp(hMag, 1, 9))
-                   + "^FH^FD" + data + "^FS\n";
+        m_bytes.append("^FO").append(QByteArray::number(h)).append(',').append(QByteArray::number(v)).append("^A").append(f.name);
+        m_bytes.append("N,").append(QByteArray::number(f.height * std::clamp(vMag, 1, 9))).append(',');
+        m_bytes.append(QByteArray::number(f.width * std::clamp(hMag, 1, 9))).append("^FH^FD").append(data).append("^FS\n");
         break;
     }
     case LabelLanguage::None:
@@ -254,13 +255,13 @@ void LabelDocument::barcode(LabelBarcode kind, double vertical, double horizonta
     case LabelLanguage::Zpl:
     case LabelLanguage::EscLabel: {
         const double ratio = std::clamp(double(wide) / double(narrow), 2.0, 3.0);
-        m_bytes += "^FO" + QByteArray::number(h) + "," + QByteArray::number(v) + "^BY" + QByteArray::number(narrow) + ","
-                   + QByteArray::number(ratio, 'f', 1) + "," + QByteArray::number(tall);
-        if (kind == LabelBarcode::Ean13)
-            m_bytes += "^BEN," + QByteArray::number(tall) + "," + (withDigits ? "Y" : "N") + ",N";
-        else
-            m_bytes += "^BAN," + QByteArray::number(tall) + "," + (withDigits ? "Y" : "N") + ",N,N";
-        m_bytes += "^FD" + code + "^FS\n";
+        const QByteArray height = QByteArray::number(tall);
+        m_bytes.append("^FO").append(QByteArray::number(h)).append(',').append(QByteArray::number(v)).append("^BY");
+        m_bytes.append(QByteArray::number(narrow)).append(',').append(QByteArray::number(ratio, 'f', 1)).append(',').append(height);
+        m_bytes.append(kind == LabelBarcode::Ean13 ? "^BEN," : "^BAN,").append(height).append(withDigits ? ",Y,N" : ",N,N");
+        if (kind != LabelBarcode::Ean13)
+            m_bytes.append(",N");
+        m_bytes.append("^FD").append(code).append("^FS\n");
         break;
     }
     case LabelLanguage::None:

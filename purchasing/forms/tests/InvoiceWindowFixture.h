@@ -1,12 +1,16 @@
 #pragma once
-// The purchase invoice window open through FormDriver on a seeded shop fixture
-// (`Base`: PurchaseFixture or one built on it): the program's connection on the
-// fixture's database, the windows registered; closed with the program's modules
-// afterwards.
+// The purchasing windows through FormDriver on a seeded shop fixture (`Base`:
+// PurchaseFixture or one built on it): the program's connection on the fixture's
+// database, the windows registered, closed with the program's modules afterwards;
+// InvoiceWindowFixture opens the purchase invoice window on it. PreviewedPdf reads a
+// report the window previews back from its PDF.
 
 #include "core/base/Config.h"
 #include "core/forms/testsupport/FormDriver.h"
 #include "core/sql/SqlConnections.h"
+#include "platform/report/testsupport/PdfText.h"
+#include "platform/report/widgets/ReportPreview.h"
+#include "platform/testsupport/TestEnv.h"
 #include "purchasing/forms/PurchasingForms.h"
 #include "purchasing/forms/TFrmDriveBuy.h"
 #include "registrations/TDmProduct.h"
@@ -14,12 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace purchasetest {
 
 template <class Base>
-class InvoiceWindowFixture : public Base
+class ProgramConnectionFixture : public Base
 {
 protected:
     static void SetUpTestSuite() { RegisterPurchasingForms(); }
@@ -30,7 +35,6 @@ protected:
         Config() = TConfig();
         Config().User_Name = QStringLiteral("SYSDBA");
         ASSERT_TRUE(ConnectDataBase(this->path));
-        f = std::make_unique<FormDriver>(QStringLiteral("TFrmDriveBuy"));
     }
     void TearDown() override
     {
@@ -43,9 +47,37 @@ protected:
         Base::TearDown();
     }
 
-    TFrmDriveBuy* window() const { return f->as<TFrmDriveBuy>(); }
-
     std::unique_ptr<FormDriver> f;
 };
+
+template <class Base>
+class InvoiceWindowFixture : public ProgramConnectionFixture<Base>
+{
+protected:
+    void SetUp() override
+    {
+        ProgramConnectionFixture<Base>::SetUp();
+        this->f = std::make_unique<FormDriver>(QStringLiteral("TFrmDriveBuy"));
+    }
+
+    TFrmDriveBuy* window() const { return this->f->template as<TFrmDriveBuy>(); }
+};
+
+// The pages of the preview `action` opens; the test fails when none opens.
+inline PdfText PreviewedPdf(FormDriver& f, const std::function<void()>& action)
+{
+    PdfText out;
+    f.modals().then([&out](QWidget* modal) {
+        auto* preview = qobject_cast<ReportPreview*>(modal);
+        ASSERT_TRUE(preview) << modal->windowTitle().toStdString();
+        const QString pdf = TestEnv::newDir(QStringLiteral("purchase-preview")) + QStringLiteral("/preview.pdf");
+        EXPECT_TRUE(preview->savePdfTo(pdf));
+        out = ReadPdfText(pdf);
+        ModalDriver::dismiss(modal);
+    });
+    action();
+    EXPECT_EQ(f.modals().pendingSteps(), 0) << "no preview";
+    return out;
+}
 
 } // namespace purchasetest
