@@ -24,7 +24,7 @@ const char* const kNotBuiltYet[] = {
     // Sales invoices and electronic fiscal documents
     "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing
-    "FrmTablePriceProduct", "FrmConferenceStock",
+    "FrmTablePriceProduct",
     // Finance
     "FrmReleasePayble", "FrmAccountPayble", "FrmLanceBox", "frmClosingCash",
     // Tax files and transport manifests
