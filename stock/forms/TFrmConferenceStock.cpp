@@ -15,12 +15,12 @@
 #include "stock/ConferenceReport.h"
 #include "stock/StockAdjustment.h"
 #include "stock/forms/StockFormHelpers.h"
+#include "stock/forms/StockGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,40 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-bool isEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-QTableWidget* grid(QWidget* parent, const char* name, std::initializer_list<const char*> titles)
-{
-    auto* g = new QTableWidget(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    QStringList heads;
-    for (const char* t : titles)
-        heads << QString::fromUtf8(t);
-    g->setColumnCount(int(heads.size()));
-    g->setHorizontalHeaderLabels(heads);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->verticalHeader()->hide();
-    return g;
-}
-
-// The row's cells; the first keeps the index of the row it shows, so a sorted grid
-// still knows its rows.
-void fillRow(QTableWidget* g, int row, int index, const QStringList& cells, std::initializer_list<int> numbers)
-{
-    for (int c = 0; c < cells.size(); ++c) {
-        auto* item = new QTableWidgetItem(cells[c]);
-        if (std::find(numbers.begin(), numbers.end(), c) != numbers.end())
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (c == 0)
-            item->setData(Qt::UserRole, index);
-        g->setItem(row, c, item);
-    }
-}
 
 QString code(int key)
 {
@@ -154,7 +120,7 @@ TFrmConferenceStock::TFrmConferenceStock(QWidget* parent)
     auto* progress = new QWidget(pgcConference);
     progress->setObjectName(QStringLiteral("tbsAndamento"));
     auto* progressLayout = new QVBoxLayout(progress);
-    dbgConference = grid(progress, "dbgConference",
+    dbgConference = NewStockGrid(progress, "dbgConference",
                          {"", "Código", "EAN", "Descrição", "Qtde", "Estoque Atual", "Último Mov.", "Inventário"});
     progressLayout->addWidget(dbgConference);
     pgcConference->addTab(progress, QStringLiteral("Andamento"));
@@ -192,7 +158,7 @@ TFrmConferenceStock::TFrmConferenceStock(QWidget* parent)
     cbMarcaTodos->setObjectName(QStringLiteral("cbMarcaTodos"));
     filters->addWidget(cbMarcaTodos);
     historyLayout->addLayout(filters);
-    dbgHistorico = grid(history, "dbgHistorico", {" X", "Código", "EAN", "Descrição", "Qtde"});
+    dbgHistorico = NewStockGrid(history, "dbgHistorico", {" X", "Código", "EAN", "Descrição", "Qtde"});
     historyLayout->addWidget(dbgHistorico, 1);
     auto* totals = new QHBoxLayout;
     lblItens = new QLabel(history);
@@ -219,10 +185,8 @@ TFrmConferenceStock::TFrmConferenceStock(QWidget* parent)
     btnAtualizar = button("btnAtualizar", "&Atualizar Inventário");
     btnRetirar = button("btnRetirar", "&Retirar Inventário");
 
-    for (QTableWidget* g : {dbgConference, dbgHistorico}) {
-        g->setSortingEnabled(true);
+    for (QTableWidget* g : {dbgConference, dbgHistorico})
         ConnectGuarded(g, &QTableWidget::cellDoubleClicked, this, [this, g](int row, int) { toggle(g, row); });
-    }
     InstallCodeField(edtEmpId, Guarded(this, QStringLiteral("edtEmpId"), [this] {
                          const QVariantMap row = RunSearchDialog(this, QStringLiteral("Consulta Empresa"), skCompany);
                          if (!row.isEmpty()) {
@@ -256,18 +220,28 @@ TFrmConferenceStock::TFrmConferenceStock(QWidget* parent)
     ConnectGuarded(pgcConference, &QTabWidget::currentChanged, this,
                    [this](int page) { btnAtualizar->setEnabled(page == 1); });
 
-    // The first page, the shop's company, and the count left open, if any.
     pgcConference->setCurrentIndex(0);
     btnAtualizar->setEnabled(false);
+    pnStatus->setVisible(false);
+}
+
+TFrmConferenceStock::~TFrmConferenceStock() = default;
+
+void TFrmConferenceStock::FormShow()
+{
+    TFrmPadrao::FormShow();
+    if (m_shown || !m_dm->Connection().isOpen())
+        return;
+    m_shown = true;
+    // The shop's company, or the company of the count left open.
     edtEmpId->setText(StockCountCompany(m_dm->Connection()));
-    edtEmpIdReturn();
     if (m_dm->LoadOpenConference())
         edtEmpId->setText(QString::number(m_dm->Conference()->companyId));
     edtEmpIdReturn();
     showConference();
+    if (!edtDescEmp->text().isEmpty())
+        edtCodigo->setFocus(Qt::OtherFocusReason);
 }
-
-TFrmConferenceStock::~TFrmConferenceStock() = default;
 
 int TFrmConferenceStock::companyId() const
 {
@@ -294,7 +268,7 @@ void TFrmConferenceStock::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
         key = 0;
         return;
     }
-    if (isEnter(key)) {
+    if (IsEnterKey(key)) {
         if (focus == edtCodigo) {
             key = 0;
             edtCodigoReturn();
@@ -334,7 +308,7 @@ void TFrmConferenceStock::showItems()
     dbgConference->setRowCount(int(m_items.size()));
     for (int i = 0; i < m_items.size(); ++i) {
         const CountItem& it = m_items[i];
-        fillRow(dbgConference, i, i,
+        FillStockGridRow(dbgConference, i, i,
                 {QString(), code(it.productId), it.barcode, it.description, FormatAmount(it.counted, 2),
                  FormatAmount(it.stock, 2), it.lastMove.toString(QStringLiteral("dd/MM/yyyy")),
                  it.status == QLatin1String("S") ? QStringLiteral("SIM") : QStringLiteral("NAO")},
@@ -453,7 +427,7 @@ void TFrmConferenceStock::btnPesquisarClick()
     dbgHistorico->setRowCount(int(m_history.size()));
     for (int i = 0; i < m_history.size(); ++i) {
         const CountHistoryRow& r = m_history[i];
-        fillRow(dbgHistorico, i, i, {QString(), code(r.productId), r.barcode, r.description, FormatAmount(r.quantity, 2)}, {4});
+        FillStockGridRow(dbgHistorico, i, i, {QString(), code(r.productId), r.barcode, r.description, FormatAmount(r.quantity, 2)}, {4});
         total += r.quantity;
     }
     dbgHistorico->setSortingEnabled(true);
@@ -490,6 +464,10 @@ void TFrmConferenceStock::btnAtualizarClick()
     if (m_dm->LoadOpenConference()) {
         showConference();
         MsgWarning(QStringLiteral("Existe conferência aberta, favor fechar!"));
+        return;
+    }
+    if (marked.isEmpty()) {
+        MsgWarning(QStringLiteral("Nenhum produto selecionado."));
         return;
     }
     if (!AskSupervisorPassword(this, m_dm->Connection(), CurrentSession().user().login, true))

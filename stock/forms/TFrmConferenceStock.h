@@ -72,6 +72,7 @@ public slots:
     void btnVisualizarClick();
     void edtEmpIdReturn();
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void FormShow() override;
 
 private:
     int companyId() const;
@@ -85,4 +86,5 @@ private:
     QList<CountItem> m_items;
     QList<CountHistoryRow> m_history;
     int m_currentItem = 0;
+    bool m_shown = false;
 };

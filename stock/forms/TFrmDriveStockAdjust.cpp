@@ -16,6 +16,7 @@
 #include "stock/StockMovementListing.h"
 #include "stock/StockMovements.h"
 #include "stock/forms/StockFormHelpers.h"
+#include "stock/forms/StockGrid.h"
 #include "stock/forms/TFrmAdjustStock.h"
 #include "platform/ui/CodeField.h"
 
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,40 +32,11 @@
 
 namespace {
 
-bool isEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 QString padded(const QVariant& key)
 {
     if (!key.isValid() || key.isNull())
         return {};
     return key.toString().rightJustified(5, QLatin1Char('0'));
-}
-
-QTableWidget* grid(QWidget* parent, const char* name, std::initializer_list<const char*> titles)
-{
-    auto* g = new QTableWidget(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    QStringList heads;
-    for (const char* t : titles)
-        heads << QString::fromUtf8(t);
-    g->setColumnCount(int(heads.size()));
-    g->setHorizontalHeaderLabels(heads);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->verticalHeader()->hide();
-    g->setSortingEnabled(true);
-    return g;
-}
-
-void setCell(QTableWidget* g, int row, int column, const QString& text, bool number = false)
-{
-    auto* item = new QTableWidgetItem(text);
-    if (number)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    g->setItem(row, column, item);
 }
 
 } // namespace
@@ -99,7 +70,7 @@ TFrmDriveStockAdjust::TFrmDriveStockAdjust(QWidget* parent)
     product->addWidget(edtDescProduct, 1);
     layout->addLayout(product);
 
-    dbgMovimentacao = grid(pnDados, "dbgMovimentacao",
+    dbgMovimentacao = NewStockGrid(pnDados, "dbgMovimentacao",
                            {"Movimentação", "Qtde", "Tipo", "Entrada / NF-e", "Ped. Compra", "Saída / NF-e", "Ped. Venda",
                             "Ecf", "Ajuste", "Empresa"});
     layout->addWidget(dbgMovimentacao, 1);
@@ -107,7 +78,7 @@ TFrmDriveStockAdjust::TFrmDriveStockAdjust(QWidget* parent)
     auto* bottom = new QHBoxLayout;
     auto* summary = new QGroupBox(QStringLiteral("Resumo"), pnDados);
     auto* summaryLayout = new QVBoxLayout(summary);
-    dbgResumo = grid(summary, "dbgResumo", {"Empresa", "Crédito", "Débito", "Total"});
+    dbgResumo = NewStockGrid(summary, "dbgResumo", {"Empresa", "Crédito", "Débito", "Total"});
     dbgResumo->setSortingEnabled(false);
     summaryLayout->addWidget(dbgResumo);
     bottom->addWidget(summary, 1);
@@ -160,7 +131,7 @@ void TFrmDriveStockAdjust::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
         btnSearchProductClick();
         return;
     }
-    const bool enter = isEnter(key);
+    const bool enter = IsEnterKey(key);
     if (enter && focus == edtCodigo) {
         key = 0;
         edtCodigoReturn();
@@ -208,17 +179,15 @@ void TFrmDriveStockAdjust::load(const QDate& from, const QDate& to)
     for (int i = 0; i < rows.size(); ++i) {
         const StockMovementRow& r = rows[i];
         const bool adjustment = r.adjust != QLatin1String(" - ");
-        setCell(dbgMovimentacao, i, 0, r.date.toString(QStringLiteral("dd/MM/yyyy")));
-        setCell(dbgMovimentacao, i, 1, FormatAmount(r.quantity, 3), true);
-        setCell(dbgMovimentacao, i, 2, r.direction == QLatin1String("C") ? QStringLiteral("Entrada") : QStringLiteral("Saída"));
-        setCell(dbgMovimentacao, i, 3, adjustment ? QString() : padded(r.purchaseInvoice));
-        setCell(dbgMovimentacao, i, 4, padded(r.purchaseOrder));
-        setCell(dbgMovimentacao, i, 5, adjustment ? QString() : padded(r.salesInvoice));
-        setCell(dbgMovimentacao, i, 6, padded(r.salesOrder));
-        setCell(dbgMovimentacao, i, 7, r.coupon.toString());
-        setCell(dbgMovimentacao, i, 8, r.adjust);
-        setCell(dbgMovimentacao, i, 9, padded(r.company));
+        FillStockGridRow(dbgMovimentacao, i, i,
+                         {r.date.toString(QStringLiteral("dd/MM/yyyy")), FormatAmount(r.quantity, 3),
+                          r.direction == QLatin1String("C") ? QStringLiteral("Entrada") : QStringLiteral("Saída"),
+                          adjustment ? QString() : padded(r.purchaseInvoice), padded(r.purchaseOrder),
+                          adjustment ? QString() : padded(r.salesInvoice), padded(r.salesOrder), r.coupon.toString(),
+                          r.adjust, padded(r.company)},
+                         {1});
     }
+    dbgMovimentacao->setSortingEnabled(true);
     showSummary();
 }
 
@@ -228,11 +197,11 @@ void TFrmDriveStockAdjust::showSummary()
     dbgResumo->setRowCount(int(companies.size()));
     for (int i = 0; i < companies.size(); ++i) {
         const CompanyStock& c = companies[i];
-        QString name = CompanyName(db(), QString::number(c.companyId));
-        setCell(dbgResumo, i, 0, name.isEmpty() ? QString::number(c.companyId) : name);
-        setCell(dbgResumo, i, 1, FormatAmount(c.credit, 3), true);
-        setCell(dbgResumo, i, 2, FormatAmount(c.debit, 3), true);
-        setCell(dbgResumo, i, 3, FormatAmount(c.total(), 3), true);
+        const QString name = CompanyName(db(), QString::number(c.companyId));
+        FillStockGridRow(dbgResumo, i, i,
+                         {name.isEmpty() ? QString::number(c.companyId) : name, FormatAmount(c.credit, 3),
+                          FormatAmount(c.debit, 3), FormatAmount(c.total(), 3)},
+                         {1, 2, 3});
     }
 }
 

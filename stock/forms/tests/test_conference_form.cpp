@@ -4,20 +4,16 @@
 // refused while a count is open and under a wrong password, then made. The fixture
 // checks after each test that the balances agree with a direct sum.
 
-#include "stock/forms/StockForms.h"
 #include "stock/forms/TFrmConferenceStock.h"
 
-#include "core/base/Scramble.h"
 #include "core/forms/testsupport/FormDriver.h"
-#include "core/logonforms/TFrmPasswordSup.h"
 #include "core/lookups/BusinessLookups.h"
-#include "core/session/Session.h"
 #include "platform/report/testsupport/PdfText.h"
 #include "platform/report/widgets/ReportOutput.h"
 #include "platform/report/widgets/ReportPreview.h"
 #include "platform/testsupport/TestEnv.h"
 #include "stock/ConferenceReport.h"
-#include "purchasing/tests/PurchaseFixture.h"
+#include "stock/forms/tests/StockWindowFixture.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -27,46 +23,21 @@ using namespace purchasetest;
 
 namespace {
 
-class ConferenceForm : public PurchaseFixture
+class ConferenceForm : public StockWindowFixture
 {
 protected:
-    static void SetUpTestSuite() { RegisterStockForms(); }
     void SetUp() override
     {
-        PurchaseFixture::SetUp();
-        CurrentSession().setConnection(&db);
-        exec(QStringLiteral("UPDATE USERS SET USU_PASSWORD = :P WHERE USU_ID = 1"),
-             {{"P", EncodePassword(QStringLiteral("SUP1"))}});
-        exec(QStringLiteral("INSERT INTO SUBGROUP (SBG_ID, SBG_DESCRIPTION, GRP_ID, SSP_ID, SBG_STATUS) VALUES (1, 'ARROZ', 1, 1, 'A')"));
-        exec(QStringLiteral("UPDATE SESSIONPRODUCT SET SSP_STATUS = 'A'"));
-        exec(QStringLiteral("UPDATE GROUPPRODUCT SET GRP_STATUS = 'A'"));
-        exec(QStringLiteral("UPDATE PRODUCT SET SSP_ID = 1, SBG_ID = 1 WHERE PRD_ID IN (1, 2)"));
+        StockWindowFixture::SetUp();
+        classify();
         exec(QStringLiteral("INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDE, PRS_DC, PRS_STATUS, COP_ID, SYS_DATE) "
                             "VALUES (900001, 1, 5, 'C', 'A', 1, CURRENT_DATE - 2)"));
         today = value(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate();
-    }
-    void TearDown() override
-    {
-        CurrentSession().setConnection(nullptr);
-        PurchaseFixture::TearDown();
     }
     static void scan(FormDriver& f, const char* code)
     {
         f.type("edtCodigo", QString::fromLatin1(code));
         f.key("edtCodigo", Qt::Key_Return);
-    }
-    static void password(FormDriver& f, const char* typed)
-    {
-        f.modals().then([typed](QWidget* m) {
-            auto* d = qobject_cast<TFrmPasswordSup*>(m);
-            ASSERT_NE(d, nullptr);
-            d->edtSenha->setText(QString::fromLatin1(typed));
-            d->BitBtn1->click();
-        });
-    }
-    static QString cell(QTableWidget* g, int row, int column)
-    {
-        return g->item(row, column) ? g->item(row, column)->text() : QString();
     }
     Money counted(int product)
     {

@@ -3,17 +3,13 @@
 // the zeroing under the supervisor's password; and the listing read back as text. The
 // fixture checks after each test that the balances agree with a direct sum.
 
-#include "stock/forms/StockForms.h"
 #include "stock/forms/TFrmAdjustStock.h"
 #include "stock/forms/TFrmDriveStockAdjust.h"
 
-#include "core/base/Scramble.h"
 #include "core/forms/testsupport/FormDriver.h"
 #include "core/lookups/BusinessLookups.h"
-#include "core/logonforms/TFrmPasswordSup.h"
-#include "core/session/Session.h"
 #include "platform/textprint/TextPrintPreview.h"
-#include "purchasing/tests/PurchaseFixture.h"
+#include "stock/forms/tests/StockWindowFixture.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -23,22 +19,9 @@ using namespace purchasetest;
 
 namespace {
 
-class StockForms : public PurchaseFixture
+class StockForms : public StockWindowFixture
 {
 protected:
-    static void SetUpTestSuite() { RegisterStockForms(); }
-    void SetUp() override
-    {
-        PurchaseFixture::SetUp();
-        CurrentSession().setConnection(&db);
-        exec(QStringLiteral("UPDATE USERS SET USU_PASSWORD = :P WHERE USU_ID = 1"),
-             {{"P", EncodePassword(QStringLiteral("SUP1"))}});
-    }
-    void TearDown() override
-    {
-        CurrentSession().setConnection(nullptr);
-        PurchaseFixture::TearDown();
-    }
     void stockRow(int id, int product, const char* quantity, const char* dc, const QDate& date, int company = kCompany)
     {
         exec(QStringLiteral("INSERT INTO PRODUCTXSTOCK (PRS_ID, PRD_ID, PRS_QTDE, PRS_DC, PRS_STATUS, COP_ID, SYS_DATE) "
@@ -51,21 +34,6 @@ protected:
         f.tick("cbCodigoBarra", ean);
         f.type("edtCodigo", QString::fromLatin1(code));
         f.key("edtCodigo", Qt::Key_Return);
-    }
-    static QString cell(QTableWidget* grid, int row, int column)
-    {
-        const QTableWidgetItem* item = grid->item(row, column);
-        return item ? item->text() : QString();
-    }
-    // The next supervisor dialog gets `typed`.
-    static void password(FormDriver& f, const char* typed)
-    {
-        f.modals().then([typed](QWidget* m) {
-            auto* d = qobject_cast<TFrmPasswordSup*>(m);
-            ASSERT_NE(d, nullptr);
-            d->edtSenha->setText(QString::fromLatin1(typed));
-            d->BitBtn1->click();
-        });
     }
     static void company(FormDriver& f, const char* code)
     {
@@ -207,10 +175,7 @@ TEST_F(StockForms, zeroingNeedsTheSupervisorsPasswordForOneProductOrAll)
 {
     stockRow(1, kRice, "5", "C", QDate(2026, 1, 5));
     stockRow(2, kBeans, "8", "C", QDate(2026, 1, 5));
-    exec(QStringLiteral("INSERT INTO SUBGROUP (SBG_ID, SBG_DESCRIPTION, GRP_ID, SSP_ID, SBG_STATUS) VALUES (1, 'ARROZ', 1, 1, 'A')"));
-    exec(QStringLiteral("UPDATE SESSIONPRODUCT SET SSP_STATUS = 'A'"));
-    exec(QStringLiteral("UPDATE GROUPPRODUCT SET GRP_STATUS = 'A'"));
-    exec(QStringLiteral("UPDATE PRODUCT SET SSP_ID = 1, SBG_ID = 1 WHERE PRD_ID IN (1, 2)"));
+    classify();
     FormDriver f("TFrmDriveStockAdjust");
     loadProduct(f, "1", false);
 
