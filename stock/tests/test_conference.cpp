@@ -293,4 +293,16 @@ TEST_F(StockCount, removingFromTheInventoryVoidsTheMarkedProductsRowsUpToTheCoun
     EXPECT_TRUE(dayLog.lines().join('\n').contains(QStringLiteral("Retirar Inventário: conferência")));
 }
 
+TEST_F(StockCount, aFailedCatchUpOfTheCounterSalesStockIsShownAndLogged)
+{
+    TDmConference dm(db);
+    EXPECT_TRUE(dm.CatchUpPointSaleStock().ok());
+    DbConnection closed;
+    TDmConference broken(closed);
+    const Outcome failed = broken.CatchUpPointSaleStock();
+    EXPECT_EQ(failed.kind, Outcome::Failed);
+    EXPECT_EQ(failed.message, QStringLiteral("Erro ao Executar SP_UPDATEPOINTSALESTOCK"));
+    EXPECT_TRUE(dayLog.lines().join('\n').contains(QStringLiteral("Erro ao Executar SP_UPDATEPOINTSALESTOCK")));
+}
+
 } // namespace
