@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +114,9 @@ TFrmConferenceStock::TFrmConferenceStock(QWidget* parent)
     status->addWidget(lblConferencia);
     status->addWidget(lblData);
     top->addWidget(pnStatus, 0, 6, 3, 1);
+    for (QLineEdit* e : {edtEmpId, edtCodigo, rcQtde})
+        e->setMaximumWidth(150);
+    top->setColumnStretch(3, 1);
     layout->addLayout(top);
 
     pgcConference = new QTabWidget(pnDados);
@@ -122,6 +126,7 @@ TFrmConferenceStock::TFrmConferenceStock(QWidget* parent)
     auto* progressLayout = new QVBoxLayout(progress);
     dbgConference = NewStockGrid(progress, "dbgConference",
                          {"", "Código", "EAN", "Descrição", "Qtde", "Estoque Atual", "Último Mov.", "Inventário"});
+    dbgConference->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     progressLayout->addWidget(dbgConference);
     pgcConference->addTab(progress, QStringLiteral("Andamento"));
 
@@ -159,6 +164,7 @@ TFrmConferenceStock::TFrmConferenceStock(QWidget* parent)
     filters->addWidget(cbMarcaTodos);
     historyLayout->addLayout(filters);
     dbgHistorico = NewStockGrid(history, "dbgHistorico", {" X", "Código", "EAN", "Descrição", "Qtde"});
+    dbgHistorico->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     historyLayout->addWidget(dbgHistorico, 1);
     auto* totals = new QHBoxLayout;
     lblItens = new QLabel(history);

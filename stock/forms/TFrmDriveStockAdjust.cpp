@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +74,7 @@ TFrmDriveStockAdjust::TFrmDriveStockAdjust(QWidget* parent)
     dbgMovimentacao = NewStockGrid(pnDados, "dbgMovimentacao",
                            {"Movimentação", "Qtde", "Tipo", "Entrada / NF-e", "Ped. Compra", "Saída / NF-e", "Ped. Venda",
                             "Ecf", "Ajuste", "Empresa"});
+    dbgMovimentacao->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(dbgMovimentacao, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -80,6 +82,7 @@ TFrmDriveStockAdjust::TFrmDriveStockAdjust(QWidget* parent)
     auto* summaryLayout = new QVBoxLayout(summary);
     dbgResumo = NewStockGrid(summary, "dbgResumo", {"Empresa", "Crédito", "Débito", "Total"});
     dbgResumo->setSortingEnabled(false);
+    dbgResumo->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     summaryLayout->addWidget(dbgResumo);
     bottom->addWidget(summary, 1);
     auto* period = new QGroupBox(QStringLiteral("Movimentações"), pnDados);
