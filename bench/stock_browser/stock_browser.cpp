@@ -2,7 +2,7 @@
 // - the movement browser's balance of one product: StockBalance (GetProductStock) and
 //   the per-company summary of StockByCompany, beside a bare SUM over the product's
 //   active rows through PRODUCTXSTOCK_IDX2 (PRD_ID, PRS_STATUS) (aim: at most 1.2
-//   times); products are taken at random;
+//   times); products are taken at random, their pages read once before the sides run;
 // - "Atualizar Inventário" of 10,000 counted products (TDmConference::UpdateInventory)
 //   beside the bare statements it needs, sent in one transaction: per product the
 //   voiding UPDATE, the count order's item and the credit row (aim: at most 1.5
@@ -108,6 +108,12 @@ int main(int argc, char** argv)
         QList<int> picks;
         for (int i = 0; i < lookups; ++i)
             picks.append(1 + int(random.bounded(products)));
+        // The picks' pages read once untimed: whichever side came first would
+        // otherwise pay for the disk alone.
+        for (int p : picks) {
+            DbTransaction tx = db.begin();
+            bare.query(tx, QVariantList{p});
+        }
         QElapsedTimer t;
         t.start();
         for (int p : picks)
