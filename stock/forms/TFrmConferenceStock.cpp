@@ -178,13 +178,8 @@ TFrmConferenceStock::TFrmConferenceStock(QWidget* parent)
     pgcConference->addTab(history, QStringLiteral("Histórico"));
     layout->addWidget(pgcConference, 1);
 
-    auto* buttons = static_cast<QHBoxLayout*>(pnBotoes->layout());
-    int at = 0;
-    const auto button = [this, buttons, &at](const char* name, const char* caption) {
-        auto* b = new BitButton(QString::fromUtf8(caption), pnBotoes);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->insertWidget(at++, b);
-        return b;
+    const auto button = [this](const char* name, const char* caption) {
+        return addButton(QString::fromLatin1(name), QString::fromUtf8(caption));
     };
     btnConferencia = button("btnConferencia", "Abrir Con&ferência");
     btnVisualizar = button("btnVisualizar", "&Visualizar");

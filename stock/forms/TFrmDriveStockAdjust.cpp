@@ -100,13 +100,8 @@ TFrmDriveStockAdjust::TFrmDriveStockAdjust(QWidget* parent)
     bottom->addWidget(period);
     layout->addLayout(bottom);
 
-    auto* buttons = static_cast<QHBoxLayout*>(pnBotoes->layout());
-    int at = 0;
-    const auto button = [this, buttons, &at](const char* name, const char* caption) {
-        auto* b = new BitButton(QString::fromUtf8(caption), pnBotoes);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->insertWidget(at++, b);
-        return b;
+    const auto button = [this](const char* name, const char* caption) {
+        return addButton(QString::fromLatin1(name), QString::fromUtf8(caption));
     };
     btnZerar = button("btnZerar", "Zerar Estoque");
     btnAjusteSaida = button("btnAjusteSaida", "Ajuste de S&aída");
