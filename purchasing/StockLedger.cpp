@@ -149,11 +149,13 @@ QHash<int, Money> StockBalances(DbConnection& connection, const QList<int>& prod
 
 QList<CompanyStock> StockByCompany(DbConnection& connection, int productId)
 {
-    const DbResult r = connection.query(
-        QStringLiteral("SELECT COP_ID, SUM(CASE WHEN PRS_DC = 'C' THEN PRS_QTDE ELSE 0 END), "
-                       "SUM(CASE WHEN PRS_DC = 'D' THEN PRS_QTDE ELSE 0 END) FROM PRODUCTXSTOCK "
-                       "WHERE PRD_ID = :PRD_ID AND PRS_STATUS <> 'I' AND COP_ID IS NOT NULL GROUP BY COP_ID ORDER BY COP_ID"),
-        {{QStringLiteral("PRD_ID"), productId}});
+    // Asked product after product by the movement browser: kept prepared.
+    const DbResult r = connection
+                           .prepareOnce(QStringLiteral(
+                               "SELECT COP_ID, SUM(CASE WHEN PRS_DC = 'C' THEN PRS_QTDE ELSE 0 END), "
+                               "SUM(CASE WHEN PRS_DC = 'D' THEN PRS_QTDE ELSE 0 END) FROM PRODUCTXSTOCK "
+                               "WHERE PRD_ID = :PRD_ID AND PRS_STATUS <> 'I' AND COP_ID IS NOT NULL GROUP BY COP_ID ORDER BY COP_ID"))
+                           .query({{QStringLiteral("PRD_ID"), productId}});
     QList<CompanyStock> out;
     for (int row = 0; row < r.rowCount(); ++row)
         out.append({r.value(row, 0).toInt(), AmountOf(r.value(row, 1)), AmountOf(r.value(row, 2))});

@@ -15,6 +15,7 @@
 #include "reports/forms/ReportForms.h"
 #include "sales/forms/PreSaleForms.h"
 #include "sales/forms/SalesForms.h"
+#include "stock/forms/StockForms.h"
 #include "taxfiles/forms/TaxFilesForms.h"
 
 void RegisterCoreForms()
@@ -32,6 +33,7 @@ void RegisterBackOfficeForms()
     RegisterSalesForms();
     RegisterPurchasingForms();
     RegisterInvoicingForms();
+    RegisterStockForms();
     RegisterFinanceForms();
     RegisterReportForms();
     RegisterTaxFilesForms();

@@ -2,6 +2,10 @@
 
 #include "core/base/DayLog.h"
 #include "core/lookups/LookupQuery.h"
+#include "platform/dataset/DataField.h"
+#include "platform/db/DbConnection.h"
+
+#include <exception>
 
 namespace {
 
@@ -61,10 +65,22 @@ int userType(DbConnection& connection, const QString& name, const QString& login
 
 Money GetProductStock(DbConnection& connection, int productId)
 {
-    LookupQuery q(connection, QStringLiteral("sqqStock"),
-                  QStringLiteral("SELECT SUM(PRS_QTDE) FROM PRODUCTXSTOCK WHERE PRD_ID = :PRD_ID AND PRS_STATUS = 'A'"),
-                  {{QStringLiteral("PRD_ID"), productId}});
-    return q.money(0);
+    // Asked for product after product (the browser, the counter, the stock count), so
+    // the statement stays prepared with the connection rather than in a dataset each time.
+    static const QString sql =
+        QStringLiteral("SELECT SUM(PRS_QTDE) FROM PRODUCTXSTOCK WHERE PRD_ID = :PRD_ID AND PRS_STATUS = 'A'");
+    try {
+        const DbResult r = connection.prepareOnce(sql).query({{QStringLiteral("PRD_ID"), productId}});
+        const QVariant v = r.rowCount() > 0 ? r.value(0, 0) : QVariant();
+        if (!v.isValid() || v.isNull())
+            return Money();
+        if (v.userType() == qMetaTypeId<Money>())
+            return v.value<Money>();
+        return FieldValue::Convert(v, FieldType::Money, 0, QString()).value<Money>();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao executar query ") + sql + QStringLiteral(" - ") + QString::fromUtf8(e.what()));
+        return Money();
+    }
 }
 
 Money LastPriceDriveSale(DbConnection& connection, int customerId, int productId)

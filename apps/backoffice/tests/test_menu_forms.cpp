@@ -24,7 +24,6 @@ const char* const kNotBuiltYet[] = {
     // Sales invoices and electronic fiscal documents
     "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
     // Purchasing, stock and pricing
-    "FrmDriveStockAdjust", "FrmConferenceStock",
     // Finance
     "FrmReleasePayble", "FrmAccountPayble", "FrmLanceBox", "frmClosingCash",
     // Tax files and transport manifests
