@@ -22,6 +22,7 @@ class QCheckBox;
 class QLineEdit;
 class QMenu;
 class TDmAccReceivable;
+struct BoletoRun;
 
 class TFrmAccountReceivable final : public TFrmPadrao
 {
@@ -83,6 +84,7 @@ public slots:
     void cbMarcaClick();
     void Colunas1Click();
     void NotasRelacionadas1Click();
+    void BtnCobrancaClick();
     void toggleCurrent();
 
 protected:
@@ -99,6 +101,9 @@ private:
     void restoreRow(int recNo);
     void checkDate(DBDateEdit* edit, const char* message);
     QWidget* fieldControl(const QString& field) const;
+    void runBoletos();
+    // Sends each boleto of the run to its customer; the titles whose mail went out.
+    QList<int> mailBoletos(const BoletoRun& run, const QString& folder);
 
     TDmAccReceivable& m_dm;
     DataSource* m_source;

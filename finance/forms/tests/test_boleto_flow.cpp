@@ -1,0 +1,410 @@
+// The boleto run of the receivables window for each bank, as the clerk works it:
+// marked titles shown on screen or mailed to the customers, the bars of the printed
+// boleto read back and checked by the FEBRABAN rules, the digitable line written to
+// every title of the group, the printed flag and the remittance file read by the
+// bank's layout; refusals that leave the titles and the folder untouched.
+#include "finance/TDmAccReceivable.h"
+#include "finance/forms/FinanceForms.h"
+#include "finance/tests/FinanceShop.h"
+
+#include "core/bank/Remittance.h"
+#include "core/bank/tests/BoletoSamples.h"
+#include "core/bank/tests/CnabReader.h"
+#include "core/bank/tests/FebrabanCheck.h"
+#include "core/base/Config.h"
+#include "core/base/testsupport/TrustedMailServer.h"
+#include "core/conexao/TDmConexao.h"
+#include "core/forms/testsupport/FormDriver.h"
+#include "core/maintenanceforms/TFrmSendEmail.h"
+#include "core/conexao/SecretProtection.h"
+#include "core/sql/SqlConnections.h"
+#include "platform/base/ProgramDir.h"
+#include "platform/net/tests/LocalServer.h"
+#include "platform/report/testsupport/PdfText.h"
+#include "platform/report/widgets/ReportPreview.h"
+#include "platform/testsupport/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QTextEdit>
+
+using namespace financetest;
+
+namespace {
+
+class BoletoFlow : public FinanceShop
+{
+protected:
+    static void SetUpTestSuite() { RegisterFinanceForms(); }
+
+    void SetUp() override
+    {
+        FinanceShop::SetUp();
+        parameter("COMPANY", QStringLiteral("1"));
+        exec(QStringLiteral("UPDATE COMPANY SET COP_ADDRESS = 'RUA DAS FLORES', COP_NUMBER = '100', "
+                            "COP_NEIGHBOR = 'CENTRO', COP_CEP = '80010000' WHERE COP_ID = 1"));
+        exec(QStringLiteral("UPDATE PEOPLE SET PEO_ADDRESS = 'AV BRASIL', PEO_NUMBER = '20', PEO_NEIGHBOR = 'JARDIM', "
+                            "PEO_CEP = '80020000', PEO_EMAIL = 'ana@example.com' WHERE PEO_ID = 1"));
+        exec(QStringLiteral("UPDATE PEOPLE SET PEO_ADDRESS = 'RUA XV', PEO_NUMBER = '5', PEO_NEIGHBOR = 'CENTRO', "
+                            "PEO_CEP = '80030000', PEO_EMAIL = 'bruno@example.com' WHERE PEO_ID = 2"));
+        Config() = TConfig();
+        Config().User_Name = QStringLiteral("SYSDBA");
+        ASSERT_TRUE(ConnectDataBase(path));
+        conexao = std::make_unique<TDmConexao>();
+        clearFolders();
+    }
+
+    void TearDown() override
+    {
+        clearFolders();
+        delete &DmAccReceivable();
+        conexao.reset();
+        SqlConection().close();
+        Config() = TConfig();
+        FinanceShop::TearDown();
+    }
+
+    static void clearFolders()
+    {
+        for (const char* name : {"Boleto", "Remessa"})
+            QDir(ProgramFile(QString::fromLatin1(name))).removeRecursively();
+    }
+
+    // The shop's boleto account set up for `bank` as the bank's sample account.
+    void useBank(int bank)
+    {
+        const BankAccountRow a = SampleAccount(bank);
+        exec(QStringLiteral("UPDATE AGENCYABANK SET AGB_NUMBER = :N, AGB_DESCRIPTION = :D WHERE AGB_ID = 1"),
+             {{QStringLiteral("N"), QStringLiteral("%1").arg(bank, 3, 10, QLatin1Char('0'))},
+              {QStringLiteral("D"), a.bankName.isEmpty() ? QStringLiteral("BANCO %1").arg(bank) : a.bankName}});
+        exec(QStringLiteral("UPDATE BANK SET BAN_NUMBERBANK = :B, BAN_AGEN = :AG, BAN_AGENDIGIT = :AGD, BAN_ACCOUNT = :AC, "
+                            "BAN_DIGIT = :ACD, BAN_CONV = :CONV, BAN_CART = :CART, BAN_MOD = :MOD, "
+                            "BAN_NOTE = 'APOS O VENCIMENTO COBRAR JUROS' WHERE BAN_ID = 1"),
+             {{QStringLiteral("B"), bank}, {QStringLiteral("AG"), a.agency}, {QStringLiteral("AGD"), a.agencyDigit},
+              {QStringLiteral("AC"), a.account}, {QStringLiteral("ACD"), a.accountDigit},
+              {QStringLiteral("CONV"), a.agreement}, {QStringLiteral("CART"), a.wallet},
+              {QStringLiteral("MOD"), a.modality}});
+    }
+
+    // Titles 1 and 2 (ANA, one group: 100,00 + 50,00, the first one's invoice 345)
+    // and 3 (BRUNO, 30,00), all due in ten days on the boleto form.
+    void boletoTitles()
+    {
+        invoice(20, 345, kCompany, kBillet);
+        title({.id = 1, .value = "100.00", .dueInDays = 10, .invoice = 20, .payment = kBillet, .instalment = "1"});
+        title({.id = 2, .value = "50.00", .dueInDays = 10, .payment = kBillet, .instalment = "2", .grouped = 1});
+        title({.id = 3, .value = "30.00", .dueInDays = 10, .payment = kBillet, .customer = kBruno});
+    }
+
+    void searchBoletos(FormDriver& f)
+    {
+        f.choose("rgType", "Boleto");
+        f.press("btnSeach");
+        ASSERT_EQ(DmAccReceivable().cdsSearchAccReceivable->RecordCount(), 3);
+        f.tick("cbMarca", true);
+    }
+
+    void choose(FormDriver& f, const char* how, bool ok = true)
+    {
+        f.modals().then([&f, how, ok](QWidget* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Boleto "));
+            f.within(d, [&] {
+                f.choose("rgType", QString::fromUtf8(how));
+                f.press(ok ? "btnPrint" : "btnSair");
+            });
+        });
+    }
+
+    // The preview saved as PDF: its path.
+    void savePreview(FormDriver& f, const QString& pdf)
+    {
+        f.modals().then([pdf](QWidget* modal) {
+            auto* preview = qobject_cast<ReportPreview*>(modal);
+            ASSERT_TRUE(preview) << modal->windowTitle().toStdString();
+            EXPECT_TRUE(preview->savePdfTo(pdf));
+            ModalDriver::dismiss(modal);
+        });
+    }
+
+    QString column(const char* name, int id)
+    {
+        return value(QStringLiteral("SELECT %1 FROM ACCOUNTRECEIVABLE WHERE ACR_ID = :ID").arg(QString::fromLatin1(name)),
+                     {{QStringLiteral("ID"), id}})
+            .toString()
+            .trimmed();
+    }
+
+    static QStringList remittances()
+    {
+        return QDir(ProgramFile(QStringLiteral("Remessa"))).entryList(QDir::Files, QDir::Name);
+    }
+
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The staged boletos: bar code and digitable line of each.
+    static QList<QPair<QString, QString>> staged()
+    {
+        QList<QPair<QString, QString>> list;
+        ClientDataSet& b = *DmAccReceivable().cdsBillet;
+        for (b.First(); !b.Eof(); b.Next())
+            list.append({b.FieldByName(QStringLiteral("Barras"))->asString(), b.FieldByName(QStringLiteral("Digitavel"))->asString()});
+        return list;
+    }
+
+    std::unique_ptr<TDmConexao> conexao;
+};
+
+TEST_F(BoletoFlow, ViewingPrintsOneBoletoPerGroupForEachBankAndRegistersThem)
+{
+    for (int bank : {1, 104, 756}) {
+        SCOPED_TRACE(bank);
+        exec(QStringLiteral("DELETE FROM ACCOUNTRECEIVABLE"));
+        exec(QStringLiteral("DELETE FROM DRIVESALE"));
+        clearFolders();
+        useBank(bank);
+        boletoTitles();
+        FormDriver f("TFrmAccountReceivable");
+        searchBoletos(f);
+        const QString pdf = TestEnv::newDir(QStringLiteral("boleto-preview")) + QStringLiteral("/preview.pdf");
+        choose(f, "Visualizar");
+        savePreview(f, pdf);
+        f.press("BtnCobranca");
+        EXPECT_EQ(f.modals().pendingSteps(), 0);
+        EXPECT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(" | ").toStdString();
+
+        // Two boletos: the group of 150,00 and BRUNO's 30,00.
+        const auto boletos = staged();
+        ASSERT_EQ(boletos.size(), 2);
+        const PdfText text = ReadPdfText(pdf);
+        ASSERT_EQ(text.pageCount(), 2) << text.error.toStdString();
+        const long long cents[] = {15000, 3000};
+        for (int i = 0; i < 2; ++i) {
+            const FebrabanReading read = ReadBoleto(boletos[i].first, boletos[i].second);
+            EXPECT_TRUE(read.problems.isEmpty()) << read.problems.join(" | ").toStdString();
+            EXPECT_EQ(read.bank, bank);
+            EXPECT_EQ(read.cents, cents[i]);
+            EXPECT_EQ(read.factor, FebrabanFactor(today().addDays(10)));
+            QString error;
+            EXPECT_EQ(DecodePdfBarcodes(pdf, i + 1, &error), QStringList{QStringLiteral("I2/5:") + boletos[i].first})
+                << error.toStdString();
+        }
+        EXPECT_TRUE(text.inOrder({QStringLiteral("APOS O VENCIMENTO COBRAR JUROS"), QStringLiteral("NOTAS FISCAIS: 345")}));
+        EXPECT_FALSE(text.pages[1].contains(QStringLiteral("NOTAS FISCAIS"))) << "BRUNO's title has no invoice";
+
+        // Every title of the group carries its boleto's line, dots as blanks.
+        const QString line = QString(boletos[0].second).replace(QLatin1Char('.'), QLatin1Char(' '));
+        EXPECT_EQ(column("ACR_LINDIGIT", 1), line);
+        EXPECT_EQ(column("ACR_LINDIGIT", 2), line);
+        for (int id : {1, 2, 3})
+            EXPECT_EQ(column("ACR_PRINTBILLET", id), "S") << id;
+        // The search ran again and the grid is as the clerk left it.
+        EXPECT_EQ(DmAccReceivable().cdsSearchAccReceivable->RecordCount(), 3);
+        EXPECT_TRUE(QDir(ProgramFile(QStringLiteral("Boleto"))).entryList({QStringLiteral("*.pdf")}).isEmpty());
+
+        // The remittance registers both boletos at their values.
+        const QStringList files = remittances();
+        ASSERT_EQ(files.size(), 1);
+        const int number = value(QStringLiteral("SELECT BAN_REMITTANCE FROM BANK WHERE BAN_ID = 1")).toInt();
+        EXPECT_EQ(files[0].toStdString(), RemittanceFileName(QDate::currentDate(), bank, number).toStdString());
+        const QByteArray bytes = readFile(ProgramFile(QStringLiteral("Remessa/")) + files[0]);
+        const CnabFile cnab = bank == 1 ? ReadBbCnab400(bytes) : ReadCnab240(bytes, bank);
+        EXPECT_TRUE(cnab.problems.isEmpty()) << cnab.problems.join(" | ").toStdString();
+        const auto details = cnab.ofKind(bank == 1 ? QStringLiteral("detail") : QStringLiteral("P"));
+        ASSERT_EQ(details.size(), 2u);
+        EXPECT_EQ((*details[0])["valor_titulo"].toLongLong(), 15000);
+        EXPECT_EQ((*details[1])["valor_titulo"].toLongLong(), 3000);
+        QFile::remove(pdf);
+    }
+}
+
+// A boleto the bank already has keeps its number though its counter was raised; a
+// second run gets a remittance file of its own.
+TEST_F(BoletoFlow, ARunAgainKeepsTheNumbersAndWritesANewRemittance)
+{
+    useBank(756);
+    boletoTitles();
+    FormDriver f("TFrmAccountReceivable");
+    searchBoletos(f);
+    choose(f, "Visualizar");
+    f.modals().then([](QWidget* m) { ModalDriver::dismiss(m); });
+    f.press("BtnCobranca");
+    const QString first = column("ACR_LINDIGIT", 1);
+    ASSERT_FALSE(first.isEmpty());
+    exec(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_REENVIO = 3 WHERE ACR_ID = 1"));
+
+    f.tick("cbMarca", true);
+    choose(f, "Visualizar");
+    f.modals().then([](QWidget* m) { ModalDriver::dismiss(m); });
+    f.press("BtnCobranca");
+    EXPECT_EQ(column("ACR_LINDIGIT", 1), first);
+    EXPECT_EQ(remittances().size(), 2);
+
+    // Once the line is cleared the raised counter gives a new number.
+    exec(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_LINDIGIT = NULL"));
+    f.tick("cbMarca", true);
+    choose(f, "Visualizar");
+    f.modals().then([](QWidget* m) { ModalDriver::dismiss(m); });
+    f.press("BtnCobranca");
+    EXPECT_NE(column("ACR_LINDIGIT", 1), first);
+    EXPECT_FALSE(column("ACR_LINDIGIT", 1).isEmpty());
+}
+
+TEST_F(BoletoFlow, RefusalsLeaveTheTitlesAndTheFoldersUntouched)
+{
+    const struct {
+        const char* what;
+        const char* sql;
+        const char* message;
+    } cases[] = {
+        {"a second bank in the grid",
+         "INSERT INTO AGENCYABANK (AGB_ID, AGB_NUMBER, AGB_DESCRIPTION) VALUES (2, '104', 'CAIXA'); "
+         "INSERT INTO BANK (BAN_ID, AGB_ID, BAN_NUMBERBANK, BAN_AGEN, BAN_ACCOUNT, BAN_STATUS) "
+         "VALUES (2, 2, 104, '1234', '654321', 'A'); "
+         "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_FINANCIAL, "
+         "PAY_GERBILLET, PAY_CREDITDEBIT, BAN_ID) VALUES (6, 'BOLETO CAIXA', 'A', 1, 30, 'S', 'S', 'N', 2); "
+         "UPDATE ACCOUNTRECEIVABLE SET PAY_ID = 6 WHERE ACR_ID = 3",
+         "A emissão de boleto só pode ser gerado para um unico banco por vez, filtrar pela Conta!"},
+        {"a customer without CEP", "UPDATE PEOPLE SET PEO_CEP = NULL WHERE PEO_ID = 2", "Título 3:"},
+        {"a document with wrong check digits", "UPDATE PEOPLE SET PEO_DOC = '12345678900' WHERE PEO_ID = 1", "Título 1:"},
+        {"a bank the system cannot issue with", "UPDATE AGENCYABANK SET AGB_NUMBER = '237' WHERE AGB_ID = 1", "Título 1:"},
+        {"an agreement with letters", "UPDATE BANK SET BAN_CONV = '12A4567' WHERE BAN_ID = 1", "Título 1:"},
+        {"a group of nothing to pay", "UPDATE ACCOUNTRECEIVABLE SET ACR_VALUEDISCOUNT = 150 WHERE ACR_ID = 1", "Título 1:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM ACCOUNTRECEIVABLE"));
+        exec(QStringLiteral("DELETE FROM DRIVESALE"));
+        exec(QStringLiteral("DELETE FROM PAYMENT WHERE PAY_ID = 6"));
+        exec(QStringLiteral("DELETE FROM BANK WHERE BAN_ID = 2"));
+        exec(QStringLiteral("DELETE FROM AGENCYABANK WHERE AGB_ID = 2"));
+        exec(QStringLiteral("UPDATE PEOPLE SET PEO_CEP = '80030000', PEO_DOC = '11144477735' WHERE PEO_ID = 2"));
+        exec(QStringLiteral("UPDATE PEOPLE SET PEO_DOC = '12345678909' WHERE PEO_ID = 1"));
+        useBank(1);
+        boletoTitles();
+        for (const QString& sql : QString::fromUtf8(c.sql).split(QStringLiteral("; ")))
+            exec(sql);
+        FormDriver f("TFrmAccountReceivable");
+        searchBoletos(f);
+        const bool grid = QByteArray(c.what).startsWith("a second bank");
+        if (!grid)
+            choose(f, "Visualizar");
+        f.press("BtnCobranca");
+        EXPECT_EQ(f.modals().pendingSteps(), 0);
+        ASSERT_EQ(f.boxes().texts().size(), 1) << f.boxes().texts().join(" | ").toStdString();
+        EXPECT_TRUE(f.boxes().texts()[0].startsWith(QString::fromUtf8(c.message))) << f.boxes().texts()[0].toStdString();
+        EXPECT_EQ(count(QStringLiteral("ACCOUNTRECEIVABLE"), QStringLiteral("ACR_LINDIGIT IS NOT NULL OR ACR_PRINTBILLET = 'S'")),
+                  0);
+        EXPECT_TRUE(remittances().isEmpty());
+    }
+}
+
+TEST_F(BoletoFlow, MailingSendsEachCustomerTheirOwnBoleto)
+{
+    const QString out = TestEnv::newDir(QStringLiteral("smtp-out"));
+    const QStringList secure = TrustedMailServerArguments(out);
+    ASSERT_FALSE(secure.isEmpty()) << "no certificate for the mail server";
+    LocalServer server(QStringLiteral("smtp_server.py"),
+                       secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"),
+                                            QStringLiteral("--password"), QStringLiteral("Mail-S3nha"),
+                                            QStringLiteral("--lifetime"), QStringLiteral("60")});
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    exec(QStringLiteral("UPDATE COMPANY SET COP_EMAIL = 'loja@exemplo.com.br', COP_USEREMAIL = 'loja@exemplo.com.br', "
+                        "COP_PASSWORDEMAIL = :PASSWORD, COP_HOSTEMAIL = '127.0.0.1', COP_PORTEMAIL = :PORT, "
+                        "COP_AUTHSECURITY = 'N', COP_AUTHTSL = 'N'"),
+         {{QStringLiteral("PASSWORD"), ProtectSecret(QStringLiteral("Mail-S3nha"))},
+          {QStringLiteral("PORT"), QString::number(server.port())}});
+    useBank(104);
+    boletoTitles();
+    // A customer's name cannot take the file outside the folder.
+    exec(QStringLiteral("UPDATE PEOPLE SET PEO_NAME = '../../BRUNO/COSTA' WHERE PEO_ID = 2"));
+    FormDriver f("TFrmAccountReceivable");
+    searchBoletos(f);
+    choose(f, "Enviar por e-mail");
+    QStringList attachments;
+    const QString due = today().addDays(10).toString(QStringLiteral("dd/MM/yyyy"));
+    for (const char* to : {"ana@example.com", "bruno@example.com"}) {
+        f.modals().then([&, to](QWidget* modal) {
+            auto* mail = qobject_cast<TFrmSendEmail*>(modal);
+            ASSERT_TRUE(mail) << modal->windowTitle().toStdString();
+            EXPECT_EQ(mail->reSendTo->toPlainText(), QString::fromLatin1(to));
+            EXPECT_EQ(mail->edtSubject->text(), QStringLiteral("Cobrança [ LOJA MODELO ] Vencimento: ") + due);
+            ASSERT_EQ(mail->cbAnexo->count(), 1);
+            attachments << mail->cbAnexo->item(0)->text();
+            EXPECT_TRUE(QFile::exists(mail->PathAttach + QLatin1Char('/') + mail->cbAnexo->item(0)->text()));
+            f.within(mail, [&] {
+                f.press("btnSendEmail");
+                f.press("btnSair");
+            });
+        });
+    }
+    f.press("BtnCobranca");
+    EXPECT_EQ(f.modals().pendingSteps(), 0);
+    EXPECT_EQ(f.boxes().texts(), (QStringList{QStringLiteral("e-mail enviado com sucesso!"),
+                                              QStringLiteral("e-mail enviado com sucesso!")}));
+    ASSERT_EQ(attachments.size(), 2);
+    EXPECT_TRUE(attachments[0].endsWith(QStringLiteral(" ANA PEREIRA.pdf"))) << attachments[0].toStdString();
+    EXPECT_FALSE(attachments[1].contains(QLatin1Char('/')) || attachments[1].contains(QStringLiteral("..")))
+        << attachments[1].toStdString();
+
+    QList<QJsonObject> mails;
+    for (const QString& name : QDir(out).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        QFile file(out + QLatin1Char('/') + name);
+        file.open(QIODevice::ReadOnly);
+        mails << QJsonDocument::fromJson(file.readAll()).object();
+    }
+    ASSERT_EQ(mails.size(), 2);
+    QStringList to;
+    for (const QJsonObject& m : mails) {
+        to << m[QStringLiteral("rcpt_tos")].toArray()[0].toString();
+        EXPECT_EQ(m[QStringLiteral("attachments")].toArray().size(), 1);
+    }
+    to.sort();
+    EXPECT_EQ(to, (QStringList{QStringLiteral("ana@example.com"), QStringLiteral("bruno@example.com")}));
+    for (int id : {1, 2, 3})
+        EXPECT_EQ(column("ACR_PRINTBILLET", id), "S") << id;
+    EXPECT_TRUE(QDir(ProgramFile(QStringLiteral("Boleto"))).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(remittances().size(), 1);
+    QDir(out).removeRecursively();
+}
+
+// Incomplete mail settings used to pass the titles over in silence.
+TEST_F(BoletoFlow, MailingWithIncompleteSettingsNamesWhatWasNotSent)
+{
+    exec(QStringLiteral("UPDATE COMPANY SET COP_EMAIL = 'loja@exemplo.com.br', COP_HOSTEMAIL = NULL"));
+    useBank(1);
+    boletoTitles();
+    FormDriver f("TFrmAccountReceivable");
+    searchBoletos(f);
+    choose(f, "Enviar por e-mail");
+    f.press("BtnCobranca");
+    EXPECT_EQ(f.modals().pendingSteps(), 0);
+    ASSERT_EQ(f.boxes().texts().size(), 1);
+    const QString box = f.boxes().texts()[0];
+    EXPECT_TRUE(box.contains(QStringLiteral("1 (ANA PEREIRA): sem servidor de e-mail"))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("3 (BRUNO COSTA): sem servidor de e-mail"))) << box.toStdString();
+    EXPECT_EQ(count(QStringLiteral("ACCOUNTRECEIVABLE"), QStringLiteral("ACR_PRINTBILLET = 'S'")), 0);
+}
+
+TEST_F(BoletoFlow, LeavingTheChoiceRunsNothing)
+{
+    useBank(1);
+    boletoTitles();
+    FormDriver f("TFrmAccountReceivable");
+    searchBoletos(f);
+    choose(f, "Visualizar", false);
+    f.press("BtnCobranca");
+    EXPECT_EQ(f.modals().pendingSteps(), 0);
+    EXPECT_FALSE(DmAccReceivable().cdsBillet->Active());
+    EXPECT_EQ(count(QStringLiteral("ACCOUNTRECEIVABLE"), QStringLiteral("ACR_LINDIGIT IS NOT NULL")), 0);
+    EXPECT_TRUE(remittances().isEmpty());
+}
+
+} // namespace
