@@ -9,6 +9,7 @@
 #include "platform/db/DbConnection.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -373,11 +374,37 @@ Outcome MarkBoletosPrinted(DbConnection& db, const QList<int>& titles)
     }
 }
 
-OutcomeWith<QString> SaveRunRemittance(DbConnection& db, const BoletoRun& run, const QString& folder)
+namespace {
+
+RemittanceRun remittanceOf(const BoletoRun& run)
 {
     RemittanceRun remittance;
     remittance.bank = run.bank;
     remittance.generated = QDateTime::currentDateTime();
     remittance.boletos = run.boletos();
-    return SaveRemittance(db, run.bankAccountId, folder, std::move(remittance));
+    return remittance;
+}
+
+} // namespace
+
+OutcomeWith<QString> SaveRunRemittance(DbConnection& db, const BoletoRun& run, const QString& folder)
+{
+    return SaveRemittance(db, run.bankAccountId, folder, remittanceOf(run));
+}
+
+OutcomeWith<QString> SaveRunRemittanceAs(DbConnection& db, const BoletoRun& run, const QString& path)
+{
+    using Result = OutcomeWith<QString>;
+    if (QFileInfo::exists(path))
+        return Result(Outcome::Refusal(QString(), QStringLiteral("O arquivo %1 já existe; nada foi gravado.").arg(path)));
+    RemittanceRun remittance = remittanceOf(run);
+    const OutcomeWith<int> number = NextRemittanceNumber(db, run.bankAccountId);
+    if (!number.ok())
+        return Result(number);
+    remittance.sequence = number.value;
+    const OutcomeWith<QByteArray> bytes = BuildRemittance(remittance);
+    if (!bytes.ok())
+        return Result(bytes);
+    const Outcome written = WriteRemittanceFile(path, bytes.value);
+    return Result(written, written.ok() ? path : QString());
 }

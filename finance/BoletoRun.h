@@ -50,3 +50,7 @@ Outcome MarkBoletosPrinted(DbConnection& db, const QList<int>& titles);
 
 // The run's remittance file in `folder`, numbered from the bank account.
 OutcomeWith<QString> SaveRunRemittance(DbConnection& db, const BoletoRun& run, const QString& folder);
+
+// The same remittance written to `path`, chosen by the user; refused, without using
+// a number, when that file exists.
+OutcomeWith<QString> SaveRunRemittanceAs(DbConnection& db, const BoletoRun& run, const QString& path);

@@ -6,6 +6,7 @@
 #include "finance/TDmAccReceivable.h"
 #include "finance/forms/TFrmBaixaParcialxIntegral.h"
 #include "finance/forms/TFrmPrintBillet.h"
+#include "finance/forms/TFrmRemessa.h"
 #include "finance/forms/TFrmRelationOrderXDriveSale.h"
 
 #include "core/bank/BoletoPage.h"
@@ -270,6 +271,7 @@ TFrmAccountReceivable::TFrmAccountReceivable(QWidget* parent)
     ConnectGuarded(btnSeach, &QPushButton::clicked, this, &TFrmAccountReceivable::btnSeachClick);
     ConnectGuarded(btnClosing, &QPushButton::clicked, this, &TFrmAccountReceivable::btnClosingClick);
     ConnectGuarded(BtnCobranca, &QPushButton::clicked, this, &TFrmAccountReceivable::BtnCobrancaClick);
+    ConnectGuarded(BitBtn1, &QPushButton::clicked, this, &TFrmAccountReceivable::BitBtn1Click);
     ConnectGuarded(cbMarca, &QCheckBox::clicked, this, &TFrmAccountReceivable::cbMarcaClick);
     ConnectGuarded(dbgReceivable, &QAbstractItemView::doubleClicked, this, &TFrmAccountReceivable::toggleCurrent);
     ConnectGuarded(dbgReceivable, &DBGrid::titleClicked, this, [this](int column) {
@@ -688,4 +690,10 @@ QList<int> TFrmAccountReceivable::mailBoletos(const BoletoRun& run, const QStrin
                                   "incompleta ou o arquivo não foi gerado:\n")
                    + unsent.join(QLatin1Char('\n')));
     return sent;
+}
+
+void TFrmAccountReceivable::BitBtn1Click()
+{
+    TFrmRemessa dialog(m_dm, this);
+    dialog.exec();
 }

@@ -85,6 +85,7 @@ public slots:
     void Colunas1Click();
     void NotasRelacionadas1Click();
     void BtnCobrancaClick();
+    void BitBtn1Click();
     void toggleCurrent();
 
 protected:

@@ -5,6 +5,8 @@
 // bank's layout; refusals that leave the titles and the folder untouched.
 #include "finance/TDmAccReceivable.h"
 #include "finance/forms/FinanceForms.h"
+#include "finance/forms/TFrmAccountReceivable.h"
+#include "finance/forms/TFrmRemessa.h"
 #include "finance/tests/FinanceShop.h"
 
 #include "core/bank/Remittance.h"
@@ -25,6 +27,9 @@
 #include "platform/testsupport/TestEnv.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -405,6 +410,80 @@ TEST_F(BoletoFlow, LeavingTheChoiceRunsNothing)
     EXPECT_FALSE(DmAccReceivable().cdsBillet->Active());
     EXPECT_EQ(count(QStringLiteral("ACCOUNTRECEIVABLE"), QStringLiteral("ACR_LINDIGIT IS NOT NULL")), 0);
     EXPECT_TRUE(remittances().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The remittance window used to say "Arquivo processado com Sucesso!" having
+// written nothing.
+TEST_F(BoletoFlow, TheRemittanceWindowWritesTheMarkedTitlesUnderTheChosenName)
+{
+    useBank(104);
+    boletoTitles();
+    FormDriver f("TFrmAccountReceivable");
+    searchBoletos(f);
+    const QString folder = TestEnv::newDir(QStringLiteral("remessa-as"));
+    const QString chosen = folder + QStringLiteral("/banco.rem");
+    const auto window = [&](const std::function<void(TFrmRemessa*)>& steps) {
+        f.modals().then([&f, steps](QWidget* modal) {
+            auto* d = qobject_cast<TFrmRemessa*>(modal);
+            ASSERT_TRUE(d) << modal->windowTitle().toStdString();
+            f.within(d, [&] { steps(d); });
+            ModalDriver::dismiss(modal);
+        });
+        f.as<TFrmAccountReceivable>()->BitBtn1Click();
+        EXPECT_EQ(f.modals().pendingSteps(), 0);
+    };
+
+    // No name and the save dialog cancelled; "Retorno" refused: nothing written.
+    window([&](TFrmRemessa*) {
+        f.modals().then([](QWidget* modal) { ModalDriver::dismiss(modal); });
+        f.press("Button1");
+        f.choose("rgTypeFile", "Retorno");
+        f.type("edtArqRemessa", chosen);
+        f.press("Button1");
+    });
+    ASSERT_EQ(f.boxes().texts().size(), 2);
+    EXPECT_EQ(f.boxes().texts()[0], "O caminho da geração do arquivo deve ser informado!");
+    EXPECT_TRUE(f.boxes().texts()[1].startsWith("A leitura de arquivos de retorno")) << f.boxes().texts()[1].toStdString();
+    EXPECT_FALSE(QFile::exists(chosen));
+    f.boxes().clear();
+
+    // The name asked for by the save dialog.
+    window([&](TFrmRemessa* d) {
+        f.modals().then([chosen](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(dialog);
+            dialog->selectFile(chosen);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        f.press("Button1");
+        EXPECT_EQ(d->edtArqRemessa->text(), chosen);
+        EXPECT_TRUE(d->Memo1->toPlainText().contains(QStringLiteral("2 boleto(s)")));
+        // Never over the file just written.
+        f.press("Button1");
+    });
+    ASSERT_EQ(f.boxes().texts().size(), 2) << f.boxes().texts().join(" | ").toStdString();
+    EXPECT_EQ(f.boxes().texts()[0], "Arquivo processado com Sucesso!");
+    EXPECT_TRUE(f.boxes().texts()[1].contains(QStringLiteral("já existe"))) << f.boxes().texts()[1].toStdString();
+    const CnabFile cnab = ReadCnab240(readFile(chosen), 104);
+    EXPECT_TRUE(cnab.problems.isEmpty()) << cnab.problems.join(" | ").toStdString();
+    EXPECT_EQ(cnab.ofKind(QStringLiteral("P")).size(), 2u);
+    EXPECT_EQ(value(QStringLiteral("SELECT BAN_REMITTANCE FROM BANK WHERE BAN_ID = 1")).toInt(), 1);
+    f.boxes().clear();
+
+    // Nothing marked: nothing written.
+    f.tick("cbMarca", false);
+    const QString other = folder + QStringLiteral("/outro.rem");
+    window([&](TFrmRemessa*) {
+        f.type("edtArqRemessa", other);
+        f.press("Button1");
+    });
+    EXPECT_EQ(f.boxes().texts(), QStringList{"Nenhum título marcado; nenhum arquivo foi gravado."});
+    EXPECT_FALSE(QFile::exists(other));
+    QDir(folder).removeRecursively();
 }
 
 } // namespace
