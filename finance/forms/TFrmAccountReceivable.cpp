@@ -6,7 +6,9 @@
 #include "finance/TDmAccReceivable.h"
 #include "finance/forms/TFrmBaixaParcialxIntegral.h"
 #include "finance/forms/TFrmPrintBillet.h"
+#include "finance/forms/TFrmDriveTitles.h"
 #include "finance/forms/TFrmRemessa.h"
+#include "finance/TitleMaintenance.h"
 #include "finance/forms/TFrmRelationOrderXDriveSale.h"
 
 #include "core/bank/BoletoPage.h"
@@ -272,6 +274,8 @@ TFrmAccountReceivable::TFrmAccountReceivable(QWidget* parent)
     ConnectGuarded(btnClosing, &QPushButton::clicked, this, &TFrmAccountReceivable::btnClosingClick);
     ConnectGuarded(BtnCobranca, &QPushButton::clicked, this, &TFrmAccountReceivable::BtnCobrancaClick);
     ConnectGuarded(BitBtn1, &QPushButton::clicked, this, &TFrmAccountReceivable::BitBtn1Click);
+    ConnectGuarded(btnAdjust, &QPushButton::clicked, this, &TFrmAccountReceivable::btnAdjustClick);
+    ConnectGuarded(AgruparBoletas1, &QAction::triggered, this, &TFrmAccountReceivable::AgruparBoletas1Click);
     ConnectGuarded(cbMarca, &QCheckBox::clicked, this, &TFrmAccountReceivable::cbMarcaClick);
     ConnectGuarded(dbgReceivable, &QAbstractItemView::doubleClicked, this, &TFrmAccountReceivable::toggleCurrent);
     ConnectGuarded(dbgReceivable, &DBGrid::titleClicked, this, [this](int column) {
@@ -696,4 +700,40 @@ void TFrmAccountReceivable::BitBtn1Click()
 {
     TFrmRemessa dialog(m_dm, this);
     dialog.exec();
+}
+
+void TFrmAccountReceivable::btnAdjustClick()
+{
+    ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
+    if (!s.Active() || s.IsEmpty())
+        return;
+    if (!m_dm.CurrentSearchRow().marked)
+        toggleCurrent();
+    const ReceivableRow row = m_dm.CurrentSearchRow();
+    try {
+        TFrmDriveTitles dialog(m_dm, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (search()) {
+            const QString key = row.billet ? QString::number(row.id) + row.instalment : QString::number(row.id);
+            if (s.Locate(QStringLiteral("ACR_ID"), key) && !m_dm.CurrentSearchRow().marked)
+                toggleCurrent();
+        }
+    } catch (const std::exception& e) {
+        MsgError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmAccountReceivable::AgruparBoletas1Click()
+{
+    if (rgType->itemIndex() != 0)
+        return;
+    if (!MsgConfirm(QStringLiteral("Confirma o Agrupamento das Boletas ?")))
+        return;
+    const OutcomeWith<int> grouped = GroupBoletoTitles(connection(), m_dm.SearchRows());
+    if (!grouped.ok()) {
+        ShowOutcome(this, grouped);
+        return;
+    }
+    search();
 }

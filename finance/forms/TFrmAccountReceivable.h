@@ -86,6 +86,8 @@ public slots:
     void NotasRelacionadas1Click();
     void BtnCobrancaClick();
     void BitBtn1Click();
+    void btnAdjustClick();
+    void AgruparBoletas1Click();
     void toggleCurrent();
 
 protected:

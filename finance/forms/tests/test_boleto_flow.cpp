@@ -7,6 +7,7 @@
 #include "finance/forms/FinanceForms.h"
 #include "finance/forms/TFrmAccountReceivable.h"
 #include "finance/forms/TFrmRemessa.h"
+#include "finance/forms/TFrmDriveTitles.h"
 #include "finance/tests/FinanceShop.h"
 
 #include "core/bank/Remittance.h"
@@ -26,7 +27,10 @@
 #include "platform/report/widgets/ReportPreview.h"
 #include "platform/testsupport/TestEnv.h"
 
+#include <QAction>
 #include <QDir>
+#include <QSpinBox>
+#include "platform/ui/DBCurrencyEdit.h"
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -484,6 +488,163 @@ TEST_F(BoletoFlow, TheRemittanceWindowWritesTheMarkedTitlesUnderTheChosenName)
     EXPECT_EQ(f.boxes().texts(), QStringList{"Nenhum título marcado; nenhum arquivo foi gravado."});
     EXPECT_FALSE(QFile::exists(other));
     QDir(folder).removeRecursively();
+}
+
+} // namespace
+
+namespace {
+
+// One boleto title of ANA (100,00, discount 1,00, due in ten days) in the grid.
+class TitleMaintenance : public BoletoFlow
+{
+protected:
+    void SetUp() override
+    {
+        BoletoFlow::SetUp();
+        useBank(756);
+        title({.id = 1, .value = "100.00", .dueInDays = 10, .payment = kBillet});
+        exec(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_VALUEDISCOUNT = 1, ACR_REENVIO = 0, ACR_NOTE = 'ORIGINAL'"));
+    }
+
+    // Opens the maintenance of the first row, runs `steps` in it and answers how it closed.
+    int maintain(FormDriver& f, const std::function<void(FormDriver&, TFrmDriveTitles*)>& steps)
+    {
+        int result = -1;
+        f.modals().then([&](QWidget* modal) {
+            auto* d = qobject_cast<TFrmDriveTitles*>(modal);
+            ASSERT_TRUE(d) << modal->windowTitle().toStdString();
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Manutenção de Titulos"));
+            f.within(d, [&] { steps(f, d); });
+            if (d->isVisible())
+                ModalDriver::dismiss(modal);
+            result = d->result();
+        });
+        f.press("btnAdjust");
+        EXPECT_EQ(f.modals().pendingSteps(), 0);
+        return result;
+    }
+
+    void open(FormDriver& f, const char* status = "À Vencer")
+    {
+        f.choose("rgType", "Boleto");
+        f.choose("rgStatus", QString::fromUtf8(status));
+        f.press("btnSeach");
+        ASSERT_GE(DmAccReceivable().cdsSearchAccReceivable->RecordCount(), 1);
+    }
+
+    int resend() { return value(QStringLiteral("SELECT ACR_REENVIO FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 1")).toInt(); }
+    QString dateText(int days) const { return today().addDays(days).toString(QStringLiteral("ddMMyyyy")); }
+};
+
+TEST_F(TitleMaintenance, TheResendCounterRisesOnlyWhenTheBoletoChanges)
+{
+    const struct {
+        const char* what;
+        int dueInDays;     // the new due date
+        const char* discount; // nullptr: unchanged
+        int typed;         // -1: the counter left alone
+        int expected;
+    } cases[] = {
+        {"only the note", 10, nullptr, -1, 0},
+        {"the due date", 11, nullptr, -1, 1},
+        {"the counter typed by hand", 10, nullptr, 5, 5},
+        {"a later due date and a smaller discount", 11, "0,00", -1, 1},
+        {"a charge changed and the counter typed", 10, "2,00", 7, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_REENVIO = 0, ACR_VALUEDISCOUNT = 1, ACR_DATEVENCTO = :D"),
+             {{QStringLiteral("D"), today().addDays(10)}});
+        FormDriver f("TFrmAccountReceivable");
+        open(f);
+        const int closed = maintain(f, [&](FormDriver& d, TFrmDriveTitles* w) {
+            EXPECT_TRUE(w->SeReenvio->isVisible());
+            d.type("DBRichEdit1", "NOVA OBS");
+            if (c.dueInDays != 10)
+                d.type("dtVencimento", dateText(c.dueInDays));
+            if (c.discount)
+                d.type("rxdValueDiscount", QString::fromLatin1(c.discount));
+            if (c.typed >= 0)
+                w->SeReenvio->setValue(c.typed);
+            d.press("btnPost");
+        });
+        EXPECT_EQ(closed, QDialog::Accepted) << f.boxes().texts().join(" | ").toStdString();
+        EXPECT_EQ(resend(), c.expected);
+        EXPECT_EQ(value(QStringLiteral("SELECT ACR_NOTE FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 1")).toString(), "NOVA OBS");
+    }
+}
+
+// The interest refreshed on opening used to count as a change: an overdue title
+// saved untouched got a new boleto number.
+TEST_F(TitleMaintenance, AnOverdueTitleSavedUntouchedKeepsItsNumber)
+{
+    parameter("RISEDAY", QStringLiteral("3"));
+    exec(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_DATEVENCTO = :D, ACR_VALUEJURO = 0"),
+         {{QStringLiteral("D"), today().addDays(-15)}});
+    FormDriver f("TFrmAccountReceivable");
+    open(f, "Vencido(s)");
+    EXPECT_EQ(maintain(f, [](FormDriver& d, TFrmDriveTitles* w) {
+                  EXPECT_EQ(w->rxdValueJuro->text(), "1,50"); // 100,00 x 3 % / 30 x 15 days
+                  d.press("btnPost");
+              }),
+              QDialog::Accepted);
+    EXPECT_EQ(resend(), 0);
+    EXPECT_EQ(money(QStringLiteral("SELECT ACR_VALUEJURO FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 1")), Money::fromScaled(150, 2));
+}
+
+TEST_F(TitleMaintenance, ATitleAtTheBankTakesOnlyItsModeUntilTheLineIsCleared)
+{
+    exec(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_LINDIGIT = '75691 30690 01012 345678 90000 1 10000000009900'"));
+    FormDriver f("TFrmAccountReceivable");
+    open(f);
+    maintain(f, [&](FormDriver& d, TFrmDriveTitles*) {
+        d.type("dtVencimento", dateText(20));
+        d.choose("rgDuplicateAntecipada", "Sim");
+        d.press("btnPost");
+        EXPECT_EQ(f.boxes().texts(),
+                  QStringList{"Boleto já transmitido para o banco, para reimprimir com uma nova data de vencimento faça pelo o site do banco!"});
+        EXPECT_EQ(value(QStringLiteral("SELECT ACR_REMDESCTO FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 1")).toString(), "S");
+        EXPECT_EQ(value(QStringLiteral("SELECT ACR_DATEVENCTO FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 1")).toDate(),
+                  today().addDays(10));
+        d.key("DBEdit3", Qt::Key_Delete);
+        d.press("btnPost");
+    });
+    EXPECT_EQ(value(QStringLiteral("SELECT ACR_DATEVENCTO FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 1")).toDate(), today().addDays(20));
+    EXPECT_FALSE(value(QStringLiteral("SELECT ACR_LINDIGIT FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 1")).isValid());
+    EXPECT_EQ(resend(), 1);
+}
+
+TEST_F(TitleMaintenance, APaidTitleOpensReadOnly)
+{
+    exec(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_DATEPAYMENT = CURRENT_DATE, ACR_VALUEDOWNLOADED = 99, ACR_STATUS = 'P'"));
+    FormDriver f("TFrmAccountReceivable");
+    open(f, "Pagos");
+    maintain(f, [](FormDriver& d, TFrmDriveTitles* w) {
+        EXPECT_FALSE(d.isEnabled("btnPost"));
+        EXPECT_FALSE(w->pnDados->isEnabled());
+    });
+}
+
+TEST_F(TitleMaintenance, GroupingGivesTheMarkedTitlesTheFirstOnesNumberDueDateAndNote)
+{
+    title({.id = 2, .value = "20.00", .dueInDays = 15, .payment = kBillet, .instalment = "2"});
+    title({.id = 3, .value = "30.00", .dueInDays = 20, .payment = kBillet, .instalment = "3"});
+    FormDriver f("TFrmAccountReceivable");
+    open(f);
+    f.tick("cbMarca", true);
+    f.boxes().answer(mrYes);
+    f.form()->findChild<QAction*>("AgruparBoletas1")->trigger();
+    EXPECT_EQ(f.boxes().texts(), QStringList{"Confirma o Agrupamento das Boletas ?"});
+    EXPECT_EQ(count(QStringLiteral("ACCOUNTRECEIVABLE"),
+                    QStringLiteral("ACR_GROUPED = 1 AND ACR_NOTE = 'ORIGINAL' AND ACR_DATEVENCTO = CURRENT_DATE + 10")),
+              3);
+    // One boleto of the three totals follows.
+    f.tick("cbMarca", true);
+    choose(f, "Visualizar");
+    f.modals().then([](QWidget* m) { ModalDriver::dismiss(m); });
+    f.press("BtnCobranca");
+    ASSERT_EQ(DmAccReceivable().cdsBillet->RecordCount(), 1);
+    EXPECT_EQ(DmAccReceivable().cdsBillet->FieldByName(QStringLiteral("Valor"))->asString(), "149,00");
 }
 
 } // namespace
