@@ -8,7 +8,13 @@
 #include "finance/forms/TFrmPrintBillet.h"
 #include "finance/forms/TFrmDriveTitles.h"
 #include "finance/forms/TFrmRemessa.h"
+#include "finance/ReceivableDuplicates.h"
 #include "finance/TitleMaintenance.h"
+#include "finance/forms/ReceivablesListing.h"
+#include "core/printing/TradeDuplicate.h"
+#include "platform/report/DataSetPipeline.h"
+#include "platform/report/Report.h"
+#include "platform/textprint/TextPrintPreview.h"
 #include "finance/forms/TFrmRelationOrderXDriveSale.h"
 
 #include "core/bank/BoletoPage.h"
@@ -275,6 +281,7 @@ TFrmAccountReceivable::TFrmAccountReceivable(QWidget* parent)
     ConnectGuarded(BtnCobranca, &QPushButton::clicked, this, &TFrmAccountReceivable::BtnCobrancaClick);
     ConnectGuarded(BitBtn1, &QPushButton::clicked, this, &TFrmAccountReceivable::BitBtn1Click);
     ConnectGuarded(btnAdjust, &QPushButton::clicked, this, &TFrmAccountReceivable::btnAdjustClick);
+    ConnectGuarded(btnImprimir, &QPushButton::clicked, this, &TFrmAccountReceivable::btnImprimirClick);
     ConnectGuarded(AgruparBoletas1, &QAction::triggered, this, &TFrmAccountReceivable::AgruparBoletas1Click);
     ConnectGuarded(cbMarca, &QCheckBox::clicked, this, &TFrmAccountReceivable::cbMarcaClick);
     ConnectGuarded(dbgReceivable, &QAbstractItemView::doubleClicked, this, &TFrmAccountReceivable::toggleCurrent);
@@ -599,6 +606,55 @@ void TFrmAccountReceivable::BtnCobrancaClick()
 {
     if (rgType->itemIndex() == 0)
         runBoletos();
+    else
+        printDuplicates();
+}
+
+void TFrmAccountReceivable::printDuplicates()
+{
+    ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
+    if (!s.Active() || s.IsEmpty())
+        return;
+    const int recNo = s.RecNo();
+    try {
+        m_dm.OpenCompany(m_dm.CurrentSearchRow().companyId);
+        const DuplicateBuild build = BuildDuplicates(m_dm);
+        if (build.filled > 0) {
+            DataSetPipeline duplicates(*m_dm.cdsDuplicate);
+            DataSetPipeline lines(*m_dm.cdsItemDuplicate);
+            DataSetPipeline company(*m_dm.cdsCompany);
+            Report report(QStringLiteral("ppFatura"));
+            report.setDocumentName(QStringLiteral("Fatura / Duplicata"));
+            report.page().margins = QMarginsF(6.35, 6.35, 6.35, 6.35);
+            report.setPipeline(&duplicates, QStringLiteral("duplicates"));
+            report.addPipeline(QStringLiteral("company"), &company);
+            DeclareTradeDuplicate(report, lines);
+            PrintReport(report, {.device = ReportDevice::Screen, .parent = this});
+        }
+        if (!build.leftOut.isEmpty())
+            MsgWarning(QStringLiteral("Duplicata(s) não impressa(s):\n") + build.leftOut.join(QLatin1Char('\n')));
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao Executar BtnCobrancaClick ") + QString::fromUtf8(e.what()));
+        MsgError(QString::fromUtf8(e.what()));
+    }
+    restoreRow(recNo);
+}
+
+void TFrmAccountReceivable::btnImprimirClick()
+{
+    ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
+    if (!s.Active() || s.IsEmpty())
+        return;
+    const auto status = static_cast<ReceivableStatus>(qMax(0, rgStatus->itemIndex()));
+    try {
+        PreviewTextDocument(ReceivablesListing(s, status), this, [](const QString& failure) {
+            WriteLog(QStringLiteral("Erro ao imprimir a listagem: ") + failure);
+            MsgError(failure);
+        });
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao imprimir a listagem: ") + QString::fromUtf8(e.what()));
+        MsgError(QStringLiteral("Não foi possível imprimir a listagem.\n") + QString::fromUtf8(e.what()));
+    }
 }
 
 void TFrmAccountReceivable::runBoletos()

@@ -87,6 +87,7 @@ public slots:
     void BtnCobrancaClick();
     void BitBtn1Click();
     void btnAdjustClick();
+    void btnImprimirClick();
     void AgruparBoletas1Click();
     void toggleCurrent();
 
@@ -105,6 +106,7 @@ private:
     void checkDate(DBDateEdit* edit, const char* message);
     QWidget* fieldControl(const QString& field) const;
     void runBoletos();
+    void printDuplicates();
     // Sends each boleto of the run to its customer; the titles whose mail went out.
     QList<int> mailBoletos(const BoletoRun& run, const QString& folder);
 

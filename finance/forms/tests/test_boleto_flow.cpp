@@ -26,6 +26,7 @@
 #include "platform/report/testsupport/PdfText.h"
 #include "platform/report/widgets/ReportPreview.h"
 #include "platform/testsupport/TestEnv.h"
+#include "platform/textprint/TextPrintPreview.h"
 
 #include <QAction>
 #include <QDir>
@@ -645,6 +646,188 @@ TEST_F(TitleMaintenance, GroupingGivesTheMarkedTitlesTheFirstOnesNumberDueDateAn
     f.press("BtnCobranca");
     ASSERT_EQ(DmAccReceivable().cdsBillet->RecordCount(), 1);
     EXPECT_EQ(DmAccReceivable().cdsBillet->FieldByName(QStringLiteral("Valor"))->asString(), "149,00");
+}
+
+} // namespace
+
+namespace {
+
+// The duplicates of the marked titles and the listing of the search, read back.
+class ReceivablePrints : public BoletoFlow
+{
+protected:
+    void SetUp() override
+    {
+        BoletoFlow::SetUp();
+        for (const char* sql : {
+                 "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'MERCEARIA')",
+                 "INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (1, 'GRAOS', 1)",
+                 "INSERT INTO PRODUCTGENERO (PRG_ID, PRG_CLASS, PRG_DESCRIPTION) VALUES (1, 10, 'ALIMENTOS')",
+                 "INSERT INTO FIGUREAUDITING (FGA_ID, FGA_DESCRIPTION, FGA_STATUS) VALUES (1, 'TRIBUTADO 18', 'A')",
+                 "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_CODFISCAL, PRD_PRICESALE, "
+                 "PRD_STATUS, PRD_SERVICE) VALUES (1, 1, 1, 1, 'ARROZ TIPO 1 5KG', 'A1', 25.90, 'A', 'N')",
+                 "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_CODFISCAL, PRD_PRICESALE, "
+                 "PRD_STATUS, PRD_SERVICE) VALUES (2, 1, 1, 1, 'FEIJAO CARIOCA 1KG', NULL, 8.50, 'A', 'N')",
+                 "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRG_ID, FGA_ID, PRD_DESCRIPTION, PRD_CODFISCAL, PRD_PRICESALE, "
+                 "PRD_STATUS, PRD_SERVICE) VALUES (3, 1, 1, 1, 'OLEO DE SOJA 900ML', 'C3', 7.00, 'A', 'N')",
+             })
+            exec(QString::fromLatin1(sql));
+        exec(QStringLiteral("UPDATE COMPANY SET COP_TELEPHONE1 = '4133334444', COP_INSESTADUAL = '1234567890' WHERE COP_ID = 1"));
+    }
+
+    void orderItem(int id, int order, int product, const char* quantity, const char* unit)
+    {
+        exec(QStringLiteral("INSERT INTO ITEMORDERSALE (IOS_ID, ODS_ID, PRD_ID, IOS_QUANTIDY, IOS_VALUEUNIT, IOS_VALUETOT) "
+                            "VALUES (:ID, :ODS, :PRD, %1, %2, %1 * %2)")
+                 .arg(QString::fromLatin1(quantity), QString::fromLatin1(unit)),
+             {{QStringLiteral("ID"), id}, {QStringLiteral("ODS"), order}, {QStringLiteral("PRD"), product}});
+    }
+
+    // Runs `press` and reads the report preview it opens back from its PDF.
+    PdfText previewOf(FormDriver& f, const char* button)
+    {
+        const QString pdf = TestEnv::newDir(QStringLiteral("receivable-print")) + QStringLiteral("/print.pdf");
+        savePreview(f, pdf);
+        f.press(QString::fromLatin1(button));
+        EXPECT_EQ(f.modals().pendingSteps(), 0);
+        PdfText text = ReadPdfText(pdf);
+        QFile::remove(pdf);
+        return text;
+    }
+
+    // Runs "&Imprimir" and keeps the listing's document; `inPreview` acts in it.
+    TextDocument listing(FormDriver& f, const std::function<void(TextPrintPreview*)>& inPreview = {})
+    {
+        TextDocument doc;
+        f.modals().then([&](QWidget* modal) {
+            auto* preview = qobject_cast<TextPrintPreview*>(modal);
+            ASSERT_TRUE(preview) << modal->windowTitle().toStdString();
+            doc = preview->document();
+            if (inPreview)
+                inPreview(preview);
+            ModalDriver::dismiss(modal);
+        });
+        f.press("btnImprimir");
+        EXPECT_EQ(f.modals().pendingSteps(), 0);
+        return doc;
+    }
+
+    static QStringList linesStarting(const TextDocument& doc, int page, const QString& start)
+    {
+        QStringList found;
+        for (const QString& line : doc.pageText(page))
+            if (line.trimmed().startsWith(start))
+                found << line;
+        return found;
+    }
+};
+
+TEST_F(ReceivablePrints, EachMarkedTitleGetsADuplicateWithItsGoodsAndOneBelowACentIsNamed)
+{
+    order(10, kCompany, "100.00");
+    orderItem(1, 10, 1, "2", "25.90");
+    orderItem(2, 10, 2, "3", "8.50");
+    orderItem(3, 10, 3, "1", "7.00");
+    title({.id = 1, .value = "84.30", .dueInDays = 3, .order = 10});
+    title({.id = 2, .value = "0.00", .dueInDays = 4});
+    title({.id = 3, .value = "150.00", .dueInDays = 5});
+    FormDriver f("TFrmAccountReceivable");
+    f.press("btnSeach");
+    ASSERT_EQ(DmAccReceivable().cdsSearchAccReceivable->RecordCount(), 3);
+    f.tick("cbMarca", true);
+    const PdfText pdf = previewOf(f, "BtnCobranca");
+    EXPECT_EQ(f.boxes().texts(), QStringList{"Duplicata(s) não impressa(s):\nTítulo 2: valor abaixo de R$ 0,01, não pode ser "
+                                             "escrito por extenso."});
+    ASSERT_EQ(pdf.pageCount(), 2) << pdf.error.toStdString();
+    EXPECT_TRUE(pdf.inOrder({"LOJA MODELO LTDA", "Fatura / Duplicata", "11.222.333/0001-81", "(41)3333-4444", "84,30", "1/1",
+                             "ANA PEREIRA", "123.456.789-09", "ISENTO", "oitenta e quatro reais e trinta centavos",
+                             "ARROZ TIPO 1 5KG", "51,80", "FEIJAO CARIOCA 1KG", "25,50", "OLEO DE SOJA 900ML",
+                             "Reconheço(emos) a exatidão desta DUPLICATA DE VENDA MERCANTIL"}))
+        << pdf.allLines().join('\n').toStdString();
+    EXPECT_TRUE(pdf.pages[1].contains(QStringLiteral("***** cento e cinqüenta reais *****"))) << pdf.pages[1].toStdString();
+    // Three goods and eleven blank lines; a product without fiscal code shows its id.
+    ClientDataSet& lines = *DmAccReceivable().cdsItemDuplicate;
+    int blank = 0, ofFirst = 0;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (lines.FieldByName(QStringLiteral("FATNBR"))->asInteger() != 1)
+            continue;
+        ++ofFirst;
+        blank += lines.FieldByName(QStringLiteral("PRODUTO"))->asString().isEmpty() ? 1 : 0;
+        if (lines.FieldByName(QStringLiteral("PRODUTO"))->asString() == QLatin1String("FEIJAO CARIOCA 1KG")) {
+            EXPECT_EQ(lines.FieldByName(QStringLiteral("PRD_CODFISCAL"))->asString(), "2");
+        }
+    }
+    EXPECT_EQ(ofFirst, 14);
+    EXPECT_EQ(blank, 11);
+}
+
+TEST_F(ReceivablePrints, APaidTitlesDuplicateIsForTheAmountReceived)
+{
+    title({.id = 1, .value = "200.00", .dueInDays = -5, .received = "150.00", .paidDaysAgo = 1, .status = "P"});
+    FormDriver f("TFrmAccountReceivable");
+    f.choose("rgStatus", "Pagos");
+    f.press("btnSeach");
+    f.tick("cbMarca", true);
+    const PdfText pdf = previewOf(f, "BtnCobranca");
+    EXPECT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(" | ").toStdString();
+    EXPECT_TRUE(pdf.inOrder({"150,00", "***** cento e cinqüenta reais *****"})) << pdf.allLines().join('\n').toStdString();
+}
+
+TEST_F(ReceivablePrints, AListingOf100TitlesPrints46And46And8WithTheirTotals)
+{
+    for (int id = 1; id <= 100; ++id)
+        title({.id = id, .value = "10.00", .dueInDays = 1 + id % 7});
+    FormDriver f("TFrmAccountReceivable");
+    f.press("btnSeach");
+    const QString pdf = TestEnv::newDir(QStringLiteral("listing")) + QStringLiteral("/listing.pdf");
+    const TextDocument doc = listing(f, [&](TextPrintPreview* p) { EXPECT_TRUE(p->savePdfTo(pdf)); });
+    ASSERT_EQ(doc.pages().size(), 3);
+    EXPECT_EQ(doc.orientation(), TextDocument::Orientation::Landscape);
+    EXPECT_EQ(doc.pageText(0).first(), QStringLiteral("Ctas à receber [ A Vencer ]"));
+    const QString header = QStringLiteral("Lancamento Pedido NF-E ECF Razão Social Vencimento Forma de Pagto Dt. Pgto Titulo "
+                                          "Parcela Baixa Vlr Titulo Juro(s) Desconto Total Imp");
+    const int rows[] = {46, 46, 8};
+    const char* pageTotals[] = {"460,00", "460,00", "80,00"};
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        const QStringList text = doc.pageText(page);
+        EXPECT_EQ(QStringList(text).filter(QStringLiteral("ANA PEREIRA")).size(), rows[page]);
+        EXPECT_EQ(QStringList(text).filter(QStringLiteral("Lancamento")).size(), 1);
+        EXPECT_EQ(QStringList(text).filter(QStringLiteral("Lancamento"))[0].simplified().toStdString(), header.toStdString());
+        const QStringList totals = linesStarting(doc, page, QStringLiteral("Total: "));
+        ASSERT_EQ(totals.size(), 1);
+        EXPECT_EQ(totals[0].simplified(), QStringLiteral("Total: %1 0,00 0,00 %1").arg(QString::fromLatin1(pageTotals[page])));
+    }
+    EXPECT_EQ(linesStarting(doc, 2, QStringLiteral("Total Geral: ")).value(0).simplified(), "Total Geral: 1.000,00 0,00 0,00 1.000,00");
+    EXPECT_EQ(doc.pageText(2).last(), QStringLiteral("Pagina(003)"));
+    // A row as it prints: entry date, customer in 15, due date, form, title, instalment.
+    const QString first = QStringList(doc.pageText(0)).filter(QStringLiteral("ANA PEREIRA"))[0];
+    EXPECT_TRUE(first.startsWith(today().addDays(-60).toString(QStringLiteral("dd/MM/yyyy")))) << first.toStdString();
+    EXPECT_TRUE(first.simplified().contains(QStringLiteral("ANA PEREIRA ") + today().addDays(1).toString(QStringLiteral("dd/MM/yyyy"))
+                                            + QStringLiteral(" DINHEIRO")))
+        << first.toStdString();
+    // The paper says the same.
+    const PdfText read = ReadPdfText(pdf);
+    EXPECT_EQ(read.pageCount(), 3) << read.error.toStdString();
+    EXPECT_TRUE(read.inOrder({"Ctas à receber [ A Vencer ]", "Total: 460,00", "Total: 460,00", "Total: 80,00",
+                              "Total Geral: 1.000,00", "Pagina(003)"}))
+        << read.allLines().join('\n').toStdString();
+    QFile::remove(pdf);
+}
+
+TEST_F(ReceivablePrints, APaidListingSumsTheAmountsReceivedAndAFailedSaveIsReported)
+{
+    title({.id = 1, .value = "50.00", .dueInDays = -3, .received = "20.00", .paidDaysAgo = 1, .status = "P"});
+    title({.id = 2, .value = "40.00", .dueInDays = -2, .received = "10.00", .paidDaysAgo = 1, .status = "P"});
+    FormDriver f("TFrmAccountReceivable");
+    f.choose("rgStatus", "Pagos");
+    f.press("btnSeach");
+    const TextDocument doc =
+        listing(f, [](TextPrintPreview* p) { EXPECT_FALSE(p->savePdfTo(QStringLiteral("/nonexistent-folder/listing.pdf"))); });
+    EXPECT_EQ(doc.pageText(0).first(), QStringLiteral("Ctas à receber [ Pago(s) ]"));
+    EXPECT_EQ(QStringList(doc.pageText(0)).filter(QStringLiteral("Valor Baixado")).size(), 1);
+    EXPECT_EQ(linesStarting(doc, 0, QStringLiteral("Total Geral: ")).value(0).simplified(), "Total Geral: 90,00 0,00 0,00 30,00");
+    EXPECT_EQ(f.boxes().texts(), QStringList{"Não foi possível gravar o arquivo /nonexistent-folder/listing.pdf."});
 }
 
 } // namespace
