@@ -1,5 +1,6 @@
 #include "core/printing/TradeDuplicate.h"
 
+#include "core/printing/ReportParts.h"
 #include "core/helpers/NumberWords.h"
 #include "core/helpers/StateRegistration.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -100,44 +101,7 @@ QString valueInWords(Money total)
     return QStringLiteral("*****") + words + QStringLiteral("*****");
 }
 
-using Rule = std::function<QString(const ReportContext&)>;
-
-QString text(const QVariant& v)
-{
-    if (v.userType() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray()).trimmed();
-    if (v.userType() == QMetaType::QDate)
-        return DisplayFormat::DateText(v.toDate());
-    return v.toString().trimmed();
-}
-
-Rule rowText(const char* field)
-{
-    const QString f = QString::fromLatin1(field);
-    return [f](const ReportContext& c) { return text(c.value(f)); };
-}
-
-ReportElement& label(ReportBand& band, const QRectF& rect, const QString& caption, const ReportFont& font = kBold)
-{
-    return band.addLabel(rect, caption).setFont(font);
-}
-
-struct Pair {
-    const char* caption;
-    double x;
-    double width; // of the value
-    Rule rule;
-};
-
-// A line of captions, each followed by its value.
-void pairs(ReportBand& band, double y, const std::vector<Pair>& line)
-{
-    for (const Pair& p : line) {
-        const double captionWidth = 4 + 1.6 * QString::fromUtf8(p.caption).size();
-        label(band, {p.x, y, captionWidth, 4}, QString::fromUtf8(p.caption));
-        band.addLabel({p.x + captionWidth, y, p.width, 4}, QString()).setTextRule(p.rule);
-    }
-}
+using namespace reportparts;
 
 } // namespace
 

@@ -562,14 +562,23 @@ void TFrmAccountReceivable::btnClosingClick()
     }
 }
 
+bool TFrmAccountReceivable::markCurrent(ReceivableRow& row)
+{
+    const ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
+    if (!s.Active() || s.IsEmpty())
+        return false;
+    if (!m_dm.CurrentSearchRow().marked)
+        toggleCurrent();
+    row = m_dm.CurrentSearchRow();
+    return true;
+}
+
 void TFrmAccountReceivable::BaixaParcial1Click()
 {
     ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
-    if (!s.Active() || s.IsEmpty())
+    ReceivableRow row;
+    if (!markCurrent(row))
         return;
-    if (!m_dm.CurrentSearchRow().marked)
-        toggleCurrent();
-    const ReceivableRow row = m_dm.CurrentSearchRow();
     TFrmBaixaParcialxIntegral dialog(connection(), row, true, CashDayIsClosed, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -761,11 +770,9 @@ void TFrmAccountReceivable::BitBtn1Click()
 void TFrmAccountReceivable::btnAdjustClick()
 {
     ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
-    if (!s.Active() || s.IsEmpty())
+    ReceivableRow row;
+    if (!markCurrent(row))
         return;
-    if (!m_dm.CurrentSearchRow().marked)
-        toggleCurrent();
-    const ReceivableRow row = m_dm.CurrentSearchRow();
     try {
         TFrmDriveTitles dialog(m_dm, this);
         if (dialog.exec() != QDialog::Accepted)

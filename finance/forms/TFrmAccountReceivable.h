@@ -23,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class TDmAccReceivable;
 struct BoletoRun;
+struct ReceivableRow;
 
 class TFrmAccountReceivable final : public TFrmPadrao
 {
@@ -105,6 +106,8 @@ private:
     void restoreRow(int recNo);
     void checkDate(DBDateEdit* edit, const char* message);
     QWidget* fieldControl(const QString& field) const;
+    // Marks the current row when it is not; false on an empty grid.
+    bool markCurrent(ReceivableRow& row);
     void runBoletos();
     void printDuplicates();
     // Sends each boleto of the run to its customer; the titles whose mail went out.

@@ -1,5 +1,6 @@
 #include "sales/printing/OrderReports.h"
 
+#include "core/printing/ReportParts.h"
 #include "core/printing/TradeDuplicate.h"
 #include "core/helpers/StateRegistration.h"
 #include "platform/dataset/DisplayFormat.h"
@@ -28,16 +29,7 @@ const ReportFont kSmall = ReportFont().withSize(7);
 const ReportFont kBold = ReportFont().withBold();
 const ReportFont kTitle = ReportFont().withBold().withSize(11);
 
-using Rule = std::function<QString(const ReportContext&)>;
-
-QString text(const QVariant& v)
-{
-    if (v.userType() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray()).trimmed();
-    if (v.userType() == QMetaType::QDate)
-        return DisplayFormat::DateText(v.toDate());
-    return v.toString().trimmed();
-}
+using namespace reportparts;
 
 Rule masterText(const char* field)
 {
@@ -64,11 +56,6 @@ QString documentText(const QString& doc)
     if (doc.size() == 14)
         return QStringLiteral("CNPJ: ") + masked(kCnpjMask, doc);
     return doc;
-}
-
-ReportElement& label(ReportBand& band, const QRectF& rect, const QString& caption, const ReportFont& font = kBold)
-{
-    return band.addLabel(rect, caption).setFont(font);
 }
 
 ReportElement& value(ReportBand& band, const QRectF& rect, Rule rule, const ReportFont& font = ReportFont())
@@ -135,23 +122,6 @@ QString customerRegistration(const ReportContext& c)
 QString customerPhone(const ReportContext& c)
 {
     return masked(kPhoneMask, text(c.value(kMaster, QStringLiteral("PEO_TELEPHONE1"))));
-}
-
-struct Pair {
-    const char* caption;
-    double x;
-    double width; // of the value
-    Rule rule;
-};
-
-// A line of captions, each followed by its value.
-void pairs(ReportBand& band, double y, const std::vector<Pair>& line)
-{
-    for (const Pair& p : line) {
-        const double captionWidth = 4 + 1.6 * QString::fromUtf8(p.caption).size();
-        label(band, {p.x, y, captionWidth, 4}, QString::fromUtf8(p.caption));
-        value(band, {p.x + captionWidth, y, p.width, 4}, p.rule);
-    }
 }
 
 // The customer block of the order and the quote, from `y` on; its height.

@@ -235,6 +235,35 @@ TEST_F(BoletoFlow, ViewingPrintsOneBoletoPerGroupForEachBankAndRegistersThem)
     }
 }
 
+TEST_F(BoletoFlow, TheDailyInterestFollowsTheCompanysRate)
+{
+    const struct {
+        const char* rate;
+        long long group; // cents a day on 150,00
+        long long single; // on 30,00
+    } cases[] = {{"0", 0, 0}, {"3", 15, 3}, {"2,5", 12, 2}}; // 0,125 and 0,025 go to the even cent
+    useBank(1);
+    boletoTitles();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        clearFolders();
+        exec(QStringLiteral("UPDATE ACCOUNTRECEIVABLE SET ACR_LINDIGIT = NULL"));
+        parameter("RISEDAY", QString::fromLatin1(c.rate));
+        FormDriver f("TFrmAccountReceivable");
+        searchBoletos(f);
+        choose(f, "Visualizar");
+        f.modals().then([](QWidget* m) { ModalDriver::dismiss(m); });
+        f.press("BtnCobranca");
+        const QStringList files = remittances();
+        ASSERT_EQ(files.size(), 1);
+        const CnabFile cnab = ReadBbCnab400(readFile(ProgramFile(QStringLiteral("Remessa/")) + files[0]));
+        const auto details = cnab.ofKind(QStringLiteral("detail"));
+        ASSERT_EQ(details.size(), 2u);
+        EXPECT_EQ((*details[0])["juros_um_dia"].toLongLong(), c.group);
+        EXPECT_EQ((*details[1])["juros_um_dia"].toLongLong(), c.single);
+    }
+}
+
 // A boleto the bank already has keeps its number though its counter was raised; a
 // second run gets a remittance file of its own.
 TEST_F(BoletoFlow, ARunAgainKeepsTheNumbersAndWritesANewRemittance)
