@@ -4,6 +4,7 @@
 #include "core/lookups/BusinessLookups.h"
 #include "core/lookups/ReadShapes.h"
 #include "invoicing/DriveSaleStates.h"
+#include "invoicing/DriveSaleTexts.h"
 #include "platform/dataset/DataSetChain.h"
 #include "platform/dataset/DataSetError.h"
 #include "platform/dataset/EditMask.h"
@@ -149,12 +150,7 @@ QString maskedText(const DataField& f, const char* mask)
 
 QString discountTypeText(const DataField& f)
 {
-    const QString t = f.asString().trimmed();
-    if (t == QLatin1String("F"))
-        return QStringLiteral("R$");
-    if (t == QLatin1String("P"))
-        return QStringLiteral("%");
-    return QString();
+    return cdsItemDriveSalePRD_TYPEDISCOUNTGetText(f.asString());
 }
 
 } // namespace
@@ -260,6 +256,9 @@ void TDmDriveSale::declareFields()
         return QStringLiteral("Carta Correção");
     });
     cdsInvoiceReturn->DeclareField(QStringLiteral("IVR_KEY"))->setDisplayLabel(QStringLiteral("Chave"));
+    cdsDriveSale->DeclareField(QStringLiteral("PEO_DOC"))->setOnGetText([](const DataField& f) {
+        return cdsDriveSalePEO_DOCGetText(f.asString());
+    });
 }
 
 void TDmDriveSale::declareItemFields()
@@ -301,6 +300,22 @@ void TDmDriveSale::declareItemFields()
         items->AddAggregateField(QString::fromLatin1(a.name), QString::fromLatin1(a.expression))
             ->setDisplayFormat(QStringLiteral(",0.00"));
     cdsItemDriveSale1->DeclareField(QStringLiteral("VALUEUNIT"))->setDisplayFormat(QStringLiteral(",0.00"));
+    // Each item dataset shows its own row's product, with the supplier's reference
+    // when the invoice's company asks for it.
+    const auto description = [this](const DataField& f) {
+        const DataField* product = f.dataSet()->FindField(QStringLiteral("PRD_ID"));
+        const int company = cdsDriveSale->IsEmpty() ? 0 : cdsDriveSale->FieldByName(QStringLiteral("COP_ID"))->asInteger();
+        return SupplierReferenceText(m_connection, Parameter(QStringLiteral("SHOWREFENCE"), company),
+                                     product ? product->asInteger() : 0, f.asString());
+    };
+    for (ClientDataSet* rows : {cdsItemDriveSale, cdsItemDriveSale1}) {
+        rows->DeclareField(QStringLiteral("IDS_REPLASTPRICE"))->setOnGetText([](const DataField& f) {
+            return cdsItemDriveSaleIDS_REPLASTPRICEGetText(f.asString());
+        });
+        rows->DeclareField(QStringLiteral("PRD_DESCRIPTION"))->setOnGetText(description);
+    }
+    cdsItemDriveSale1->DeclareField(QStringLiteral("PRD_TYPEDISCOUNT"))->setOnGetText(discountTypeText);
+    cdsItemDriveSale1->DeclareField(QStringLiteral("PRD_DESCRIPRED"))->setOnGetText(description);
 }
 
 // Reads only the fields named where it is set on the items (keep both lists alike).

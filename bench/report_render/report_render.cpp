@@ -13,14 +13,12 @@
 #include "platform/report/Report.h"
 #include "platform/report/widgets/ReportOutput.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -238,12 +236,8 @@ int main(int argc, char** argv)
 
     long grown[2] = {0, 0};
     const int sizes[2] = {1000, 10000};
-    for (int i = 0; i < 2; ++i) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), QString::number(sizes[i])});
-        child.waitForFinished(300000);
-        grown[i] = child.readAllStandardOutput().trimmed().toLong();
-    }
+    for (int i = 0; i < 2; ++i)
+        grown[i] = ChildMemoryKb(sizes[i]);
     std::printf("memory added while rendering: %d rows %ld kB, %d rows %ld kB\n", sizes[0], grown[0], sizes[1], grown[1]);
     std::printf("  ratio 10,000 / 1,000    %8.2f   (aim: flat, near 1; pages x10)\n", grown[0] > 0 ? double(grown[1]) / grown[0] : 0.0);
     return 0;

@@ -3,10 +3,12 @@
 #include "platform/base/Money.h"
 #include "platform/dataset/DisplayFormat.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -158,6 +160,14 @@ void ResetPeakKb()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+long ChildMemoryKb(int count)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), QString::number(count)});
+    child.waitForFinished(300000);
+    return child.readAllStandardOutput().trimmed().toLong();
 }
 
 long ResidentKb()

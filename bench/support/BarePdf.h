@@ -98,5 +98,8 @@ int CountGroupedPages(int rows, const std::function<bool(int, int)>& sameGroup, 
 long PeakKb();
 void ResetPeakKb();
 long ResidentKb();
+// This program run again as "--memory <count>", for a child that renders `count`
+// rows and prints the kB it added; what it printed (0 when it printed nothing).
+long ChildMemoryKb(int count);
 // Pages of a PDF file Qt wrote.
 int PdfPageCount(const QString& path);

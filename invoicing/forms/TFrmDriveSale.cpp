@@ -1,5 +1,7 @@
 #include "invoicing/forms/TFrmDriveSale.h"
 
+#include "invoicing/forms/TFrmPrintSale.h"
+
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/conexao/TDmConexao.h"
@@ -914,8 +916,15 @@ void TFrmDriveSale::btnNfeClick()
         MsgWarning(QStringLiteral("NF-E Denegada! "));
         return;
     }
+    if (status == QLatin1String("P")) {
+        // Deletes itself when it closes.
+        auto* dialog = new TFrmPrintSale(this, *m_dm);
+        dialog->TypeDocument = QStringLiteral("S");
+        dialog->exec();
+        return;
+    }
     if (status != QLatin1String("O") && status != QLatin1String("W"))
-        return; // the DANFE belongs to the fiscal document's windows
+        return;
     if (status == QLatin1String("W"))
         WriteLog(QStringLiteral("NF-e Status ") + status);
 

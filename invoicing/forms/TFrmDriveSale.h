@@ -137,7 +137,7 @@ public slots:
     void btnEcfClick();
     void btnInserirInvDevClick();
     // "&Processar NF-E": sends the saved invoice (or settles one left waiting);
-    // the DANFE and the correction letter belong to the fiscal document's windows.
+    // on an authorised invoice ("&DANFE") opens the print and e-mail dialog.
     void btnNfeClick();
     void btnCCeClick();
     // "Testar Serviço": whether the company's NF-e service answers.

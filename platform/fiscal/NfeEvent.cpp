@@ -58,6 +58,11 @@ NfeEvent ReadEvent(const XmlIn& evento)
 
 } // namespace
 
+QString NfeEvent::correctionConditions()
+{
+    return QString::fromLatin1(kCorrectionConditions);
+}
+
 QString NfeEvent::description(const QString& type)
 {
     if (type == QLatin1String(CorrectionLetter))

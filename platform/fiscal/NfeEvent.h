@@ -45,6 +45,8 @@ struct NfeEvent {
     QString id() const;
     // The layout's descEvento of a type ("Carta de Correcao", "Cancelamento", ...).
     static QString description(const QString& tpEvento);
+    // The correction letter's conditions of use, word for word as every letter carries them.
+    static QString correctionConditions();
 
     QByteArray toXml() const;
     // envEvento around events already signed, kept byte for byte.
