@@ -1,12 +1,27 @@
 #include "finance/forms/TFrmAccountReceivable.h"
 
+#include "finance/BoletoRun.h"
 #include "finance/DiscountSync.h"
 #include "finance/ReceivableSettlement.h"
 #include "finance/TDmAccReceivable.h"
 #include "finance/forms/TFrmBaixaParcialxIntegral.h"
+#include "finance/forms/TFrmPrintBillet.h"
+#include "finance/forms/TFrmDriveTitles.h"
+#include "finance/forms/TFrmRemessa.h"
+#include "finance/ReceivableDuplicates.h"
+#include "finance/TitleMaintenance.h"
+#include "finance/forms/ReceivablesListing.h"
+#include "core/printing/TradeDuplicate.h"
+#include "platform/report/DataSetPipeline.h"
+#include "platform/report/Report.h"
+#include "platform/textprint/TextPrintPreview.h"
 #include "finance/forms/TFrmRelationOrderXDriveSale.h"
 
+#include "core/bank/BoletoPage.h"
 #include "core/base/DayLog.h"
+#include "core/conexao/TDmConexao.h"
+#include "core/maintenance/EmailComposer.h"
+#include "core/maintenanceforms/TFrmSendEmail.h"
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
@@ -18,6 +33,10 @@
 #include "core/search/SearchKinds.h"
 #include "core/session/Session.h"
 #include "core/sql/SqlRoutines.h"
+#include "platform/base/ProgramDir.h"
+#include "platform/dataset/DisplayFormat.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/widgets/ReportOutput.h"
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -26,12 +45,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTextEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -78,6 +99,28 @@ QLineEdit* digitsEdit(QWidget* parent, const char* name)
     return e;
 }
 
+
+void removePdfs(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.pdf")}, QDir::Files))
+        dir.remove(name);
+}
+
+// Why the company's mail settings cannot send (CheckMailSettings' answer).
+QString mailSettingsGap(int check)
+{
+    switch (check) {
+    case 1:
+        return QStringLiteral("sem e-mail do remetente");
+    case 2:
+        return QStringLiteral("sem servidor de e-mail");
+    case 3:
+        return QStringLiteral("sem senha do e-mail");
+    default:
+        return QStringLiteral("sem usuário do e-mail");
+    }
+}
 
 } // namespace
 
@@ -235,6 +278,11 @@ TFrmAccountReceivable::TFrmAccountReceivable(QWidget* parent)
 
     ConnectGuarded(btnSeach, &QPushButton::clicked, this, &TFrmAccountReceivable::btnSeachClick);
     ConnectGuarded(btnClosing, &QPushButton::clicked, this, &TFrmAccountReceivable::btnClosingClick);
+    ConnectGuarded(BtnCobranca, &QPushButton::clicked, this, &TFrmAccountReceivable::BtnCobrancaClick);
+    ConnectGuarded(BitBtn1, &QPushButton::clicked, this, &TFrmAccountReceivable::BitBtn1Click);
+    ConnectGuarded(btnAdjust, &QPushButton::clicked, this, &TFrmAccountReceivable::btnAdjustClick);
+    ConnectGuarded(btnImprimir, &QPushButton::clicked, this, &TFrmAccountReceivable::btnImprimirClick);
+    ConnectGuarded(AgruparBoletas1, &QAction::triggered, this, &TFrmAccountReceivable::AgruparBoletas1Click);
     ConnectGuarded(cbMarca, &QCheckBox::clicked, this, &TFrmAccountReceivable::cbMarcaClick);
     ConnectGuarded(dbgReceivable, &QAbstractItemView::doubleClicked, this, &TFrmAccountReceivable::toggleCurrent);
     ConnectGuarded(dbgReceivable, &DBGrid::titleClicked, this, [this](int column) {
@@ -514,14 +562,23 @@ void TFrmAccountReceivable::btnClosingClick()
     }
 }
 
+bool TFrmAccountReceivable::markCurrent(ReceivableRow& row)
+{
+    const ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
+    if (!s.Active() || s.IsEmpty())
+        return false;
+    if (!m_dm.CurrentSearchRow().marked)
+        toggleCurrent();
+    row = m_dm.CurrentSearchRow();
+    return true;
+}
+
 void TFrmAccountReceivable::BaixaParcial1Click()
 {
     ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
-    if (!s.Active() || s.IsEmpty())
+    ReceivableRow row;
+    if (!markCurrent(row))
         return;
-    if (!m_dm.CurrentSearchRow().marked)
-        toggleCurrent();
-    const ReceivableRow row = m_dm.CurrentSearchRow();
     TFrmBaixaParcialxIntegral dialog(connection(), row, true, CashDayIsClosed, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -552,4 +609,194 @@ void TFrmAccountReceivable::NotasRelacionadas1Click()
         return;
     TFrmRelationOrderXDriveSale dialog(m_dm.cdsOrderXDriveSale, this);
     dialog.exec();
+}
+
+void TFrmAccountReceivable::BtnCobrancaClick()
+{
+    if (rgType->itemIndex() == 0)
+        runBoletos();
+    else
+        printDuplicates();
+}
+
+void TFrmAccountReceivable::printDuplicates()
+{
+    ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
+    if (!s.Active() || s.IsEmpty())
+        return;
+    const int recNo = s.RecNo();
+    try {
+        m_dm.OpenCompany(m_dm.CurrentSearchRow().companyId);
+        const DuplicateBuild build = BuildDuplicates(m_dm);
+        if (build.filled > 0) {
+            DataSetPipeline duplicates(*m_dm.cdsDuplicate);
+            DataSetPipeline lines(*m_dm.cdsItemDuplicate);
+            DataSetPipeline company(*m_dm.cdsCompany);
+            Report report(QStringLiteral("ppFatura"));
+            report.setDocumentName(QStringLiteral("Fatura / Duplicata"));
+            report.page().margins = QMarginsF(6.35, 6.35, 6.35, 6.35);
+            report.setPipeline(&duplicates, QStringLiteral("duplicates"));
+            report.addPipeline(QStringLiteral("company"), &company);
+            DeclareTradeDuplicate(report, lines);
+            PrintReport(report, {.device = ReportDevice::Screen, .parent = this});
+        }
+        if (!build.leftOut.isEmpty())
+            MsgWarning(QStringLiteral("Duplicata(s) não impressa(s):\n") + build.leftOut.join(QLatin1Char('\n')));
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao Executar BtnCobrancaClick ") + QString::fromUtf8(e.what()));
+        MsgError(QString::fromUtf8(e.what()));
+    }
+    restoreRow(recNo);
+}
+
+void TFrmAccountReceivable::btnImprimirClick()
+{
+    ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
+    if (!s.Active() || s.IsEmpty())
+        return;
+    const auto status = static_cast<ReceivableStatus>(qMax(0, rgStatus->itemIndex()));
+    try {
+        PreviewTextDocument(ReceivablesListing(s, status), this, [](const QString& failure) {
+            WriteLog(QStringLiteral("Erro ao imprimir a listagem: ") + failure);
+            MsgError(failure);
+        });
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao imprimir a listagem: ") + QString::fromUtf8(e.what()));
+        MsgError(QStringLiteral("Não foi possível imprimir a listagem.\n") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmAccountReceivable::runBoletos()
+{
+    ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
+    if (!s.Active() || s.IsEmpty())
+        return;
+    const int recNo = s.RecNo();
+    const QString folder = ProgramFile(QStringLiteral("Boleto"));
+    bool ran = false;
+    try {
+        m_dm.OpenCompany(m_dm.CurrentSearchRow().companyId);
+        const Outcome single = CheckSingleBank(m_dm);
+        if (!single.ok()) {
+            ShowOutcome(this, single);
+            return;
+        }
+        ran = true;
+        QDir().mkpath(folder);
+        removePdfs(folder);
+        if (DmConexao)
+            DmConexao->LoadCompanyMail(number(edtEmpId));
+        TFrmPrintBillet choice(m_dm.cdsBillet, this);
+        if (choice.exec() == QDialog::Accepted) {
+            const bool email = choice.sendsEmail();
+            const QDate today = connection().queryValue(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate();
+            const OutcomeWith<BoletoRun> run = BuildBoletos(m_dm, today);
+            if (!run.ok()) {
+                ShowOutcome(this, run);
+            } else {
+                QList<int> done;
+                if (email) {
+                    done = mailBoletos(run.value, folder);
+                } else {
+                    BoletoPrint print(run.value.bank, run.value.boletos(), ProgramFile(QStringLiteral("Bancos")));
+                    PrintReport(print.report(), {.device = ReportDevice::Screen, .parent = this});
+                    for (const BoletoRunItem& item : run.value.items)
+                        done << item.markedTitles;
+                }
+                const Outcome marked = MarkBoletosPrinted(connection(), done);
+                if (!marked.ok())
+                    ShowOutcome(this, marked);
+                const OutcomeWith<QString> saved = SaveRunRemittance(connection(), run.value, ProgramFile(QStringLiteral("Remessa")));
+                if (!saved.ok())
+                    ShowOutcome(this, saved);
+            }
+        }
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao Executar BtnCobrancaClick ") + QString::fromUtf8(e.what()));
+        MsgError(QString::fromUtf8(e.what()));
+    }
+    if (!ran)
+        return;
+    removePdfs(folder);
+    search();
+    restoreRow(recNo);
+}
+
+QList<int> TFrmAccountReceivable::mailBoletos(const BoletoRun& run, const QString& folder)
+{
+    QList<int> sent;
+    const int check = DmConexao ? DmConexao->CheckMailSettings() : 2;
+    QStringList unsent;
+    const QString fantasy =
+        m_dm.cdsCompany->Active() ? m_dm.cdsCompany->FieldByName(QStringLiteral("COP_FANTASY"))->asString().trimmed() : QString();
+    for (const BoletoRunItem& item : run.items) {
+        const QString title = item.boleto.title.title + QStringLiteral(" (") + item.customerName + QLatin1Char(')');
+        if (check != 0) {
+            unsent << title + QStringLiteral(": ") + mailSettingsGap(check);
+            continue;
+        }
+        const QString file = QDir(folder).filePath(item.pdfName);
+        BoletoPrint print(run.bank, {item.boleto}, ProgramFile(QStringLiteral("Bancos")));
+        try {
+            RenderReportPdf(print.report(), file);
+        } catch (const ReportError& e) {
+            unsent << title + QStringLiteral(": ") + e.message();
+            continue;
+        }
+        TFrmSendEmail mail(this);
+        mail.reSendTo->setPlainText(item.email);
+        mail.TypeEmail = ekBoleto;
+        mail.PathAttach = folder;
+        mail.edtSubject->setText(QStringLiteral("Cobrança [ ") + fantasy + QStringLiteral(" ] Vencimento: ")
+                                 + DisplayFormat::DateText(item.boleto.title.dueDate));
+        mail.cbAnexo->addItem(item.pdfName);
+        mail.exec();
+        QFile::remove(file);
+        sent << item.markedTitles;
+    }
+    if (!unsent.isEmpty())
+        MsgWarning(QStringLiteral("Boleto(s) não enviado(s) por e-mail, a configuração de e-mail da empresa está "
+                                  "incompleta ou o arquivo não foi gerado:\n")
+                   + unsent.join(QLatin1Char('\n')));
+    return sent;
+}
+
+void TFrmAccountReceivable::BitBtn1Click()
+{
+    TFrmRemessa dialog(m_dm, this);
+    dialog.exec();
+}
+
+void TFrmAccountReceivable::btnAdjustClick()
+{
+    ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
+    ReceivableRow row;
+    if (!markCurrent(row))
+        return;
+    try {
+        TFrmDriveTitles dialog(m_dm, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (search()) {
+            const QString key = row.billet ? QString::number(row.id) + row.instalment : QString::number(row.id);
+            if (s.Locate(QStringLiteral("ACR_ID"), key) && !m_dm.CurrentSearchRow().marked)
+                toggleCurrent();
+        }
+    } catch (const std::exception& e) {
+        MsgError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmAccountReceivable::AgruparBoletas1Click()
+{
+    if (rgType->itemIndex() != 0)
+        return;
+    if (!MsgConfirm(QStringLiteral("Confirma o Agrupamento das Boletas ?")))
+        return;
+    const OutcomeWith<int> grouped = GroupBoletoTitles(connection(), m_dm.SearchRows());
+    if (!grouped.ok()) {
+        ShowOutcome(this, grouped);
+        return;
+    }
+    search();
 }

@@ -22,6 +22,8 @@ class QCheckBox;
 class QLineEdit;
 class QMenu;
 class TDmAccReceivable;
+struct BoletoRun;
+struct ReceivableRow;
 
 class TFrmAccountReceivable final : public TFrmPadrao
 {
@@ -83,6 +85,11 @@ public slots:
     void cbMarcaClick();
     void Colunas1Click();
     void NotasRelacionadas1Click();
+    void BtnCobrancaClick();
+    void BitBtn1Click();
+    void btnAdjustClick();
+    void btnImprimirClick();
+    void AgruparBoletas1Click();
     void toggleCurrent();
 
 protected:
@@ -99,6 +106,12 @@ private:
     void restoreRow(int recNo);
     void checkDate(DBDateEdit* edit, const char* message);
     QWidget* fieldControl(const QString& field) const;
+    // Marks the current row when it is not; false on an empty grid.
+    bool markCurrent(ReceivableRow& row);
+    void runBoletos();
+    void printDuplicates();
+    // Sends each boleto of the run to its customer; the titles whose mail went out.
+    QList<int> mailBoletos(const BoletoRun& run, const QString& folder);
 
     TDmAccReceivable& m_dm;
     DataSource* m_source;

@@ -57,8 +57,8 @@ void TextPrintPreview::printDocument()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(m_printer->pageLayout().orientation());
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintTextDocument(m_doc, printer);
+    if (dialog.exec() == QDialog::Accepted && !PrintTextDocument(m_doc, printer))
+        emit failed(QStringLiteral("Não foi possível imprimir em %1.").arg(printer.printerName()));
 }
 
 bool TextPrintPreview::savePdf()
@@ -70,11 +70,16 @@ bool TextPrintPreview::savePdf()
 
 bool TextPrintPreview::savePdfTo(const QString& path)
 {
-    return WriteTextDocumentPdf(m_doc, path);
+    if (WriteTextDocumentPdf(m_doc, path))
+        return true;
+    emit failed(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(path));
+    return false;
 }
 
-void PreviewTextDocument(const TextDocument& doc, QWidget* parent)
+void PreviewTextDocument(const TextDocument& doc, QWidget* parent, const std::function<void(const QString&)>& onFailure)
 {
     TextPrintPreview preview(doc, parent);
+    if (onFailure)
+        QObject::connect(&preview, &TextPrintPreview::failed, &preview, onFailure);
     preview.exec();
 }

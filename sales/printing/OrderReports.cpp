@@ -1,5 +1,7 @@
 #include "sales/printing/OrderReports.h"
 
+#include "core/printing/ReportParts.h"
+#include "core/printing/TradeDuplicate.h"
 #include "core/helpers/StateRegistration.h"
 #include "platform/dataset/DisplayFormat.h"
 #include "platform/dataset/EditMask.h"
@@ -27,28 +29,12 @@ const ReportFont kSmall = ReportFont().withSize(7);
 const ReportFont kBold = ReportFont().withBold();
 const ReportFont kTitle = ReportFont().withBold().withSize(11);
 
-using Rule = std::function<QString(const ReportContext&)>;
-
-QString text(const QVariant& v)
-{
-    if (v.userType() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray()).trimmed();
-    if (v.userType() == QMetaType::QDate)
-        return DisplayFormat::DateText(v.toDate());
-    return v.toString().trimmed();
-}
+using namespace reportparts;
 
 Rule masterText(const char* field)
 {
     const QString f = QString::fromLatin1(field);
     return [f](const ReportContext& c) { return text(c.value(kMaster, f)); };
-}
-
-// A field of the row the report walks.
-Rule rowText(const char* field)
-{
-    const QString f = QString::fromLatin1(field);
-    return [f](const ReportContext& c) { return text(c.value(f)); };
 }
 
 Rule masterMoney(const char* field)
@@ -70,11 +56,6 @@ QString documentText(const QString& doc)
     if (doc.size() == 14)
         return QStringLiteral("CNPJ: ") + masked(kCnpjMask, doc);
     return doc;
-}
-
-ReportElement& label(ReportBand& band, const QRectF& rect, const QString& caption, const ReportFont& font = kBold)
-{
-    return band.addLabel(rect, caption).setFont(font);
 }
 
 ReportElement& value(ReportBand& band, const QRectF& rect, Rule rule, const ReportFont& font = ReportFont())
@@ -141,23 +122,6 @@ QString customerRegistration(const ReportContext& c)
 QString customerPhone(const ReportContext& c)
 {
     return masked(kPhoneMask, text(c.value(kMaster, QStringLiteral("PEO_TELEPHONE1"))));
-}
-
-struct Pair {
-    const char* caption;
-    double x;
-    double width; // of the value
-    Rule rule;
-};
-
-// A line of captions, each followed by its value.
-void pairs(ReportBand& band, double y, const std::vector<Pair>& line)
-{
-    for (const Pair& p : line) {
-        const double captionWidth = 4 + 1.6 * QString::fromUtf8(p.caption).size();
-        label(band, {p.x, y, captionWidth, 4}, QString::fromUtf8(p.caption));
-        value(band, {p.x + captionWidth, y, p.width, 4}, p.rule);
-    }
 }
 
 // The customer block of the order and the quote, from `y` on; its height.
@@ -375,94 +339,6 @@ void declareServiceOrder(Report& r, const OrderReportTexts& t)
     page.addLabel({0, 1.5, 120, 4}, t.makerSite).setFont(kSmall);
 }
 
-void declareDuplicate(Report& r, ReportPipeline& lines)
-{
-    r.addGroup({QStringLiteral("FATNBR")}).setNewPage(true);
-    ReportBand& b = r.detail().setHeight(200);
-    const auto field = [&b](const QRectF& rect, const char* name) -> ReportElement& {
-        return b.addField(rect, QString::fromLatin1(name));
-    };
-    b.addBox({0, 0, 197, 34});
-    b.addImage({2, 2, 34, 24}, kCompany, QStringLiteral("COP_PICTURE")).setImageFit(ImageFit::Proportional);
-    field({40, 2, 110, 6}, "COP_NAME").setFont(kTitle);
-    label(b, {150, 2, 45, 6}, QStringLiteral("Fatura / Duplicata"), kTitle).setAlignment(Qt::AlignRight);
-    pairs(b, 9, {{"Endereço:", 40, 90, rowText("COP_ADDRESS")}, {"Bairro:", 145, 40, rowText("COP_NEIGHBOR")}});
-    // The duplicate's row holds the CEP already masked; its digits take the mask again.
-    pairs(b, 14, {{"Cep:", 40, 25,
-                   [](const ReportContext& c) {
-                       QString cep = text(c.value(QStringLiteral("COP_CEP")));
-                       cep.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-                       return masked(kCepMask, cep);
-                   }},
-                  {"Cidade:", 80, 55, rowText("CITCOMPANY")}, {"UF:", 150, 10, rowText("CITUF")}});
-    pairs(b, 19, {{"CNPJ:", 40, 40, rowText("COP_DOC")}, {"Insc. Est.:", 100, 40, rowText("COP_INSESTADUAL")}});
-    pairs(b, 24, {{"Fone:", 40, 40, rowText("COP_TELEPHONE1")}});
-
-    b.addBox({0, 36, 197, 16});
-    const struct {
-        const char* caption;
-        const char* field;
-        double x;
-        double width;
-    } titleTable[] = {{"Fatura Nr.", "ODP_ID", 0, 40}, {"Valor", "TOTAL", 40, 45}, {"Duplicata / Nº Ordem", "ACR_ID", 85, 50},
-                      {"Vencimento", "ACR_DATEVENCTO", 135, 62}};
-    for (const auto& col : titleTable) {
-        label(b, {col.x + 2, 37, col.width - 4, 4}, QString::fromUtf8(col.caption));
-        ReportElement& f = field({col.x + 2, 43, col.width - 4, 5}, col.field).setFont(kTitle);
-        if (QLatin1String(col.field) == QLatin1String("TOTAL"))
-            f.setDisplayFormat(kMoney);
-    }
-    b.addBox({0, 54, 197, 16});
-    label(b, {2, 55, 60, 4}, QStringLiteral("Para o uso da "));
-    label(b, {2, 59, 60, 4}, QStringLiteral("Instituição financeira"));
-    label(b, {70, 55, 40, 4}, QStringLiteral("Desconto de:"));
-    label(b, {70, 60, 40, 4}, QStringLiteral("para pagto até:"));
-    label(b, {70, 65, 60, 4}, QStringLiteral("Condições Especiais:"));
-
-    b.addBox({0, 72, 197, 30});
-    pairs(b, 74, {{"Nome do Sacado:", 2, 150, rowText("PEO_NAME")}});
-    pairs(b, 79, {{"Endereço:", 2, 100, rowText("PEO_ADDRESS")}, {"Bairro:", 130, 55, rowText("PEO_NEIGHBOR")}});
-    pairs(b, 84, {{"Cidade:", 2, 70, rowText("CIT_NAME")}, {"Estado:", 100, 10, rowText("CIT_UF")},
-                  {"Cep:", 130, 30, rowText("PEO_CEP")}});
-    pairs(b, 89, {{"CNPJ:", 2, 45, rowText("PEO_DOC")}, {"Insc. Estadual:", 70, 45, rowText("PEO_INSESTADUAL")},
-                  {"Fone:", 145, 40, rowText("PEO_TELEPHONE1")}});
-    b.addBox({0, 104, 197, 12});
-    label(b, {2, 105, 50, 4}, QStringLiteral("Valor por extenso"));
-    b.addMemo({2, 109, 193, 6}, QStringLiteral("VALUEEXT"));
-
-    Report& sub = b.addSubReport({0, 118, 197, 4}, QStringLiteral("ppItemFat"));
-    sub.setPipeline(&lines, QStringLiteral("lines"));
-    ReportBand& head = sub.title().setHeight(5);
-    label(head, {0, 0.5, 25, 4}, QStringLiteral("Código"), kSmall.withBold());
-    label(head, {26, 0.5, 100, 4}, QStringLiteral("Descrição"), kSmall.withBold());
-    label(head, {127, 0.5, 20, 4}, QStringLiteral("Qtde"), kSmall.withBold()).setAlignment(Qt::AlignRight);
-    label(head, {148, 0.5, 24, 4}, QStringLiteral("Valor Unitário"), kSmall.withBold()).setAlignment(Qt::AlignRight);
-    label(head, {173, 0.5, 24, 4}, QStringLiteral("Valor Total"), kSmall.withBold()).setAlignment(Qt::AlignRight);
-    ReportBand& line = sub.detail().setHeight(4);
-    line.addField({0, 0.2, 25, 3.6}, QStringLiteral("PRD_CODFISCAL")).setFont(kSmall);
-    line.addField({26, 0.2, 100, 3.6}, QStringLiteral("PRODUTO")).setFont(kSmall);
-    line.addField({127, 0.2, 20, 3.6}, QStringLiteral("QTDE")).setFont(kSmall).setAlignment(Qt::AlignRight);
-    line.addField({148, 0.2, 24, 3.6}, QStringLiteral("VLRUNIT")).setDisplayFormat(kMoney).setFont(kSmall).setAlignment(Qt::AlignRight);
-    line.addField({173, 0.2, 24, 3.6}, QStringLiteral("VLRTOT")).setDisplayFormat(kMoney).setFont(kSmall).setAlignment(Qt::AlignRight);
-    r.findElement(QStringLiteral("ppItemFat"))->addMasterLink(QStringLiteral("FATNBR"), QStringLiteral("FATNBR"));
-
-    b.addMemo({0, 124, 197, 8}, QString())
-        .setTextRule([](const ReportContext& c) {
-            return QStringLiteral("Reconheço(emos) a exatidão desta DUPLICATA DE VENDA MERCANTIL na importância acima que "
-                                  "pagarei(emos) à ") +
-                   text(c.value(QStringLiteral("COP_NAME"))) +
-                   QStringLiteral(" ou a sua ordem na praça e vencimento acima indicados.   ");
-        })
-        .setWordWrap(true)
-        .setStretch(true);
-    label(b, {2, 136, 40, 4}, QStringLiteral("Data do Aceite"));
-    label(b, {2, 141, 8, 4}, QStringLiteral("EM"));
-    field({10, 141, 30, 4}, "ACR_DATE");
-    b.addLine({90, 145, 190, 145});
-    b.addLabel({90, 146, 100, 4}, QStringLiteral("Assinatura do Sacado")).setAlignment(Qt::AlignHCenter);
-    r.pageFooter().setHeight(6).addSystemValue({140, 1, 57, 4}, SystemValue::PageSetDesc).setAlignment(Qt::AlignRight);
-}
-
 } // namespace
 
 struct OrderReport::Parts {
@@ -525,7 +401,7 @@ OrderReport::OrderReport(TDmOrderSale& m, OrderReportKind kind, const OrderRepor
         r.setDocumentName(QStringLiteral("Fatura / Duplicata"));
         r.setPipeline(&p.over(*m.cdsDuplicate), QStringLiteral("duplicates"));
         r.addPipeline(kCompany, &p.over(*m.cdsCompany));
-        declareDuplicate(r, p.over(*m.cdsItemDuplicate));
+        DeclareTradeDuplicate(r, p.over(*m.cdsItemDuplicate));
         break;
     }
 }

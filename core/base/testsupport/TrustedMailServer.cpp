@@ -18,3 +18,15 @@ QStringList TrustedMailServerArguments(const QString& out)
     return {QStringLiteral("--out"), out, QStringLiteral("--mode"), QStringLiteral("offered"),
             QStringLiteral("--cert"), cert, QStringLiteral("--key"), key};
 }
+
+std::unique_ptr<LocalServer> StartTrustedMailServer(const QString& out, const QStringList& extra)
+{
+    const QStringList secure = TrustedMailServerArguments(out);
+    if (secure.isEmpty())
+        return nullptr;
+    return std::make_unique<LocalServer>(
+        QStringLiteral("smtp_server.py"),
+        secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"), QStringLiteral("--password"),
+                             QStringLiteral("Mail-S3nha"), QStringLiteral("--lifetime"), QStringLiteral("60")}
+            + extra);
+}

@@ -163,17 +163,13 @@ TEST_F(OrderPrintTest, theA4DocumentsFollowTheKindAndThePrintOptions)
 TEST_F(OrderPrintTest, aQuoteIsMailedAsPdfToTheCustomer)
 {
     const QString out = TestEnv::newDir(QStringLiteral("smtp-out"));
-    const QStringList secure = TrustedMailServerArguments(out);
-    ASSERT_FALSE(secure.isEmpty()) << "no certificate for the mail server";
-    LocalServer server(QStringLiteral("smtp_server.py"),
-                       secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"),
-                                            QStringLiteral("--password"), QStringLiteral("Mail-S3nha"),
-                                            QStringLiteral("--lifetime"), QStringLiteral("60")});
-    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    const std::unique_ptr<LocalServer> server = StartTrustedMailServer(out);
+    ASSERT_TRUE(server) << "no certificate for the mail server";
+    ASSERT_TRUE(server->started()) << server->errors().toStdString();
     exec(QStringLiteral("UPDATE COMPANY SET COP_EMAIL = 'loja@exemplo.com.br', COP_USEREMAIL = 'loja@exemplo.com.br', "
                         "COP_PASSWORDEMAIL = :PASSWORD, COP_HOSTEMAIL = '127.0.0.1', COP_PORTEMAIL = :PORT, "
                         "COP_AUTHSECURITY = 'N', COP_AUTHTSL = 'N'"),
-         {{QStringLiteral("PASSWORD"), ProtectSecret(QStringLiteral("Mail-S3nha"))}, {QStringLiteral("PORT"), QString::number(server.port())}});
+         {{QStringLiteral("PASSWORD"), ProtectSecret(QStringLiteral("Mail-S3nha"))}, {QStringLiteral("PORT"), QString::number(server->port())}});
     const int id = enterOrder(kQuoteType, {{kRice, "2"}}, kCash);
     ASSERT_GT(id, 0);
     const QString number = QStringLiteral("%1").arg(id, 5, 10, QLatin1Char('0'));
