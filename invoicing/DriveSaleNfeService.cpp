@@ -409,16 +409,22 @@ Outcome CheckDriveSaleNfeInput(const DriveSaleNfeInput& in)
 
 DriveSaleNfeService::DriveSaleNfeService(TDmDriveSale& dm, TDmConexao& conexao) : m_dm(dm), m_conexao(conexao) {}
 
-NfeServiceConfig DriveSaleNfeService::config(int companyId)
+NfeServiceConfig DriveSaleNfeConfig(TDmConexao& conexao, int companyId, const QString& uf,
+                                    const std::function<void(NfeServiceConfig&)>& adjust)
 {
     NfeSettings settings;
-    if (!m_conexao.LoadNfeConfig(QString::number(companyId), settings, QString()))
+    if (!conexao.LoadNfeConfig(QString::number(companyId), settings, uf))
         throw FiscalServiceError(FiscalServiceError::Kind::Configuration,
                                  QStringLiteral("Configurações da NF-e da empresa não carregadas (veja o log do dia)"));
     NfeServiceConfig c = MakeNfeServiceConfig(settings, 55);
-    if (m_adjust)
-        m_adjust(c);
+    if (adjust)
+        adjust(c);
     return c;
+}
+
+NfeServiceConfig DriveSaleNfeService::config(int companyId)
+{
+    return DriveSaleNfeConfig(m_conexao, companyId, QString(), m_adjust);
 }
 
 void DriveSaleNfeService::reopen()
