@@ -390,6 +390,8 @@ Outcome DriveSaleEventService::CancelDriveSale(const QString& reason, const Conf
         return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("Só uma NF-e autorizada pode ser cancelada."));
     if (str(h, "TPT_GERFINAN") != QLatin1String("N") && HasSettledReceivable(db, id))
         return Outcome::Refusal(QStringLiteral("DVS_STATUS"), kPaidText);
+    // The limit as the shop has it now, not as it was when the window opened.
+    m_dm.ClearParameterCache();
     const QString limit = m_dm.Parameter(QStringLiteral("CANCELDATESALE"), company).trimmed();
     if (!limit.isEmpty()) {
         const QDate issued = h.FieldByName(QStringLiteral("DVS_DATE"))->value().toDate();
