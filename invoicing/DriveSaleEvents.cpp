@@ -105,6 +105,20 @@ bool HasSettledReceivable(DbConnection& db, int invoiceId)
                .toInt() > 0;
 }
 
+bool InactivateStock(DbTransaction& tx, int invoiceId)
+{
+    tx.execute(QStringLiteral("UPDATE PRODUCTXSTOCK SET PRS_STATUS = 'I' WHERE DVS_ID = :ID AND PRS_STATUS <> 'I'"),
+               {{QStringLiteral("ID"), invoiceId}});
+    return true;
+}
+
+bool InactivateLinks(DbTransaction& tx, int invoiceId)
+{
+    tx.execute(QStringLiteral("UPDATE DRIVESALEXORDERXPOINT SET DOP_STATUS = 'I' WHERE DVS_ID = :ID AND DOP_STATUS <> 'I'"),
+               {{QStringLiteral("ID"), invoiceId}});
+    return true;
+}
+
 } // namespace
 
 bool InactivateDriveSaleReceivables(DbTransaction& tx, int invoiceId, const QString& flag)
@@ -208,9 +222,7 @@ Outcome DriveSaleEventService::RetireDriveSale(const Confirmations& answers)
         DbTransaction tx = db.begin();
         const QVariantMap p{{QStringLiteral("ID"), id}, {QStringLiteral("COP"), company}};
         tx.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = 'I' WHERE DVS_ID = :ID AND COP_ID = :COP"), p);
-        tx.execute(QStringLiteral("UPDATE PRODUCTXSTOCK SET PRS_STATUS = 'I' WHERE DVS_ID = :ID"), p);
-        tx.execute(QStringLiteral("UPDATE DRIVESALEXORDERXPOINT SET DOP_STATUS = 'I' WHERE DVS_ID = :ID"), p);
-        if (!InactivateDriveSaleReceivables(tx, id, finance))
+        if (!inactivateWithin(tx, id, finance))
             return Outcome::Failure(QStringLiteral("A NF-e não foi excluída: erro ao inativar o financeiro."));
         // The number is given again only while no later one was taken.
         if (!number.isEmpty() && model > 0) {
@@ -314,11 +326,35 @@ OutcomeWith<DriveSaleCancellation> DriveSaleEventService::CancelDriveSaleNfe(con
     }
 }
 
+bool DriveSaleEventService::inactivateWithin(DbTransaction& tx, int invoiceId, const QString& finance)
+{
+    return InactivateStock(tx, invoiceId) && InactivateLinks(tx, invoiceId) &&
+           InactivateDriveSaleReceivables(tx, invoiceId, finance);
+}
+
 QStringList DriveSaleEventService::inactivateRows(int invoiceId)
 {
     DbConnection& db = m_dm.Connection();
     const QVariantMap p{{QStringLiteral("ID"), invoiceId}};
     QStringList failed;
+    const QString finance = db.queryValue(QStringLiteral("SELECT T.TPT_GERFINAN FROM DRIVESALE D INNER JOIN TYPEOPERATION T "
+                                                         "ON T.TPT_ID = D.TPT_ID WHERE D.DVS_ID = :ID"),
+                                          p)
+                                .toString()
+                                .trimmed();
+    const auto stock = [invoiceId](DbTransaction& tx) { return InactivateStock(tx, invoiceId); };
+    const auto links = [invoiceId](DbTransaction& tx) { return InactivateLinks(tx, invoiceId); };
+    const auto receivables = [&](DbTransaction& tx) { return InactivateDriveSaleReceivables(tx, invoiceId, finance); };
+    // All three together as a rule; one by one when that fails, to keep what can be done.
+    try {
+        DbTransaction tx = db.begin();
+        if (inactivateWithin(tx, invoiceId, finance)) {
+            tx.commit();
+            return failed;
+        }
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao inativar as linhas da NF-e cancelada [%1]: %2").arg(invoiceId).arg(errorText(e)));
+    }
     const auto step = [&](const QString& name, const std::function<bool(DbTransaction&)>& body) {
         try {
             DbTransaction tx = db.begin();
@@ -335,23 +371,9 @@ QStringList DriveSaleEventService::inactivateRows(int invoiceId)
             failed << name;
         }
     };
-    step(QStringLiteral("estoque"), [&](DbTransaction& tx) {
-        tx.execute(QStringLiteral("UPDATE PRODUCTXSTOCK SET PRS_STATUS = 'I' WHERE DVS_ID = :ID AND PRS_STATUS <> 'I'"), p);
-        return true;
-    });
-    step(QStringLiteral("vínculos"), [&](DbTransaction& tx) {
-        tx.execute(QStringLiteral("UPDATE DRIVESALEXORDERXPOINT SET DOP_STATUS = 'I' WHERE DVS_ID = :ID "
-                                  "AND DOP_STATUS <> 'I'"),
-                   p);
-        return true;
-    });
-    const QString finance = db.queryValue(QStringLiteral("SELECT T.TPT_GERFINAN FROM DRIVESALE D INNER JOIN TYPEOPERATION T "
-                                                         "ON T.TPT_ID = D.TPT_ID WHERE D.DVS_ID = :ID"),
-                                          p)
-                                .toString()
-                                .trimmed();
-    step(QStringLiteral("financeiro"),
-         [&](DbTransaction& tx) { return InactivateDriveSaleReceivables(tx, invoiceId, finance); });
+    step(QStringLiteral("estoque"), stock);
+    step(QStringLiteral("vínculos"), links);
+    step(QStringLiteral("financeiro"), receivables);
     return failed;
 }
 
@@ -422,27 +444,45 @@ Outcome DriveSaleEventService::CancelDriveSale(const QString& reason, const Conf
         return sent;
     }
 
-    // Accepted: the cancellation is recorded first, on its own.
-    try {
-        DbTransaction tx = db.begin();
+    // Accepted: the cancellation is recorded whatever else fails. As a rule with its
+    // follow-ups in one transaction; when that fails, on its own first.
+    const auto record = [&](DbTransaction& tx) {
         tx.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = 'C', DVS_NUMBERPROTCAN = :P WHERE DVS_ID = :ID "
                                   "AND COP_ID = :COP"),
                    {{QStringLiteral("P"), sent.value.protocol}, {QStringLiteral("ID"), id}, {QStringLiteral("COP"), company}});
         tx.execute(QStringLiteral("INSERT INTO DRIVEXML (DVS_ID, DVL_XML, DVL_DATE, DVL_STATUS, SYS_DATE) "
                                   "VALUES (:ID, :X, CURRENT_DATE, 'C', CURRENT_TIMESTAMP)"),
                    {{QStringLiteral("ID"), id}, {QStringLiteral("X"), sent.value.procEvento}});
-        tx.commit();
+    };
+    QStringList failed;
+    bool whole = false;
+    try {
+        DbTransaction tx = db.begin();
+        record(tx);
+        if (inactivateWithin(tx, id, str(h, "TPT_GERFINAN"))) {
+            tx.commit();
+            whole = true;
+        }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao gravar o cancelamento da NF-e [%1] protocolo %2: %3")
-                     .arg(key, sent.value.protocol, errorText(e)));
-        reopen(id, company);
-        return Outcome::Failure(QStringLiteral("NF-e cancelada na SEFAZ (protocolo %1), mas o cancelamento não foi "
-                                               "gravado: cancele novamente para gravá-lo.")
-                                    .arg(sent.value.protocol),
-                                errorText(e));
+        WriteLog(QStringLiteral("Erro ao inativar as linhas da NF-e cancelada [%1]: %2").arg(id).arg(errorText(e)));
+    }
+    if (!whole) {
+        try {
+            DbTransaction tx = db.begin();
+            record(tx);
+            tx.commit();
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Erro ao gravar o cancelamento da NF-e [%1] protocolo %2: %3")
+                         .arg(key, sent.value.protocol, errorText(e)));
+            reopen(id, company);
+            return Outcome::Failure(QStringLiteral("NF-e cancelada na SEFAZ (protocolo %1), mas o cancelamento não foi "
+                                                   "gravado: cancele novamente para gravá-lo.")
+                                        .arg(sent.value.protocol),
+                                    errorText(e));
+        }
+        failed = inactivateRows(id);
     }
     archive(company, key, 110111, 1, sent.value.procEvento);
-    const QStringList failed = inactivateRows(id);
     reopen(id, company);
     if (!failed.isEmpty())
         return Outcome::Notice(QStringLiteral("NF-E Cancelada com sucesso!!\nNão foi possível inativar: ") +
