@@ -311,6 +311,34 @@ TEST_F(DriveSaleEventsFormTest, AnAcceptedCancellationIsRecordedWhenTheReceivabl
     EXPECT_EQ(sequences(110111), QList<int>{1});
 }
 
+TEST_F(DriveSaleEventsFormTest, APausedServiceSendsNothingAndALostCancellationAnswerIsSettledByTheQuery)
+{
+    const int id = authorised();
+    bed->authority().addFault({SimFault::Kind::Pause109, QString(), -1});
+    cancelOnForm(QStringLiteral("ERRO NA EMISSAO DA NOTA"));
+    QStringList seen = shown();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.last().contains(QStringLiteral("109"))) << seen.last().toStdString();
+    EXPECT_EQ(column(id, "DVS_STATUS"), QStringLiteral("P"));
+    EXPECT_EQ(column(id, "DVS_MESSAGECANCEL"), QStringLiteral("ERRO NA EMISSAO DA NOTA"));
+    letterOnForm(QStringLiteral("Peso bruto"), QStringLiteral("Peso bruto de 12,5 kg"), false);
+    seen = shown();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen.first().contains(QStringLiteral("109"))) << seen.first().toStdString();
+    EXPECT_TRUE(bed->authority().state().events.isEmpty());
+    EXPECT_EQ(rows("DRIVEXML", id, "DVL_STATUS IN ('C', 'L')"), 0);
+
+    // The authority registers the cancellation and its answer is lost.
+    bed->authority().clearFaults();
+    bed->authority().addFault({SimFault::Kind::Drop, QStringLiteral("event"), 1});
+    cancelOnForm(QStringLiteral("ERRO NA EMISSAO DA NOTA"));
+    EXPECT_EQ(shown().last(), QStringLiteral("NF-E Cancelada com sucesso!!"));
+    EXPECT_EQ(column(id, "DVS_STATUS"), QStringLiteral("C"));
+    EXPECT_FALSE(column(id, "DVS_NUMBERPROTCAN").isEmpty());
+    expectSoundEvent(xmlRow(id, "C"), "cancellation settled by the query");
+    EXPECT_EQ(sequences(110111), QList<int>{1});
+}
+
 TEST_F(DriveSaleEventsFormTest, LettersFollowTheLastAcceptedSequenceAndTheCancellationStillCarriesOne)
 {
     const int id = authorised();
