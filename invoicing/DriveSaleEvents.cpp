@@ -5,6 +5,7 @@
 #include "core/helpers/Numbers.h"
 #include "core/helpers/TextLayout.h"
 #include "invoicing/DriveSaleNfeService.h"
+#include "invoicing/FiscalCalls.h"
 #include "invoicing/TDmDriveSale.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/NfeEvent.h"
@@ -35,14 +36,6 @@ int integer(const ClientDataSet& ds, const char* name)
     return f && !f->isNull() ? f->asInteger() : 0;
 }
 
-QString errorText(const std::exception& e)
-{
-    if (const auto* f = dynamic_cast<const FiscalServiceError*>(&e))
-        return f->message();
-    if (const auto* f = dynamic_cast<const FiscalError*>(&e))
-        return f->message();
-    return QString::fromUtf8(e.what());
-}
 
 // The batch of an invoice's event: its key followed by the time "hhmmss", or the key
 // alone when that makes no batch number (fifteen digits at most).
@@ -74,27 +67,12 @@ QList<HeldEvent> HeldEvents(const ProtocolQueryResult& query, const char* type)
             if (e.tpEvento == QLatin1String(type) && Registered(e.result.cStat.toInt()))
                 held.append({std::move(e), proc});
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Evento da consulta ilegível: ") + errorText(e));
+            WriteLog(QStringLiteral("Evento da consulta ilegível: ") + FiscalErrorText(e));
         }
     }
     return held;
 }
 
-struct Busy {
-    const std::function<void(bool)>& f;
-    explicit Busy(const std::function<void(bool)>& b) : f(b)
-    {
-        if (f)
-            f(true);
-    }
-    ~Busy()
-    {
-        if (f)
-            f(false);
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-};
 
 // The invoice's receivables block retiring and cancelling once one is paid or closed.
 bool HasSettledReceivable(DbConnection& db, int invoiceId)
@@ -103,6 +81,29 @@ bool HasSettledReceivable(DbConnection& db, int invoiceId)
                                         "AND (ACR_STATUS = 'Z' OR ACR_DATEPAYMENT IS NOT NULL)"),
                          {{QStringLiteral("ID"), invoiceId}})
                .toInt() > 0;
+}
+
+// What every action reads first of the loaded invoice.
+struct Loaded {
+    int id;
+    int company;
+    QString status;
+    QString key;
+};
+
+Loaded ReadLoaded(const ClientDataSet& h)
+{
+    return {integer(h, "DVS_ID"), integer(h, "COP_ID"), str(h, "DVS_STATUS"), str(h, "DVS_KEYACCESS")};
+}
+
+// A cancelled or denied invoice takes no further event nor retirement.
+Outcome RefuseClosed(const QString& status)
+{
+    if (status == QLatin1String("C"))
+        return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("NF-E Cancelada! "));
+    if (status == QLatin1String("N"))
+        return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("NF-E Denegada! "));
+    return Outcome::Success();
 }
 
 bool InactivateStock(DbTransaction& tx, int invoiceId)
@@ -130,7 +131,7 @@ bool InactivateDriveSaleReceivables(DbTransaction& tx, int invoiceId, const QStr
                    {{QStringLiteral("ID"), invoiceId}});
         return true;
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao Inativar Financeiro: ") + errorText(e));
+        WriteLog(QStringLiteral("Erro ao Inativar Financeiro: ") + FiscalErrorText(e));
         return false;
     }
 }
@@ -160,16 +161,11 @@ Outcome DriveSaleEventService::RetireDriveSale(const Confirmations& answers)
     if (!m_dm.HasInvoice() || m_dm.Editing())
         return Outcome::NothingToDo();
     const ClientDataSet& h = *m_dm.cdsDriveSale;
-    const int id = integer(h, "DVS_ID");
-    const int company = integer(h, "COP_ID");
-    const QString status = str(h, "DVS_STATUS");
-    const QString key = str(h, "DVS_KEYACCESS");
+    const auto [id, company, status, key] = ReadLoaded(h);
     const QString finance = str(h, "TPT_GERFINAN");
     DbConnection& db = m_dm.Connection();
-    if (status == QLatin1String("C"))
-        return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("NF-E Cancelada! "));
-    if (status == QLatin1String("N"))
-        return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("NF-E Denegada! "));
+    if (const Outcome closed = RefuseClosed(status); closed.refused())
+        return closed;
     if (status != QLatin1String("O") && status != QLatin1String("P") && status != QLatin1String("W"))
         return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("Esta nota não pode ser excluída."));
     if (!(finance == QLatin1String("N") && key.isEmpty()) && HasSettledReceivable(db, id))
@@ -183,11 +179,11 @@ Outcome DriveSaleEventService::RetireDriveSale(const Confirmations& answers)
         ProtocolQueryResult query;
         try {
             NfeWebServices ws(config(company));
-            const Busy busy(m_busy);
+            const FiscalBusy busy(m_busy);
             query = ws.queryProtocol(key);
         } catch (const std::exception& e) {
             return Outcome::Failure(QStringLiteral("A NF-e não foi excluída: não foi possível consultar a SEFAZ."),
-                                    errorText(e));
+                                    FiscalErrorText(e));
         }
         const int cStat = query.status.cStat;
         if (query.protocol && query.protocol->authorised()) {
@@ -232,13 +228,13 @@ Outcome DriveSaleEventService::RetireDriveSale(const Confirmations& answers)
                            {{QStringLiteral("N"), number.toLongLong()}, {QStringLiteral("COP"), company},
                             {QStringLiteral("TNF"), model}});
             } catch (const std::exception& e) {
-                WriteLog(QStringLiteral("Erro ao atualizar Sequence NF-e ") + errorText(e));
+                WriteLog(QStringLiteral("Erro ao atualizar Sequence NF-e ") + FiscalErrorText(e));
                 throw;
             }
         }
         tx.commit();
     } catch (const std::exception& e) {
-        return Outcome::Failure(QStringLiteral("A NF-e não foi excluída."), errorText(e));
+        return Outcome::Failure(QStringLiteral("A NF-e não foi excluída."), FiscalErrorText(e));
     }
     m_dm.Discard();
     return Outcome::Success();
@@ -253,7 +249,7 @@ OutcomeWith<DriveSaleCancellation> DriveSaleEventService::CancelDriveSaleNfe(con
     const QString number = str(h, "DVS_NUMBER");
     try {
         NfeWebServices ws(config(companyId));
-        const Busy busy(m_busy);
+        const FiscalBusy busy(m_busy);
         const ServiceStatusResult s = ws.status();
         if (!s.inOperation())
             return Result(Outcome::Failure(QStringLiteral("Serviço da SEFAZ indisponível"), s.status.text()));
@@ -321,8 +317,8 @@ OutcomeWith<DriveSaleCancellation> DriveSaleEventService::CancelDriveSaleNfe(con
         refused.value.cStat = cStat;
         return refused;
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro CancelNfe: ") + errorText(e));
-        return Result(Outcome::Failure(QStringLiteral("NF-e não cancelada"), errorText(e)));
+        WriteLog(QStringLiteral("Erro CancelNfe: ") + FiscalErrorText(e));
+        return Result(Outcome::Failure(QStringLiteral("NF-e não cancelada"), FiscalErrorText(e)));
     }
 }
 
@@ -353,7 +349,7 @@ QStringList DriveSaleEventService::inactivateRows(int invoiceId)
             return failed;
         }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao inativar as linhas da NF-e cancelada [%1]: %2").arg(invoiceId).arg(errorText(e)));
+        WriteLog(QStringLiteral("Erro ao inativar as linhas da NF-e cancelada [%1]: %2").arg(invoiceId).arg(FiscalErrorText(e)));
     }
     const auto step = [&](const QString& name, const std::function<bool(DbTransaction&)>& body) {
         try {
@@ -367,7 +363,7 @@ QStringList DriveSaleEventService::inactivateRows(int invoiceId)
             WriteLog(QStringLiteral("Erro ao inativar %1 da NF-e cancelada [%2]: %3")
                          .arg(name)
                          .arg(invoiceId)
-                         .arg(errorText(e)));
+                         .arg(FiscalErrorText(e)));
             failed << name;
         }
     };
@@ -399,15 +395,10 @@ Outcome DriveSaleEventService::CancelDriveSale(const QString& reason, const Conf
     if (!m_dm.HasInvoice() || m_dm.Editing())
         return Outcome::NothingToDo();
     const ClientDataSet& h = *m_dm.cdsDriveSale;
-    const int id = integer(h, "DVS_ID");
-    const int company = integer(h, "COP_ID");
-    const QString status = str(h, "DVS_STATUS");
-    const QString key = str(h, "DVS_KEYACCESS");
+    const auto [id, company, status, key] = ReadLoaded(h);
     DbConnection& db = m_dm.Connection();
-    if (status == QLatin1String("C"))
-        return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("NF-E Cancelada! "));
-    if (status == QLatin1String("N"))
-        return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("NF-E Denegada! "));
+    if (const Outcome closed = RefuseClosed(status); closed.refused())
+        return closed;
     if ((status != QLatin1String("P") && status != QLatin1String("D") && status != QLatin1String("Z")) || key.isEmpty())
         return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("Só uma NF-e autorizada pode ser cancelada."));
     if (str(h, "TPT_GERFINAN") != QLatin1String("N") && HasSettledReceivable(db, id))
@@ -436,7 +427,7 @@ Outcome DriveSaleEventService::CancelDriveSale(const QString& reason, const Conf
         db.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_MESSAGECANCEL = :R WHERE DVS_ID = :ID AND COP_ID = :COP"),
                    {{QStringLiteral("R"), text}, {QStringLiteral("ID"), id}, {QStringLiteral("COP"), company}});
     } catch (const std::exception& e) {
-        return Outcome::Failure(QStringLiteral("NF-E não Cancelada: o motivo não foi gravado."), errorText(e));
+        return Outcome::Failure(QStringLiteral("NF-E não Cancelada: o motivo não foi gravado."), FiscalErrorText(e));
     }
     const OutcomeWith<DriveSaleCancellation> sent = CancelDriveSaleNfe(key, str(h, "DVS_NUMBERPROT"), company, text);
     if (!sent.ok()) {
@@ -464,7 +455,7 @@ Outcome DriveSaleEventService::CancelDriveSale(const QString& reason, const Conf
             whole = true;
         }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao inativar as linhas da NF-e cancelada [%1]: %2").arg(id).arg(errorText(e)));
+        WriteLog(QStringLiteral("Erro ao inativar as linhas da NF-e cancelada [%1]: %2").arg(id).arg(FiscalErrorText(e)));
     }
     if (!whole) {
         try {
@@ -473,12 +464,12 @@ Outcome DriveSaleEventService::CancelDriveSale(const QString& reason, const Conf
             tx.commit();
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("Erro ao gravar o cancelamento da NF-e [%1] protocolo %2: %3")
-                         .arg(key, sent.value.protocol, errorText(e)));
+                         .arg(key, sent.value.protocol, FiscalErrorText(e)));
             reopen(id, company);
             return Outcome::Failure(QStringLiteral("NF-e cancelada na SEFAZ (protocolo %1), mas o cancelamento não foi "
                                                    "gravado: cancele novamente para gravá-lo.")
                                         .arg(sent.value.protocol),
-                                    errorText(e));
+                                    FiscalErrorText(e));
         }
         failed = inactivateRows(id);
     }
@@ -541,7 +532,7 @@ bool DriveSaleEventService::storeLetter(int invoiceId, int sequence, const QByte
         tx.commit();
         return true;
     } catch (const std::exception& e) {
-        error = errorText(e);
+        error = FiscalErrorText(e);
         WriteLog(QStringLiteral("Erro ao gravar a CC-e da NF-e [%1] sequência %2: %3").arg(invoiceId).arg(sequence).arg(error));
         return false;
     }
@@ -552,14 +543,9 @@ Outcome DriveSaleEventService::SendCorrectionLetter(const QString& fields, const
     if (!m_dm.HasInvoice() || m_dm.Editing())
         return Outcome::NothingToDo();
     const ClientDataSet& h = *m_dm.cdsDriveSale;
-    const int id = integer(h, "DVS_ID");
-    const int company = integer(h, "COP_ID");
-    const QString status = str(h, "DVS_STATUS");
-    const QString key = str(h, "DVS_KEYACCESS");
-    if (status == QLatin1String("C"))
-        return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("NF-E Cancelada! "));
-    if (status == QLatin1String("N"))
-        return Outcome::Refusal(QStringLiteral("DVS_STATUS"), QStringLiteral("NF-E Denegada! "));
+    const auto [id, company, status, key] = ReadLoaded(h);
+    if (const Outcome closed = RefuseClosed(status); closed.refused())
+        return closed;
     if (key.isEmpty() || str(h, "DVS_NUMBERPROT").isEmpty() ||
         (status != QLatin1String("P") && status != QLatin1String("D") && status != QLatin1String("Z")))
         return Outcome::Refusal(QStringLiteral("DVS_STATUS"),
@@ -599,7 +585,7 @@ Outcome DriveSaleEventService::SendCorrectionLetter(const QString& fields, const
     };
     try {
         NfeWebServices ws(config(company));
-        const Busy busy(m_busy);
+        const FiscalBusy busy(m_busy);
         const ServiceStatusResult s = ws.status();
         if (!s.inOperation())
             return Outcome::Failure(QStringLiteral("Serviço da SEFAZ indisponível"), s.status.text());
@@ -689,8 +675,8 @@ Outcome DriveSaleEventService::SendCorrectionLetter(const QString& fields, const
         return Outcome::Failure(QStringLiteral("A SEFAZ não confirmou a CC-e: consulte a nota e tente novamente."),
                                 QStringLiteral("Sequência %1").arg(sequence));
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao enviar CC-e [") + key + QStringLiteral("] ") + errorText(e));
+        WriteLog(QStringLiteral("Erro ao enviar CC-e [") + key + QStringLiteral("] ") + FiscalErrorText(e));
         reopen(id, company);
-        return Outcome::Failure(QStringLiteral("CC-e não enviada"), errorText(e));
+        return Outcome::Failure(QStringLiteral("CC-e não enviada"), FiscalErrorText(e));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/DayLog.h"
 #include "invoicing/DriveSaleNfeService.h"
+#include "invoicing/FiscalCalls.h"
 #include "platform/db/DbConnection.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalError.h"
@@ -16,18 +17,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-namespace {
-
-QString errorText(const std::exception& e)
-{
-    if (const auto* f = dynamic_cast<const FiscalServiceError*>(&e))
-        return f->message();
-    if (const auto* f = dynamic_cast<const FiscalError*>(&e))
-        return f->message();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
 
 const QStringList& ManifestationChoices()
 {
@@ -153,6 +142,6 @@ OutcomeWith<NfeManifestationAnswer> NfeManifestation::Manifest(int companyId, co
         NfeManifestationAnswer a{answer.xml, QString()};
         return Result(Outcome::Failure(QStringLiteral("Erro ao Manifestar NF-e: "), answer.status.text()), a);
     } catch (const std::exception& e) {
-        return Result(Outcome::Failure(QStringLiteral("Erro ao Manifestar NF-e: "), errorText(e)));
+        return Result(Outcome::Failure(QStringLiteral("Erro ao Manifestar NF-e: "), FiscalErrorText(e)));
     }
 }

@@ -9,6 +9,7 @@
 // asserts nothing.
 //     build/bench/bench_invoice_events [invoices]
 
+#include "bench/support/InvoiceBenchShop.h"
 #include "core/base/Config.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/sql/SqlConnections.h"
@@ -36,20 +37,6 @@ namespace {
 constexpr int kFirst = 7000;
 const QString kReason = QStringLiteral("ERRO NA EMISSAO DA NOTA FISCAL");
 
-void writeInvoice(DbConnection& db, int id)
-{
-    DbTransaction tx = db.begin();
-    tx.execute(QStringLiteral("INSERT INTO DRIVESALE (DVS_ID, PEO_ID, USU_ID, DVS_DATE, DVS_DATEDELIVERY, COP_ID, TPT_ID, "
-                              "PAY_ID, DVS_STATUS, DVS_VALUETOTGERAL) VALUES (:ID, 1, 1, CURRENT_DATE, CURRENT_DATE, 1, "
-                              "1, 1, 'O', 10)"),
-               {{QStringLiteral("ID"), id}});
-    tx.execute(QStringLiteral("INSERT INTO ITEMDRIVESALE (DVS_ID, IDS_ID, PRD_ID, CFO_ID, IDS_QUANTIDY, IDS_VALUEUNIT, "
-                              "IDS_VALUETOT, IDS_CST, IDS_NCM, IDS_EMBSALE, IDS_BCICMS, IDS_ALIQICMS, IDS_VALUEICMS, "
-                              "IDS_CSTPISSAIDA, IDS_CSTCOFINSSAIDA, IDS_SERVICE) VALUES (:ID, :ITEM, 2, 1, 2, 5, 10, "
-                              "'000', '10063021', 'UND', 10, 18, 1.8, 1, 1, 'N')"),
-               {{QStringLiteral("ID"), id}, {QStringLiteral("ITEM"), id * 10}});
-    tx.commit();
-}
 
 } // namespace
 
@@ -58,19 +45,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/shop.fdb");
-    if (!QFile::copy(invoicetest::InvoiceTemplate(), path)) {
-        std::fprintf(stderr, "no shop template\n");
-        return 1;
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    DbConnection db(ScratchDbParams(path));
-    Config().User_Name = QStringLiteral("SYSDBA");
-    if (!ConnectDataBase(path))
-        return 1;
-    SimTestBed bed(dir.path() + QStringLiteral("/pki"));
-    bed.start();
-    const invoicetest::InvoiceAuthority authority(db, bed);
+    InvoiceBenchShop shop(dir.path());
+    DbConnection& db = shop.db;
+    SimTestBed& bed = shop.bed;
 
     TDmConexao conexao;
     TDmDriveSale dm(db);
@@ -86,7 +63,7 @@ int main(int argc, char** argv)
     };
     QList<Bare> bare;
     for (int i = 0; i <= count; ++i) {
-        writeInvoice(db, kFirst + i);
+        WriteBenchInvoice(db, kFirst + i, 1);
         if (const Outcome o = sender.SendDriveSaleNfe(kFirst + i, invoicetest::kCompany, {}, QStringLiteral("S")); !o.ok()) {
             std::fprintf(stderr, "send %d refused: %s\n", i, qPrintable(o.text()));
             return 1;
@@ -152,6 +129,5 @@ int main(int argc, char** argv)
     std::printf("cancelling %d invoices: CancelDriveSale %.1f ms, bare sendEvents %.1f ms per invoice, ratio %.2f "
                 "(aim <= 1.3)\n",
                 count, routine / 1e6 / count, layer / 1e6 / count, double(routine) / double(layer));
-    SqlConection().close();
     return 0;
 }

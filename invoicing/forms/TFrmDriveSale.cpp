@@ -898,18 +898,22 @@ void TFrmDriveSale::btnCancelClick()
     refresh();
 }
 
+// The hourglass while the authority is reached.
+static void ShowWaitCursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
 void TFrmDriveSale::btnDeleteClick()
 {
     TFrmPadraoCad1::btnDeleteClick();
     if (!m_dm->HasInvoice() || m_dm->Editing() || !DmConexao)
         return;
     DriveSaleEventService events(*m_dm, *DmConexao);
-    events.SetBusy([](bool on) {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    });
+    events.SetBusy(ShowWaitCursor);
     if (events.Retires()) {
         RunConfirmed(this, [&events](const Confirmations& answers) { return events.RetireDriveSale(answers); });
         if (!m_dm->HasInvoice())
@@ -988,12 +992,7 @@ void TFrmDriveSale::btnNfeClick()
     }
 
     DriveSaleNfeService service(*m_dm, *DmConexao);
-    service.SetBusy([](bool on) {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    });
+    service.SetBusy(ShowWaitCursor);
     const Outcome sent = service.SendDriveSaleNfe(id, company, justification, QString());
     edtCodigo->setText(QString::number(id));
     loadInvoice();
@@ -1017,12 +1016,7 @@ void TFrmDriveSale::btnCCeClick()
         return;
     SearchCompanyId = m_dm->cdsDriveSale->FieldByName(QStringLiteral("COP_ID"))->asInteger();
     DriveSaleEventService events(*m_dm, *DmConexao);
-    events.SetBusy([](bool on) {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    });
+    events.SetBusy(ShowWaitCursor);
     const Outcome sent = events.SendCorrectionLetter(dialog->fields(), dialog->corrections());
     refresh();
     if (!sent.ok() || !sent.message.isEmpty())
