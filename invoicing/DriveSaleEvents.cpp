@@ -406,8 +406,8 @@ Outcome DriveSaleEventService::CancelDriveSale(const QString& reason, const Conf
     // The limit as the shop has it now, not as it was when the window opened.
     m_dm.ClearParameterCache();
     const QString limit = m_dm.Parameter(QStringLiteral("CANCELDATESALE"), company).trimmed();
-    if (!limit.isEmpty()) {
-        const QDate issued = h.FieldByName(QStringLiteral("DVS_DATE"))->value().toDate();
+    const QDate issued = h.FieldByName(QStringLiteral("DVS_DATE"))->value().toDate();
+    if (!limit.isEmpty() && issued.isValid()) {
         const Money age = DateDiffDays(QDateTime(issued, QTime(0, 0)), QDateTime(m_dm.ServerDate(), QTime(0, 0)));
         if (age >= Money::fromInt(limit.toInt()))
             return Outcome::Refusal(QStringLiteral("DVS_DATE"),
@@ -552,7 +552,7 @@ Outcome DriveSaleEventService::SendCorrectionLetter(const QString& fields, const
                                 QStringLiteral("Só é possível fazer uma Carta de Correção após a NF-e já ter sido "
                                                "processada!"));
     if (fields.trimmed().isEmpty() || corrections.trimmed().isEmpty())
-        return Outcome::Refusal(QStringLiteral("mField"), QStringLiteral("Correções não adicionado a NF-e !"));
+        return Outcome::Refusal(QStringLiteral("fields"), QStringLiteral("Correções não adicionado a NF-e !"));
     // The memo's lines make one line of text; any other control character, or one the
     // layout's character set lacks, is refused.
     QString text = CorrectionText(fields.trimmed(), corrections.trimmed());
@@ -560,11 +560,11 @@ Outcome DriveSaleEventService::SendCorrectionLetter(const QString& fields, const
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     for (const QChar c : text)
         if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0) || c.unicode() > 0xff)
-            return Outcome::Refusal(QStringLiteral("mCorrection"),
+            return Outcome::Refusal(QStringLiteral("corrections"),
                                     QStringLiteral("A correção tem um caractere não aceito pela SEFAZ (código %1).")
                                         .arg(c.unicode()));
     if (text.size() > kMaxCorrectionLength)
-        return Outcome::Refusal(QStringLiteral("mCorrection"),
+        return Outcome::Refusal(QStringLiteral("corrections"),
                                 QStringLiteral("A correção tem %1 caracteres; a CC-e aceita no máximo %2.")
                                     .arg(text.size())
                                     .arg(kMaxCorrectionLength));
@@ -622,7 +622,7 @@ Outcome DriveSaleEventService::SendCorrectionLetter(const QString& fields, const
         const int sequence = last + 1;
         if (sequence > kMaxCorrectionLetters) {
             reopen(id, company);
-            return Outcome::Refusal(QStringLiteral("mCorrection"),
+            return Outcome::Refusal(QStringLiteral("corrections"),
                                     QStringLiteral("Esta NF-e já tem %1 Cartas de Correção, o limite da SEFAZ.")
                                         .arg(kMaxCorrectionLetters));
         }

@@ -86,23 +86,23 @@ OutcomeWith<NfeManifestationAnswer> NfeManifestation::Manifest(int companyId, co
                             .toString()
                             .trimmed();
     if (doc.isEmpty())
-        return Result(Outcome::Refusal(QStringLiteral("edtEmpId"), QStringLiteral("Empresa não encontrada!")));
+        return Result(Outcome::Refusal(QStringLiteral("company"), QStringLiteral("Empresa não encontrada!")));
     if (!AccessKey::isValid(key))
-        return Result(Outcome::Refusal(QStringLiteral("edtKeyAccess"),
+        return Result(Outcome::Refusal(QStringLiteral("key"),
                                        QStringLiteral("Chave de acesso inválida: são 44 dígitos com o dígito "
                                                       "verificador correto.")));
     const QString type = ManifestationEventType(choice);
     if (type.isEmpty())
-        return Result(Outcome::Refusal(QStringLiteral("cbManifest"), QStringLiteral("Escolha a Manifestação!")));
+        return Result(Outcome::Refusal(QStringLiteral("kind"), QStringLiteral("Escolha a Manifestação!")));
     const bool justified = type == QLatin1String(NfeEvent::NotPerformed);
     QString reason = justification.simplified();
     if (justified && (reason.size() < 15 || reason.size() > 255))
-        return Result(Outcome::Refusal(QStringLiteral("mJustificate"),
+        return Result(Outcome::Refusal(QStringLiteral("justification"),
                                        QStringLiteral("A Justificativa da Operação não Realizada deve ter de 15 a 255 "
                                                       "caracteres!")));
     for (const QChar c : reason)
         if (c.unicode() > 0xff || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
-            return Result(Outcome::Refusal(QStringLiteral("mJustificate"),
+            return Result(Outcome::Refusal(QStringLiteral("justification"),
                                            QStringLiteral("A Justificativa tem um caractere não aceito pela SEFAZ.")));
     const QString uf = m_db.queryValue(QStringLiteral("SELECT FIRST 1 CIT_UF FROM CITY WHERE "
                                                       "SUBSTRING(CIT_IBGE FROM 1 FOR 2) = :UF"),
@@ -110,7 +110,7 @@ OutcomeWith<NfeManifestationAnswer> NfeManifestation::Manifest(int companyId, co
                            .toString()
                            .trimmed();
     if (uf.isEmpty())
-        return Result(Outcome::Refusal(QStringLiteral("edtKeyAccess"),
+        return Result(Outcome::Refusal(QStringLiteral("key"),
                                        QStringLiteral("Nenhuma cidade cadastrada na UF da chave (%1).").arg(key.left(2))));
     try {
         NfeWebServices ws(DriveSaleNfeConfig(m_conexao, companyId, uf, m_adjust));
@@ -119,7 +119,7 @@ OutcomeWith<NfeManifestationAnswer> NfeManifestation::Manifest(int companyId, co
             return Result(Outcome::Failure(QStringLiteral("Serviço da SEFAZ indisponível"), s.status.text()));
         const ProtocolQueryResult q = ws.queryProtocol(key);
         if (q.status.cStat == 217 || q.status.cStat == 236 || q.status.cStat == 249)
-            return Result(Outcome::Refusal(QStringLiteral("edtKeyAccess"), q.status.text()));
+            return Result(Outcome::Refusal(QStringLiteral("key"), q.status.text()));
 
         NfeEvent ev;
         ev.chNFe = key;

@@ -42,9 +42,9 @@ public:
     // writable data folder).
     void SetDataFolder(const QString& folder) { m_dataFolder = folder; }
 
-    // Done ("NF-e manifestada com sucesso!") with the answer; Refused for bad input
-    // (field named); Failed with the authority's code and reason, the answer kept
-    // and returned when one came.
+    // Done ("NF-e manifestada com sucesso!") with the answer and where it was kept;
+    // Refused for bad input (field "company", "key", "kind" or "justification");
+    // Failed with the authority's code and reason, and its answer when one came.
     OutcomeWith<NfeManifestationAnswer> Manifest(int companyId, const QString& key, const QString& choice,
                                                  const QString& justification);
 

@@ -142,13 +142,13 @@ void TFrmManifest::btnNfeClick()
         pgcManifest->setCurrentWidget(tsRetorno);
     }
     ShowOutcome(this, sent, [this](const QString& field) -> QWidget* {
-        if (field == QLatin1String("edtEmpId"))
+        if (field == QLatin1String("company"))
             return edtEmpId;
-        if (field == QLatin1String("edtKeyAccess"))
+        if (field == QLatin1String("key"))
             return edtKeyAccess;
-        if (field == QLatin1String("cbManifest"))
+        if (field == QLatin1String("kind"))
             return cbManifest;
-        if (field == QLatin1String("mJustificate"))
+        if (field == QLatin1String("justification"))
             return mJustificate;
         return nullptr;
     });
