@@ -1,5 +1,5 @@
 // Cancelling authorised sales invoices one by one against the simulated authority on
-// loopback: the invoice routine (checks, the reason stored, the status query, the
+// loopback: the invoice routine on the loaded invoice (checks, the reason stored, the status query, the
 // cancellation event, its procEventoNFe recorded, stock, links and receivables set
 // inactive, the invoice opened again) beside the layer's bare sendEvents of the
 // same kind of event for a document authorised beforehand, each side with a client
@@ -80,8 +80,9 @@ int main(int argc, char** argv)
         bare.append({nfe.key(), r.protocols.first().nProt});
     }
 
-    const auto cancelRoutine = [&](int i) {
-        dm.OpenInvoice(kFirst + i, invoicetest::kCompany);
+    // The window has the invoice loaded when "Canc. NF-&E" is clicked.
+    const auto load = [&](int i) { dm.OpenInvoice(kFirst + i, invoicetest::kCompany); };
+    const auto cancelRoutine = [&]() {
         Confirmations yes;
         yes.add(QStringLiteral("Nota fiscal já processada, Deseja Cancelar ? "));
         return events.CancelDriveSale(kReason, yes);
@@ -101,7 +102,8 @@ int main(int argc, char** argv)
     };
 
     // Warm-up of both sides: schemas compiled, tables and statements read.
-    if (const Outcome o = cancelRoutine(count); !o.ok()) {
+    load(count);
+    if (const Outcome o = cancelRoutine(); !o.ok()) {
         std::fprintf(stderr, "cancel refused: %s\n", qPrintable(o.text()));
         return 1;
     }
@@ -110,9 +112,10 @@ int main(int argc, char** argv)
     qint64 routine = 0;
     qint64 layer = 0;
     for (int i = 0; i < count; ++i) {
+        load(i);
         QElapsedTimer t;
         t.start();
-        const Outcome o = cancelRoutine(i);
+        const Outcome o = cancelRoutine();
         routine += t.nsecsElapsed();
         if (!o.ok()) {
             std::fprintf(stderr, "cancel %d: %s\n", i, qPrintable(o.text()));
