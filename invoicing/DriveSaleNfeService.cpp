@@ -7,6 +7,7 @@
 #include "core/sql/Sequences.h"
 #include "core/system/SystemInfo.h"
 #include "invoicing/DriveSaleStates.h"
+#include "invoicing/FiscalCalls.h"
 #include "invoicing/TDmDriveSale.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalError.h"
@@ -110,22 +111,6 @@ QString denialText(int cStat, const QString& xMotivo)
     }
 }
 
-// The busy indicator around a call to the authority.
-struct Busy {
-    const std::function<void(bool)>& f;
-    explicit Busy(const std::function<void(bool)>& b) : f(b)
-    {
-        if (f)
-            f(true);
-    }
-    ~Busy()
-    {
-        if (f)
-            f(false);
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-};
 
 } // namespace
 
@@ -409,16 +394,22 @@ Outcome CheckDriveSaleNfeInput(const DriveSaleNfeInput& in)
 
 DriveSaleNfeService::DriveSaleNfeService(TDmDriveSale& dm, TDmConexao& conexao) : m_dm(dm), m_conexao(conexao) {}
 
-NfeServiceConfig DriveSaleNfeService::config(int companyId)
+NfeServiceConfig DriveSaleNfeConfig(TDmConexao& conexao, int companyId, const QString& uf,
+                                    const std::function<void(NfeServiceConfig&)>& adjust)
 {
     NfeSettings settings;
-    if (!m_conexao.LoadNfeConfig(QString::number(companyId), settings, QString()))
+    if (!conexao.LoadNfeConfig(QString::number(companyId), settings, uf))
         throw FiscalServiceError(FiscalServiceError::Kind::Configuration,
                                  QStringLiteral("Configurações da NF-e da empresa não carregadas (veja o log do dia)"));
     NfeServiceConfig c = MakeNfeServiceConfig(settings, 55);
-    if (m_adjust)
-        m_adjust(c);
+    if (adjust)
+        adjust(c);
     return c;
+}
+
+NfeServiceConfig DriveSaleNfeService::config(int companyId)
+{
+    return DriveSaleNfeConfig(m_conexao, companyId, QString(), m_adjust);
 }
 
 void DriveSaleNfeService::reopen()
@@ -595,7 +586,7 @@ Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, cons
         try {
             const QString key = ProcAssembly::NfeKey(stored);
             NfeWebServices ws(config(companyId));
-            const Busy busy(m_busy);
+            const FiscalBusy busy(m_busy);
             NfeDelivery d = ws.recover(stored);
             if (d.outcome == NfeDelivery::Outcome::NotReceived)
                 d = ws.deliver(stored, 0, true);
@@ -628,7 +619,7 @@ Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, cons
     try {
         ws = std::make_unique<NfeWebServices>(config(companyId));
         if (mode.isEmpty()) {
-            const Busy busy(m_busy);
+            const FiscalBusy busy(m_busy);
             const ServiceStatusResult s = ws->status();
             if (!s.inOperation())
                 return Outcome::Failure(QStringLiteral("Serviço da SEFAZ indisponível"), s.status.text());
@@ -652,7 +643,7 @@ Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, cons
         return Outcome::Failure(QStringLiteral("Erro ao gravar o XML da NF-e antes do envio"));
     NfeDelivery delivery;
     try {
-        const Busy busy(m_busy);
+        const FiscalBusy busy(m_busy);
         delivery = ws->deliver(signedNfe, 0, true);
     } catch (const FiscalServiceError& e) {
         if (!e.outcomeUnknown()) {
@@ -701,7 +692,7 @@ Outcome DriveSaleNfeService::TestNfeService(int companyId)
         return Outcome::Failure(QStringLiteral("Certificado não relacionado a Empresa!"));
     try {
         NfeWebServices ws(config(companyId));
-        const Busy busy(m_busy);
+        const FiscalBusy busy(m_busy);
         const ServiceStatusResult s = ws.status();
         if (s.inOperation())
             return Outcome::Notice(QStringLiteral("WebServer Ativo"));

@@ -40,6 +40,12 @@ DriveSaleNfeInput ReadDriveSaleNfeInput(TDmDriveSale& dm, TDmConexao& conexao, c
 // naming the field: CNPJ/CPF, IBGE city code, lengths of names and descriptions.
 Outcome CheckDriveSaleNfeInput(const DriveSaleNfeInput& input);
 
+// The web-service client's settings of a company (its NF-e settings of the
+// connection module; `uf` names another state's authority), `adjust` applied after.
+// Throws FiscalServiceError (Configuration) when the settings cannot be loaded.
+NfeServiceConfig DriveSaleNfeConfig(TDmConexao& conexao, int companyId, const QString& uf = {},
+                                    const std::function<void(NfeServiceConfig&)>& adjust = {});
+
 class DriveSaleNfeService final
 {
 public:

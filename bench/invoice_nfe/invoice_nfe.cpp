@@ -12,6 +12,7 @@
 // pair runs in alternating rounds. Prints the figures and the ratios; asserts nothing.
 //     build/bench/bench_invoice_nfe [rounds]
 
+#include "bench/support/InvoiceBenchShop.h"
 #include "core/base/Config.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/sql/SqlConnections.h"
@@ -39,22 +40,6 @@ constexpr int kFirst = 7000;
 constexpr int kModel = 8000;
 constexpr int kLargest = 8001;
 
-void writeInvoice(DbConnection& db, int id, int items)
-{
-    DbTransaction tx = db.begin();
-    tx.execute(QStringLiteral("INSERT INTO DRIVESALE (DVS_ID, PEO_ID, USU_ID, DVS_DATE, DVS_DATEDELIVERY, COP_ID, TPT_ID, "
-                              "PAY_ID, DVS_STATUS, DVS_VALUETOTGERAL) VALUES (:ID, 1, 1, CURRENT_DATE, CURRENT_DATE, 1, "
-                              "1, 1, 'O', :TOTAL)"),
-               {{QStringLiteral("ID"), id}, {QStringLiteral("TOTAL"), items * 10}});
-    for (int i = 1; i <= items; ++i)
-        tx.execute(QStringLiteral("INSERT INTO ITEMDRIVESALE (DVS_ID, IDS_ID, PRD_ID, CFO_ID, IDS_QUANTIDY, "
-                                  "IDS_VALUEUNIT, IDS_VALUETOT, IDS_CST, IDS_NCM, IDS_EMBSALE, IDS_BCICMS, IDS_ALIQICMS, "
-                                  "IDS_VALUEICMS, IDS_CSTPISSAIDA, IDS_CSTCOFINSSAIDA, IDS_SERVICE) VALUES (:ID, :ITEM, "
-                                  ":PRD, 1, 2, 5, 10, '000', '10063021', 'UND', 10, 18, 1.8, 1, 1, 'N')"),
-                   {{QStringLiteral("ID"), id}, {QStringLiteral("ITEM"), id * 1000 + i},
-                    {QStringLiteral("PRD"), 1 + i % 2}});
-    tx.commit();
-}
 
 } // namespace
 
@@ -63,26 +48,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/shop.fdb");
-    if (!QFile::copy(invoicetest::InvoiceTemplate(), path)) {
-        std::fprintf(stderr, "no shop template\n");
-        return 1;
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    DbConnection db(ScratchDbParams(path));
-    Config().User_Name = QStringLiteral("SYSDBA");
-    if (!ConnectDataBase(path))
-        return 1;
-    SimTestBed bed(dir.path() + QStringLiteral("/pki"));
-    bed.start();
-    const invoicetest::InvoiceAuthority authority(db, bed);
+    InvoiceBenchShop shop(dir.path());
+    DbConnection& db = shop.db;
+    SimTestBed& bed = shop.bed;
 
     // Invoices kFirst.. go through the routine; the bare side's documents are built
     // from kModel beforehand with numbers of their own.
     for (int i = 1; i <= rounds + 1; ++i)
-        writeInvoice(db, kFirst + i, 50);
-    writeInvoice(db, kModel, 50);
-    writeInvoice(db, kLargest, 990);
+        WriteBenchInvoice(db, kFirst + i, 50);
+    WriteBenchInvoice(db, kModel, 50);
+    WriteBenchInvoice(db, kLargest, 990);
     db.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_NUMBER = 9990, DVS_NUMBERDFE = '12345678', DVS_SERIE = '1' "
                               "WHERE DVS_ID IN (:A, :B)"),
                {{QStringLiteral("A"), kModel}, {QStringLiteral("B"), kLargest}});
@@ -151,6 +126,5 @@ int main(int argc, char** argv)
     std::printf("a 990-item invoice: model from its datasets %.1f ms, serialisation %.1f ms (%lld bytes), ratio %.2f "
                 "(aim <= 2)\n",
                 building / 1e6 / rounds, writing / 1e6 / rounds, bytes / rounds, double(building) / double(writing));
-    SqlConection().close();
     return 0;
 }

@@ -8,7 +8,11 @@
 #include "platform/fiscal/Pkcs11Token.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 
 QString ConfiguredPkcs11Module()
 {
@@ -46,9 +50,30 @@ std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& 
 {
     using Kind = FiscalServiceError::Kind;
     try {
-        if (!settings.certificateFile.isEmpty())
-            return std::make_shared<const SigningCertificate>(
+        if (!settings.certificateFile.isEmpty()) {
+            // The last A1 file opened stays open while the file and the password are
+            // the same: every fiscal call would otherwise decrypt it again.
+            struct Opened {
+                QString path;
+                qint64 size = -1;
+                QDateTime modified;
+                QByteArray passwordDigest;
+                std::shared_ptr<const SigningCertificate> certificate;
+            };
+            static QMutex guard;
+            static Opened last;
+            const QMutexLocker lock(&guard);
+            const QFileInfo file(settings.certificateFile);
+            const QByteArray digest =
+                QCryptographicHash::hash(settings.certificatePassword.toUtf8(), QCryptographicHash::Sha256);
+            if (last.certificate && last.path == file.absoluteFilePath() && last.size == file.size() &&
+                last.modified == file.lastModified() && last.passwordDigest == digest)
+                return last.certificate;
+            auto opened = std::make_shared<const SigningCertificate>(
                 CertificateStore::openPkcs12(settings.certificateFile, settings.certificatePassword));
+            last = {file.absoluteFilePath(), file.size(), file.lastModified(), digest, opened};
+            return opened;
+        }
         if (settings.certificateSerial.isEmpty())
             throw FiscalServiceError(Kind::Certificate, QStringLiteral("Certificado Digital não informado para a empresa"));
         if (settings.pkcs11Module.isEmpty())

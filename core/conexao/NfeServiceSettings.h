@@ -32,7 +32,9 @@ QString ConfiguredPkcs11Module();
 NfeSecurityChoice MapSecurityLibraries(const SecurityLibraries& libraries);
 
 // The A1 certificate from its file and password, or the A3 one by serial number on
-// the configured PKCS#11 module with the password as PIN.
+// the configured PKCS#11 module with the password as PIN. The last A1 file opened is
+// kept open (in memory only) while its path, size, modification time and password
+// stay the same, so each fiscal call does not decrypt it again.
 std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& settings);
 
 // The client settings of the company for a model, with its certificate opened, the

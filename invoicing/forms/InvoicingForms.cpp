@@ -1,9 +1,11 @@
 #include "invoicing/forms/InvoicingForms.h"
 
 #include "invoicing/forms/TFrmDriveSale.h"
+#include "invoicing/forms/TFrmManifest.h"
 #include "platform/ui/FormRegistry.h"
 
 void RegisterInvoicingForms()
 {
     FormRegistry::add<TFrmDriveSale>();
+    FormRegistry::add<TFrmManifest>();
 }

@@ -13,6 +13,7 @@
 #include "core/searchforms/TFrmSearch.h"
 #include "core/session/Session.h"
 #include "invoicing/DriveSaleHeader.h"
+#include "invoicing/DriveSaleEvents.h"
 #include "invoicing/DriveSaleImports.h"
 #include "invoicing/DriveSaleNfeService.h"
 #include "invoicing/DriveSaleScreen.h"
@@ -22,6 +23,8 @@
 #include "invoicing/forms/TFrmDriveSalexPointSale.h"
 #include "invoicing/forms/TFrmInvoiceReturnSale.h"
 #include "invoicing/forms/TFrmItemDriveSale.h"
+#include "invoicing/forms/TFrmLetterCorrection.h"
+#include "invoicing/forms/TFrmMotiveCancel.h"
 #include "core/forms/TFrmSplashNfe.h"
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "platform/ui/CodeField.h"
@@ -743,6 +746,12 @@ void TFrmDriveSale::loadInvoice()
             // An invoice kept without instalments gets them now.
             if (const Outcome payments = CompleteDriveSalePayments(*m_dm); !payments.ok())
                 ShowOutcome(this, payments);
+            // A cancellation recorded without all its follow-ups is finished now.
+            if (DmConexao) {
+                DriveSaleEventService events(*m_dm, *DmConexao);
+                if (const Outcome finished = events.FinishCancellation(); finished.kind != Outcome::Nothing)
+                    ShowOutcome(this, finished);
+            }
             const DataField* obs = m_dm->cdsDriveSale->FieldByName(QStringLiteral("DVS_OBS"));
             reObs->setPlainText(obs->isNull() ? QString() : obs->asString());
             pgcDadosNf->setCurrentIndex(0);
@@ -891,11 +900,50 @@ void TFrmDriveSale::btnCancelClick()
     refresh();
 }
 
+// The hourglass while the authority is reached.
+static void ShowWaitCursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
 void TFrmDriveSale::btnDeleteClick()
 {
     TFrmPadraoCad1::btnDeleteClick();
-    // Deleting and cancelling an invoice belong to the fiscal document's windows.
+    if (!m_dm->HasInvoice() || m_dm->Editing() || !DmConexao)
+        return;
+    DriveSaleEventService events(*m_dm, *DmConexao);
+    events.SetBusy(ShowWaitCursor);
+    if (events.Retires()) {
+        RunConfirmed(this, [&events](const Confirmations& answers) { return events.RetireDriveSale(answers); });
+        if (!m_dm->HasInvoice())
+            edtCodigo->clear();
+        refresh();
+        return;
+    }
+    const Outcome checked = events.CancelDriveSale(QString(), {});
+    if (!checked.asks()) {
+        ShowOutcome(this, checked);
+        refresh();
+        return;
+    }
+    if (!MsgConfirm(checked.message))
+        return;
+    FrmMotiveCancel = new TFrmMotiveCancel(this);
+    const QString reason = FrmMotiveCancel->exec() == QDialog::Accepted ? FrmMotiveCancel->reason() : QString();
+    delete FrmMotiveCancel;
+    if (reason.isEmpty()) {
+        MsgInformation(QStringLiteral(" NF-E não Cancelada !"));
+        return;
+    }
+    Confirmations yes;
+    yes.add(checked.message);
+    const Outcome cancelled = events.CancelDriveSale(reason, yes);
     refresh();
+    ShowOutcome(this, cancelled);
+    edtCodigo->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmDriveSale::btnNfeClick()
@@ -953,12 +1001,7 @@ void TFrmDriveSale::btnNfeClick()
     }
 
     DriveSaleNfeService service(*m_dm, *DmConexao);
-    service.SetBusy([](bool on) {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    });
+    service.SetBusy(ShowWaitCursor);
     const Outcome sent = service.SendDriveSaleNfe(id, company, justification, QString());
     edtCodigo->setText(QString::number(id));
     loadInvoice();
@@ -969,7 +1012,28 @@ void TFrmDriveSale::btnNfeClick()
 
 void TFrmDriveSale::btnCCeClick()
 {
-    // The correction letter belongs to the fiscal document's windows.
+    if (!m_dm->HasInvoice() || m_dm->Editing() || !DmConexao)
+        return;
+    if (btnNfe->text() != kDanfeCaption) {
+        MsgWarning(QStringLiteral("Só é possível fazer uma Carta de Correção após a NF-e já ter sido processada!"));
+        return;
+    }
+    FrmLetterCorrection = new TFrmLetterCorrection(this);
+    const std::unique_ptr<TFrmLetterCorrection> dialog(FrmLetterCorrection.data());
+    dialog->dsLetterCorretion->setDataSet(m_dm->cdsLetterCorretion);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    SearchCompanyId = m_dm->cdsDriveSale->FieldByName(QStringLiteral("COP_ID"))->asInteger();
+    DriveSaleEventService events(*m_dm, *DmConexao);
+    events.SetBusy(ShowWaitCursor);
+    const Outcome sent = events.SendCorrectionLetter(dialog->fields(), dialog->corrections());
+    refresh();
+    if (!sent.ok() || !sent.message.isEmpty())
+        ShowOutcome(this, sent);
+    if (sent.ok() && MsgConfirm(QStringLiteral("Deseja Visualizar a CC-e ? "))) {
+        m_dm->cdsLetterCorretion->First();
+        dialog->btnImprimirClick();
+    }
 }
 
 void TFrmDriveSale::TestServiceClick()

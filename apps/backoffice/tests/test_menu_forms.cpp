@@ -22,7 +22,7 @@ namespace {
 const char* const kNotBuiltYet[] = {
     // Sales orders and pre-sale
     // Sales invoices and electronic fiscal documents
-    "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmManifest", "FrmSaleEcf",
+    "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmSaleEcf",
     // Purchasing, stock and pricing
     // Finance
     "FrmReleasePayble", "FrmAccountPayble", "FrmLanceBox", "frmClosingCash",

@@ -142,3 +142,33 @@ TEST(NfeServiceSettings, CertificatesThatCannotBeOpenedAreTypedErrorsWithoutTheP
 }
 
 } // namespace
+
+namespace {
+
+TEST(NfeServiceSettings, TheKeptCertificateFollowsItsFileAndPassword)
+{
+    SimTestBed first(TestEnv::newDir(QStringLiteral("kept-a")));
+    SimTestBed second(TestEnv::newDir(QStringLiteral("kept-b")), QStringLiteral("33000167000101"));
+    const QString path = TestEnv::newDir(QStringLiteral("kept-file")) + QStringLiteral("/empresa.pfx");
+    ASSERT_TRUE(QFile::copy(first.companyPkcs12(), path));
+    NfeSettings s;
+    s.certificateFile = path;
+    s.certificatePassword = first.companyPassword();
+    const auto opened = OpenNfeCertificate(s);
+    EXPECT_EQ(OpenNfeCertificate(s), opened);
+
+    // Another password is checked again, never answered from what is kept.
+    NfeSettings wrong = s;
+    wrong.certificatePassword = QStringLiteral("senha-errada-42");
+    EXPECT_THROW(OpenNfeCertificate(wrong), FiscalServiceError);
+
+    // The file replaced by another company's certificate is opened again.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(second.companyPkcs12(), path));
+    QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    const auto replaced = OpenNfeCertificate(s);
+    EXPECT_NE(replaced, opened);
+    EXPECT_NE(replaced->info().cnpj, opened->info().cnpj);
+}
+
+} // namespace
