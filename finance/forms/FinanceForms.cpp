@@ -1,9 +1,11 @@
 #include "finance/forms/FinanceForms.h"
 
 #include "finance/forms/TFrmAccountReceivable.h"
+#include "finance/forms/TFrmClosingCash.h"
 #include "platform/ui/FormRegistry.h"
 
 void RegisterFinanceForms()
 {
     FormRegistry::add<TFrmAccountReceivable>();
+    FormRegistry::add<TFrmClosingCash>();
 }
