@@ -99,7 +99,7 @@ CashTotals CashDay::Movements(const QDate& day)
 
 bool CashDay::IsClosed(const QDate& day)
 {
-    return CashDayIsClosed(m_db, day);
+    return IsCashDayClosed(m_db, day);
 }
 
 Outcome CashDay::Close(const QDate& day, int forUser)

@@ -23,7 +23,7 @@ bool CashDayHasUnclosedTitles(DbConnection& connection, const QDate& day)
            > 0;
 }
 
-bool CashDayIsClosed(DbConnection& connection, const QDate& day)
+bool IsCashDayClosed(DbConnection& connection, const QDate& day)
 {
     const int closingRows = connection
                                 .queryValue(QStringLiteral("SELECT COUNT(*) FROM CLOSINGCASH WHERE CLC_TYPE = 'Z' "

@@ -9,6 +9,6 @@
 
 class DbConnection;
 
-bool CashDayIsClosed(DbConnection& connection, const QDate& day);
+bool IsCashDayClosed(DbConnection& connection, const QDate& day);
 // Titles received on `day` with no closing row yet.
 bool CashDayHasUnclosedTitles(DbConnection& connection, const QDate& day);

@@ -26,7 +26,7 @@ const char* const kNotBuiltYet[] = {
     // Purchasing, stock and pricing
     "FrmTablePriceProduct", "FrmDriveStockAdjust", "FrmConferenceStock",
     // Finance
-    "FrmReleasePayble", "FrmAccountPayble", "FrmLanceBox",
+    "FrmLanceBox",
     // Tax files and transport manifests
     "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped",
     // Reports
