@@ -3,6 +3,7 @@
 #include "finance/forms/TFrmAccountReceivable.h"
 #include "finance/forms/TFrmAccountPayble.h"
 #include "finance/forms/TFrmClosingCash.h"
+#include "finance/forms/TFrmLanceBox.h"
 #include "finance/forms/TFrmReleasePayble.h"
 #include "platform/ui/FormRegistry.h"
 
@@ -12,4 +13,5 @@ void RegisterFinanceForms()
     FormRegistry::add<TFrmClosingCash>();
     FormRegistry::add<TFrmReleasePayble>();
     FormRegistry::add<TFrmAccountPayble>();
+    FormRegistry::add<TFrmLanceBox>();
 }

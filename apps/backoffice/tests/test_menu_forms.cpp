@@ -26,7 +26,6 @@ const char* const kNotBuiltYet[] = {
     // Purchasing, stock and pricing
     "FrmTablePriceProduct", "FrmDriveStockAdjust", "FrmConferenceStock",
     // Finance
-    "FrmLanceBox",
     // Tax files and transport manifests
     "FrmConductor", "FrmDriveManifestEletronic", "FrmSintegraxSped",
     // Reports
