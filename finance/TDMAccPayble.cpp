@@ -1,6 +1,7 @@
 #include "finance/TDMAccPayble.h"
 
 #include "finance/PayableInstalments.h"
+#include "finance/TDmAccReceivable.h"
 
 #include "core/base/DayLog.h"
 #include "core/sql/Sequences.h"
@@ -229,6 +230,10 @@ Outcome TDMAccPayble::SavePayable(PayableEntry& e)
         {QStringLiteral("BAR"), e.barcode.trimmed().left(100)},
         {QStringLiteral("BAN"), key(e.bankAccount)},
         {QStringLiteral("CHQ"), e.chequeNumber.trimmed().left(15)},
+        // A parameter is bound once for each place it stands in.
+        {QStringLiteral("PAID2"), date(e.paid)},
+        {QStringLiteral("PAID3"), date(e.paid)},
+        {QStringLiteral("VAL2"), amount(e.value)},
     };
     try {
         DbTransaction tx = m_db.begin();
@@ -241,13 +246,7 @@ Outcome TDMAccPayble::SavePayable(PayableEntry& e)
                            ":SUP, :EMI, :DUE, :PAID, CASE WHEN CAST(:PAID2 AS DATE) IS NOT NULL THEN CURRENT_DATE END, :VAL, "
                            ":ACR, :DIS, CASE WHEN CAST(:PAID3 AS DATE) IS NOT NULL THEN :VAL2 END, :PAY, :USU, 'O', :NOTE, "
                            ":TIT, :PARC, :DOC, :OCC, :BAR, :BAN, :CHQ)"),
-                       [&] {
-                           QVariantMap q = p;
-                           q.insert(QStringLiteral("PAID2"), date(e.paid));
-                           q.insert(QStringLiteral("PAID3"), date(e.paid));
-                           q.insert(QStringLiteral("VAL2"), amount(e.value));
-                           return q;
-                       }());
+                       p);
         else
             tx.execute(QStringLiteral(
                            "UPDATE ACCOUNTPAYABLE SET COP_ID = :COP, TPT_ID = :TPT, SUP_ID = :SUP, ACP_DATEEMITION = :EMI, "
@@ -258,13 +257,7 @@ Outcome TDMAccPayble::SavePayable(PayableEntry& e)
                            "PAY_ID = :PAY, USU_ID = :USU, ACP_NOTE = :NOTE, ACP_NUMBERTIT = :TIT, ACP_NUMBERPARC = :PARC, "
                            "ACP_TYPEDOC = :DOC, OCC_ID = :OCC, ACP_BARCODE = :BAR, BAN_ID = :BAN, ACP_NUMBERCHEQ = :CHQ "
                            "WHERE ACP_ID = :ID"),
-                       [&] {
-                           QVariantMap q = p;
-                           q.insert(QStringLiteral("PAID2"), date(e.paid));
-                           q.insert(QStringLiteral("PAID3"), date(e.paid));
-                           q.insert(QStringLiteral("VAL2"), amount(e.value));
-                           return q;
-                       }());
+                       p);
         tx.commit();
     } catch (const DbError& err) {
         if (inserting)
@@ -400,16 +393,7 @@ Outcome TDMAccPayble::Search(const PayableFilter& f)
 
     ClientDataSet& s = *cdsSearchAccPayable;
     try {
-        s.Close();
-        if (s.IndexNames().contains(QStringLiteral("Desc")))
-            s.DeleteIndex(QStringLiteral("Desc"));
-        s.SetIndexFieldNames(QString());
-        s.SetIndexName(QString());
-        s.SetCommandText(sql);
-        s.ClearParams();
-        for (auto it = p.cbegin(); it != p.cend(); ++it)
-            s.SetParam(it.key(), it.value());
-        s.Open();
+        ReopenSearchSet(s, sql, p);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao gerar Consulta: ") + QString::fromUtf8(e.what()));
         return Outcome::Failure(QStringLiteral("Erro ao gerar Consulta"), QString::fromUtf8(e.what()));

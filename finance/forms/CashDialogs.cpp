@@ -1,6 +1,7 @@
 #include "finance/forms/CashDialogs.h"
 
 #include "finance/CashDay.h"
+#include "finance/forms/MarkedList.h"
 
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
@@ -21,6 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+using finance::ToggleMark;
+using finance::MarkAll;
 
 namespace {
 
@@ -159,13 +163,7 @@ bool TFrmCashRet::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmCashRet::ToggleCurrent()
 {
-    if (!m_days->Active() || m_days->IsEmpty())
-        return;
-    DataField* x = m_days->FieldByName(QStringLiteral("X"));
-    const QString now = ToggleSelection(x->asString().trimmed());
-    m_days->Edit();
-    x->setAsString(now);
-    m_days->Post();
+    ToggleMark(*m_days);
 }
 
 void TFrmCashRet::cbMarcaTodosClick()
@@ -176,14 +174,7 @@ void TFrmCashRet::cbMarcaTodosClick()
     }
     const bool all = cbMarcaTodos->isChecked();
     cbMarcaTodos->setText(all ? QStringLiteral("Desmarcar Todos") : QStringLiteral("Marcar Todos"));
-    const int at = m_days->RecNo();
-    DataField* x = m_days->FieldByName(QStringLiteral("X"));
-    for (m_days->First(); !m_days->Eof(); m_days->Next()) {
-        m_days->Edit();
-        x->setAsString(ToggleSelection(all ? QString() : x->asString().trimmed()));
-        m_days->Post();
-    }
-    m_days->SetRecNo(at);
+    MarkAll(*m_days, all);
 }
 
 TFrmPeriod::TFrmPeriod(const QDate& preset, QWidget* parent) : QDialog(parent)

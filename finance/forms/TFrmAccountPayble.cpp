@@ -3,6 +3,7 @@
 #include "finance/PayableSettlement.h"
 #include "finance/ReceivableSearch.h"
 #include "finance/forms/PayableDialogs.h"
+#include "finance/forms/MarkedList.h"
 #include "finance/forms/PayableList.h"
 
 #include "core/base/DayLog.h"
@@ -10,8 +11,6 @@
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
-#include "core/forms/TFrmColunm.h"
-#include "core/helpers/TextLayout.h"
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "core/params/SystemParameters.h"
 #include "core/search/SearchKinds.h"
@@ -40,6 +39,14 @@
 using finance::PayableField;
 using finance::PayableMode;
 
+using finance::WaitCursor;
+using finance::ForEachRow;
+using finance::IsMarked;
+using finance::ToggleMark;
+using finance::MarkAll;
+using finance::ChooseGridColumns;
+using finance::CheckDateWhenLeft;
+
 namespace {
 
 const QString kGridName = QStringLiteral("GRIDPAYBLE");
@@ -54,13 +61,6 @@ int number(const QLineEdit* e)
 {
     return e->text().trimmed().toInt();
 }
-
-struct Hourglass {
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
 
 } // namespace
 
@@ -206,21 +206,13 @@ TFrmAccountPayble::TFrmAccountPayble(QWidget* parent)
         if (dbgPayable->columnField(column) != QLatin1String("X"))
             SortOnTitleClick(dbgPayable, column);
     });
-    const auto dateCheck = [this](DBDateEdit* e, const char* message) {
-        ConnectGuarded(e, &QAbstractSpinBox::editingFinished, this, [e, message] {
-            const QString text = e->text().trimmed();
-            if (text.isEmpty() || text == QLatin1String("/  /") || e->value().isValid())
-                return;
-            MsgWarning(QString::fromUtf8(message));
-            e->setFocus(Qt::OtherFocusReason);
-        });
-    };
-    dateCheck(dtEmitionStart, "Data Emissão Inicial Inválida");
-    dateCheck(dtEmitionEnd, "Data Emissão Final Inválida");
-    dateCheck(dtVenctoStart, "Data Vencimento Inicial Inválida");
-    dateCheck(dtVenctoEnd, "Data Vencimento Final Inválida");
-    dateCheck(dtPgtoStart, "Data Vencimento Inicial Inválida");
-    dateCheck(dtPgtoEnd, "Data Vencimento Final Inválida");
+    // The payment range takes the due range's messages.
+    CheckDateWhenLeft(this, dtEmitionStart, "Data Emissão Inicial Inválida");
+    CheckDateWhenLeft(this, dtEmitionEnd, "Data Emissão Final Inválida");
+    CheckDateWhenLeft(this, dtVenctoStart, "Data Vencimento Inicial Inválida");
+    CheckDateWhenLeft(this, dtVenctoEnd, "Data Vencimento Final Inválida");
+    CheckDateWhenLeft(this, dtPgtoStart, "Data Vencimento Inicial Inválida");
+    CheckDateWhenLeft(this, dtPgtoEnd, "Data Vencimento Final Inválida");
     showSelected();
     resize(1100, 640);
 }
@@ -299,7 +291,7 @@ bool TFrmAccountPayble::btnSeachClick()
     showSelected();
     Outcome searched;
     {
-        Hourglass wait;
+        WaitCursor wait;
         searched = m_dm->Search(f);
     }
     if (!searched.ok()) {
@@ -324,15 +316,10 @@ void TFrmAccountPayble::toggleCurrent()
     ClientDataSet& s = *m_dm->cdsSearchAccPayable;
     if (!s.Active() || s.IsEmpty())
         return;
-    DataField* x = s.FieldByName(QStringLiteral("X"));
-    const QString now = ToggleSelection(x->asString());
-    s.Edit();
-    x->setAsString(now);
-    s.Post();
-    if (now.trimmed().isEmpty())
-        m_selected -= m_dm->RowAmount();
-    else
+    if (ToggleMark(s))
         m_selected += m_dm->RowAmount();
+    else
+        m_selected -= m_dm->RowAmount();
     showSelected();
 }
 
@@ -340,14 +327,10 @@ QList<int> TFrmAccountPayble::marked() const
 {
     QList<int> ids;
     ClientDataSet& s = *m_dm->cdsSearchAccPayable;
-    if (!s.Active())
-        return ids;
-    const int at = s.RecNo();
-    for (s.First(); !s.Eof(); s.Next())
-        if (s.FieldByName(QStringLiteral("X"))->asString().trimmed() == QLatin1String("X"))
+    ForEachRow(s, [&] {
+        if (IsMarked(s))
             ids << s.FieldByName(QStringLiteral("ACP_ID"))->asInteger();
-    if (at > 0)
-        s.SetRecNo(at);
+    });
     return ids;
 }
 
@@ -355,12 +338,10 @@ void TFrmAccountPayble::recomputeSelected()
 {
     m_selected = Money();
     ClientDataSet& s = *m_dm->cdsSearchAccPayable;
-    const int at = s.RecNo();
-    for (s.First(); !s.Eof(); s.Next())
-        if (s.FieldByName(QStringLiteral("X"))->asString().trimmed() == QLatin1String("X"))
+    ForEachRow(s, [&] {
+        if (IsMarked(s))
             m_selected += m_dm->RowAmount();
-    if (at > 0)
-        s.SetRecNo(at);
+    });
     showSelected();
 }
 
@@ -373,15 +354,7 @@ void TFrmAccountPayble::cbMarcaClick()
     }
     const bool all = cbMarca->isChecked();
     cbMarca->setText(all ? QStringLiteral("Desmarcar Todos") : QStringLiteral("Marcar Todos"));
-    const int at = s.RecNo();
-    DataField* x = s.FieldByName(QStringLiteral("X"));
-    for (s.First(); !s.Eof(); s.Next()) {
-        s.Edit();
-        x->setAsString(ToggleSelection(all ? QString() : x->asString()));
-        s.Post();
-    }
-    if (at > 0)
-        s.SetRecNo(at);
+    MarkAll(s, all);
     recomputeSelected();
 }
 
@@ -403,13 +376,13 @@ void TFrmAccountPayble::btnClosingClick()
         if (MsgConfirm(QStringLiteral("Confirma a baixa do(s) registro(s) selecionado(s) ?"))) {
             TFrmBaixaAccountPayable dialog(connection(), s.FieldByName(QStringLiteral("ACP_NOTE"))->asString(), this);
             if (dialog.exec() == QDialog::Accepted) {
-                Hourglass wait;
+                WaitCursor wait;
                 result = finance::SettlePayables(connection(), marked(), dialog.Input(), CurrentSession().user().id);
             }
         }
     } else if (AskSupervisorPassword(this, connection(), CurrentSession().user().login)
                && MsgConfirm(QStringLiteral("Confirma o estorno do(s) registro(s) selecionado(s) ?"))) {
-        Hourglass wait;
+        WaitCursor wait;
         result = finance::ReversePayables(connection(), marked());
     }
     restoreRow(recNo);
@@ -428,7 +401,7 @@ void TFrmAccountPayble::btnAdjustClick()
     ClientDataSet& s = *m_dm->cdsSearchAccPayable;
     if (!s.Active() || s.IsEmpty())
         return;
-    if (s.FieldByName(QStringLiteral("X"))->asString().trimmed().isEmpty())
+    if (!IsMarked(s))
         toggleCurrent();
     const int id = s.FieldByName(QStringLiteral("ACP_ID"))->asInteger();
     const int instalment = s.FieldByName(QStringLiteral("ACP_NUMBERPARC"))->asInteger();
@@ -449,10 +422,5 @@ void TFrmAccountPayble::btnImprimirClick()
 
 void TFrmAccountPayble::Colunas1Click()
 {
-    const QString user = QString::number(CurrentSession().user().id);
-    TFrmColunm chooser(this);
-    LoadGridColumns(connection(), dbgPayable, chooser.cbColumn, kGridName, user);
-    if (chooser.exec() == QDialog::Accepted)
-        SaveGrid(connection(), dbgPayable, chooser.cbColumn, kGridName, user);
-    ApplyGridColumns(connection(), dbgPayable, kGridName, user);
+    ChooseGridColumns(this, connection(), dbgPayable, kGridName);
 }

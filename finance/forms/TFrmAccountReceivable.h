@@ -97,7 +97,6 @@ private:
     void showSelected();
     void searchAfterScroll();
     void restoreRow(int recNo);
-    void checkDate(DBDateEdit* edit, const char* message);
     QWidget* fieldControl(const QString& field) const;
 
     TDmAccReceivable& m_dm;

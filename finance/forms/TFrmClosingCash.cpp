@@ -3,6 +3,7 @@
 #include "finance/TDmCash.h"
 #include "finance/forms/CashDialogs.h"
 #include "finance/forms/ClosingSlipPrint.h"
+#include "finance/forms/MarkedList.h"
 
 #include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
@@ -31,6 +32,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+using finance::WaitCursor;
+
 namespace {
 
 const QString kClose = QStringLiteral("&Fechamento");
@@ -56,14 +59,6 @@ QString userLogin(const QString& id)
     return Description(connection(), QStringLiteral("USERS"), QStringLiteral("USU_LOGIN"), QStringLiteral("USU_ID"),
                        id.toInt(), QString());
 }
-
-// Keeps the hourglass while a long step runs.
-struct Hourglass {
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
 
 } // namespace
 
@@ -107,6 +102,7 @@ TFrmClosingCash::TFrmClosingCash(QWidget* parent)
     edtIdPagamento = pay.code;
     btnPayment = pay.button;
     edtDescPagamento = pay.description;
+    connect(edtIdPagamento, &QLineEdit::textEdited, edtDescPagamento, &QLineEdit::clear);
     cbBoxOpen = new QCheckBox(QStringLiteral("Verifica Caixa Aberto"), pnDados);
     cbBoxOpen->setObjectName(QStringLiteral("cbBoxOpen"));
     grid->addWidget(cbBoxOpen, 3, 1, 1, 2);
@@ -266,7 +262,7 @@ void TFrmClosingCash::updateCashBalance()
 
 void TFrmClosingCash::refresh()
 {
-    Hourglass wait;
+    WaitCursor wait;
     if (!LoadCashDay())
         MsgError(kUnexpected);
 }
@@ -301,7 +297,7 @@ void TFrmClosingCash::closeDay()
         return;
     Outcome closed;
     {
-        Hourglass wait;
+        WaitCursor wait;
         closed = m_dm->cash().Close(day, user);
     }
     if (!closed.ok()) {
@@ -320,7 +316,7 @@ void TFrmClosingCash::earlierDays()
         if (dialog.exec() == QDialog::Accepted) {
             Outcome r;
             {
-                Hourglass wait;
+                WaitCursor wait;
                 r = m_dm->cash().CloseEarlierDays(m_dm->MarkedEarlierDays());
             }
             cbBoxOpen->setChecked(false);
@@ -367,7 +363,7 @@ void TFrmClosingCash::ReabrirCaixaPerodo1Click()
         return;
     Outcome r;
     {
-        Hourglass wait;
+        WaitCursor wait;
         r = m_dm->cash().Reopen(period.DtInicial->value(), period.dtFinal->value());
     }
     if (r.ok())

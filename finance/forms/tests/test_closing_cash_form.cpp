@@ -3,15 +3,10 @@
 // the reopening under the supervisor rule, the earlier days closed through the
 // database's procedure, and the refusals of the dialogs.
 #include "finance/TDmCash.h"
-#include "finance/forms/FinanceForms.h"
 #include "finance/forms/TFrmClosingCash.h"
-#include "finance/tests/FinanceShop.h"
+#include "finance/forms/tests/FinanceFormShop.h"
 
-#include "core/base/Config.h"
-#include "core/conexao/TDmConexao.h"
 #include "core/forms/testsupport/FormDriver.h"
-#include "core/logonforms/TFrmPasswordSup.h"
-#include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QAction>
@@ -21,17 +16,15 @@ using namespace financetest;
 
 namespace {
 
-class ClosingCashForm : public FinanceShop
+class ClosingCashForm : public FinanceFormShop
 {
 protected:
-    static void SetUpTestSuite() { RegisterFinanceForms(); }
-
     // MARIA received a cash title of an order, one of an invoice whose form is the
     // invoice's and a card title today; JOSE a cash title; one title of two days ago
     // was never closed.
     void SetUp() override
     {
-        FinanceShop::SetUp();
+        FinanceFormShop::SetUp();
         order(10);
         invoice(20, 2001);
         title({.id = 1, .value = "100.00", .order = 10, .received = "100.00", .paidDaysAgo = 0});
@@ -39,18 +32,6 @@ protected:
         title({.id = 4, .value = "80.00", .payment = kCard, .received = "70.00", .paidDaysAgo = 0});
         title({.id = 5, .value = "30.00", .received = "30.00", .paidDaysAgo = 0});
         exec("UPDATE ACCOUNTRECEIVABLE SET USU_ID = 2 WHERE ACR_ID = 5");
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-        conexao = std::make_unique<TDmConexao>();
-    }
-
-    void TearDown() override
-    {
-        conexao.reset();
-        SqlConection().close();
-        Config() = TConfig();
-        FinanceShop::TearDown();
     }
 
     // The window, its slips counted instead of printed.
@@ -91,7 +72,6 @@ protected:
     }
     QString status(int acr) { return value("SELECT ACR_STATUS FROM ACCOUNTRECEIVABLE WHERE ACR_ID = :ID", {{"ID", acr}}).toString(); }
 
-    std::unique_ptr<TDmConexao> conexao;
     int slips = 0;
 };
 
@@ -241,12 +221,7 @@ TEST_F(ClosingCashForm, AClerkReopensOnlyWithASupervisorsPassword)
     f.press("btnFechamento");
     ASSERT_EQ(closingRows(), 4);
     f.boxes().clear();
-    f.modals().then([](QWidget* m) {
-        auto* d = qobject_cast<TFrmPasswordSup*>(m);
-        ASSERT_NE(d, nullptr);
-        d->edtSenha->setText(QStringLiteral("ERRADA"));
-        d->BitBtn1->click();
-    });
+    supervisorPassword(f.modals(), "ERRADA");
     f.form()->findChild<QAction*>("ReabrirCaixaPerodo1")->trigger();
     EXPECT_EQ(f.boxes().texts(), QStringList{"Senha de Supervisor Inválida!"});
     EXPECT_EQ(closingRows(), 4);

@@ -1,14 +1,10 @@
 // The manual cash entries window: entries stored from the page "Lançamento", listed
 // by date and user with their sums per type and payment form, changed, deleted, and
 // refused for a company without a document model or a closed cash day.
-#include "finance/forms/FinanceForms.h"
 #include "finance/forms/TFrmLanceBox.h"
-#include "finance/tests/FinanceShop.h"
+#include "finance/forms/tests/FinanceFormShop.h"
 
-#include "core/base/Config.h"
-#include "core/conexao/TDmConexao.h"
 #include "core/forms/testsupport/FormDriver.h"
-#include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
 
@@ -18,30 +14,15 @@ using namespace financetest;
 
 namespace {
 
-class LanceBoxForm : public FinanceShop
+class LanceBoxForm : public FinanceFormShop
 {
 protected:
-    static void SetUpTestSuite() { RegisterFinanceForms(); }
-
     void SetUp() override
     {
-        FinanceShop::SetUp();
-        parameter("COMPANY", QStringLiteral("1"));
+        FinanceFormShop::SetUp();
         exec("INSERT INTO TEMPLATENF (TNF_ID, TNF_TEMPLATE, TNF_DESCRIPTION, TNF_SERIE, TNF_SEQNFE, COP_ID) "
              "VALUES (1, '55', 'NFE', 1, 0, 1)");
         exec("UPDATE COMPANY SET TNF_ID = 1 WHERE COP_ID = 1");
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-        conexao = std::make_unique<TDmConexao>();
-    }
-
-    void TearDown() override
-    {
-        conexao.reset();
-        SqlConection().close();
-        Config() = TConfig();
-        FinanceShop::TearDown();
     }
 
     static void enter(FormDriver& f, const char* payment, const char* value, const char* type)
@@ -53,8 +34,6 @@ protected:
         f.choose("rgType", QString::fromUtf8(type));
         f.press("btnPost");
     }
-
-    std::unique_ptr<TDmConexao> conexao;
 };
 
 // "Gravar" once switched the buttons and stored nothing.

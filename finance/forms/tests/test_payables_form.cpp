@@ -3,17 +3,12 @@
 // marked, settled through "Baixa Integral", reversed under the supervisor's
 // password, one instalment adjusted, and the printed list checked at its columns.
 #include "finance/TDMAccPayble.h"
-#include "finance/forms/FinanceForms.h"
 #include "finance/forms/PayableDialogs.h"
 #include "finance/forms/TFrmAccountPayble.h"
 #include "finance/forms/TFrmReleasePayble.h"
-#include "finance/tests/FinanceShop.h"
+#include "finance/forms/tests/FinanceFormShop.h"
 
-#include "core/base/Config.h"
-#include "core/conexao/TDmConexao.h"
 #include "core/forms/testsupport/FormDriver.h"
-#include "core/logonforms/TFrmPasswordSup.h"
-#include "core/sql/SqlConnections.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/textprint/TextPrintPreview.h"
 #include "platform/ui/DBDateEdit.h"
@@ -31,36 +26,21 @@ Money M(std::int64_t cents)
     return Money::fromUnits(cents * 100);
 }
 
-class PayablesForm : public FinanceShop
+class PayablesForm : public FinanceFormShop
 {
 protected:
-    static void SetUpTestSuite() { RegisterFinanceForms(); }
-
     void SetUp() override
     {
-        FinanceShop::SetUp();
-        parameter("COMPANY", QStringLiteral("1"));
+        FinanceFormShop::SetUp();
         exec("UPDATE TYPEOPERATION SET TPT_DESCNF = 'PAGAMENTO' WHERE TPT_ID = 1");
         exec("INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_STATUS, SYS_DATE) VALUES (1, 'DISTRIBUIDORA ALFA', 'A', CURRENT_DATE)");
         exec("INSERT INTO OPERATIONCOSTCENTER (OCC_ID, OCC_DESCRIPTION, OCC_STATUS) VALUES (1, 'ALUGUEL', 'A')");
         exec("INSERT INTO SEQUENCES (SEQ_NAME, SEQ_CTRLNBR, SEQ_START, SEQ_END, SEQ_VALUE, SEQ_STATUS, SEQ_REGUSER) "
              "VALUES ('ACP_ID', 1, 1, 99999999, 1000, 'A', 'ADM')");
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-        conexao = std::make_unique<TDmConexao>();
-    }
-
-    void TearDown() override
-    {
-        conexao.reset();
-        SqlConection().close();
-        Config() = TConfig();
-        FinanceShop::TearDown();
     }
 
     // A payable of a purchase invoice (or none), due `dueIn` days from today.
-    void payable(int id, int dueIn, const char* value = "100.00", int invoice = 0, const char* supplier = nullptr)
+    void payable(int id, int dueIn, const char* value = "100.00", int invoice = 0)
     {
         exec(QStringLiteral("INSERT INTO ACCOUNTPAYABLE (ACP_ID, SUP_ID, SYS_DATE, COP_ID, ACP_DATEEMITION, ACP_DATEVENCTO, "
                             "ACP_VALUE, ACP_VALUEDOWNLOADED, ACP_VALUEACRESC, ACP_VALUEDISCOUNT, PAY_ID, USU_ID, ACP_STATUS, "
@@ -69,7 +49,6 @@ protected:
                  .arg(dueIn)
                  .arg(QString::fromLatin1(value)),
              {{"ID", id}, {"TIT", QString::number(id)}, {"DVB", invoice ? QVariant(invoice) : QVariant()}});
-        Q_UNUSED(supplier);
     }
 
     void invoice()
@@ -88,8 +67,6 @@ protected:
         f.as<TFrmAccountPayble>()->DMAccPayble().cdsSearchAccPayable->SetRecNo(row);
         f.key("dbgPayable", Qt::Key_Space);
     }
-
-    std::unique_ptr<TDmConexao> conexao;
 };
 
 TEST_F(PayablesForm, APayableIsEnteredSplitEditedAndRefusedOnItsField)
@@ -238,20 +215,12 @@ TEST_F(PayablesForm, MarkedPayablesAreSettledAndReversedUnderTheSupervisorsPassw
     EXPECT_EQ(f.text("btnClosing"), "&Estorno");
     EXPECT_EQ(panel(f, 2), "Valor Pago(s): R$ 100,00");
     mark(f, 1);
-    const auto password = [&f](const char* typed) {
-        f.modals().then([typed](QWidget* m) {
-            auto* d = qobject_cast<TFrmPasswordSup*>(m);
-            ASSERT_NE(d, nullptr);
-            d->edtSenha->setText(QString::fromLatin1(typed));
-            d->BitBtn1->click();
-        });
-    };
-    password("ERRADA");
+    supervisorPassword(f.modals(), "ERRADA");
     f.press("btnClosing");
     EXPECT_EQ(f.boxes().texts(), (QStringList{"Senha de Supervisor Inválida!", "Nenhum a registro baixado"}));
     EXPECT_EQ(count("ACCOUNTPAYABLE", "ACP_DATEPAYMENT IS NOT NULL"), 2);
     f.boxes().clear();
-    password("SUP1");
+    supervisorPassword(f.modals(), "SUP1");
     f.press("btnClosing");
     EXPECT_EQ(f.boxes().texts(), QStringList{"Confirma o estorno do(s) registro(s) selecionado(s) ?"});
     EXPECT_EQ(count("ACCOUNTPAYABLE", "ACP_DATEPAYMENT IS NOT NULL"), 1);
