@@ -146,6 +146,21 @@ TEST_F(ClosingCashForm, ADayIsSuppliedWithdrawnClosedUserByUserReprintedReopened
     EXPECT_EQ(f.text("btnFechamento"), "&Reimprimir");
 }
 
+TEST_F(ClosingCashForm, APaymentFilterNarrowsTheListButTheClosingTakesEveryForm)
+{
+    auto driver = open();
+    FormDriver& f = *driver;
+    f.type("edtIdPagamento", "3");
+    f.key("edtIdPagamento", Qt::Key_Return);
+    EXPECT_EQ(f.text("edtDescPagamento"), "CARTAO");
+    EXPECT_EQ(f.as<TFrmClosingCash>()->DmCash().CdsSeachCredit->RecordCount(), 1);
+    EXPECT_EQ(f.text("rxTotRecebido"), "80,00");
+    f.press("btnFechamento");
+    EXPECT_EQ(closingRows(), 3) << "MARIA's cash, invoice and card titles";
+    EXPECT_EQ(f.text("edtIdPagamento"), "3");
+    EXPECT_EQ(f.as<TFrmClosingCash>()->DmCash().CdsSeachCredit->RecordCount(), 1);
+}
+
 TEST_F(ClosingCashForm, TheDialogsRefuseWhatCannotBeStoredWithTheFocusOnTheField)
 {
     auto driver = open();
