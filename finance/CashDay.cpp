@@ -1,6 +1,7 @@
 #include "finance/CashDay.h"
 
 #include "core/base/DayLog.h"
+#include "core/sql/CashDayClosed.h"
 #include "core/sql/Sequences.h"
 #include "core/sql/SqlRoutines.h"
 #include "platform/db/DbConnection.h"
@@ -14,7 +15,7 @@ namespace {
 
 const char* const kDaySelect =
     "SELECT ACR.ACR_ID, ACR.USU_ID, PAY.PAY_ID, PAY.PAY_DESCRIPTION, PAY.PAY_CREDITDEBIT, PEO.PEO_NAME, "
-    "ACR.ACR_NUMBERPARC, ACR.ACR_DATEVENCTO, ACR.ODS_ID, ACR.DVS_ID, ACR.POS_ID, ACR.PST_ID, "
+    "ACR.ACR_NUMBERPARC, ACR.ACR_DATEVENCTO, ODS.ODS_TIMEPRINT, ACR.ODS_ID, ACR.DVS_ID, ACR.POS_ID, ACR.PST_ID, "
     "CASE WHEN ACR.ACR_VALUEDOWNLOADED IS NULL OR PAY.PAY_CREDITDEBIT = 'S' THEN ACR.ACR_VALUE "
     "ELSE ACR.ACR_VALUEDOWNLOADED END AS RECEIVED, "
     "CASE WHEN EXISTS (SELECT 1 FROM CLOSINGCASH CLC WHERE CLC.ACR_ID = ACR.ACR_ID AND CLC.CLC_TYPE = 'Z') "
@@ -62,6 +63,7 @@ QList<CashDayRow> CashDay::LoadDay(const QDate& day, const CashDayFilter& filter
         row.customer = r.value(i, "PEO_NAME").toString();
         row.instalment = r.value(i, "ACR_NUMBERPARC").toString();
         row.due = r.value(i, "ACR_DATEVENCTO").toDate();
+        row.orderTime = r.value(i, "ODS_TIMEPRINT").toString();
         row.card = r.value(i, "PAY_CREDITDEBIT").toString() == QLatin1String("S");
         row.closed = r.value(i, "CLOSED").toInt() == 1;
         row.value = r.value(i, "RECEIVED").value<Money>();
@@ -76,9 +78,15 @@ QList<CashDayRow> CashDay::LoadDay(const QDate& day, const CashDayFilter& filter
 
 CashTotals CashDay::Totals(const QDate& day, const CashDayFilter& filter)
 {
-    CashTotals t;
+    CashTotals t = Movements(day);
     for (const CashDayRow& row : LoadDay(day, filter))
         t.received += row.value;
+    return t;
+}
+
+CashTotals CashDay::Movements(const QDate& day)
+{
+    CashTotals t;
     const DbResult r = m_db.query(QStringLiteral("SELECT CLC_TYPE, SUM(CLC_VALUE) AS TOTAL FROM CLOSINGCASH "
                                                  "WHERE CLC_SYSDATE = :DAY AND CLC_TYPE IN ('C', 'D') GROUP BY CLC_TYPE"),
                                   {{QStringLiteral("DAY"), day}});
@@ -91,16 +99,7 @@ CashTotals CashDay::Totals(const QDate& day, const CashDayFilter& filter)
 
 bool CashDay::IsClosed(const QDate& day)
 {
-    const int closingRows = m_db.queryValue(QStringLiteral("SELECT COUNT(*) FROM CLOSINGCASH WHERE CLC_TYPE = 'Z' "
-                                                           "AND (ACR_ID IS NOT NULL OR ODX_ID IS NOT NULL) "
-                                                           "AND CLC_SYSDATE = :DAY"),
-                                            {{QStringLiteral("DAY"), day}}).toInt();
-    if (closingRows == 0)
-        return false;
-    for (const CashDayRow& row : LoadDay(day))
-        if (!row.closed)
-            return false;
-    return true;
+    return IsCashDayClosed(m_db, day);
 }
 
 Outcome CashDay::Close(const QDate& day, int forUser)
@@ -182,7 +181,7 @@ Outcome CashDay::PostCashMovement(const QDate& day, char kind, const QString& re
     return Outcome::Success();
 }
 
-Outcome CashDay::Reopen(const QDate& from, const QDate& to)
+Outcome CheckReopenPeriod(const QDate& from, const QDate& to)
 {
     if (!from.isValid())
         return Outcome::Refusal(QStringLiteral("DtInicial"), QStringLiteral("Informe a Data Inicial para reabertura do Caixa!"));
@@ -190,6 +189,13 @@ Outcome CashDay::Reopen(const QDate& from, const QDate& to)
         return Outcome::Refusal(QStringLiteral("dtFinal"), QStringLiteral("Informe a Data Final para reabertura do Caixa!"));
     if (from > to)
         return Outcome::Refusal(QStringLiteral("DtInicial"), QStringLiteral("A Data Inicial é posterior à Data Final!"));
+    return Outcome::Success();
+}
+
+Outcome CashDay::Reopen(const QDate& from, const QDate& to)
+{
+    if (const Outcome checked = CheckReopenPeriod(from, to); !checked.ok())
+        return checked;
     const QVariantMap p{{QStringLiteral("D1"), from}, {QStringLiteral("D2"), to}};
     try {
         DbTransaction tx = m_db.begin();

@@ -26,6 +26,7 @@ struct CashDayRow {
     QString payDescription;
     QString customer;
     QString instalment;
+    QString orderTime;      // ODS_TIMEPRINT of the order behind it
     QDate due;
     bool card = false;      // PAY_CREDITDEBIT 'S': listed and closed, status kept
     bool closed = false;    // a 'Z' closing row stands for it
@@ -49,6 +50,9 @@ struct CashTotals {
     Money balance() const { return received + supply + withdrawal; }
 };
 
+// A reopening period: both dates, the start not after the end.
+Outcome CheckReopenPeriod(const QDate& from, const QDate& to);
+
 class CashDay
 {
 public:
@@ -57,6 +61,8 @@ public:
 
     QList<CashDayRow> LoadDay(const QDate& day, const CashDayFilter& filter = {});
     CashTotals Totals(const QDate& day, const CashDayFilter& filter = {});
+    // The day's supplies and withdrawals alone (received stays 0).
+    CashTotals Movements(const QDate& day);
     bool IsClosed(const QDate& day);
 
     // Closes the unclosed titles of `forUser` (0: all) received on `day`.

@@ -66,6 +66,22 @@ Outcome SaveCashEntry(DbConnection& db, CashEntry& entry)
     return Outcome::Success();
 }
 
+Outcome DeleteCashEntry(DbConnection& db, int id)
+{
+    const QVariant date = db.queryValue(QStringLiteral("SELECT SYS_DATE FROM LANCEBOX WHERE LCB_ID = :ID"),
+                                        {{QStringLiteral("ID"), id}});
+    if (!date.isValid() || date.isNull())
+        return Outcome::Missing(QStringLiteral("Lançamento %1 não encontrado.").arg(id));
+    if (CashDay(db, 0).IsClosed(date.toDate()))
+        return Outcome::Refusal(QStringLiteral("SYS_DATE"), QStringLiteral("Caixa já Fechado!"));
+    try {
+        db.execute(QStringLiteral("DELETE FROM LANCEBOX WHERE LCB_ID = :ID"), {{QStringLiteral("ID"), id}});
+    } catch (const DbError& e) {
+        return Outcome::Failure(QStringLiteral("Esse registro não pode ser excluido!"), e.message());
+    }
+    return Outcome::Success();
+}
+
 QList<CashEntry> ListCashEntries(DbConnection& db, const QDate& date, int userId)
 {
     QString sql = QStringLiteral(

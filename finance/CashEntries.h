@@ -39,6 +39,8 @@ struct CashEntrySum {
 
 // Stores the entry (a new one gets its number and date written back into `entry`).
 Outcome SaveCashEntry(DbConnection& db, CashEntry& entry);
+// Removes an entry; refused when its cash day is closed.
+Outcome DeleteCashEntry(DbConnection& db, int id);
 // The entries of a date, of one user (0: all), in number order.
 QList<CashEntry> ListCashEntries(DbConnection& db, const QDate& date, int userId);
 // Their totals per type and payment form.

@@ -51,7 +51,8 @@ Outcome GenerateInstallments(DbConnection& db, int acpId)
     InstalmentTerms terms;
     terms.count = r.value(0, "PAY_QTDEPARCEL").toInt();
     terms.daysBetween = r.value(0, "PAY_INTBILLET").toInt();
-    terms.interestPercent = r.value(0, "PAY_PERCJROS").value<Money>();
+    // A whole percent (an integer column).
+    terms.interestPercent = Money::fromInt(r.value(0, "PAY_PERCJROS").toInt());
     const OutcomeWith<QList<PayableInstalment>> plan =
         PlanPayableInstalments(r.value(0, "ACP_VALUE").value<Money>(), r.value(0, "ACP_DATEVENCTO").toDate(),
                                r.value(0, "SYS_DATE").toDate(), terms);

@@ -3,7 +3,10 @@
 #include "core/base/DayLog.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbStatement.h"
 #include "platform/db/DbTransaction.h"
+
+#include <functional>
 
 namespace finance {
 
@@ -15,28 +18,31 @@ bool Exists(DbConnection& db, const char* sql, int id)
 }
 
 // The invoice's status from all its live payables, inside the payable's transaction.
-void UpdateInvoiceStatus(DbTransaction& tx, int payableId)
-{
-    tx.execute(QStringLiteral(
-                   "UPDATE DRIVEBUY DVB SET DVB.DVB_STATUS = CASE WHEN EXISTS (SELECT 1 FROM ACCOUNTPAYABLE ACP "
-                   "WHERE ACP.DVB_ID = DVB.DVB_ID AND ACP.ACP_STATUS <> 'I' AND ACP.ACP_DATEPAYMENT IS NULL) "
-                   "THEN 'O' ELSE 'P' END "
-                   "WHERE DVB.DVB_ID = (SELECT ACP.DVB_ID FROM ACCOUNTPAYABLE ACP WHERE ACP.ACP_ID = :ID)"),
-               {{QStringLiteral("ID"), payableId}});
-}
+const char* const kInvoiceStatus =
+    "UPDATE DRIVEBUY DVB SET DVB.DVB_STATUS = CASE WHEN EXISTS (SELECT 1 FROM ACCOUNTPAYABLE ACP "
+    "WHERE ACP.DVB_ID = DVB.DVB_ID AND ACP.ACP_STATUS <> 'I' AND ACP.ACP_DATEPAYMENT IS NULL) "
+    "THEN 'O' ELSE 'P' END WHERE DVB.DVB_ID = :DVB";
 
-template <class Step>
-OutcomeWith<PayableRunReport> Run(DbConnection& db, const QList<int>& ids, const QString& logText, Step step)
+// Each payable in its own transaction, through statements prepared once: `change`
+// (its one parameter list for the payable `id`) and, when the payable belongs to a
+// purchase invoice, the invoice's status.
+OutcomeWith<PayableRunReport> Run(DbConnection& db, const QList<int>& ids, const QString& logText, const QString& change,
+                                  const std::function<QVariantMap(int id)>& params)
 {
     PayableRunReport report;
+    DbStatement step = db.prepare(change);
+    DbStatement invoice = db.prepare(QString::fromLatin1(kInvoiceStatus));
+    DbStatement owner = db.prepare(QStringLiteral("SELECT DVB_ID FROM ACCOUNTPAYABLE WHERE ACP_ID = :ID"));
     for (int id : ids) {
         try {
             DbTransaction tx = db.begin();
-            if (step(tx, id) == 0) {
+            if (step.execute(tx, params(id)) == 0) {
                 tx.rollback();
                 continue;
             }
-            UpdateInvoiceStatus(tx, id);
+            const DbResult dvb = owner.query(tx, QVariantList{id});
+            if (!dvb.isEmpty() && !dvb.value(0, 0).isNull())
+                invoice.execute(tx, QVariantList{dvb.value(0, 0)});
             tx.commit();
             ++report.done;
         } catch (const DbError& e) {
@@ -79,30 +85,31 @@ OutcomeWith<PayableRunReport> SettlePayables(DbConnection& db, const QList<int>&
     const Outcome checked = CheckPayableSettlementInput(db, in);
     if (!checked.ok())
         return {checked};
-    return Run(db, payableIds, QStringLiteral("Erro ao Baixar Titulo "), [&](DbTransaction& tx, int id) {
-        return tx.execute(
-            QStringLiteral("UPDATE ACCOUNTPAYABLE SET ACP_DATEREDUCTION = CURRENT_DATE, "
-                           "ACP_VALUEDOWNLOADED = COALESCE(ACP_VALUE, 0) - COALESCE(ACP_VALUEDOWNLOADED, 0) "
-                           "+ COALESCE(ACP_VALUEACRESC, 0) - COALESCE(ACP_VALUEDISCOUNT, 0), "
-                           "USU_ID = :USU, ACP_NOTE = :NOTE, TPT_ID = :TPT, PAY_ID = :PAY, ACP_DATEPAYMENT = :PAID, "
-                           "BAN_ID = COALESCE(:BAN, BAN_ID) "
-                           "WHERE ACP_ID = :ID AND ACP_STATUS = 'O' AND ACP_DATEPAYMENT IS NULL"),
-            {{QStringLiteral("USU"), userId}, {QStringLiteral("NOTE"), in.note},
-             {QStringLiteral("TPT"), in.operationType},
-             {QStringLiteral("PAY"), in.paymentId ? QVariant(in.paymentId) : QVariant()},
-             {QStringLiteral("PAID"), in.paidOn},
-             {QStringLiteral("BAN"), in.bankAccountId ? QVariant(in.bankAccountId) : QVariant()},
-             {QStringLiteral("ID"), id}});
-    });
+    const QVariantMap common{{QStringLiteral("USU"), userId}, {QStringLiteral("NOTE"), in.note},
+                             {QStringLiteral("TPT"), in.operationType},
+                             {QStringLiteral("PAY"), in.paymentId ? QVariant(in.paymentId) : QVariant()},
+                             {QStringLiteral("PAID"), in.paidOn},
+                             {QStringLiteral("BAN"), in.bankAccountId ? QVariant(in.bankAccountId) : QVariant()}};
+    return Run(db, payableIds, QStringLiteral("Erro ao Baixar Titulo "),
+               QStringLiteral("UPDATE ACCOUNTPAYABLE SET ACP_DATEREDUCTION = CURRENT_DATE, "
+                              "ACP_VALUEDOWNLOADED = COALESCE(ACP_VALUE, 0) - COALESCE(ACP_VALUEDOWNLOADED, 0) "
+                              "+ COALESCE(ACP_VALUEACRESC, 0) - COALESCE(ACP_VALUEDISCOUNT, 0), "
+                              "USU_ID = :USU, ACP_NOTE = :NOTE, TPT_ID = :TPT, PAY_ID = :PAY, ACP_DATEPAYMENT = :PAID, "
+                              "BAN_ID = COALESCE(:BAN, BAN_ID) "
+                              "WHERE ACP_ID = :ID AND ACP_STATUS = 'O' AND ACP_DATEPAYMENT IS NULL"),
+               [&common](int id) {
+                   QVariantMap p = common;
+                   p.insert(QStringLiteral("ID"), id);
+                   return p;
+               });
 }
 
 OutcomeWith<PayableRunReport> ReversePayables(DbConnection& db, const QList<int>& payableIds)
 {
-    return Run(db, payableIds, QStringLiteral("Erro ao Estornar Titulo "), [&](DbTransaction& tx, int id) {
-        return tx.execute(QStringLiteral("UPDATE ACCOUNTPAYABLE SET ACP_DATEPAYMENT = NULL, ACP_VALUEDOWNLOADED = 0 "
-                                         "WHERE ACP_ID = :ID AND ACP_DATEPAYMENT IS NOT NULL"),
-                          {{QStringLiteral("ID"), id}});
-    });
+    return Run(db, payableIds, QStringLiteral("Erro ao Estornar Titulo "),
+               QStringLiteral("UPDATE ACCOUNTPAYABLE SET ACP_DATEPAYMENT = NULL, ACP_VALUEDOWNLOADED = 0 "
+                              "WHERE ACP_ID = :ID AND ACP_DATEPAYMENT IS NOT NULL"),
+               [](int id) { return QVariantMap{{QStringLiteral("ID"), id}}; });
 }
 
 } // namespace finance

@@ -177,7 +177,11 @@ void TDmAccReceivable::declareMoneyFields(ClientDataSet* set)
 
 void TDmAccReceivable::OpenSearch(const QString& sql, const QVariantMap& params)
 {
-    ClientDataSet& s = *cdsSearchAccReceivable;
+    ReopenSearchSet(*cdsSearchAccReceivable, sql, params);
+}
+
+void ReopenSearchSet(ClientDataSet& s, const QString& sql, const QVariantMap& params)
+{
     s.Close();
     if (s.IndexNames().contains(QStringLiteral("Desc")))
         s.DeleteIndex(QStringLiteral("Desc"));

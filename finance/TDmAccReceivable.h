@@ -47,6 +47,10 @@ struct ReceivableRow {
     QDate paymentDate;
 };
 
+// Reopens a search set on a new statement: its sort indexes cleared and every value
+// bound as a parameter.
+void ReopenSearchSet(ClientDataSet& set, const QString& sql, const QVariantMap& params);
+
 class TDmAccReceivable final : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "core/conexao/NfeServiceSettings.h"
 #include "core/conexao/SecretProtection.h"
 #include "core/query/NamedQuery.h"
+#include "core/sql/CashDayClosed.h"
 #include "core/sql/SqlConnections.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/ProgramDir.h"
@@ -205,7 +206,8 @@ bool TDmConexao::CashHasMovement(const QDate& date)
     cdsCash->Close();
     cdsCash->SetParam(QStringLiteral("CLC_SYSDATE"), date.isValid() ? QVariant(date) : QVariant());
     cdsCash->Open();
-    return cdsCash->RecordCount() > 0 && date.isValid() && date > kZeroDate;
+    return cdsCash->RecordCount() > 0 && date.isValid() && date > kZeroDate
+           && !CashDayHasUnclosedTitles(SqlConection, date);
 }
 
 bool TDmConexao::LoadNfeConfig(const QString& companyId, NfeSettings& nfe, const QString& uf)

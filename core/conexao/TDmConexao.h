@@ -58,7 +58,8 @@ public:
     bool LoadCompanyMail(int companyId);
     // 1 no address, 2 no host, 3 no password, 4 no user, 0 complete (current row).
     int CheckMailSettings() const;
-    // The cash day of `date` has closing rows (types other than 'O', 'C', 'D').
+    // The cash day of `date` is closed: it has closing rows (types other than 'O',
+    // 'C', 'D') and no title received on it is left unclosed (CashDayClosed.h).
     bool CashHasMovement(const QDate& date);
     // Sets `nfe` up for the company; an empty UF takes the company's.
     bool LoadNfeConfig(const QString& companyId, NfeSettings& nfe, const QString& uf);

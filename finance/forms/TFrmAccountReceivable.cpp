@@ -4,6 +4,7 @@
 #include "finance/DiscountSync.h"
 #include "finance/ReceivableSettlement.h"
 #include "finance/TDmAccReceivable.h"
+#include "finance/forms/MarkedList.h"
 #include "finance/forms/TFrmBaixaParcialxIntegral.h"
 #include "finance/forms/TFrmPrintBillet.h"
 #include "finance/forms/TFrmDriveTitles.h"
@@ -26,7 +27,6 @@
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
-#include "core/forms/TFrmColunm.h"
 #include "core/helpers/TextLayout.h"
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "core/params/SystemParameters.h"
@@ -56,6 +56,12 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+using finance::WaitCursor;
+using finance::ToggleMark;
+using finance::MarkAll;
+using finance::ChooseGridColumns;
+using finance::CheckDateWhenLeft;
 
 namespace {
 
@@ -295,13 +301,10 @@ TFrmAccountReceivable::TFrmAccountReceivable(QWidget* parent)
             cbAntecipada->setChecked(false);
     });
     connect(m_dm.cdsSearchAccReceivable, &ClientDataSet::scrolled, this, [this] { searchAfterScroll(); });
-    const auto dateCheck = [this](DBDateEdit* e, const char* message) {
-        ConnectGuarded(e, &QAbstractSpinBox::editingFinished, this, [this, e, message] { checkDate(e, message); });
-    };
-    dateCheck(dtEmitionStart, "Data Emissão Inicial Inválida");
-    dateCheck(dtEmitionEnd, "Data Emissão Final Inválida");
-    dateCheck(dtVenctoStart, "Data Vencimento Inicial Inválida");
-    dateCheck(dtVenctoEnd, "Data Vencimento Final Inválida");
+    CheckDateWhenLeft(this, dtEmitionStart, "Data Emissão Inicial Inválida");
+    CheckDateWhenLeft(this, dtEmitionEnd, "Data Emissão Final Inválida");
+    CheckDateWhenLeft(this, dtVenctoStart, "Data Vencimento Inicial Inválida");
+    CheckDateWhenLeft(this, dtVenctoEnd, "Data Vencimento Final Inválida");
     showSelected();
     resize(1100, 640);
 }
@@ -342,15 +345,6 @@ bool TFrmAccountReceivable::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return TFrmPadrao::eventFilter(watched, event);
-}
-
-void TFrmAccountReceivable::checkDate(DBDateEdit* edit, const char* message)
-{
-    const QString text = edit->text().trimmed();
-    if (text.isEmpty() || text == QLatin1String("/  /") || edit->value().isValid())
-        return;
-    MsgWarning(QString::fromUtf8(message));
-    edit->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* TFrmAccountReceivable::fieldControl(const QString& field) const
@@ -399,8 +393,7 @@ bool TFrmAccountReceivable::search()
     cbMarca->setText(QStringLiteral("Marca Todos"));
     m_selectedTotal = Money();
     showSelected();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const WaitCursor wait;
     UpdateDiscountOrderSale(connection(), QString::number(f.value.companyId));
     if (f.value.interest) {
         const OutcomeWith<Money> rate = ReadRiseDay(connection(), f.value.companyId);
@@ -469,15 +462,10 @@ void TFrmAccountReceivable::toggleCurrent()
     ClientDataSet& s = *m_dm.cdsSearchAccReceivable;
     if (!s.Active() || s.IsEmpty())
         return;
-    DataField* x = s.FieldByName(QStringLiteral("X"));
-    const QString now = ToggleSelection(x->asString());
-    s.Edit();
-    x->setAsString(now);
-    s.Post();
-    if (now.trimmed().isEmpty())
-        m_selectedTotal -= rowAmount();
-    else
+    if (ToggleMark(s))
         m_selectedTotal += rowAmount();
+    else
+        m_selectedTotal -= rowAmount();
     showSelected();
 }
 
@@ -500,15 +488,7 @@ void TFrmAccountReceivable::cbMarcaClick()
     }
     const bool all = cbMarca->isChecked();
     cbMarca->setText(all ? QStringLiteral("Desmarcar Todos") : QStringLiteral("Marcar Todos"));
-    const ClientDataSet::Bookmark here = s.GetBookmark();
-    DataField* x = s.FieldByName(QStringLiteral("X"));
-    for (s.First(); !s.Eof(); s.Next()) {
-        s.Edit();
-        x->setAsString(all ? QStringLiteral("X") : ToggleSelection(x->asString()));
-        s.Post();
-    }
-    if (here && s.BookmarkValid(here))
-        s.GotoBookmark(here);
+    MarkAll(s, all);
     // The marked total follows the marks, not the rows visited.
     recomputeSelected();
 }
@@ -591,12 +571,7 @@ void TFrmAccountReceivable::BaixaParcial1Click()
 
 void TFrmAccountReceivable::Colunas1Click()
 {
-    const QString user = QString::number(CurrentSession().user().id);
-    TFrmColunm chooser(this);
-    LoadGridColumns(connection(), dbgReceivable, chooser.cbColumn, kGridName, user);
-    if (chooser.exec() == QDialog::Accepted)
-        SaveGrid(connection(), dbgReceivable, chooser.cbColumn, kGridName, user);
-    ApplyGridColumns(connection(), dbgReceivable, kGridName, user);
+    ChooseGridColumns(this, connection(), dbgReceivable, kGridName);
 }
 
 void TFrmAccountReceivable::NotasRelacionadas1Click()

@@ -104,7 +104,6 @@ private:
     void showSelected();
     void searchAfterScroll();
     void restoreRow(int recNo);
-    void checkDate(DBDateEdit* edit, const char* message);
     QWidget* fieldControl(const QString& field) const;
     // Marks the current row when it is not; false on an empty grid.
     bool markCurrent(ReceivableRow& row);

@@ -25,7 +25,6 @@ const char* const kNotBuiltYet[] = {
     "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmSaleEcf",
     // Purchasing, stock and pricing
     // Finance
-    "FrmReleasePayble", "FrmAccountPayble", "FrmLanceBox", "frmClosingCash",
     // Tax files and transport manifests
     "FrmSintegraxSped",
     // Reports

@@ -69,6 +69,18 @@ protected:
                  "CET_ID INTEGER, PST_KEYHARDDISK VARCHAR(50), PST_KEYCERTIFY VARCHAR(200))",
                  "CREATE TABLE CLOSINGCASH (CLC_ID INTEGER NOT NULL PRIMARY KEY, CLC_SYSDATE DATE, CLC_VALUE DECIMAL(10,2), "
                  "USU_ID INTEGER, ACR_ID INTEGER, CLC_TYPE CHAR(1), CLC_DESCRIPTION VARCHAR(60))",
+                 "CREATE TABLE ACCOUNTRECEIVABLE (ACR_ID INTEGER NOT NULL PRIMARY KEY, USU_ID INTEGER, PEO_ID INTEGER, "
+                 "TPT_ID INTEGER, DVS_ID INTEGER, ODS_ID INTEGER, POS_ID INTEGER, PST_ID INTEGER, PSP_ID INTEGER, "
+                 "PAY_ID INTEGER, ACR_STATUS CHAR(1), ACR_DATEPAYMENT DATE)",
+                 "CREATE TABLE USERS (USU_ID INTEGER NOT NULL PRIMARY KEY)",
+                 "CREATE TABLE TYPEOPERATION (TPT_ID INTEGER NOT NULL PRIMARY KEY)",
+                 "CREATE TABLE DRIVESALE (DVS_ID INTEGER NOT NULL PRIMARY KEY, PAY_ID INTEGER)",
+                 "CREATE TABLE ORDERSALE (ODS_ID INTEGER NOT NULL PRIMARY KEY, PAY_ID INTEGER)",
+                 "CREATE TABLE POINTSALEXPAYMENT (POS_ID INTEGER, PST_ID INTEGER, PSP_ID INTEGER, PAY_ID INTEGER)",
+                 "CREATE TABLE PAYMENT (PAY_ID INTEGER NOT NULL PRIMARY KEY)",
+                 "INSERT INTO USERS (USU_ID) VALUES (1)",
+                 "INSERT INTO TYPEOPERATION (TPT_ID) VALUES (1)",
+                 "INSERT INTO PAYMENT (PAY_ID) VALUES (1)",
                  "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (1, 'Campinas', 'SP')",
                  "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (2, 'Santos', 'SP')",
                  "INSERT INTO TEMPLATENF (TNF_ID, TNF_TEMPLATE, TNF_SERIE, TNF_DESCRIPTION) VALUES (1, '55', 1, 'NF-e')",
@@ -322,6 +334,15 @@ TEST_F(DmConexaoTest, CashHasMovementOnlyForClosingRowsOfARealDay)
     EXPECT_FALSE(dm->CashHasMovement(QDate(2026, 3, 2))) << "an opening row is no movement";
     EXPECT_FALSE(dm->CashHasMovement(QDate(2026, 3, 4)));
     EXPECT_FALSE(dm->CashHasMovement(QDate(1899, 12, 30))) << "the zero date, even with rows";
+
+    // A title received that day and not yet closed (another user's) keeps it open.
+    SqlConection().execute("INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, USU_ID, PEO_ID, TPT_ID, PAY_ID, ACR_STATUS, "
+                           "ACR_DATEPAYMENT) VALUES (9, 1, 888888, 1, 1, 'O', '2026-03-03')");
+    EXPECT_FALSE(dm->CashHasMovement(QDate(2026, 3, 3)));
+    SqlConection().execute("INSERT INTO CLOSINGCASH (CLC_ID, CLC_SYSDATE, ACR_ID, CLC_TYPE) VALUES (5, '2026-03-03', 9, 'Z')");
+    EXPECT_TRUE(dm->CashHasMovement(QDate(2026, 3, 3)));
+    SqlConection().execute("DELETE FROM CLOSINGCASH WHERE CLC_ID = 5");
+    SqlConection().execute("DELETE FROM ACCOUNTRECEIVABLE");
 }
 
 TEST_F(DmConexaoTest, CheckMfeSettingsWarnsOfTheFirstMissingSetting)
