@@ -386,10 +386,12 @@ public:
                             "PAY_OUTPUT, PAY_VINCULADO, PAY_TEF) VALUES (5, 'CARTAO TEF', 'A', 1, 0, 5, 'S', 'S', 1)"));
         // The emission the next step of the counter brings, as a double: the vouchers
         // printed and confirmed as it does after its document.
-        CounterCommands().transmitSale = [this](QChar, const QString& posId, int, const QString&) {
-            transmitted << posId;
+        CounterCommands().transmitSale = [this](const SaleToEmit& sale) {
+            transmitted << QString::number(sale.posId);
             FrmEmissorFiscal->Sale().SettleTefVouchers();
-            return true;
+            SaleEmissionReport report;
+            report.end = EmissionEnd::Emitted;
+            return report;
         };
     }
     void TearDown() override
