@@ -230,13 +230,21 @@ FilledCfe FillCfeSale(const SaleEmission& emission)
     return filled;
 }
 
-QString CfeExtractMarkup(const EmittedCfe& cfe, const CfeSale& sent, const CfeExtractShop& shop)
+CfeExtract CfeExtractOf(const EmittedCfe& cfe, const CfeSale& sent, const CfeExtractShop& shop)
 {
-    QStringList l;
-    const auto centred = [&l](const QString& s, bool bold = false) {
-        l << QStringLiteral("<ce>") + (bold ? QStringLiteral("<n>") + plain(s) + QStringLiteral("</n>") : plain(s)) +
-                 QStringLiteral("</ce>");
+    CfeExtract extract;
+    struct Lines {
+        QList<CfeExtractLine>& out;
+        Lines& operator<<(const QString& s)
+        {
+            out << CfeExtractLine{plain(s), false, false};
+            return *this;
+        }
+    } l{extract.lines};
+    const auto centred = [&extract](const QString& s, bool bold = false) {
+        extract.lines << CfeExtractLine{plain(s), true, bold};
     };
+    const auto boldLine = [&extract](const QString& s) { extract.lines << CfeExtractLine{plain(s), false, true}; };
     centred(shop.fantasy.isEmpty() ? shop.name : shop.fantasy, true);
     if (!shop.fantasy.isEmpty())
         centred(shop.name);
@@ -275,7 +283,7 @@ QString CfeExtractMarkup(const EmittedCfe& cfe, const CfeSale& sent, const CfeEx
         l << spread(QStringLiteral("Total bruto de itens"), amount(gross));
         l << spread(QStringLiteral("Descontos"), QStringLiteral("-") + amount(discount));
     }
-    l << QStringLiteral("<n>") + spread(QStringLiteral("TOTAL R$"), amount(cfe.total)) + QStringLiteral("</n>");
+    boldLine(spread(QStringLiteral("TOTAL R$"), amount(cfe.total)));
     for (const CfePayment& p : cfe.payments)
         l << spread(p.means == QLatin1String("01")   ? QStringLiteral("Dinheiro")
                     : p.means == QLatin1String("02") ? QStringLiteral("Cheque")
@@ -292,14 +300,26 @@ QString CfeExtractMarkup(const EmittedCfe& cfe, const CfeSale& sent, const CfeEx
     l << rule();
     centred(QStringLiteral("SAT No. ") + cfe.serial, true);
     centred(cfe.emitted.toString(QStringLiteral("dd/MM/yyyy - hh:mm:ss")));
-    const QString key = cfe.key.mid(cfe.key.startsWith(QLatin1String("CFe")) ? 3 : 0);
+    extract.keyDigits = cfe.key.mid(cfe.key.startsWith(QLatin1String("CFe")) ? 3 : 0);
     QStringList groups;
-    for (int i = 0; i < key.size(); i += 4)
-        groups << key.mid(i, 4);
+    for (int i = 0; i < extract.keyDigits.size(); i += 4)
+        groups << extract.keyDigits.mid(i, 4);
     centred(groups.join(QLatin1Char(' ')));
-    l << QStringLiteral("<ce><code128>") + key + QStringLiteral("</code128></ce>");
-    l << QStringLiteral("<ce><qrcode>") + CfeQrCodeText(cfe) + QStringLiteral("</qrcode></ce>");
-    centred(QStringLiteral("Consulte o QR Code pelo aplicativo \"De olho na nota\""));
+    extract.qrCode = CfeQrCodeText(cfe);
+    extract.closing = QStringLiteral("Consulte o QR Code pelo aplicativo \"De olho na nota\"");
+    return extract;
+}
+
+QString CfeExtractMarkup(const CfeExtract& extract)
+{
+    QStringList l;
+    for (const CfeExtractLine& line : extract.lines) {
+        const QString text = line.bold ? QStringLiteral("<n>") + line.text + QStringLiteral("</n>") : line.text;
+        l << (line.centred ? QStringLiteral("<ce>") + text + QStringLiteral("</ce>") : text);
+    }
+    l << QStringLiteral("<ce><code128>") + extract.keyDigits + QStringLiteral("</code128></ce>");
+    l << QStringLiteral("<ce><qrcode>") + extract.qrCode + QStringLiteral("</qrcode></ce>");
+    l << QStringLiteral("<ce>") + extract.closing + QStringLiteral("</ce>");
     return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -372,21 +392,28 @@ void printExtract(SaleEmission& emission, const SatAnswer& answer, const CfeSale
     const QByteArray xml = answer.cfeXml();
     const int model = ecf.Setting("PST_SATMODELPRINT").toInt();
     if (model < 1) {
+        // The report form prints the CF-e as it was saved in the program's "ECF" folder.
         const QString folder = ProgramFile(QStringLiteral("ECF"));
         QDir().mkpath(folder);
         ClearFolderFiles(folder);
-        const QString file = folder + QLatin1Char('/') + answer.key + QStringLiteral(".xml");
-        QFile out(file);
-        if (out.open(QIODevice::WriteOnly) && out.write(xml) == xml.size()) {
-            out.close();
+        QFile file(folder + QLatin1Char('/') + answer.key + QStringLiteral(".xml"));
+        try {
+            if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+                throw TivraError(QStringLiteral("Erro ao gravar o arquivo do CF-e: ") + file.errorString());
+            file.close();
+            if (!file.open(QIODevice::ReadOnly))
+                throw TivraError(QStringLiteral("Erro ao ler o arquivo do CF-e: ") + file.errorString());
+            const CfeExtract extract = CfeExtractOf(ReadEmittedCfe(file.readAll()), sent, extractShop(ecf));
+            file.close();
             if (emission.Hooks().printCfeReport) {
-                const Outcome printed = emission.Hooks().printCfeReport(xml, folder);
+                const Outcome printed = emission.Hooks().printCfeReport(extract);
                 if (!printed.ok() && printed.kind != Outcome::Nothing)
                     report.boxes << printed;
             }
-        } else {
-            report.boxes << Outcome::Failure(QStringLiteral("Erro ao gravar o arquivo do CF-e"), out.errorString());
+        } catch (const std::exception& e) {
+            report.boxes << Outcome::Failure(ErrorMessage(e));
         }
+        file.close();
         for (const QString& name : QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files))
             QFile::remove(folder + QLatin1Char('/') + name);
         return;
@@ -400,7 +427,7 @@ void printExtract(SaleEmission& emission, const SatAnswer& answer, const CfeSale
         return;
     }
     try {
-        printer.print(CfeExtractMarkup(ReadEmittedCfe(xml), sent, extractShop(ecf)));
+        printer.print(CfeExtractMarkup(CfeExtractOf(ReadEmittedCfe(xml), sent, extractShop(ecf))));
         SaleEmission::CutReceiptPaper(printer);
         emission.PrintTefVouchers(report);
     } catch (const std::exception& e) {

@@ -26,6 +26,7 @@
 
 #include <functional>
 
+struct CfeExtract;
 class PosPrinter;
 class TDmBasicEcf;
 
@@ -77,9 +78,9 @@ struct SaleEmissionHooks {
     // The pending TEF vouchers printed on the active receipt printer and confirmed
     // (Nothing when none is pending).
     std::function<Outcome()> settleTefVouchers;
-    // The SAT extract as a report form (preview or printer) from the file of the
-    // CF-e under `folder`; Failed with the reason.
-    std::function<Outcome(const QByteArray& cfeXml, const QString& folder)> printCfeReport;
+    // The SAT extract as a report form (terminals without a receipt printer model);
+    // Failed with the reason.
+    std::function<Outcome(const CfeExtract& extract)> printCfeReport;
 };
 
 class SaleEmission final

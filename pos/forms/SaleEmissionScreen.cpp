@@ -3,10 +3,13 @@
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/TFrmEmissorFiscal.h"
 #include "pos/forms/TFrmProcessMsgEcf.h"
+#include "pos/CfeExtractReport.h"
 #include "pos/CounterSale.h"
 #include "pos/TDmBasicEcf.h"
 
 #include "core/forms/OutcomeView.h"
+#include "platform/base/TivraError.h"
+#include "platform/report/widgets/ReportOutput.h"
 
 #include <QApplication>
 
@@ -28,9 +31,18 @@ SaleEmissionReport RunSaleEmission(QWidget* owner, const SaleToEmit& sale)
             return Outcome::NothingToDo();
         return FrmEmissorFiscal->Sale().SettleTefVouchers();
     };
+    QWidget* parent = owner ? owner : QApplication::activeWindow();
+    hooks.printCfeReport = [parent](const CfeExtract& extract) -> Outcome {
+        try {
+            const CfeExtractReport form(extract);
+            PrintReport(form.report(), {.device = ReportDevice::Screen, .parent = parent});
+            return Outcome::Success();
+        } catch (const std::exception& e) {
+            return Outcome::Failure(QStringLiteral("Erro ao imprimir o extrato do CF-e!"), ErrorMessage(e));
+        }
+    };
     SaleEmission emission(ecf, hooks);
     report = emission.TransmitSale(sale);
-    QWidget* parent = owner ? owner : QApplication::activeWindow();
     for (const Outcome& box : report.boxes)
         ShowOutcome(parent, box);
     return report;
