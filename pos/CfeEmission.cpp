@@ -146,6 +146,7 @@ FilledCfe FillCfeSale(const SaleEmission& emission)
     const bool shortNames =
         GetSystemParameter(ecf.Connection(), QStringLiteral("PRODUTOECF"), QString::number(emission.CompanyId())) ==
         QLatin1String("0");
+    QStringList log; // the totals as they run, written at the end in one go
     Money itemDiscounts, taxes;
     ClientDataSet* items = ecf.cdsItemPosSale;
     for (items->First(); !items->Eof(); items->Next()) {
@@ -201,8 +202,7 @@ FilledCfe FillCfeSale(const SaleEmission& emission)
         const Money gross = item.quantity.mul(item.unitPrice).rounded(2);
         filled.productsTotal += gross;
         itemDiscounts += item.discount;
-        WriteLog(QStringLiteral("TotalItem =>") + amount(gross));
-        WriteLog(QStringLiteral("TotaProdutos =>") + amount(filled.productsTotal));
+        log << QStringLiteral("TotalItem =>") + amount(gross) << QStringLiteral("TotaProdutos =>") + amount(filled.productsTotal);
         s.items << item;
     }
     // The sale's discount is declared: what the items do not carry goes to the subtotal.
@@ -221,11 +221,11 @@ FilledCfe FillCfeSale(const SaleEmission& emission)
         p.means = CfePaymentMeans(text(payments, "PAY_DESCRIPTION"));
         p.value = money(payments, "PSP_VALUEBUY");
         filled.paymentsTotal += p.value;
-        WriteLog(QStringLiteral("Total Pgto =>") + amount(filled.paymentsTotal));
+        log << QStringLiteral("Total Pgto =>") + amount(filled.paymentsTotal);
         s.payments << p;
     }
-    WriteLog(QStringLiteral("Total Troco =>") +
-             amount((filled.paymentsTotal - (filled.productsTotal - filled.discount)).rounded(2)));
+    log << QStringLiteral("Total Troco =>") + amount((filled.paymentsTotal - (filled.productsTotal - filled.discount)).rounded(2));
+    WriteLogLines(log);
     s.additionalInfo = text(settings, "PST_MESSAGEFOOTER");
     return filled;
 }
@@ -386,7 +386,8 @@ CfeExtractShop extractShop(const TDmBasicEcf& ecf)
     return shop;
 }
 
-void printExtract(SaleEmission& emission, const SatAnswer& answer, const CfeSale& sent, SaleEmissionReport& report)
+void printExtract(SaleEmission& emission, const SatAnswer& answer, const EmittedCfe& emitted, const CfeSale& sent,
+                  SaleEmissionReport& report)
 {
     TDmBasicEcf& ecf = emission.Ecf();
     const QByteArray xml = answer.cfeXml();
@@ -427,7 +428,7 @@ void printExtract(SaleEmission& emission, const SatAnswer& answer, const CfeSale
         return;
     }
     try {
-        printer.print(CfeExtractMarkup(CfeExtractOf(ReadEmittedCfe(xml), sent, extractShop(ecf))));
+        printer.print(CfeExtractMarkup(CfeExtractOf(emitted, sent, extractShop(ecf))));
         SaleEmission::CutReceiptPaper(printer);
         emission.PrintTefVouchers(report);
     } catch (const std::exception& e) {
@@ -456,11 +457,13 @@ void EmitCfeSale(SaleEmission& emission, const SaleToEmit&, SaleEmissionReport& 
     const SatAnswer answer = sendToUnit(sat, sentXml, report);
     const Verdict verdict = judge(answer);
     EmittedCfe emitted;
+    bool readable = false;
     QByteArray storedXml = sentXml;
     if (verdict == Verdict::Accepted) {
         try {
             storedXml = answer.cfeXml();
             emitted = ReadEmittedCfe(storedXml);
+            readable = true;
         } catch (const SatError& e) {
             WriteLog(QStringLiteral("CF-e aceito e não lido: ") + e.message());
         }
@@ -473,6 +476,7 @@ void EmitCfeSale(SaleEmission& emission, const SaleToEmit&, SaleEmissionReport& 
         const auto f = [sale](const char* c) { return sale->FieldByName(QString::fromLatin1(c)); };
         f("POS_TYPEEQPT")->setAsString(QString(QChar(SaleFlags::EquipmentSat)));
         f("POS_MFEMODEEMISSION")->setAsString(SaleFlags::ModeNormal);
+        f("POS_EXPORTED")->setAsString(QString(QChar(SaleFlags::No)));
         if (verdict == Verdict::Accepted) {
             f("POS_SESSION")->setAsInteger(answer.session);
             f("POS_KEYACCESS")->setAsString(answer.key);
@@ -506,6 +510,7 @@ void EmitCfeSale(SaleEmission& emission, const SaleToEmit&, SaleEmissionReport& 
             report.end = EmissionEnd::NotStored;
             return;
         }
+        emission.ExportFlagWritten();
     } catch (const std::exception& e) {
         WriteLog(kNotStored + QLatin1Char(' ') + ErrorMessage(e));
         ecf.cdsPointSale->CancelUpdates();
@@ -535,6 +540,10 @@ void EmitCfeSale(SaleEmission& emission, const SaleToEmit&, SaleEmissionReport& 
     report.key = answer.key;
     report.number = emitted.number;
     report.session = answer.session;
-    printExtract(emission, answer, filled.sale, report);
+    if (readable)
+        printExtract(emission, answer, emitted, filled.sale, report);
+    else
+        report.boxes << Outcome::Failure(QStringLiteral("CF-e emitido, mas o SAT devolveu um documento ilegível: "
+                                                        "o extrato não foi impresso."));
     emission.OpenSatDrawer(report);
 }

@@ -119,6 +119,9 @@ public:
     bool CancelRefusedSale(SaleEmissionReport& report, const QString& refusalBox);
     // Reopens the sale of the request with its nested rows.
     void ReopenSale();
+    // The branch stored POS_EXPORTED 'N' with the sale's own apply: the common end
+    // has no statement of its own to run.
+    void ExportFlagWritten() { m_exportFlagWritten = true; }
 
 private:
     void readLeftOutItems();
@@ -130,6 +133,7 @@ private:
     int m_terminalId = 0;
     int m_companyId = 0;
     QSet<int> m_leftOut;
+    bool m_exportFlagWritten = false;
 };
 
 // The branches of the dispatch (each in its own file).
