@@ -1,7 +1,8 @@
 // A SAT terminal's sale paid on the sale screen and emitted as a CF-e by the
 // emulated unit: accepted with its extract and drawer, each refusal of the unit
 // cancelling the sale with nothing posted, a lost answer found again by its session
-// (and one the unit cannot tell), the extract as a report form, and a sale with a cancelled item and a discount
+// (and one the unit cannot tell), the card vouchers after the extract, the extract
+// as a report form, and a sale with a cancelled item and a discount
 // whose CF-e totals what the customer paid.
 #include "pos/forms/SaleEmissionScreen.h"
 #include "pos/forms/tests/SaleScreenFixture.h"
@@ -10,6 +11,7 @@
 #include "platform/devices/sat/CfeKey.h"
 #include "platform/devices/sat/CfeXml.h"
 #include "platform/devices/sat/testsupport/SatEmulatorControl.h"
+#include "platform/devices/tef/testsupport/FakeTefGateway.h"
 #include "platform/report/testsupport/PdfText.h"
 #include "platform/report/widgets/ReportPreview.h"
 #include "platform/testsupport/TestEnv.h"
@@ -238,4 +240,38 @@ TEST_F(SatSaleTest, WithoutAReceiptPrinterTheExtractIsAReportFormAndNoFileStays)
     EXPECT_TRUE(codes.contains(QStringLiteral("QR-Code:") + CfeQrCodeText(cfe))) << codes.join(' ').toStdString();
     EXPECT_TRUE(QDir(ProgramFile(QStringLiteral("ECF"))).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty());
     EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("gaveta")).isEmpty());
+}
+
+TEST_F(SatSaleTest, ACardSalesVouchersFollowTheExtractAndAreConfirmed)
+{
+    const auto clearExchange = [] {
+        QDir(ProgramFile(QStringLiteral("TEF_DIAL"))).removeRecursively();
+        QFile::remove(ProgramFile(QStringLiteral("registro.txt")));
+    };
+    clearExchange();
+    exec(QStringLiteral("INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_ECF, "
+                        "PAY_OUTPUT, PAY_VINCULADO, PAY_TEF) VALUES (5, 'CARTÃO DE CRÉDITO', 'A', 1, 0, 5, 'S', 'S', 1)"));
+    FakeTefGateway gateway{ProgramDir()};
+    gateway.start({QStringLiteral("approved")});
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal*) {
+        pay(QStringLiteral("25,90"), 5);
+        leave();
+    });
+    run();
+    const qsizetype confirmed = gateway.recordsOf(QStringLiteral("CNF")).size();
+    gateway.stop();
+    clearExchange();
+    EXPECT_EQ(shown(), QStringList());
+    const EmittedCfe cfe = ReadEmittedCfe(storedXml());
+    ASSERT_EQ(cfe.payments.size(), 1);
+    EXPECT_EQ(cfe.payments[0].means + ":" + cfe.payments[0].value.toPlain(2), QStringLiteral("03:25.90"));
+    EXPECT_EQ(confirmed, 1) << "the card transaction is confirmed after the document";
+    // The extract with its cut, then the voucher's two copies with theirs, each cut once.
+    const DecodedPrint printed = DecodePrinterOutput(PrinterCapture::bytes(QStringLiteral("gaveta")), 1);
+    const QStringList commands = printed.commandTexts();
+    QStringList order;
+    for (const QString& c : commands)
+        if (c.startsWith(QLatin1String("qrcode(")) || c.startsWith(QLatin1String("cut(")))
+            order << c.section(QLatin1Char('('), 0, 0);
+    EXPECT_EQ(order, QStringList({"qrcode", "cut", "cut", "cut"})) << commands.join(' ').toStdString();
 }
