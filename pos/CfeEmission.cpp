@@ -44,15 +44,6 @@ Money money(const ClientDataSet* set, const char* column)
     return countersale::MoneyOf(set->FieldByName(QString::fromLatin1(column)));
 }
 
-QString digits(const QString& s)
-{
-    QString out;
-    for (QChar c : s)
-        if (c.isDigit())
-            out += c;
-    return out;
-}
-
 QString amount(Money value)
 {
     return DisplayFormat::FormatMoney(QStringLiteral(",0.00"), value);
@@ -121,16 +112,16 @@ FilledCfe FillCfeSale(const SaleEmission& emission)
     s.ide.softwareHouseCnpj = sat.softwareHouseCnpj;
     s.ide.signature = sat.signature;
     s.ide.cashNumber = text(settings, "PST_TERMINAL").toInt();
-    s.emitente.cnpj = digits(text(settings, "COP_DOC"));
-    s.emitente.stateRegistration = digits(text(settings, "COP_INSESTADUAL"));
-    s.emitente.municipalRegistration = digits(text(settings, "COP_INSMUNICIPAL"));
+    s.emitente.cnpj = OnlyDigits(text(settings, "COP_DOC"));
+    s.emitente.stateRegistration = OnlyDigits(text(settings, "COP_INSESTADUAL"));
+    s.emitente.municipalRegistration = OnlyDigits(text(settings, "COP_INSMUNICIPAL"));
     const QString regime = text(settings, "COP_REGEST");
     const bool simples = simplesNacional(regime);
 
     ClientDataSet* doc = ecf.cdsPointSaleDoc;
     if (doc->Active() && !doc->IsEmpty()) {
         doc->First();
-        const QString buyer = digits(text(doc, "DPS_DOC"));
+        const QString buyer = OnlyDigits(text(doc, "DPS_DOC"));
         if (buyer != kFinalConsumerDigits)
             s.dest.document = buyer;
         s.dest.name = text(doc, "DPS_NAME");
@@ -379,7 +370,7 @@ CfeExtractShop extractShop(const TDmBasicEcf& ecf)
         if (!part.isEmpty())
             address << part;
     shop.address = address.join(QStringLiteral(", ")) + QStringLiteral(" - ") + s("CIT_NAME") + QLatin1Char('/') + s("CIT_UF");
-    shop.document = digits(s("COP_DOC"));
+    shop.document = OnlyDigits(s("COP_DOC"));
     shop.stateRegistration = s("COP_INSESTADUAL");
     shop.municipalRegistration = s("COP_INSMUNICIPAL");
     shop.footer = s("PST_MESSAGEFOOTER");
