@@ -125,7 +125,7 @@ public:
 
 private:
     void readLeftOutItems();
-    void commonEnd(SaleEmissionReport& report);
+    void commonEnd();
 
     TDmBasicEcf& m_ecf;
     SaleEmissionHooks m_hooks;
