@@ -162,20 +162,8 @@ TEST_F(SatSaleTest, ADiscountedSaleDeclaresItsDiscountAndTotalsWhatWasPaid)
         code(QStringLiteral("7891000200209"));
         code(QStringLiteral("7891000100103"));
         // The third item cancelled: it goes into no document.
-        f->modals().then([&](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtCodigo"), QStringLiteral("3"));
-                f->key(QStringLiteral("edtCodigo"), Qt::Key_Return);
-                f->key(QStringLiteral("dbgCancelItem"), Qt::Key_Return);
-            });
-        });
-        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F6);
-        f->modals().then([&](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtSenha"), QString::fromLatin1(kSupervisorPassword));
-                f->key(QStringLiteral("edtSenha"), Qt::Key_Return);
-            });
-        });
+        cancelItem(3);
+        answerPassword(kSupervisorPassword);
         f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F7);
         f->type(QStringLiteral("dbeDescontoTotal"), QStringLiteral("4,39"));
         chooseMethod(kCash);
