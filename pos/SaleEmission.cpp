@@ -142,6 +142,8 @@ bool SaleEmission::CancelRefusedSale(SaleEmissionReport& report, const QString& 
         report.boxes << Outcome::Failure(QStringLiteral("Erro ao gravar XML de Venda!"), ErrorMessage(e));
         return false;
     }
+    if (m_hooks.dropTefTransactions)
+        m_hooks.dropTefTransactions();
     report.boxes << Outcome::Failure(refusalBox);
     return true;
 }
