@@ -4,16 +4,25 @@
 // authority out of reach, the late emission voided and emitted again under a new
 // number (voiding answered 102, 241 and 563), the failure that cancels the sale and
 // hands an imported order back; every stored note checked by the validator,
-// xmllint, our signature verifier and xmlsec1.
+// xmllint, our signature verifier and xmlsec1; its DANFE on the receipt printer and
+// as the report form's PDF.
 
 #include "pos/ConsumerNfe.h"
+#include "pos/NfceDanfe.h"
 #include "pos/NfceEmission.h"
 #include "pos/TDmBasicEcf.h"
 #include "pos/testsupport/PosFixture.h"
 
 #include "core/base/Config.h"
 #include "core/conexao/SecretProtection.h"
+#include "core/system/PosPrinterSetup.h"
 #include "core/system/SystemInfo.h"
+#include "platform/devices/PosPrinter.h"
+#include "platform/devices/PrinterCapture.h"
+#include "platform/devices/PrinterDecoder.h"
+#include "platform/fiscal/NfeXmlReader.h"
+#include "platform/report/testsupport/PdfText.h"
+#include "platform/report/widgets/ReportOutput.h"
 #include "platform/base/IniFile.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/NfeVoiding.h"
@@ -529,6 +538,57 @@ TEST_F(NfceEmissionTest, ANoteThatCannotBeMadeCancelsTheSaleAndHandsTheImportedO
               QLatin1String("N"));
     EXPECT_TRUE(xmlTypes(posId).isEmpty());
     EXPECT_TRUE(bed->authority().state().documents.isEmpty());
+}
+
+TEST_F(NfceEmissionTest, TheDanfeShowsTheNoteOnTheReceiptPrinterAndAsAReportForm)
+{
+    // The last payment is a linked one not paid by TEF: a second copy goes first.
+    db.execute(QStringLiteral("UPDATE PAYMENT SET PAY_VINCULADO = 'S', PAY_DESCRIPTION = 'CARTAO CREDITO' WHERE PAY_ID = :P"),
+               {{QStringLiteral("P"), kCard}});
+    const int posId = sale({{kRice, "1", "25.90"}}, {{kCash, Cents(1000)}, {kCard, Cents(1590)}});
+    const OutcomeWith<NfceEmission> r = send(posId);
+    ASSERT_TRUE(r.ok()) << r.text().toStdString();
+    const OutcomeWith<NfceSale> read = ReadNfceSale(*ecf, posId, kTerminal);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(NfceDanfeNeedsSecondCopy(read.value.payments));
+    const NfeDocument note = NfeXmlReader::read(lastXml(posId));
+
+    PrinterCapture::clear();
+    PosPrinter printer;
+    ASSERT_TRUE(ActivatePosPrinter(printer, 1, 0, QStringLiteral("capture:danfe")).ok());
+    ASSERT_TRUE(PrintNfceDanfe(printer, lastXml(posId), true).ok());
+    printer.deactivate();
+    const DecodedPrint printed = DecodePrinterOutput(PrinterCapture::take(QStringLiteral("danfe")), 1);
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("qrcode")),
+              QStringList(2, QStringLiteral("qrcode(%1)").arg(note.infNFeSupl.qrCode)));
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("cut")).size(), 2);
+    const QString all = printed.lines.join(QLatin1Char('\n'));
+    for (const QString& expected :
+         {QStringLiteral("DANFE NFC-e - Documento Auxiliar"), QStringLiteral("ARROZ TIPO 1 5KG"),
+          QStringLiteral("Valor a Pagar R$"), QStringLiteral("25,90"), QStringLiteral("Cartão de Crédito"),
+          QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), QStringLiteral("Protocolo de autorização: ") + r.value.protocol,
+          QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO"), QStringLiteral("NFC-e nº 000000001 Série 001")})
+        EXPECT_TRUE(all.contains(expected)) << expected.toStdString() << "\n" << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("CONTINGÊNCIA")));
+
+    // An off-line note on the report form: its notice and the QR code drawn.
+    terminal(QStringLiteral("PST_MFEMODEEMISSION = 'OFF LINE', PST_SATMODELPRINT = 0"));
+    const int offLine = cashSale();
+    ASSERT_TRUE(send(offLine).ok());
+    const NfeDocument offLineNote = NfeXmlReader::read(lastXml(offLine));
+    NfceDanfeForm form = MakeNfceDanfeForm(offLineNote);
+    ReportPrintSettings pdf;
+    pdf.device = ReportDevice::Pdf;
+    pdf.fileName = dir + QStringLiteral("/danfe.pdf");
+    PrintReport(*form.report, pdf);
+    const PdfText text = ReadPdfText(pdf.fileName);
+    ASSERT_TRUE(text.error.isEmpty()) << text.error.toStdString();
+    EXPECT_TRUE(text.inOrder({QStringLiteral("LOJA MODELO LTDA"), QStringLiteral("DANFE NFC-e"),
+                              QStringLiteral("FEIJAO CARIOCA 1KG"), QStringLiteral("Valor a Pagar R$ 60,29"),
+                              QStringLiteral("EMITIDA EM CONTINGÊNCIA"), QStringLiteral("Pendente de autorização")}))
+        << text.allLines().join(QLatin1Char('\n')).toStdString();
+    QString error;
+    EXPECT_EQ(DecodePdfBarcodes(pdf.fileName, 1, &error), QStringList{QStringLiteral("QR-Code:") + offLineNote.infNFeSupl.qrCode}) << error.toStdString();
 }
 
 } // namespace
