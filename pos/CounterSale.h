@@ -21,6 +21,7 @@
 // and the TEF gateways, which must outlive it. QtCore; UI thread. Dataset and
 // statement failures are caught where each step says and logged in its words.
 
+#include "pos/SaleEmission.h"
 #include "pos/SaleReceipt.h"
 
 #include "core/base/Outcome.h"
@@ -93,9 +94,8 @@ struct SalePaymentHooks {
     // it was an active supervisor's.
     std::function<bool(const QString& warning)> supervisorConsents;
     // The emission of a completed sale of a SAT or NFC-e terminal (kind, POS_ID, the
-    // TEF vouchers printed); true when it reached its end. Unset: the sale stops at
-    // the completed sale.
-    std::function<bool(QChar kind, const QString& posId, int vouchers)> transmit;
+    // TEF vouchers printed): how it ended. Unset: the sale stops at the completed sale.
+    std::function<EmissionEnd(QChar kind, const QString& posId, int vouchers)> transmit;
     // The wait window's text.
     std::function<void(const QString& text)> waitMessage;
 };
@@ -110,6 +110,9 @@ struct RecordedPayment {
     // receipt goes to the receipt printer (PrintTicketMemo).
     bool printTicket = false;
     Money balanceDue;          // a partial payment: what is still to pay
+    // The completed sale is posted to receivables and stock (PostSaleFinance): not
+    // when its document was refused and the sale cancelled.
+    bool postFinance = true;
 };
 
 class CounterSale final

@@ -331,7 +331,9 @@ OutcomeWith<RecordedPayment> CounterSale::RecordSalePayments(const SalePaymentMe
                 return {Outcome::Success(), result};
             }
             const TefSaleEvents& events = m_tef.Events();
-            if (!hooks.transmit(Kind(), sale("POS_ID")->asString(), events.TefVoucherCount))
+            const EmissionEnd end = hooks.transmit(Kind(), sale("POS_ID")->asString(), events.TefVoucherCount);
+            result.postFinance = EmissionPostsFinance(end);
+            if (!EmissionReachedEnd(end))
                 return {Outcome::Failure(QStringLiteral("Venda [ %1 ] não transmitida!").arg(sale("POS_ID")->asInteger())),
                         result};
             return {Outcome::Success(), result};

@@ -7,6 +7,7 @@
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/ProgramLocale.h"
 #include "pos/forms/CounterProgram.h"
+#include "pos/forms/SaleEmissionScreen.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
             TerminateCounter();
         });
     }
+    ProvideSaleEmission();
     int code = 0;
     QTimer::singleShot(0, &app, [&] {
         code = RunCounter(arguments);

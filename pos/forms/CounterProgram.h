@@ -8,6 +8,8 @@
 // an order, the emission of a sale and its off-line retransmission).
 // A command not provided says so in a warning. UI thread only.
 
+#include "pos/SaleEmission.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -31,11 +33,10 @@ struct CounterServices {
     std::function<void(QWidget* owner)> testWebService;
     // Ctrl+I on the sale screen: the import of a back-office order.
     std::function<void(QWidget* owner)> importSale;
-    // The emission of a SAT or NFC-e sale (kind PST_TYPEEQUIPAMENT, POS_ID as text,
-    // voucher count, mode: empty for a sale just paid, "S" to send one again; no
-    // anonymous flag); false when it was not sent. Throws what it meets. Unset, a paid
-    // sale stops at the completed sale.
-    std::function<bool(QChar kind, const QString& posId, int vouchers, const QString& mode)> transmitSale;
+    // The emission of a SAT or NFC-e sale (pos/SaleEmission.h), its boxes already
+    // shown; ProvideSaleEmission() sets it. Unset, a paid sale stops at the completed
+    // sale.
+    std::function<SaleEmissionReport(const SaleToEmit& sale)> transmitSale;
 };
 CounterServices& CounterCommands();
 

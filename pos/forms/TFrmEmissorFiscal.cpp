@@ -1323,7 +1323,7 @@ bool TFrmEmissorFiscal::FinallySale(Money received, Money paid)
         };
         if (const auto& transmit = CounterCommands().transmitSale)
             hooks.transmit = [transmit](QChar kind, const QString& posId, int vouchers) {
-                return transmit(kind, posId, vouchers, QString());
+                return transmit({.kind = kind, .posId = posId.toInt(), .voucherCount = vouchers}).end;
             };
         hooks.waitMessage = [this](const QString& text) {
             ShowProcessMessage(text, false, m_ecf.TerminalKind() == QLatin1Char('E'));
@@ -1350,7 +1350,9 @@ bool TFrmEmissorFiscal::FinallySale(Money received, Money paid)
             return false;
         if (recorded.value.printTicket)
             PrintTicketMemo();
-        m_sale->PostSaleFinance();
+        // A sale whose document was refused was cancelled: nothing is posted for it.
+        if (recorded.value.postFinance)
+            m_sale->PostSaleFinance();
         ResetSaleScreen();
         return true;
     } catch (const std::exception& e) {

@@ -400,7 +400,7 @@ void TFrmSplachCash::exitFlow()
         const OffLineSale& sale = sales[i];
         try {
             m_ecf.OpenSale(sale.posId, terminal, m_ecf.CompanyId());
-            if (!transmit(kind(), QString::number(sale.posId), 0, QStringLiteral("S")))
+            if (!transmit({.kind = kind(), .posId = sale.posId, .mode = QStringLiteral("S")}).reachedEnd())
                 MsgError(QStringLiteral("Venda [ %1 não transmitida ! ]").arg(sale.posId, 10, 10, QLatin1Char('0')));
             ++i;
         } catch (const std::exception& e) {

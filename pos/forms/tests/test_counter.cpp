@@ -387,16 +387,20 @@ TEST_F(CounterTest, LeavingSendsThisTerminalsOffLineSalesFirst)
     exec("UPDATE POSXSETTIGNS SET PST_MFEMODEEMISSION = 'OFF LINE'");
     QStringList sent;
     bool failOnce = true;
-    CounterCommands().transmitSale = [&](QChar kind, const QString& posId, int vouchers, const QString& mode) -> bool {
+    CounterCommands().transmitSale = [&](const SaleToEmit& request) {
         ClientDataSet* sale = DmBasicEcf->cdsPointSale;
-        sent << QString(kind) + ":" + posId + ":" + sale->FieldByName("POS_ID")->asString() + ":" +
-                    sale->FieldByName("PST_ID")->asString() + ":" + QString::number(vouchers) + mode;
+        const QString posId = QString::number(request.posId);
+        sent << QString(request.kind) + ":" + posId + ":" + sale->FieldByName("POS_ID")->asString() + ":" +
+                    sale->FieldByName("PST_ID")->asString() + ":" + QString::number(request.voucherCount) + request.mode;
+        SaleEmissionReport report;
         if (posId == "11" && failOnce) {
             failOnce = false;
-            return false;
+            report.end = EmissionEnd::NotStored;
+            return report;
         }
-        db.execute(QStringLiteral("UPDATE POINTSALE SET POS_MFEMODEEMISSION = 'NORMAL' WHERE POS_ID = :P"), {{"P", posId.toInt()}});
-        return true;
+        db.execute(QStringLiteral("UPDATE POINTSALE SET POS_MFEMODEEMISSION = 'NORMAL' WHERE POS_ID = :P"), {{"P", request.posId}});
+        report.end = EmissionEnd::Emitted;
+        return report;
     };
     handOver();
     // The idle screen stays after each sending; the third Esc finds nothing left.
