@@ -652,24 +652,38 @@ OutcomeWith<NfceEmission> NfceRun::store(const QByteArray& xml, const QString& k
 OutcomeWith<NfceEmission> NfceRun::outerFailure(const QString& reason)
 {
     WriteLog(QStringLiteral("Erro ao emitir NFC-e [%1] %2").arg(m_posId).arg(reason));
+    // A note sent without a settled answer may be authorised: the sale keeps its
+    // order and waits for the query, never cancelled on a guess.
+    if (m_maybeAuthorised) {
+        try {
+            keepMessage(reason);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Erro ao gravar a mensagem da NFC-e: ") + QString::fromUtf8(e.what()));
+        }
+        return done(NfceEmission::End::Unconfirmed,
+                    Outcome::Failure(QStringLiteral("NFC-e enviada sem resposta conclusiva da SEFAZ: a venda fica "
+                                                    "concluída e a nota será consultada."),
+                                     reason));
+    }
+    const Outcome refused = Outcome::Failure(QStringLiteral("NFC-e não emitida: venda cancelada."), reason);
+    if (m_hooks.cancelSale)
+        return done(m_hooks.cancelSale(reason) ? NfceEmission::End::Refused : NfceEmission::End::NotStored, refused);
     try {
-        // Without an authorised note the order may be sold again; a note sent with
-        // no settled answer may be authorised, and keeps it.
+        DbTransaction tx = m_db.begin();
         if (m_sale.orderId > 0)
-            m_db.execute(QStringLiteral("UPDATE ORDERSALE SET ODS_EXPORTED = :E WHERE ODS_ID = :O"),
-                         {{QStringLiteral("E"), m_maybeAuthorised ? QStringLiteral("S") : QStringLiteral("N")},
-                          {QStringLiteral("O"), m_sale.orderId}});
-        m_db.execute(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'I', POS_EXPORTED = 'N', POS_MESSAGE = :M "
-                                    "WHERE POS_ID = :P AND PST_ID = :T"),
-                     {{QStringLiteral("M"), reason.left(kMessageLimit)},
-                      {QStringLiteral("P"), m_posId},
-                      {QStringLiteral("T"), m_terminal}});
+            tx.execute(QStringLiteral("UPDATE ORDERSALE SET ODS_EXPORTED = 'N' WHERE ODS_ID = :O"),
+                       {{QStringLiteral("O"), m_sale.orderId}});
+        tx.execute(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'I', POS_EXPORTED = 'N', POS_MESSAGE = :M "
+                                  "WHERE POS_ID = :P AND PST_ID = :T"),
+                   {{QStringLiteral("M"), reason.left(kMessageLimit)},
+                    {QStringLiteral("P"), m_posId},
+                    {QStringLiteral("T"), m_terminal}});
+        tx.commit();
     } catch (const std::exception& e) {
         return done(NfceEmission::End::NotStored,
                     Outcome::Failure(QStringLiteral("Erro ao gravar XML de Venda!"), QString::fromUtf8(e.what())));
     }
-    return done(NfceEmission::End::Refused,
-                Outcome::Failure(QStringLiteral("NFC-e não emitida: venda cancelada."), reason));
+    return done(NfceEmission::End::Refused, refused);
 }
 
 OutcomeWith<NfceEmission> NfceRun::voidAndEmitAgain(NfeWebServices& ws, const QString& message)

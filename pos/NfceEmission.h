@@ -103,6 +103,8 @@ struct NfceEmission {
         Emitted,        // authorised (or sent and settled by the query)
         EmittedOffLine, // signed and stored, to be sent later
         Refused,        // not emitted: the sale was cancelled ('I')
+        Unconfirmed,    // sent without a settled answer and not made off line: the
+                        // sale stays completed (its order sold), to be asked again
         NotConfigured,  // the terminal cannot emit now: the sale stays completed
         NotStored,      // the document or the sale's new state was not stored
     };
@@ -122,6 +124,9 @@ struct NfceHooks {
     std::function<void(const QString&)> progress; // the wait window's text
     std::function<QDateTime()> now;                // none: the system clock
     std::function<void(NfeServiceConfig&)> adjust; // tests: the client's settings
+    // Cancels the sale whose note cannot be made ('I', an imported order handed
+    // back); false when that was not stored. None: the routine's own statements.
+    std::function<bool(const QString& reason)> cancelSale;
 };
 
 // Mode: empty for a sale just paid, "S" retransmission, "R" re-emission under a

@@ -80,6 +80,9 @@ struct SaleEmissionHooks {
     // The SAT extract as a report form (preview or printer) from the file of the
     // CF-e under `folder`; Failed with the reason.
     std::function<Outcome(const QByteArray& cfeXml, const QString& folder)> printCfeReport;
+    // The DANFE NFC-e as a report form (preview or printer) from the stored note;
+    // Failed with the reason.
+    std::function<Outcome(const QByteArray& nfceXml)> printNfceReport;
 };
 
 class SaleEmission final

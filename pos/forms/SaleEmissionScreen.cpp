@@ -4,9 +4,14 @@
 #include "pos/forms/TFrmEmissorFiscal.h"
 #include "pos/forms/TFrmProcessMsgEcf.h"
 #include "pos/CounterSale.h"
+#include "pos/NfceDanfe.h"
 #include "pos/TDmBasicEcf.h"
 
 #include "core/forms/OutcomeView.h"
+#include "platform/base/TivraError.h"
+#include "platform/fiscal/NfeXmlReader.h"
+#include "platform/report/Report.h"
+#include "platform/report/widgets/ReportOutput.h"
 
 #include <QApplication>
 
@@ -27,6 +32,17 @@ SaleEmissionReport RunSaleEmission(QWidget* owner, const SaleToEmit& sale)
         if (!FrmEmissorFiscal)
             return Outcome::NothingToDo();
         return FrmEmissorFiscal->Sale().SettleTefVouchers();
+    };
+    hooks.printNfceReport = [owner](const QByteArray& xml) -> Outcome {
+        try {
+            const NfceDanfeForm form = MakeNfceDanfeForm(NfeXmlReader::read(xml));
+            ReportPrintSettings preview;
+            preview.parent = owner ? owner : QApplication::activeWindow();
+            PrintReport(*form.report, preview);
+            return Outcome::Success();
+        } catch (const std::exception& e) {
+            return Outcome::Failure(QStringLiteral("Erro ao imprimir a NFC-e"), ErrorMessage(e));
+        }
     };
     SaleEmission emission(ecf, hooks);
     report = emission.TransmitSale(sale);

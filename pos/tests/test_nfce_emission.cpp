@@ -10,6 +10,7 @@
 #include "pos/ConsumerNfe.h"
 #include "pos/NfceDanfe.h"
 #include "pos/NfceEmission.h"
+#include "pos/SaleEmission.h"
 #include "pos/TDmBasicEcf.h"
 #include "pos/testsupport/PosFixture.h"
 
@@ -589,6 +590,45 @@ TEST_F(NfceEmissionTest, TheDanfeShowsTheNoteOnTheReceiptPrinterAndAsAReportForm
         << text.allLines().join(QLatin1Char('\n')).toStdString();
     QString error;
     EXPECT_EQ(DecodePdfBarcodes(pdf.fileName, 1, &error), QStringList{QStringLiteral("QR-Code:") + offLineNote.infNFeSupl.qrCode}) << error.toStdString();
+}
+
+TEST_F(NfceEmissionTest, TheSaleEmissionPrintsTheAuthorisedNoteAndCancelsOneThatCannotBeMade)
+{
+    // Just paid on a terminal with a receipt printer and a drawer.
+    PrinterCapture::clear();
+    const int posId = cashSale();
+    SaleEmission emission(*ecf);
+    const SaleEmissionReport r = emission.TransmitSale({.kind = u'N', .posId = posId});
+    EXPECT_EQ(r.end, EmissionEnd::Emitted);
+    EXPECT_TRUE(r.boxes.isEmpty()) << r.boxes.value(0).text().toStdString();
+    EXPECT_EQ(r.key, text(posId, "POS_KEYACCESS"));
+    EXPECT_EQ(text(posId, "POS_STATUS") + text(posId, "POS_EXPORTED"), QLatin1String("CN"));
+    const DecodedPrint printed = DecodePrinterOutput(PrinterCapture::take(QStringLiteral("gaveta")), 1);
+    EXPECT_TRUE(printed.lines.join(QLatin1Char('\n')).contains(QStringLiteral("DANFE NFC-e")));
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("qrcode")).size(), 1);
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("drawer")).size(), 1) << printed.commandTexts().join(QLatin1Char(' ')).toStdString();
+
+    // A retransmission prints nothing.
+    const SaleEmissionReport again = emission.TransmitSale({.kind = u'N', .posId = cashSale(), .mode = QStringLiteral("S")});
+    EXPECT_EQ(again.end, EmissionEnd::Emitted);
+    EXPECT_TRUE(PrinterCapture::take(QStringLiteral("gaveta")).isEmpty());
+
+    // A product without NCM: the note cannot be made, the sale is cancelled by the
+    // frame's own state change and its imported order handed back.
+    db.execute(QStringLiteral("UPDATE PRODUCT SET PRD_NCM = NULL WHERE PRD_ID = :P"), {{QStringLiteral("P"), kBeans}});
+    db.execute(QStringLiteral("INSERT INTO ORDERSALE (ODS_ID, COP_ID, PEO_ID, USU_ID, TPT_ID, ODS_DATE, ODS_DATEDELIVERY, "
+                              "ODS_STATUS, ODS_EXPORTED) VALUES (78, 1, 888888, 5, 50, CURRENT_DATE, CURRENT_DATE, 'A', 'S')"));
+    const int refused = cashSale();
+    db.execute(QStringLiteral("UPDATE POINTSALE SET ODS_ID = 78 WHERE POS_ID = :P"), {{QStringLiteral("P"), refused}});
+    const SaleEmissionReport c = emission.TransmitSale({.kind = u'N', .posId = refused});
+    EXPECT_EQ(c.end, EmissionEnd::RefusedCancelled);
+    EXPECT_FALSE(EmissionPostsFinance(c.end));
+    ASSERT_EQ(c.boxes.size(), 1);
+    EXPECT_TRUE(c.boxes[0].text().contains(QStringLiteral("NCM"))) << c.boxes[0].text().toStdString();
+    EXPECT_EQ(text(refused, "POS_STATUS") + text(refused, "POS_EXPORTED"), QLatin1String("IN"));
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = 78")).toString(),
+              QLatin1String("N"));
+    EXPECT_TRUE(PrinterCapture::take(QStringLiteral("gaveta")).isEmpty());
 }
 
 } // namespace

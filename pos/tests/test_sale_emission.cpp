@@ -197,10 +197,11 @@ TEST_F(SaleEmissionTest, ARefusedCfeOfAnImportedOrderHandsTheOrderBackWithItsRec
     EXPECT_EQ(value(QStringLiteral("SELECT POS_STATUS || POS_EXPORTED FROM POINTSALE WHERE POS_ID = 40")), QStringLiteral("IN"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM POINTSALEXML WHERE POS_ID = 40")), QStringLiteral("1"));
 
-    // The NFC-e is not built on this branch: refused, the sale left as it was.
+    // An NFC-e on a terminal without its consumer security code: refused with the
+    // reason, the sale left completed without a document.
     exec(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'C' WHERE POS_ID = 40"));
     const SaleEmissionReport nfce = emission.TransmitSale({.kind = u'N', .posId = 40});
-    EXPECT_EQ(nfce.end, EmissionEnd::NotStored);
+    EXPECT_EQ(nfce.end, EmissionEnd::Unconfirmed);
     ASSERT_EQ(nfce.boxes.size(), 1);
     EXPECT_TRUE(nfce.boxes[0].refused());
     EXPECT_EQ(value(QStringLiteral("SELECT POS_STATUS FROM POINTSALE WHERE POS_ID = 40")), QStringLiteral("C"));
