@@ -7,6 +7,7 @@
 #include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
+#include "platform/fiscal/ws/NfeWebServices.h"
 #include "pos/TDmBasicEcf.h"
 
 #include <QDateTime>
@@ -153,5 +154,22 @@ OutcomeWith<ConsumerNfeSetup> ConfigureConsumerNfe(const TDmBasicEcf& ecf, const
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao carregar configurações Nfe[") + QString::fromUtf8(e.what()) + QLatin1Char(']'));
         return Outcome::Failure(QStringLiteral("Erro ao carregar configurações Nfe"), QString::fromUtf8(e.what()));
+    }
+}
+
+Outcome TestConsumerNfeService(const TDmBasicEcf& ecf)
+{
+    const OutcomeWith<ConsumerNfeSetup> setup =
+        ConfigureConsumerNfe(ecf, QString::number(ecf.CompanyId()), ecf.Setting("CIT_UF").trimmed(), QString());
+    if (!setup.ok())
+        return setup;
+    try {
+        NfeWebServices ws(setup.value.service);
+        const ServiceStatusResult status = ws.status();
+        if (status.inOperation())
+            return Outcome::Notice(QStringLiteral("WebServer Ativo"));
+        return Outcome::Notice(status.status.text());
+    } catch (const FiscalServiceError& e) {
+        return Outcome::Notice(e.message());
     }
 }

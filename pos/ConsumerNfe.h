@@ -57,3 +57,8 @@ QString DanfeTypeOfSetting(const QString& text);
 // (the day log gets "Erro ao carregar configurações Nfe[...]").
 OutcomeWith<ConsumerNfeSetup> ConfigureConsumerNfe(const TDmBasicEcf& ecf, const QString& companyId, const QString& uf,
                                                    const QString& mode, const QDate& today = QDate::currentDate());
+
+// The idle screen's web-service test: the terminal configured, then the authority's
+// service status. A Notice either way, "WebServer Ativo" when the service is in
+// operation, else the answer's message; the configuration's refusal as it came.
+Outcome TestConsumerNfeService(const TDmBasicEcf& ecf);

@@ -605,7 +605,11 @@ QByteArray NfceRun::storedOffLineXml() const
 
 OutcomeWith<NfceEmission> NfceRun::store(const QByteArray& xml, const QString& key, const QString& protocol, bool offLine)
 {
-    const QString mode = offLine ? kOffLineMode : m_setup.mode;
+    // A note the authority holds is never listed as off line again, whatever mode the
+    // terminal is in.
+    const QString mode = offLine ? kOffLineMode
+                                 : (m_setup.mode == kOffLineMode || m_setup.mode.isEmpty() ? QStringLiteral("NORMAL")
+                                                                                            : m_setup.mode);
     bool drawn = false;
     const int xmlId = NextSequence(m_db, QStringLiteral("PSL_ID"), &drawn);
     try {
