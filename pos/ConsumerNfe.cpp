@@ -10,7 +10,10 @@
 #include "platform/fiscal/ws/NfeWebServices.h"
 #include "pos/TDmBasicEcf.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QMutex>
 
 namespace {
 
@@ -34,6 +37,62 @@ QString digits(const QString& text)
         if (c.isDigit())
             d += c;
     return d;
+}
+
+// The terminal's A1 certificate stays open between sales: opening a PKCS#12 file
+// is most of a configuration's time. A changed file, path or password opens it
+// again.
+struct OpenedCertificate {
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    QByteArray passwordDigest;
+    std::shared_ptr<const SigningCertificate> certificate;
+    QDate expiry;
+};
+
+QByteArray digestOf(const QString& password)
+{
+    return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
+}
+
+OpenedCertificate& certificateCache()
+{
+    static OpenedCertificate cache;
+    return cache;
+}
+
+QMutex& certificateCacheLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// The expiry of the company's certificate in the file (not of the authorities it
+// may carry), and the certificate opened when it is still valid on `today`.
+OpenedCertificate openA1(const NfeSettings& s, const QDate& today)
+{
+    const QFileInfo file(s.certificateFile);
+    OpenedCertificate c{s.certificateFile, file.lastModified(), file.size(), digestOf(s.certificatePassword), {}, {}};
+    {
+        QMutexLocker locked(&certificateCacheLock());
+        const OpenedCertificate& cached = certificateCache();
+        if (cached.certificate && cached.path == c.path && cached.modified == c.modified && cached.size == c.size &&
+            cached.passwordDigest == c.passwordDigest) {
+            c.certificate = cached.certificate;
+            c.expiry = cached.expiry;
+            return c;
+        }
+    }
+    for (const CertificateInfo& info : CertificateStore::listPkcs12(s.certificateFile, s.certificatePassword))
+        if (info.hasCnpj() && (c.expiry.isNull() || info.validUntil.toLocalTime().date() > c.expiry))
+            c.expiry = info.validUntil.toLocalTime().date();
+    if (c.expiry.isValid() && today > c.expiry)
+        return c;
+    c.certificate = OpenNfeCertificate(s);
+    QMutexLocker locked(&certificateCacheLock());
+    certificateCache() = c;
+    return c;
 }
 
 } // namespace
@@ -120,19 +179,18 @@ OutcomeWith<ConsumerNfeSetup> ConfigureConsumerNfe(const TDmBasicEcf& ecf, const
 
         // The expiry is told as such, with its date, before the certificate is opened
         // for signing (which refuses an expired one without saying when).
+        std::shared_ptr<const SigningCertificate> certificate;
         if (!s.certificateFile.isEmpty()) {
-            // The company's certificate, not the authorities the file may carry.
-            for (const CertificateInfo& info : CertificateStore::listPkcs12(s.certificateFile, s.certificatePassword))
-                if (info.hasCnpj() && (setup.certificateExpiry.isNull() ||
-                                       info.validUntil.toLocalTime().date() > setup.certificateExpiry))
-                    setup.certificateExpiry = info.validUntil.toLocalTime().date();
+            const OpenedCertificate opened = openA1(s, today);
+            setup.certificateExpiry = opened.expiry;
+            certificate = opened.certificate;
         } else if (const QDate stored = QDate::fromString(row("CET_VALIDATE").left(10), Qt::ISODate); stored.isValid()) {
             setup.certificateExpiry = stored;
         }
         if (setup.certificateExpiry.isValid() && today > setup.certificateExpiry)
             return Outcome::Refusal(QStringLiteral("CET_VALIDATE"), expiryText(setup.certificateExpiry));
 
-        setup.service = MakeNfeServiceConfig(s, 65);
+        setup.service = certificate ? MakeNfeServiceConfig(s, 65, certificate) : MakeNfeServiceConfig(s, 65);
         const CertificateInfo& info = setup.service.certificate->info();
         if (setup.certificateExpiry.isNull())
             setup.certificateExpiry = info.validUntil.toLocalTime().date();

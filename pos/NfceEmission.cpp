@@ -20,6 +20,7 @@
 #include "platform/fiscal/ws/NfeWebServices.h"
 #include "pos/TDmBasicEcf.h"
 
+#include <QSet>
 #include <QTimeZone>
 
 namespace {
@@ -173,10 +174,8 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
     s.posId = posId;
     s.terminalId = terminalId;
     const QVariantMap key{{QStringLiteral("P"), posId}, {QStringLiteral("T"), terminalId}};
-    const DbResult head = db.query(
-        QStringLiteral("SELECT POS_DATEHOUR, POS_NUMBER, POS_SERIE, POS_SEQUENCE, POS_VALUEDISCOUNT, ODS_ID, COP_ID "
-                       "FROM POINTSALE WHERE POS_ID = :P AND PST_ID = :T"),
-        key);
+    const DbResult head = db.prepareOnce(QStringLiteral("SELECT POS_DATEHOUR, POS_NUMBER, POS_SERIE, POS_SEQUENCE, POS_VALUEDISCOUNT, ODS_ID, COP_ID "
+                       "FROM POINTSALE WHERE POS_ID = :P AND PST_ID = :T")).query(key);
     if (head.isEmpty())
         return Outcome::Missing(QStringLiteral("Venda [ %1 ] não encontrada.").arg(posId));
     s.dateHour = textOf(head, 0, "POS_DATEHOUR");
@@ -210,7 +209,7 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
         GetSystemParameter(db, QStringLiteral("PRODUTOECF"), QString::number(ecf.CompanyId())) == QLatin1String("0");
 
     const DbResult doc =
-        db.query(QStringLiteral("SELECT DPS_DOC, DPS_NAME FROM POINTSALEDOC WHERE POS_ID = :P AND PST_ID = :T"), key);
+        db.prepareOnce(QStringLiteral("SELECT DPS_DOC, DPS_NAME FROM POINTSALEDOC WHERE POS_ID = :P AND PST_ID = :T")).query(key);
     if (!doc.isEmpty()) {
         s.buyerDoc = digitsOf(textOf(doc, 0, "DPS_DOC"));
         s.buyerName = textOf(doc, 0, "DPS_NAME");
@@ -218,8 +217,7 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
 
     // An item number with a negative row was cancelled on the screen: none of its
     // rows goes into the note, nor any row without a unit value.
-    const DbResult items = db.query(
-        QStringLiteral(
+    const DbResult items = db.prepareOnce(QStringLiteral(
             "SELECT IPS.IPS_ID, IPS.PRD_ID, IPS.IPS_QUANTIDY, IPS.IPS_VALUEUNIT, IPS.IPS_VALUEDISCOUNT, IPS.IPS_VALUETOT, "
             "IPS.IPS_EMBSALE, IPS.IPS_ST, IPS.IPS_ALIQICMS, IPS.IPS_VALUEBC, IPS.IPS_VALUEICMS, PRD.PRD_BARCODE, "
             "PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, PRD.PRD_NCM, PRD.PRD_CEST, IFG.IFG_CSOSN, CFO.CFO_CODE, "
@@ -231,13 +229,17 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
             "AND IFG.IFG_STATUS = 'A' AND IFG.COP_ID = POS.COP_ID "
             "LEFT JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
             "LEFT JOIN PRODUCTXIMPOST PRI ON PRI.PRD_ID = IPS.PRD_ID AND PRI.COP_ID = POS.COP_ID "
-            "WHERE IPS.POS_ID = :P AND IPS.PST_ID = :T AND IPS.IPS_VALUEUNIT > 0 AND NOT EXISTS (SELECT 1 FROM "
-            "ITEMPOINTSALE N WHERE N.POS_ID = IPS.POS_ID AND N.PST_ID = IPS.PST_ID AND N.IPS_ID = IPS.IPS_ID "
-            "AND N.IPS_VALUEUNIT < 0) ORDER BY IPS.IPS_ID"),
-        key);
+            "WHERE IPS.POS_ID = :P AND IPS.PST_ID = :T AND IPS.IPS_VALUEUNIT > 0 ORDER BY IPS.IPS_ID")).query(key);
+    const DbResult reversed = db.prepareOnce(QStringLiteral("SELECT DISTINCT IPS_ID FROM ITEMPOINTSALE WHERE POS_ID = :P AND "
+                                                      "PST_ID = :T AND IPS_VALUEUNIT < 0")).query(key);
+    QSet<int> cancelled;
+    for (int r = 0; r < reversed.rowCount(); ++r)
+        cancelled.insert(reversed.value(r, 0).toInt());
     for (int r = 0; r < items.rowCount(); ++r) {
         NfceSaleItem it;
         it.number = items.value(r, "IPS_ID").toInt();
+        if (cancelled.contains(it.number))
+            continue;
         it.productId = textOf(items, r, "PRD_ID");
         it.barcode = textOf(items, r, "PRD_BARCODE");
         it.description = textOf(items, r, "PRD_DESCRIPTION");
@@ -264,15 +266,13 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
         s.items << it;
     }
 
-    const DbResult pays = db.query(
-        QStringLiteral("SELECT PSP.PAY_ID, PSP.PSP_VALUEBUY, PAY.PAY_DESCRIPTION, PAY.PAY_TEF, PAY.PAY_VINCULADO, "
+    const DbResult pays = db.prepareOnce(QStringLiteral("SELECT PSP.PAY_ID, PSP.PSP_VALUEBUY, PAY.PAY_DESCRIPTION, PAY.PAY_TEF, PAY.PAY_VINCULADO, "
                        "(SELECT FIRST 1 PTC.PTC_TYPETRANSACATION FROM POINTSALECARD PTC WHERE PTC.POS_ID = PSP.POS_ID "
                        "AND PTC.PST_ID = PSP.PST_ID AND PTC.PAY_ID = PSP.PAY_ID ORDER BY PTC.PTC_ID) AS CARDTYPE, "
                        "(SELECT FIRST 1 PTC.PTC_BANDEIRA FROM POINTSALECARD PTC WHERE PTC.POS_ID = PSP.POS_ID "
                        "AND PTC.PST_ID = PSP.PST_ID AND PTC.PAY_ID = PSP.PAY_ID ORDER BY PTC.PTC_ID) AS CARDBRAND "
                        "FROM POINTSALEXPAYMENT PSP INNER JOIN PAYMENT PAY ON PAY.PAY_ID = PSP.PAY_ID "
-                       "WHERE PSP.POS_ID = :P AND PSP.PST_ID = :T ORDER BY PSP.PSP_ID"),
-        key);
+                       "WHERE PSP.POS_ID = :P AND PSP.PST_ID = :T ORDER BY PSP.PSP_ID")).query(key);
     for (int r = 0; r < pays.rowCount(); ++r) {
         NfceSalePayment p;
         p.paymentId = pays.value(r, "PAY_ID").toInt();
@@ -468,7 +468,9 @@ private:
             m_hooks.progress(text);
     }
     bool configure(const QString& mode, Outcome& refusal);
-    Outcome drawNumber();
+    // `keep`: the number goes onto the sale at once (a note about to be sent);
+    // otherwise the store that follows writes it with the note.
+    Outcome drawNumber(bool keep = true);
     QByteArray sign(const QString& tpEmis);
     std::optional<NfeDelivery> send(const QByteArray& signedXml, QString& error);
     OutcomeWith<NfceEmission> store(const QByteArray& xml, const QString& key, const QString& protocol, bool offLine);
@@ -511,7 +513,7 @@ bool NfceRun::configure(const QString& mode, Outcome& refusal)
     return true;
 }
 
-Outcome NfceRun::drawNumber()
+Outcome NfceRun::drawNumber(bool keep)
 {
     int number = 0;
     int series = 0;
@@ -523,9 +525,10 @@ Outcome NfceRun::drawNumber()
     m_sale.number = number;
     m_sale.series = series;
     m_sale.code = AccessKey::randomCode(number);
-    m_db.execute(QStringLiteral("UPDATE POINTSALE SET POS_SEQUENCE = :C, POS_NUMBER = :N, POS_SERIE = :S "
-                                "WHERE POS_ID = :P AND PST_ID = :T"),
-                 {{QStringLiteral("C"), m_sale.code.toLongLong()},
+    if (!keep)
+        return Outcome::Success();
+    m_db.prepareOnce(QStringLiteral("UPDATE POINTSALE SET POS_SEQUENCE = :C, POS_NUMBER = :N, POS_SERIE = :S "
+                                "WHERE POS_ID = :P AND PST_ID = :T")).execute(QVariantMap{{QStringLiteral("C"), m_sale.code.toLongLong()},
                   {QStringLiteral("N"), number},
                   {QStringLiteral("S"), series},
                   {QStringLiteral("P"), m_posId},
@@ -588,8 +591,7 @@ std::optional<NfeDelivery> NfceRun::send(const QByteArray& signedXml, QString& e
 
 void NfceRun::keepMessage(const QString& message)
 {
-    m_db.execute(QStringLiteral("UPDATE POINTSALE SET POS_MESSAGE = :M WHERE POS_ID = :P AND PST_ID = :T"),
-                 {{QStringLiteral("M"), message.left(kMessageLimit)},
+    m_db.prepareOnce(QStringLiteral("UPDATE POINTSALE SET POS_MESSAGE = :M WHERE POS_ID = :P AND PST_ID = :T")).execute(QVariantMap{{QStringLiteral("M"), message.left(kMessageLimit)},
                   {QStringLiteral("P"), m_posId},
                   {QStringLiteral("T"), m_terminal}});
 }
@@ -616,17 +618,15 @@ OutcomeWith<NfceEmission> NfceRun::store(const QByteArray& xml, const QString& k
         if (!drawn)
             throw std::runtime_error("PSL_ID");
         DbTransaction tx = m_db.begin();
-        tx.execute(QStringLiteral("INSERT INTO POINTSALEXML (PSL_ID, POS_ID, PST_ID, PSL_XML, SYS_DATE, PSL_STATUS, "
-                                  "PSL_TYPE, PSL_EXPORTED) VALUES (:ID, :P, :T, :X, CURRENT_DATE, 'A', :TYPE, 'N')"),
-                   {{QStringLiteral("ID"), xmlId},
+        m_db.prepareOnce(QStringLiteral("INSERT INTO POINTSALEXML (PSL_ID, POS_ID, PST_ID, PSL_XML, SYS_DATE, PSL_STATUS, "
+                                  "PSL_TYPE, PSL_EXPORTED) VALUES (:ID, :P, :T, :X, CURRENT_DATE, 'A', :TYPE, 'N')")).execute(tx, QVariantMap{{QStringLiteral("ID"), xmlId},
                     {QStringLiteral("P"), m_posId},
                     {QStringLiteral("T"), m_terminal},
                     {QStringLiteral("X"), xml},
                     {QStringLiteral("TYPE"), offLine ? QStringLiteral("O") : QStringLiteral("R")}});
-        tx.execute(QStringLiteral("UPDATE POINTSALE SET POS_SESSION = :P, POS_KEYACCESS = :K, POS_SEQUENCE = :C, "
+        m_db.prepareOnce(QStringLiteral("UPDATE POINTSALE SET POS_SESSION = :P, POS_KEYACCESS = :K, POS_SEQUENCE = :C, "
                                   "POS_NUMBER = :N, POS_SERIE = :S, POS_NUMBERSERECF = :PROT, POS_BOX = :T, "
-                                  "POS_TYPEEQPT = 'N', POS_MFEMODEEMISSION = :MODE WHERE POS_ID = :P AND PST_ID = :T"),
-                   {{QStringLiteral("P"), m_posId},
+                                  "POS_TYPEEQPT = 'N', POS_MFEMODEEMISSION = :MODE WHERE POS_ID = :P AND PST_ID = :T")).execute(tx, QVariantMap{{QStringLiteral("P"), m_posId},
                     {QStringLiteral("T"), m_terminal},
                     {QStringLiteral("K"), key},
                     {QStringLiteral("C"), m_sale.code.toLongLong()},
@@ -639,8 +639,7 @@ OutcomeWith<NfceEmission> NfceRun::store(const QByteArray& xml, const QString& k
         WriteLog(QStringLiteral("Erro ao gravar XML de Venda! [%1] %2").arg(key, QString::fromUtf8(e.what())));
         // A note that exists leaves its order sold.
         if (m_sale.orderId > 0)
-            m_db.execute(QStringLiteral("UPDATE ORDERSALE SET ODS_EXPORTED = 'S' WHERE ODS_ID = :O"),
-                         {{QStringLiteral("O"), m_sale.orderId}});
+            m_db.prepareOnce(QStringLiteral("UPDATE ORDERSALE SET ODS_EXPORTED = 'S' WHERE ODS_ID = :O")).execute(QVariantMap{{QStringLiteral("O"), m_sale.orderId}});
         return done(NfceEmission::End::NotStored,
                     Outcome::Failure(QStringLiteral("Erro ao gravar XML de Venda!"), QString::fromUtf8(e.what())));
     }
@@ -675,11 +674,9 @@ OutcomeWith<NfceEmission> NfceRun::outerFailure(const QString& reason)
     try {
         DbTransaction tx = m_db.begin();
         if (m_sale.orderId > 0)
-            tx.execute(QStringLiteral("UPDATE ORDERSALE SET ODS_EXPORTED = 'N' WHERE ODS_ID = :O"),
-                       {{QStringLiteral("O"), m_sale.orderId}});
-        tx.execute(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'I', POS_EXPORTED = 'N', POS_MESSAGE = :M "
-                                  "WHERE POS_ID = :P AND PST_ID = :T"),
-                   {{QStringLiteral("M"), reason.left(kMessageLimit)},
+            m_db.prepareOnce(QStringLiteral("UPDATE ORDERSALE SET ODS_EXPORTED = 'N' WHERE ODS_ID = :O")).execute(tx, QVariantMap{{QStringLiteral("O"), m_sale.orderId}});
+        m_db.prepareOnce(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'I', POS_EXPORTED = 'N', POS_MESSAGE = :M "
+                                  "WHERE POS_ID = :P AND PST_ID = :T")).execute(tx, QVariantMap{{QStringLiteral("M"), reason.left(kMessageLimit)},
                     {QStringLiteral("P"), m_posId},
                     {QStringLiteral("T"), m_terminal}});
         tx.commit();
@@ -723,17 +720,15 @@ OutcomeWith<NfceEmission> NfceRun::voidAndEmitAgain(NfeWebServices& ws, const QS
     if (drawn) {
         try {
             DbTransaction tx = m_db.begin();
-            tx.execute(QStringLiteral("INSERT INTO POINTSALEINUTILI (PSI_ID, POS_ID, SYS_DATE, POS_NUMBER, POS_SERIE, "
-                                      "POS_MESSAGE) VALUES (:ID, :P, CURRENT_DATE, :N, :S, :M)"),
-                       {{QStringLiteral("ID"), rowId},
+            m_db.prepareOnce(QStringLiteral("INSERT INTO POINTSALEINUTILI (PSI_ID, POS_ID, SYS_DATE, POS_NUMBER, POS_SERIE, "
+                                      "POS_MESSAGE) VALUES (:ID, :P, CURRENT_DATE, :N, :S, :M)")).execute(tx, QVariantMap{{QStringLiteral("ID"), rowId},
                         {QStringLiteral("P"), m_posId},
                         {QStringLiteral("N"), oldNumber},
                         {QStringLiteral("S"), oldSeries},
                         {QStringLiteral("M"), (voided ? message : QStringLiteral("Não inutilizada: ") + reason)
                                                   .left(kMessageLimit)}});
-            tx.execute(QStringLiteral("UPDATE POINTSALE SET POS_INUTILIZED = :I, POS_EXPORTED = 'N', "
-                                      "POS_DATEHRINUTIL = :D, POS_MESSAGE = NULL WHERE POS_ID = :P AND PST_ID = :T"),
-                       {{QStringLiteral("I"), voided ? QStringLiteral("S") : QStringLiteral("N")},
+            m_db.prepareOnce(QStringLiteral("UPDATE POINTSALE SET POS_INUTILIZED = :I, POS_EXPORTED = 'N', "
+                                      "POS_DATEHRINUTIL = :D, POS_MESSAGE = NULL WHERE POS_ID = :P AND PST_ID = :T")).execute(tx, QVariantMap{{QStringLiteral("I"), voided ? QStringLiteral("S") : QStringLiteral("N")},
                         {QStringLiteral("D"), stamp},
                         {QStringLiteral("P"), m_posId},
                         {QStringLiteral("T"), m_terminal}});
@@ -754,9 +749,8 @@ OutcomeWith<NfceEmission> NfceRun::voidAndEmitAgain(NfeWebServices& ws, const QS
 
     if (Outcome n = drawNumber(); !n.ok())
         return done(NfceEmission::End::NotConfigured, n);
-    m_db.execute(QStringLiteral("UPDATE POINTSALE SET POS_DATEHOUR = :H, POS_NUMBERINUTIL = :N, POS_SERIEINUTIL = :S, "
-                                "POS_DATEHRINUTIL = :D WHERE POS_ID = :P AND PST_ID = :T"),
-                 {{QStringLiteral("H"), stamp},
+    m_db.prepareOnce(QStringLiteral("UPDATE POINTSALE SET POS_DATEHOUR = :H, POS_NUMBERINUTIL = :N, POS_SERIEINUTIL = :S, "
+                                "POS_DATEHRINUTIL = :D WHERE POS_ID = :P AND PST_ID = :T")).execute(QVariantMap{{QStringLiteral("H"), stamp},
                   {QStringLiteral("N"), oldNumber},
                   {QStringLiteral("S"), oldSeries},
                   {QStringLiteral("D"), stamp},
@@ -782,15 +776,16 @@ OutcomeWith<NfceEmission> NfceRun::run()
         if (!read.ok())
             return done(NfceEmission::End::NotStored, read);
         m_sale = std::move(read.value);
+        const QString terminalMode = m_ecf.Setting("PST_MFEMODEEMISSION").trimmed();
+        const bool signOnly = terminalMode == kOffLineMode && m_mode.isEmpty();
         if (m_sale.number <= 0) {
-            if (Outcome n = drawNumber(); !n.ok())
+            if (Outcome n = drawNumber(!signOnly); !n.ok())
                 return done(NfceEmission::End::NotConfigured, n);
         } else if (m_sale.code.size() != 8) {
             m_sale.code = AccessKey::randomCode(m_sale.number);
         }
 
-        const QString terminalMode = m_ecf.Setting("PST_MFEMODEEMISSION").trimmed();
-        if (terminalMode == kOffLineMode && m_mode.isEmpty()) {
+        if (signOnly) {
             const QByteArray xml = sign(QStringLiteral("9"));
             return store(xml, m_note.accessKey().digits(), QString(), true);
         }

@@ -65,13 +65,19 @@ std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& 
 
 NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model)
 {
+    return MakeNfeServiceConfig(settings, model, OpenNfeCertificate(settings));
+}
+
+NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model,
+                                      std::shared_ptr<const SigningCertificate> certificate)
+{
     NfeServiceConfig c;
     c.model = model;
     c.uf = settings.uf;
     c.environment = settings.environment == WebEnvironment::Production ? TaxEnvironment::Production
                                                                         : TaxEnvironment::Homologation;
     c.route = settings.emissionForm == EmissionForm::SvcAn ? EmissionRoute::Contingency : EmissionRoute::Normal;
-    c.certificate = OpenNfeCertificate(settings);
+    c.certificate = std::move(certificate);
     c.transport.caFile = settings.caFile;
     c.transport.tls = MapSecurityLibraries(settings.libraries).tls;
     c.transport.proxyHost = settings.proxyHost;

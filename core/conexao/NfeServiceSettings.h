@@ -39,3 +39,6 @@ std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& 
 // company saves them, and the address table of [SETTING] NFEENDPOINTS when one is
 // set (homologation only: a production client with it is a Configuration error).
 NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model = 55);
+// The same with the certificate the caller already opened from these settings.
+NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model,
+                                      std::shared_ptr<const SigningCertificate> certificate);
