@@ -44,15 +44,6 @@ Money money(const ClientDataSet* set, const char* column)
     return countersale::MoneyOf(set->FieldByName(QString::fromLatin1(column)));
 }
 
-QString digits(const QString& s)
-{
-    QString out;
-    for (QChar c : s)
-        if (c.isDigit())
-            out += c;
-    return out;
-}
-
 QString amount(Money value)
 {
     return DisplayFormat::FormatMoney(QStringLiteral(",0.00"), value);
@@ -121,16 +112,16 @@ FilledCfe FillCfeSale(const SaleEmission& emission)
     s.ide.softwareHouseCnpj = sat.softwareHouseCnpj;
     s.ide.signature = sat.signature;
     s.ide.cashNumber = text(settings, "PST_TERMINAL").toInt();
-    s.emitente.cnpj = digits(text(settings, "COP_DOC"));
-    s.emitente.stateRegistration = digits(text(settings, "COP_INSESTADUAL"));
-    s.emitente.municipalRegistration = digits(text(settings, "COP_INSMUNICIPAL"));
+    s.emitente.cnpj = OnlyDigits(text(settings, "COP_DOC"));
+    s.emitente.stateRegistration = OnlyDigits(text(settings, "COP_INSESTADUAL"));
+    s.emitente.municipalRegistration = OnlyDigits(text(settings, "COP_INSMUNICIPAL"));
     const QString regime = text(settings, "COP_REGEST");
     const bool simples = simplesNacional(regime);
 
     ClientDataSet* doc = ecf.cdsPointSaleDoc;
     if (doc->Active() && !doc->IsEmpty()) {
         doc->First();
-        const QString buyer = digits(text(doc, "DPS_DOC"));
+        const QString buyer = OnlyDigits(text(doc, "DPS_DOC"));
         if (buyer != kFinalConsumerDigits)
             s.dest.document = buyer;
         s.dest.name = text(doc, "DPS_NAME");
@@ -146,6 +137,7 @@ FilledCfe FillCfeSale(const SaleEmission& emission)
     const bool shortNames =
         GetSystemParameter(ecf.Connection(), QStringLiteral("PRODUTOECF"), QString::number(emission.CompanyId())) ==
         QLatin1String("0");
+    QStringList log; // the totals as they run, written at the end in one go
     Money itemDiscounts, taxes;
     ClientDataSet* items = ecf.cdsItemPosSale;
     for (items->First(); !items->Eof(); items->Next()) {
@@ -201,8 +193,7 @@ FilledCfe FillCfeSale(const SaleEmission& emission)
         const Money gross = item.quantity.mul(item.unitPrice).rounded(2);
         filled.productsTotal += gross;
         itemDiscounts += item.discount;
-        WriteLog(QStringLiteral("TotalItem =>") + amount(gross));
-        WriteLog(QStringLiteral("TotaProdutos =>") + amount(filled.productsTotal));
+        log << QStringLiteral("TotalItem =>") + amount(gross) << QStringLiteral("TotaProdutos =>") + amount(filled.productsTotal);
         s.items << item;
     }
     // The sale's discount is declared: what the items do not carry goes to the subtotal.
@@ -221,22 +212,30 @@ FilledCfe FillCfeSale(const SaleEmission& emission)
         p.means = CfePaymentMeans(text(payments, "PAY_DESCRIPTION"));
         p.value = money(payments, "PSP_VALUEBUY");
         filled.paymentsTotal += p.value;
-        WriteLog(QStringLiteral("Total Pgto =>") + amount(filled.paymentsTotal));
+        log << QStringLiteral("Total Pgto =>") + amount(filled.paymentsTotal);
         s.payments << p;
     }
-    WriteLog(QStringLiteral("Total Troco =>") +
-             amount((filled.paymentsTotal - (filled.productsTotal - filled.discount)).rounded(2)));
+    log << QStringLiteral("Total Troco =>") + amount((filled.paymentsTotal - (filled.productsTotal - filled.discount)).rounded(2));
+    WriteLogLines(log);
     s.additionalInfo = text(settings, "PST_MESSAGEFOOTER");
     return filled;
 }
 
-QString CfeExtractMarkup(const EmittedCfe& cfe, const CfeSale& sent, const CfeExtractShop& shop)
+CfeExtract CfeExtractOf(const EmittedCfe& cfe, const CfeSale& sent, const CfeExtractShop& shop)
 {
-    QStringList l;
-    const auto centred = [&l](const QString& s, bool bold = false) {
-        l << QStringLiteral("<ce>") + (bold ? QStringLiteral("<n>") + plain(s) + QStringLiteral("</n>") : plain(s)) +
-                 QStringLiteral("</ce>");
+    CfeExtract extract;
+    struct Lines {
+        QList<CfeExtractLine>& out;
+        Lines& operator<<(const QString& s)
+        {
+            out << CfeExtractLine{plain(s), false, false};
+            return *this;
+        }
+    } l{extract.lines};
+    const auto centred = [&extract](const QString& s, bool bold = false) {
+        extract.lines << CfeExtractLine{plain(s), true, bold};
     };
+    const auto boldLine = [&extract](const QString& s) { extract.lines << CfeExtractLine{plain(s), false, true}; };
     centred(shop.fantasy.isEmpty() ? shop.name : shop.fantasy, true);
     if (!shop.fantasy.isEmpty())
         centred(shop.name);
@@ -275,7 +274,7 @@ QString CfeExtractMarkup(const EmittedCfe& cfe, const CfeSale& sent, const CfeEx
         l << spread(QStringLiteral("Total bruto de itens"), amount(gross));
         l << spread(QStringLiteral("Descontos"), QStringLiteral("-") + amount(discount));
     }
-    l << QStringLiteral("<n>") + spread(QStringLiteral("TOTAL R$"), amount(cfe.total)) + QStringLiteral("</n>");
+    boldLine(spread(QStringLiteral("TOTAL R$"), amount(cfe.total)));
     for (const CfePayment& p : cfe.payments)
         l << spread(p.means == QLatin1String("01")   ? QStringLiteral("Dinheiro")
                     : p.means == QLatin1String("02") ? QStringLiteral("Cheque")
@@ -292,14 +291,26 @@ QString CfeExtractMarkup(const EmittedCfe& cfe, const CfeSale& sent, const CfeEx
     l << rule();
     centred(QStringLiteral("SAT No. ") + cfe.serial, true);
     centred(cfe.emitted.toString(QStringLiteral("dd/MM/yyyy - hh:mm:ss")));
-    const QString key = cfe.key.mid(cfe.key.startsWith(QLatin1String("CFe")) ? 3 : 0);
+    extract.keyDigits = cfe.key.mid(cfe.key.startsWith(QLatin1String("CFe")) ? 3 : 0);
     QStringList groups;
-    for (int i = 0; i < key.size(); i += 4)
-        groups << key.mid(i, 4);
+    for (int i = 0; i < extract.keyDigits.size(); i += 4)
+        groups << extract.keyDigits.mid(i, 4);
     centred(groups.join(QLatin1Char(' ')));
-    l << QStringLiteral("<ce><code128>") + key + QStringLiteral("</code128></ce>");
-    l << QStringLiteral("<ce><qrcode>") + CfeQrCodeText(cfe) + QStringLiteral("</qrcode></ce>");
-    centred(QStringLiteral("Consulte o QR Code pelo aplicativo \"De olho na nota\""));
+    extract.qrCode = CfeQrCodeText(cfe);
+    extract.closing = QStringLiteral("Consulte o QR Code pelo aplicativo \"De olho na nota\"");
+    return extract;
+}
+
+QString CfeExtractMarkup(const CfeExtract& extract)
+{
+    QStringList l;
+    for (const CfeExtractLine& line : extract.lines) {
+        const QString text = line.bold ? QStringLiteral("<n>") + line.text + QStringLiteral("</n>") : line.text;
+        l << (line.centred ? QStringLiteral("<ce>") + text + QStringLiteral("</ce>") : text);
+    }
+    l << QStringLiteral("<ce><code128>") + extract.keyDigits + QStringLiteral("</code128></ce>");
+    l << QStringLiteral("<ce><qrcode>") + extract.qrCode + QStringLiteral("</qrcode></ce>");
+    l << QStringLiteral("<ce>") + extract.closing + QStringLiteral("</ce>");
     return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -359,34 +370,42 @@ CfeExtractShop extractShop(const TDmBasicEcf& ecf)
         if (!part.isEmpty())
             address << part;
     shop.address = address.join(QStringLiteral(", ")) + QStringLiteral(" - ") + s("CIT_NAME") + QLatin1Char('/') + s("CIT_UF");
-    shop.document = digits(s("COP_DOC"));
+    shop.document = OnlyDigits(s("COP_DOC"));
     shop.stateRegistration = s("COP_INSESTADUAL");
     shop.municipalRegistration = s("COP_INSMUNICIPAL");
     shop.footer = s("PST_MESSAGEFOOTER");
     return shop;
 }
 
-void printExtract(SaleEmission& emission, const SatAnswer& answer, const CfeSale& sent, SaleEmissionReport& report)
+void printExtract(SaleEmission& emission, const SatAnswer& answer, const EmittedCfe& emitted, const CfeSale& sent,
+                  SaleEmissionReport& report)
 {
     TDmBasicEcf& ecf = emission.Ecf();
     const QByteArray xml = answer.cfeXml();
     const int model = ecf.Setting("PST_SATMODELPRINT").toInt();
     if (model < 1) {
+        // The report form prints the CF-e as it was saved in the program's "ECF" folder.
         const QString folder = ProgramFile(QStringLiteral("ECF"));
         QDir().mkpath(folder);
         ClearFolderFiles(folder);
-        const QString file = folder + QLatin1Char('/') + answer.key + QStringLiteral(".xml");
-        QFile out(file);
-        if (out.open(QIODevice::WriteOnly) && out.write(xml) == xml.size()) {
-            out.close();
+        QFile file(folder + QLatin1Char('/') + answer.key + QStringLiteral(".xml"));
+        try {
+            if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+                throw TivraError(QStringLiteral("Erro ao gravar o arquivo do CF-e: ") + file.errorString());
+            file.close();
+            if (!file.open(QIODevice::ReadOnly))
+                throw TivraError(QStringLiteral("Erro ao ler o arquivo do CF-e: ") + file.errorString());
+            const CfeExtract extract = CfeExtractOf(ReadEmittedCfe(file.readAll()), sent, extractShop(ecf));
+            file.close();
             if (emission.Hooks().printCfeReport) {
-                const Outcome printed = emission.Hooks().printCfeReport(xml, folder);
+                const Outcome printed = emission.Hooks().printCfeReport(extract);
                 if (!printed.ok() && printed.kind != Outcome::Nothing)
                     report.boxes << printed;
             }
-        } else {
-            report.boxes << Outcome::Failure(QStringLiteral("Erro ao gravar o arquivo do CF-e"), out.errorString());
+        } catch (const std::exception& e) {
+            report.boxes << Outcome::Failure(ErrorMessage(e));
         }
+        file.close();
         for (const QString& name : QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files))
             QFile::remove(folder + QLatin1Char('/') + name);
         return;
@@ -400,7 +419,7 @@ void printExtract(SaleEmission& emission, const SatAnswer& answer, const CfeSale
         return;
     }
     try {
-        printer.print(CfeExtractMarkup(ReadEmittedCfe(xml), sent, extractShop(ecf)));
+        printer.print(CfeExtractMarkup(CfeExtractOf(emitted, sent, extractShop(ecf))));
         SaleEmission::CutReceiptPaper(printer);
         emission.PrintTefVouchers(report);
     } catch (const std::exception& e) {
@@ -429,11 +448,13 @@ void EmitCfeSale(SaleEmission& emission, const SaleToEmit&, SaleEmissionReport& 
     const SatAnswer answer = sendToUnit(sat, sentXml, report);
     const Verdict verdict = judge(answer);
     EmittedCfe emitted;
+    bool readable = false;
     QByteArray storedXml = sentXml;
     if (verdict == Verdict::Accepted) {
         try {
             storedXml = answer.cfeXml();
             emitted = ReadEmittedCfe(storedXml);
+            readable = true;
         } catch (const SatError& e) {
             WriteLog(QStringLiteral("CF-e aceito e não lido: ") + e.message());
         }
@@ -446,6 +467,7 @@ void EmitCfeSale(SaleEmission& emission, const SaleToEmit&, SaleEmissionReport& 
         const auto f = [sale](const char* c) { return sale->FieldByName(QString::fromLatin1(c)); };
         f("POS_TYPEEQPT")->setAsString(QString(QChar(SaleFlags::EquipmentSat)));
         f("POS_MFEMODEEMISSION")->setAsString(SaleFlags::ModeNormal);
+        f("POS_EXPORTED")->setAsString(QString(QChar(SaleFlags::No)));
         if (verdict == Verdict::Accepted) {
             f("POS_SESSION")->setAsInteger(answer.session);
             f("POS_KEYACCESS")->setAsString(answer.key);
@@ -479,6 +501,7 @@ void EmitCfeSale(SaleEmission& emission, const SaleToEmit&, SaleEmissionReport& 
             report.end = EmissionEnd::NotStored;
             return;
         }
+        emission.ExportFlagWritten();
     } catch (const std::exception& e) {
         WriteLog(kNotStored + QLatin1Char(' ') + ErrorMessage(e));
         ecf.cdsPointSale->CancelUpdates();
@@ -508,6 +531,10 @@ void EmitCfeSale(SaleEmission& emission, const SaleToEmit&, SaleEmissionReport& 
     report.key = answer.key;
     report.number = emitted.number;
     report.session = answer.session;
-    printExtract(emission, answer, filled.sale, report);
+    if (readable)
+        printExtract(emission, answer, emitted, filled.sale, report);
+    else
+        report.boxes << Outcome::Failure(QStringLiteral("CF-e emitido, mas o SAT devolveu um documento ilegível: "
+                                                        "o extrato não foi impresso."));
     emission.OpenSatDrawer(report);
 }

@@ -37,8 +37,21 @@ struct CfeExtractShop {
     QString stateRegistration, municipalRegistration;
     QString footer;   // the terminal's message
 };
-// The extract of an emitted CF-e for the receipt printer (48 columns, receipt
-// markup): the shop, the number, the buyer, the items, the total with the discount,
-// the payments and change, the approximate taxes, the unit's serial and date, the
-// key as Code 128 and the QR code of the published content.
-QString CfeExtractMarkup(const EmittedCfe& cfe, const CfeSale& sent, const CfeExtractShop& shop);
+// The extract of an emitted CF-e (48 columns): the shop, the number, the buyer, the
+// items, the total with the discount, the payments and change, the approximate
+// taxes, the unit's serial and date, the key, then its Code 128 and the QR code of
+// the published content, and the line under them.
+struct CfeExtractLine {
+    QString text;
+    bool centred = false;
+    bool bold = false;
+};
+struct CfeExtract {
+    QList<CfeExtractLine> lines;
+    QString keyDigits; // the 44 digits of the key
+    QString qrCode;    // CfeQrCodeText
+    QString closing;   // the line under the codes
+};
+CfeExtract CfeExtractOf(const EmittedCfe& cfe, const CfeSale& sent, const CfeExtractShop& shop);
+// The extract as receipt markup for the receipt printer.
+QString CfeExtractMarkup(const CfeExtract& extract);

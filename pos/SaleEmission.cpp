@@ -16,10 +16,6 @@
 
 namespace {
 
-// The item numbers of the sale that have a reversal row: cancelled on the screen.
-const QString kReversedItemsSql = QStringLiteral(
-    "SELECT DISTINCT IPS_ID FROM ITEMPOINTSALE WHERE POS_ID = :POS_ID AND PST_ID = :PST_ID AND IPS_VALUEUNIT < 0");
-
 const QString kReleaseOrderSql = QStringLiteral("UPDATE ORDERSALE SET ODS_EXPORTED = 'N' WHERE ODS_ID = :ODS_ID");
 const QString kExportedSql = QStringLiteral(
     "UPDATE POINTSALE SET POS_EXPORTED = 'N' WHERE POS_ID = :POS_ID AND PST_ID = :PST_ID");
@@ -56,13 +52,16 @@ void SaleEmission::ReopenSale()
     m_ecf.OpenSale(m_posId, m_terminalId, m_companyId);
 }
 
+// An item number with a reversal row (a negative unit value) was cancelled on the screen.
 void SaleEmission::readLeftOutItems()
 {
     m_leftOut.clear();
-    const DbResult rows = m_ecf.Connection().query(kReversedItemsSql, {{QStringLiteral("POS_ID"), m_posId},
-                                                                       {QStringLiteral("PST_ID"), m_terminalId}});
-    for (int r = 0; r < rows.rowCount(); ++r)
-        m_leftOut.insert(rows.value(r, 0).toInt());
+    ClientDataSet* items = m_ecf.cdsItemPosSale;
+    DataField* number = items->FieldByName(QStringLiteral("IPS_ID"));
+    DataField* unit = items->FieldByName(QStringLiteral("IPS_VALUEUNIT"));
+    for (items->First(); !items->Eof(); items->Next())
+        if (countersale::MoneyOf(unit) < Money())
+            m_leftOut.insert(number->asInteger());
 }
 
 bool SaleEmission::ApplyPosDiscount()
@@ -138,6 +137,7 @@ bool SaleEmission::CancelRefusedSale(SaleEmissionReport& report, const QString& 
             report.boxes << Outcome::Failure(QStringLiteral("Erro ao gravar XML de Venda!"), applied.reason);
             return false;
         }
+        ExportFlagWritten();
     } catch (const std::exception& e) {
         report.boxes << Outcome::Failure(QStringLiteral("Erro ao gravar XML de Venda!"), ErrorMessage(e));
         return false;
@@ -148,7 +148,9 @@ bool SaleEmission::CancelRefusedSale(SaleEmissionReport& report, const QString& 
 
 void SaleEmission::commonEnd(SaleEmissionReport& report)
 {
-    OpenQuery(m_ecf.Connection(), kExportedSql, {{QStringLiteral("POS_ID"), m_posId}, {QStringLiteral("PST_ID"), m_terminalId}});
+    if (!m_exportFlagWritten)
+        OpenQuery(m_ecf.Connection(), kExportedSql,
+                  {{QStringLiteral("POS_ID"), m_posId}, {QStringLiteral("PST_ID"), m_terminalId}});
     try {
         ClientDataSet* sale = m_ecf.cdsPointSale;
         if (sale->Active() && sale->ChangeCount() > 0) {
@@ -156,8 +158,6 @@ void SaleEmission::commonEnd(SaleEmissionReport& report)
             if (!applied.ok())
                 WriteLog(QStringLiteral("Erro ao gravar a venda %1: ").arg(m_posId) + applied.text());
         }
-        // The sale as the database now holds it (its flags and the document's data).
-        ReopenSale();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao gravar a venda %1: ").arg(m_posId) + ErrorMessage(e));
     }
@@ -170,9 +170,9 @@ SaleEmissionReport SaleEmission::TransmitSale(const SaleToEmit& request)
     m_posId = request.posId;
     m_terminalId = request.terminalId > 0 ? request.terminalId : m_ecf.TerminalId();
     m_companyId = request.companyId > 0 ? request.companyId : m_ecf.CompanyId();
+    m_exportFlagWritten = false;
     ShowProcessMessage(QStringLiteral(" Iniciando Transmissão de Venda "), true);
     try {
-        readLeftOutItems();
         ReopenSale();
         ClientDataSet* sale = m_ecf.cdsPointSale;
         if (sale->IsEmpty())
@@ -180,6 +180,7 @@ SaleEmissionReport SaleEmission::TransmitSale(const SaleToEmit& request)
         // The spread changed the items' values: the sale is read again.
         if (sale->FieldByName(QStringLiteral("ODS_ID"))->asInteger() <= 0 && ApplyPosDiscount())
             ReopenSale();
+        readLeftOutItems();
 
         if (request.kind == QChar(SaleFlags::EquipmentSat))
             EmitCfeSale(*this, request, report);

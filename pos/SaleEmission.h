@@ -26,6 +26,7 @@
 
 #include <functional>
 
+struct CfeExtract;
 class PosPrinter;
 class TDmBasicEcf;
 
@@ -77,9 +78,9 @@ struct SaleEmissionHooks {
     // The pending TEF vouchers printed on the active receipt printer and confirmed
     // (Nothing when none is pending).
     std::function<Outcome()> settleTefVouchers;
-    // The SAT extract as a report form (preview or printer) from the file of the
-    // CF-e under `folder`; Failed with the reason.
-    std::function<Outcome(const QByteArray& cfeXml, const QString& folder)> printCfeReport;
+    // The SAT extract as a report form (terminals without a receipt printer model);
+    // Failed with the reason.
+    std::function<Outcome(const CfeExtract& extract)> printCfeReport;
     // The DANFE NFC-e as a report form (preview or printer) from the stored note;
     // Failed with the reason.
     std::function<Outcome(const QByteArray& nfceXml)> printNfceReport;
@@ -121,6 +122,9 @@ public:
     bool CancelRefusedSale(SaleEmissionReport& report, const QString& refusalBox);
     // Reopens the sale of the request with its nested rows.
     void ReopenSale();
+    // The branch stored POS_EXPORTED 'N' with the sale's own apply: the common end
+    // has no statement of its own to run.
+    void ExportFlagWritten() { m_exportFlagWritten = true; }
 
 private:
     void readLeftOutItems();
@@ -132,6 +136,7 @@ private:
     int m_terminalId = 0;
     int m_companyId = 0;
     QSet<int> m_leftOut;
+    bool m_exportFlagWritten = false;
 };
 
 // The branches of the dispatch (each in its own file).

@@ -10,6 +10,7 @@
 // both alike. Prints the figures; asserts nothing.
 //     build/bench/bench_pos_counter [rounds]
 
+#include "bench/support/CounterShopBench.h"
 #include "bench/support/ShopBench.h"
 #include "core/base/Scramble.h"
 #include "core/conexao/SecretProtection.h"
@@ -42,37 +43,6 @@ using ShopBench::Params;
 constexpr int kItems = 30;
 constexpr qint64 kHandOverMs = 1000;
 
-void seed(DbConnection& db)
-{
-    for (const char* sql : {
-             "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF, CIT_IBGE) VALUES (1, 'SAO PAULO', 'SP', 3550308)",
-             "INSERT INTO COMPANY (COP_ID, COP_NAME, COP_FANTASY, COP_STATUS, CIT_ID, COP_DOC, COP_INSESTADUAL, "
-             "COP_INSMUNICIPAL, COP_REGEST) VALUES (1, 'LOJA', 'LOJA', 'A', 1, '11222333000181', '111111111111', '123', 'SI')",
-             "INSERT INTO PEOPLE (PEO_ID, PEO_NAME, CIT_ID, PEO_STATUS) VALUES (888888, 'CONSUMIDOR FINAL', 1, 'A')",
-             "INSERT INTO USERS (USU_ID, USU_NAME, USU_LOGIN, USU_STATUS, USU_TYPEUSER) VALUES (5, 'CAIXA', 'CAIXA', 'A', 2)",
-             "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_ECF) "
-             "VALUES (1, 'DINHEIRO', 'A', 0, 0, 1)",
-             "INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_ECF, "
-             "PAY_CREDITDEBIT) VALUES (3, 'CARTAO', 'A', 1, 0, 3, 'S')",
-             "INSERT INTO SESSIONPRODUCT (SSP_ID, SSP_DESCRIPTION) VALUES (1, 'GERAL')",
-             "INSERT INTO GROUPPRODUCT (GRP_ID, GRP_DESCRIPTION, SSP_ID) VALUES (1, 'GERAL', 1)",
-         })
-        db.execute(QString::fromLatin1(sql));
-    for (int p = 1; p <= kItems; ++p)
-        db.execute(QStringLiteral("INSERT INTO PRODUCT (PRD_ID, GRP_ID, SSP_ID, PRD_DESCRIPTION, PRD_STATUS) "
-                                  "VALUES (:P, 1, 1, :D, 'A')"),
-                   {{"P", p}, {"D", QStringLiteral("PRODUTO %1").arg(p)}});
-    db.execute(QStringLiteral(
-                   "INSERT INTO POSXSETTIGNS (PST_ID, PST_TERMINAL, COP_ID, PEO_ID, PST_KEYHARDDISK, PST_TYPEEQUIPAMENT, "
-                   "PST_SATDLL, PST_SATPATHDLL, PST_SATVERSION, PST_SATUTF8, PST_SATPGCODE, PST_SATLOCATION, "
-                   "PST_SATSIGNATURE, PST_SATATIVATION, PST_STATUS) VALUES (1, 1, 1, 888888, :K, 'S', 1, :L, '0.07', 'S', "
-                   "65001, 1, :S, :A, 'A')"),
-               {{"K", GetVolumeSerial()},
-                {"L", SatEmulatorControl::libraryPath()},
-                {"S", QString::fromLatin1(SatEmulatorControl::kSignature)},
-                {"A", ProtectSecret(QLatin1String(SatEmulatorControl::kActivationCode))}});
-    MirrorPointSaleOperator(db, 5);
-}
 
 // The counter from its start to the idle screen, in milliseconds (the designed wait taken off).
 double counterStart(const QString& database)
@@ -220,7 +190,7 @@ int main(int argc, char** argv)
     ShopBench::CreateSchemaDatabase(database, ForcedWrites::Off);
     {
         DbConnection db(Params(database));
-        seed(db);
+        ShopBench::SeedCounterShop(db, kItems);
     }
     IniFile ini(ProgramFile(QStringLiteral("Zafiranta.ini")));
     ini.writeString(QStringLiteral("DATABASE"), QStringLiteral("DBType"), EncodePassword(QStringLiteral("Firebird")));

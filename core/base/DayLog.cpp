@@ -56,19 +56,29 @@ QString DayLogFile()
     return DayLogFolder() + QLatin1Char('/') + now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
 }
 
-void WriteLog(const QString& text)
+void WriteLogLines(const QStringList& lines)
 {
+    if (lines.isEmpty())
+        return;
     try {
         const QDateTime t = now();
         const QString folder = DayLogFolder();
         if (!QDir(folder).exists() && !QDir().mkpath(folder))
             return;
         const QString path = folder + QLatin1Char('/') + t.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
-        const QString line = t.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")) + QStringLiteral(" : ") + text + QStringLiteral("\r\n");
-        appendLine(path, line.toUtf8());
+        const QString stamp = t.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")) + QStringLiteral(" : ");
+        QString text;
+        for (const QString& line : lines)
+            text += stamp + line + QStringLiteral("\r\n");
+        appendLine(path, text.toUtf8());
     } catch (...) {
         // The log must never take its caller down.
     }
+}
+
+void WriteLog(const QString& text)
+{
+    WriteLogLines({text});
 }
 
 void WriteFileLine(const QString& fileName, const QString& text)

@@ -6,10 +6,13 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 void WriteLog(const QString& text);
+// Several lines of one event, each stamped as WriteLog stamps it, in one append.
+void WriteLogLines(const QStringList& lines);
 
 // Appends text + CR LF to the named file, creating the file (not its folder).
 void WriteFileLine(const QString& fileName, const QString& text);

@@ -3,6 +3,7 @@
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/TFrmEmissorFiscal.h"
 #include "pos/forms/TFrmProcessMsgEcf.h"
+#include "pos/CfeExtractReport.h"
 #include "pos/CounterSale.h"
 #include "pos/NfceDanfe.h"
 #include "pos/TDmBasicEcf.h"
@@ -10,7 +11,6 @@
 #include "core/forms/OutcomeView.h"
 #include "platform/base/TivraError.h"
 #include "platform/fiscal/NfeXmlReader.h"
-#include "platform/report/Report.h"
 #include "platform/report/widgets/ReportOutput.h"
 
 #include <QApplication>
@@ -33,12 +33,20 @@ SaleEmissionReport RunSaleEmission(QWidget* owner, const SaleToEmit& sale)
             return Outcome::NothingToDo();
         return FrmEmissorFiscal->Sale().SettleTefVouchers();
     };
-    hooks.printNfceReport = [owner](const QByteArray& xml) -> Outcome {
+    QWidget* parent = owner ? owner : QApplication::activeWindow();
+    hooks.printCfeReport = [parent](const CfeExtract& extract) -> Outcome {
+        try {
+            const CfeExtractReport form(extract);
+            PrintReport(form.report(), {.device = ReportDevice::Screen, .parent = parent});
+            return Outcome::Success();
+        } catch (const std::exception& e) {
+            return Outcome::Failure(QStringLiteral("Erro ao imprimir o extrato do CF-e!"), ErrorMessage(e));
+        }
+    };
+    hooks.printNfceReport = [parent](const QByteArray& xml) -> Outcome {
         try {
             const NfceDanfeForm form = MakeNfceDanfeForm(NfeXmlReader::read(xml));
-            ReportPrintSettings preview;
-            preview.parent = owner ? owner : QApplication::activeWindow();
-            PrintReport(*form.report, preview);
+            PrintReport(*form.report, {.device = ReportDevice::Screen, .parent = parent});
             return Outcome::Success();
         } catch (const std::exception& e) {
             return Outcome::Failure(QStringLiteral("Erro ao imprimir a NFC-e"), ErrorMessage(e));
@@ -46,7 +54,6 @@ SaleEmissionReport RunSaleEmission(QWidget* owner, const SaleToEmit& sale)
     };
     SaleEmission emission(ecf, hooks);
     report = emission.TransmitSale(sale);
-    QWidget* parent = owner ? owner : QApplication::activeWindow();
     for (const Outcome& box : report.boxes)
         ShowOutcome(parent, box);
     return report;

@@ -1,8 +1,8 @@
 // The emission routine without the screens, on a copy of the counter's test shop:
 // the means code of a payment description, the CF-e filled with its discount
-// declared and its cancelled items left out, the ends of the dispatch, and a
-// refused CF-e of an imported order, which goes back to the back office with its
-// receivables.
+// declared and its cancelled items left out, the ends of the dispatch, a sale of
+// only cancelled items refused by the unit, and a refused CF-e of an imported
+// order, which goes back to the back office with its receivables.
 #include "pos/CfeEmission.h"
 #include "pos/SaleEmission.h"
 #include "pos/TDmBasicEcf.h"
@@ -68,6 +68,21 @@ protected:
         // A kind that emits nothing runs the preparation alone.
         EXPECT_EQ(emission.TransmitSale({.kind = u'C', .posId = 40}).end, EmissionEnd::NothingToEmit);
         return FillCfeSale(emission);
+    }
+
+    // The emulated unit, activated, driven by the data module's SAT client.
+    std::unique_ptr<SatEmulatorControl> startSat()
+    {
+        auto sat = std::make_unique<SatEmulatorControl>(TestEnv::newDir(QStringLiteral("sale-emission-sat")));
+        sat->reset(true);
+        SatSettings& s = ecf->Devices.AcbrSat.settings();
+        s.libraryPath = SatEmulatorControl::libraryPath();
+        s.activationCode = QLatin1String(SatEmulatorControl::kActivationCode);
+        s.signature = QLatin1String(SatEmulatorControl::kSignature);
+        s.softwareHouseCnpj = QLatin1String(SatEmulatorControl::kSoftwareHouseCnpj);
+        s.waitMs = 5000;
+        ecf->Devices.AcbrSat.initialize();
+        return sat;
     }
 
     DbConnection db;
@@ -172,22 +187,14 @@ TEST_F(SaleEmissionTest, TheDispatchEndsByTerminalKind)
 
 TEST_F(SaleEmissionTest, ARefusedCfeOfAnImportedOrderHandsTheOrderBackWithItsReceivables)
 {
-    SatEmulatorControl sat(TestEnv::newDir(QStringLiteral("sale-emission-sat")));
-    sat.reset(true);
-    SatSettings& s = ecf->Devices.AcbrSat.settings();
-    s.libraryPath = SatEmulatorControl::libraryPath();
-    s.activationCode = QLatin1String(SatEmulatorControl::kActivationCode);
-    s.signature = QLatin1String(SatEmulatorControl::kSignature);
-    s.softwareHouseCnpj = QLatin1String(SatEmulatorControl::kSoftwareHouseCnpj);
-    s.waitMs = 5000;
-    ecf->Devices.AcbrSat.initialize();
+    const std::unique_ptr<SatEmulatorControl> sat = startSat();
 
     insertOrder();
     exec(QStringLiteral("INSERT INTO ACCOUNTRECEIVABLE (ACR_ID, ACR_GROUPED, COP_ID, ACR_VALUE, PAY_ID, ACR_SYSDATE, "
                         "ACR_DATEVENCTO, ACR_NUMBERPARC, ACR_STATUS, PEO_ID, ODS_ID) "
                         "VALUES (900, 900, 1, 30, 1, CURRENT_DATE, CURRENT_DATE, '1/1', 'O', 888888, 7)"));
     insertSale(7);
-    sat.setup(QStringLiteral("fault.EnviarDadosVenda=06010"));
+    sat->setup(QStringLiteral("fault.EnviarDadosVenda=06010"));
     SaleEmission emission(*ecf);
     const SaleEmissionReport r = emission.TransmitSale({.kind = u'S', .posId = 40});
     EXPECT_EQ(r.end, EmissionEnd::RefusedCancelled);
@@ -205,4 +212,18 @@ TEST_F(SaleEmissionTest, ARefusedCfeOfAnImportedOrderHandsTheOrderBackWithItsRec
     ASSERT_EQ(nfce.boxes.size(), 1);
     EXPECT_TRUE(nfce.boxes[0].refused());
     EXPECT_EQ(value(QStringLiteral("SELECT POS_STATUS FROM POINTSALE WHERE POS_ID = 40")), QStringLiteral("C"));
+}
+
+TEST_F(SaleEmissionTest, ASaleOfOnlyCancelledItemsIsRefusedByTheUnitAndCancelled)
+{
+    const std::unique_ptr<SatEmulatorControl> sat = startSat();
+    insertSale();
+    db.execute(QStringLiteral("DELETE FROM ITEMPOINTSALE WHERE IPS_ID <> 3"));
+    SaleEmission emission(*ecf);
+    const SaleEmissionReport r = emission.TransmitSale({.kind = u'S', .posId = 40});
+    EXPECT_EQ(r.end, EmissionEnd::RefusedCancelled);
+    EXPECT_TRUE(r.key.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT POS_STATUS || POS_EXPORTED || COALESCE(POS_KEYACCESS, '-') FROM POINTSALE "
+                                   "WHERE POS_ID = 40")),
+              QStringLiteral("IN-"));
 }

@@ -40,6 +40,16 @@ TEST_F(DayLogTest, LineFormatAndFileNameFollowTheDate)
     EXPECT_EQ(readAll(folder + "/20260309.log"), QByteArray("09-03-2026 07:05:03 : Erro ao conectar\r\n"));
 }
 
+TEST_F(DayLogTest, SeveralLinesOfOneEventAreEachStampedAfterWhatWasThere)
+{
+    WriteLog("antes");
+    WriteLogLines({"TotalItem =>25,90", "TotaProdutos =>25,90"});
+    WriteLogLines({});
+    EXPECT_EQ(readAll(folder + "/20260309.log"),
+              QByteArray("09-03-2026 07:05:03 : antes\r\n09-03-2026 07:05:03 : TotalItem =>25,90\r\n"
+                         "09-03-2026 07:05:03 : TotaProdutos =>25,90\r\n"));
+}
+
 TEST_F(DayLogTest, MissingFolderIsCreatedWithParents)
 {
     QDir(folder).removeRecursively();

@@ -1,7 +1,8 @@
 // A SAT terminal's sale paid on the sale screen and emitted as a CF-e by the
 // emulated unit: accepted with its extract and drawer, each refusal of the unit
 // cancelling the sale with nothing posted, a lost answer found again by its session
-// (and one the unit cannot tell), and a sale with a cancelled item and a discount
+// (and one the unit cannot tell), the card vouchers after the extract, the extract
+// as a report form, and a sale with a cancelled item and a discount
 // whose CF-e totals what the customer paid.
 #include "pos/forms/SaleEmissionScreen.h"
 #include "pos/forms/tests/SaleScreenFixture.h"
@@ -10,6 +11,9 @@
 #include "platform/devices/sat/CfeKey.h"
 #include "platform/devices/sat/CfeXml.h"
 #include "platform/devices/sat/testsupport/SatEmulatorControl.h"
+#include "platform/devices/tef/testsupport/FakeTefGateway.h"
+#include "platform/report/testsupport/PdfText.h"
+#include "platform/report/widgets/ReportPreview.h"
 #include "platform/testsupport/TestEnv.h"
 
 namespace {
@@ -37,6 +41,7 @@ public:
     {
         SaleScreenTest::TearDown();
         sat.reset();
+        QDir(ProgramFile(QStringLiteral("ECF"))).removeRecursively();
     }
 
     // One item scanned and paid in cash, in a new run of the counter.
@@ -198,4 +203,75 @@ TEST_F(SatSaleTest, ADiscountedSaleDeclaresItsDiscountAndTotalsWhatWasPaid)
     const QString text = DecodePrinterOutput(PrinterCapture::bytes(QStringLiteral("gaveta")), 1).lines.join('\n');
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Descontos +-4,39")))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("TOTAL R\\$ +30,00"))));
+}
+
+TEST_F(SatSaleTest, WithoutAReceiptPrinterTheExtractIsAReportFormAndNoFileStays)
+{
+    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_SATMODELPRINT = 0, PST_OPENBOX = 'N' WHERE PST_ID = 1"));
+    const QString pdf = TestEnv::newDir(QStringLiteral("sat-extract")) + QStringLiteral("/extrato.pdf");
+    QStringList codes;
+    PdfText text;
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal*) {
+        chooseMethod(kCash);
+        f->modals().then([&](QWidget* modal) {
+            auto* preview = qobject_cast<ReportPreview*>(modal);
+            ASSERT_TRUE(preview) << modal->windowTitle().toStdString();
+            EXPECT_TRUE(preview->savePdfTo(pdf));
+            text = ReadPdfText(pdf);
+            QString error;
+            codes = DecodePdfBarcodes(pdf, 1, &error);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            ModalDriver::dismiss(modal);
+        });
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
+        f->type(QStringLiteral("dbeVlrRecebido"), QStringLiteral("30,00"));
+        f->key(QStringLiteral("dbeVlrRecebido"), Qt::Key_Return);
+        leave();
+    });
+    run();
+    EXPECT_EQ(shown(), QStringList());
+    const EmittedCfe cfe = ReadEmittedCfe(storedXml());
+    const QString lines = text.allLines().join('\n');
+    EXPECT_TRUE(text.inOrder({QStringLiteral("LOJA MODELO"), QStringLiteral("Extrato No. %1").arg(cfe.number, 6, 10, QLatin1Char('0')),
+                              QStringLiteral("ARROZ"), QStringLiteral("TOTAL R$ 25,90"), QStringLiteral("Troco R$ 4,10"),
+                              QStringLiteral("De olho na nota")}))
+        << lines.toStdString();
+    EXPECT_TRUE(codes.contains(QStringLiteral("CODE-128:") + cfe.key.mid(3))) << codes.join(' ').toStdString();
+    EXPECT_TRUE(codes.contains(QStringLiteral("QR-Code:") + CfeQrCodeText(cfe))) << codes.join(' ').toStdString();
+    EXPECT_TRUE(QDir(ProgramFile(QStringLiteral("ECF"))).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("gaveta")).isEmpty());
+}
+
+TEST_F(SatSaleTest, ACardSalesVouchersFollowTheExtractAndAreConfirmed)
+{
+    const auto clearExchange = [] {
+        QDir(ProgramFile(QStringLiteral("TEF_DIAL"))).removeRecursively();
+        QFile::remove(ProgramFile(QStringLiteral("registro.txt")));
+    };
+    clearExchange();
+    exec(QStringLiteral("INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_ECF, "
+                        "PAY_OUTPUT, PAY_VINCULADO, PAY_TEF) VALUES (5, 'CARTÃO DE CRÉDITO', 'A', 1, 0, 5, 'S', 'S', 1)"));
+    FakeTefGateway gateway{ProgramDir()};
+    gateway.start({QStringLiteral("approved")});
+    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal*) {
+        pay(QStringLiteral("25,90"), 5);
+        leave();
+    });
+    run();
+    const qsizetype confirmed = gateway.recordsOf(QStringLiteral("CNF")).size();
+    gateway.stop();
+    clearExchange();
+    EXPECT_EQ(shown(), QStringList());
+    const EmittedCfe cfe = ReadEmittedCfe(storedXml());
+    ASSERT_EQ(cfe.payments.size(), 1);
+    EXPECT_EQ(cfe.payments[0].means + ":" + cfe.payments[0].value.toPlain(2), QStringLiteral("03:25.90"));
+    EXPECT_EQ(confirmed, 1) << "the card transaction is confirmed after the document";
+    // The extract with its cut, then the voucher's two copies with theirs, each cut once.
+    const DecodedPrint printed = DecodePrinterOutput(PrinterCapture::bytes(QStringLiteral("gaveta")), 1);
+    const QStringList commands = printed.commandTexts();
+    QStringList order;
+    for (const QString& c : commands)
+        if (c.startsWith(QLatin1String("qrcode(")) || c.startsWith(QLatin1String("cut(")))
+            order << c.section(QLatin1Char('('), 0, 0);
+    EXPECT_EQ(order, QStringList({"qrcode", "cut", "cut", "cut"})) << commands.join(' ').toStdString();
 }
