@@ -3,6 +3,7 @@
 #include "core/base/Config.h"
 #include "core/base/DayLog.h"
 #include "core/conexao/NfeServiceSettings.h"
+#include "core/helpers/DocumentChecks.h"
 #include "platform/base/IniFile.h"
 #include "platform/fiscal/CertificateStore.h"
 #include "platform/fiscal/FiscalError.h"
@@ -30,14 +31,6 @@ QString expiryText(const QDate& expiry)
            QStringLiteral(" ]");
 }
 
-QString digits(const QString& text)
-{
-    QString d;
-    for (const QChar c : text)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
 
 // The terminal's A1 certificate stays open between sales: opening a PKCS#12 file
 // is most of a configuration's time. A changed file, path or password opens it
@@ -196,7 +189,7 @@ OutcomeWith<ConsumerNfeSetup> ConfigureConsumerNfe(const TDmBasicEcf& ecf, const
             setup.certificateExpiry = info.validUntil.toLocalTime().date();
         if (today > setup.certificateExpiry)
             return Outcome::Refusal(QStringLiteral("CET_VALIDATE"), expiryText(setup.certificateExpiry));
-        const QString company = digits(row("COP_DOC"));
+        const QString company = OnlyDigits(row("COP_DOC"));
         if (info.cnpj.left(8) != company.left(8))
             return Outcome::Refusal(QStringLiteral("CET_ID"),
                                     QStringLiteral("O Certificado Digital do terminal é de outro CNPJ [%1]: a NFC-e "

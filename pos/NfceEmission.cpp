@@ -1,6 +1,7 @@
 #include "pos/NfceEmission.h"
 
 #include "core/base/DayLog.h"
+#include "core/conexao/NfeServiceSettings.h"
 #include "core/helpers/DocumentChecks.h"
 #include "core/params/SystemParameters.h"
 #include "core/sql/Sequences.h"
@@ -29,14 +30,6 @@ constexpr int kMessageLimit = 2000; // POS_MESSAGE
 const QString kLateEmission = QStringLiteral("Rejeição: NFC-e com Data-Hora de emissão atrasada");
 const QString kOffLineReason = QStringLiteral("SEM REDE ETHERNET");
 
-QString digitsOf(const QString& text)
-{
-    QString d;
-    for (const QChar c : text)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
 
 QString plain(const QString& text)
 {
@@ -157,16 +150,6 @@ QDateTime ParseSaleDateHour(const QString& text)
     return QDateTime();
 }
 
-int StateUtcOffsetSeconds(const QString& uf)
-{
-    if (uf == QLatin1String("AC"))
-        return -5 * 3600;
-    for (const char* s : {"AM", "RO", "RR", "MT", "MS"})
-        if (uf == QLatin1String(s))
-            return -4 * 3600;
-    return -3 * 3600;
-}
-
 OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int terminalId)
 {
     DbConnection& db = ecf.Connection();
@@ -193,13 +176,13 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
     s.cityName = row("CIT_NAME");
     s.regime = row("COP_REGEST");
     s.footer = row("PST_MESSAGEFOOTER");
-    s.cnpj = digitsOf(row("COP_DOC"));
+    s.cnpj = OnlyDigits(row("COP_DOC"));
     s.name = row("COP_NAME");
     s.tradeName = row("COP_FANTASY");
-    s.stateRegistration = digitsOf(row("COP_INSESTADUAL"));
-    s.cnae = digitsOf(row("COP_CNAEFISCAL"));
-    s.phone = digitsOf(row("COP_TELEPHONE1"));
-    s.cep = digitsOf(row("COP_CEP"));
+    s.stateRegistration = OnlyDigits(row("COP_INSESTADUAL"));
+    s.cnae = OnlyDigits(row("COP_CNAEFISCAL"));
+    s.phone = OnlyDigits(row("COP_TELEPHONE1"));
+    s.cep = OnlyDigits(row("COP_CEP"));
     s.street = row("COP_ADDRESS");
     s.streetNumber = row("COP_NUMBER");
     s.complement = row("COP_COMPLETION");
@@ -211,7 +194,7 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
     const DbResult doc =
         db.prepareOnce(QStringLiteral("SELECT DPS_DOC, DPS_NAME FROM POINTSALEDOC WHERE POS_ID = :P AND PST_ID = :T")).query(key);
     if (!doc.isEmpty()) {
-        s.buyerDoc = digitsOf(textOf(doc, 0, "DPS_DOC"));
+        s.buyerDoc = OnlyDigits(textOf(doc, 0, "DPS_DOC"));
         s.buyerName = textOf(doc, 0, "DPS_NAME");
     }
 
@@ -244,8 +227,8 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
         it.barcode = textOf(items, r, "PRD_BARCODE");
         it.description = textOf(items, r, "PRD_DESCRIPTION");
         it.reducedDescription = textOf(items, r, "PRD_DESCRIPRED");
-        it.ncm = digitsOf(textOf(items, r, "PRD_NCM"));
-        it.cfop = digitsOf(textOf(items, r, "CFO_CODE"));
+        it.ncm = OnlyDigits(textOf(items, r, "PRD_NCM"));
+        it.cfop = OnlyDigits(textOf(items, r, "CFO_CODE"));
         it.unit = textOf(items, r, "IPS_EMBSALE");
         it.st = textOf(items, r, "IPS_ST");
         it.csosn = textOf(items, r, "IFG_CSOSN");

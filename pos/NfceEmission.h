@@ -36,8 +36,6 @@ QString PaymentTypeOfDescription(const QString& description);
 QString CardBrandCode(const QString& brand);
 // POS_DATEHOUR in either of its forms ("dd/MM/yyyy hh:mm:ss", "dd/MM/yy hh:mm:ss").
 QDateTime ParseSaleDateHour(const QString& text);
-// The legal time of a state against UTC, in seconds.
-int StateUtcOffsetSeconds(const QString& uf);
 
 struct NfceSaleItem {
     int number = 0; // IPS_ID

@@ -12,6 +12,7 @@
 //     build/bench/bench_pos_nfce [rounds]
 
 #include "core/base/Config.h"
+#include "core/conexao/NfeServiceSettings.h"
 #include "core/conexao/SecretProtection.h"
 #include "core/system/SystemInfo.h"
 #include "platform/base/IniFile.h"

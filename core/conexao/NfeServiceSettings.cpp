@@ -15,6 +15,16 @@ QString ConfiguredPkcs11Module()
     return IniFile(IniConfigPath()).readString(QStringLiteral("SETTING"), QStringLiteral("NFEPKCS11"));
 }
 
+int StateUtcOffsetSeconds(const QString& uf)
+{
+    if (uf == QLatin1String("AC"))
+        return -5 * 3600;
+    for (const char* s : {"AM", "RO", "RR", "MT", "MS"})
+        if (uf == QLatin1String(s))
+            return -4 * 3600;
+    return -3 * 3600;
+}
+
 NfeSecurityChoice MapSecurityLibraries(const SecurityLibraries& libraries)
 {
     NfeSecurityChoice c;

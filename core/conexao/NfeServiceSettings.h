@@ -34,6 +34,11 @@ NfeSecurityChoice MapSecurityLibraries(const SecurityLibraries& libraries);
 // the configured PKCS#11 module with the password as PIN.
 std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& settings);
 
+// The legal time of a state against UTC in seconds (no daylight saving since 2019):
+// Acre five hours behind; Amazonas, Rondônia, Roraima and both Mato Grosso four;
+// the others three. The offset dhEmi, dhSaiEnt and dhCont carry.
+int StateUtcOffsetSeconds(const QString& uf);
+
 // The client settings of the company for a model, with its certificate opened, the
 // day log as the layer's log, the XML folder for the exchanged messages when the
 // company saves them, and the address table of [SETTING] NFEENDPOINTS when one is

@@ -15,6 +15,7 @@
 #include "pos/testsupport/PosFixture.h"
 
 #include "core/base/Config.h"
+#include "core/conexao/NfeServiceSettings.h"
 #include "core/conexao/SecretProtection.h"
 #include "core/system/PosPrinterSetup.h"
 #include "core/system/SystemInfo.h"
