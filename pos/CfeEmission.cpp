@@ -525,6 +525,8 @@ void EmitCfeSale(SaleEmission& emission, const SaleToEmit&, SaleEmissionReport& 
                 .arg(sat.lastSession()));
         report.session = sat.lastSession();
         report.end = EmissionEnd::Unconfirmed;
+        // The sale stands: its card payment is confirmed with its vouchers.
+        emission.PrintTefVouchers(report);
         return;
     }
     report.end = EmissionEnd::Emitted;

@@ -246,6 +246,9 @@ public:
     // receipt printer and confirmed (what the emission does after its document);
     // Nothing when none is pending.
     Outcome SettleTefVouchers();
+    // The approved card transactions of a sale whose document was refused are not
+    // confirmed (the customer is not charged for a cancelled sale).
+    void DropTefTransactions();
     // SP_UPDATEFINANCPOINTSALE for the completed sale; a failure is only logged.
     void PostSaleFinance();
     // The on-screen receipt on the receipt printer, bold, the lines after the fifth

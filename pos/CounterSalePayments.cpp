@@ -499,6 +499,15 @@ Outcome CounterSale::PrintTicketMemo(const QStringList& lines)
     return printed;
 }
 
+void CounterSale::DropTefTransactions()
+{
+    try {
+        m_tef.DropPending();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao desfazer a transação TEF ( ") + ErrorMessage(e) + QStringLiteral(")"));
+    }
+}
+
 Outcome CounterSale::SettleTefVouchers()
 {
     TefClient* client = m_tef.Active();

@@ -142,11 +142,13 @@ bool SaleEmission::CancelRefusedSale(SaleEmissionReport& report, const QString& 
         report.boxes << Outcome::Failure(QStringLiteral("Erro ao gravar XML de Venda!"), ErrorMessage(e));
         return false;
     }
+    if (m_hooks.dropTefTransactions)
+        m_hooks.dropTefTransactions();
     report.boxes << Outcome::Failure(refusalBox);
     return true;
 }
 
-void SaleEmission::commonEnd(SaleEmissionReport& report)
+void SaleEmission::commonEnd()
 {
     if (!m_exportFlagWritten)
         OpenQuery(m_ecf.Connection(), kExportedSql,
@@ -161,7 +163,6 @@ void SaleEmission::commonEnd(SaleEmissionReport& report)
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao gravar a venda %1: ").arg(m_posId) + ErrorMessage(e));
     }
-    (void)report;
 }
 
 SaleEmissionReport SaleEmission::TransmitSale(const SaleToEmit& request)
@@ -195,7 +196,7 @@ SaleEmissionReport SaleEmission::TransmitSale(const SaleToEmit& request)
         report.end = EmissionEnd::NotStored;
     }
     if (report.reachedEnd())
-        commonEnd(report);
+        commonEnd();
     if (m_hooks.freeWaitMessage)
         m_hooks.freeWaitMessage();
     return report;

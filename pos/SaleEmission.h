@@ -78,6 +78,8 @@ struct SaleEmissionHooks {
     // The pending TEF vouchers printed on the active receipt printer and confirmed
     // (Nothing when none is pending).
     std::function<Outcome()> settleTefVouchers;
+    // The pending TEF transactions not confirmed: the document was refused.
+    std::function<void()> dropTefTransactions;
     // The SAT extract as a report form (terminals without a receipt printer model);
     // Failed with the reason.
     std::function<Outcome(const CfeExtract& extract)> printCfeReport;
@@ -117,8 +119,8 @@ public:
     // A SAT sale's drawer: a printer of its own on PST_PORT, when PST_OPENBOX is 'S'.
     void OpenSatDrawer(SaleEmissionReport& report);
     // The refused document: an imported order goes back to the back office ('N'),
-    // the sale becomes 'I' with POS_EXPORTED 'N'. False when the change was not
-    // stored (the box says why).
+    // the sale becomes 'I' with POS_EXPORTED 'N' and its card transaction is not
+    // confirmed. False when the change was not stored (the box says why).
     bool CancelRefusedSale(SaleEmissionReport& report, const QString& refusalBox);
     // Reopens the sale of the request with its nested rows.
     void ReopenSale();
@@ -128,7 +130,7 @@ public:
 
 private:
     void readLeftOutItems();
-    void commonEnd(SaleEmissionReport& report);
+    void commonEnd();
 
     TDmBasicEcf& m_ecf;
     SaleEmissionHooks m_hooks;

@@ -33,6 +33,10 @@ SaleEmissionReport RunSaleEmission(QWidget* owner, const SaleToEmit& sale)
             return Outcome::NothingToDo();
         return FrmEmissorFiscal->Sale().SettleTefVouchers();
     };
+    hooks.dropTefTransactions = [] {
+        if (FrmEmissorFiscal)
+            FrmEmissorFiscal->Sale().DropTefTransactions();
+    };
     QWidget* parent = owner ? owner : QApplication::activeWindow();
     hooks.printCfeReport = [parent](const CfeExtract& extract) -> Outcome {
         try {

@@ -4,6 +4,7 @@
 // only cancelled items refused by the unit, and a refused CF-e of an imported
 // order, which goes back to the back office with its receivables.
 #include "pos/CfeEmission.h"
+#include "finance/PointSalePosting.h"
 #include "pos/SaleEmission.h"
 #include "pos/TDmBasicEcf.h"
 #include "pos/testsupport/PosFixture.h"
@@ -203,6 +204,9 @@ TEST_F(SaleEmissionTest, ARefusedCfeOfAnImportedOrderHandsTheOrderBackWithItsRec
     EXPECT_EQ(value(QStringLiteral("SELECT ACR_STATUS FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 900")), QStringLiteral("O"));
     EXPECT_EQ(value(QStringLiteral("SELECT POS_STATUS || POS_EXPORTED FROM POINTSALE WHERE POS_ID = 40")), QStringLiteral("IN"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM POINTSALEXML WHERE POS_ID = 40")), QStringLiteral("1"));
+    // The back office's catch-up of sales still at 'N' leaves the order's receivable standing.
+    PostPointSales(db, kCompany);
+    EXPECT_EQ(value(QStringLiteral("SELECT ACR_STATUS FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 900")), QStringLiteral("O"));
 
     // An NFC-e on a terminal without its consumer security code: refused with the
     // reason, the sale left completed without a document.
@@ -226,4 +230,8 @@ TEST_F(SaleEmissionTest, ASaleOfOnlyCancelledItemsIsRefusedByTheUnitAndCancelled
     EXPECT_EQ(value(QStringLiteral("SELECT POS_STATUS || POS_EXPORTED || COALESCE(POS_KEYACCESS, '-') FROM POINTSALE "
                                    "WHERE POS_ID = 40")),
               QStringLiteral("IN-"));
+    // Nor does the back office's catch-up of sales still at 'N' make it a receivable.
+    PostPointSales(db, kCompany);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTRECEIVABLE WHERE POS_ID = 40 AND ACR_STATUS <> 'I'")),
+              QStringLiteral("0"));
 }

@@ -131,6 +131,28 @@ public:
         f->type(QStringLiteral("dbeCodigoProduto"), typed);
         f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_Return);
     }
+    // In a sale-screen step: F6, the item of that number chosen in the cancellation dialog.
+    void cancelItem(int number)
+    {
+        f->modals().then([this, number](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtCodigo"), QString::number(number));
+                f->key(QStringLiteral("edtCodigo"), Qt::Key_Return);
+                f->key(QStringLiteral("dbgCancelItem"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F6);
+    }
+    // The next password dialog is answered with `password`.
+    void answerPassword(const char* password)
+    {
+        f->modals().then([this, password](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtSenha"), QString::fromLatin1(password));
+                f->key(QStringLiteral("edtSenha"), Qt::Key_Return);
+            });
+        });
+    }
     // The next payment dialog takes the method of that code.
     void chooseMethod(int method)
     {

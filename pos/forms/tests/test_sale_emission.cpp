@@ -1,7 +1,8 @@
 // A SAT terminal's sale paid on the sale screen and emitted as a CF-e by the
 // emulated unit: accepted with its extract and drawer, each refusal of the unit
 // cancelling the sale with nothing posted, a lost answer found again by its session
-// (and one the unit cannot tell), the card vouchers after the extract, the extract
+// (and one the unit cannot tell), the card vouchers after the extract (a refused
+// document's card transaction not confirmed), the extract
 // as a report form, and a sale with a cancelled item and a discount
 // whose CF-e totals what the customer paid.
 #include "pos/forms/SaleEmissionScreen.h"
@@ -162,20 +163,8 @@ TEST_F(SatSaleTest, ADiscountedSaleDeclaresItsDiscountAndTotalsWhatWasPaid)
         code(QStringLiteral("7891000200209"));
         code(QStringLiteral("7891000100103"));
         // The third item cancelled: it goes into no document.
-        f->modals().then([&](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtCodigo"), QStringLiteral("3"));
-                f->key(QStringLiteral("edtCodigo"), Qt::Key_Return);
-                f->key(QStringLiteral("dbgCancelItem"), Qt::Key_Return);
-            });
-        });
-        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F6);
-        f->modals().then([&](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtSenha"), QString::fromLatin1(kSupervisorPassword));
-                f->key(QStringLiteral("edtSenha"), Qt::Key_Return);
-            });
-        });
+        cancelItem(3);
+        answerPassword(kSupervisorPassword);
         f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F7);
         f->type(QStringLiteral("dbeDescontoTotal"), QStringLiteral("4,39"));
         chooseMethod(kCash);
@@ -252,12 +241,27 @@ TEST_F(SatSaleTest, ACardSalesVouchersFollowTheExtractAndAreConfirmed)
     exec(QStringLiteral("INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_STATUS, PAY_QTDEPARCEL, PAY_INTBILLET, PAY_ECF, "
                         "PAY_OUTPUT, PAY_VINCULADO, PAY_TEF) VALUES (5, 'CARTÃO DE CRÉDITO', 'A', 1, 0, 5, 'S', 'S', 1)"));
     FakeTefGateway gateway{ProgramDir()};
-    gateway.start({QStringLiteral("approved")});
-    sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal*) {
-        pay(QStringLiteral("25,90"), 5);
-        leave();
-    });
-    run();
+    const auto sellByCard = [&] {
+        ResetCounterTermination();
+        qputenv(kOperatorProofVariable, IssueOperatorProof(kOperator).toLatin1());
+        f->boxes().clear();
+        PrinterCapture::clear();
+        sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal*) {
+            pay(QStringLiteral("25,90"), 5);
+            leave();
+        });
+        run();
+    };
+    // A refused document: the customer is not charged for the cancelled sale.
+    gateway.start({QStringLiteral("approved"), QStringLiteral("approved")});
+    sat->setup(QStringLiteral("fault.EnviarDadosVenda=06010"));
+    sellByCard();
+    EXPECT_EQ(shown(), QStringList{kRefusedBox});
+    EXPECT_EQ(gateway.recordsOf(QStringLiteral("CNF")).size(), 0);
+    EXPECT_EQ(gateway.recordsOf(QStringLiteral("NCN")).size(), 1);
+    EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("gaveta")).isEmpty()) << "no voucher for a cancelled sale";
+
+    sellByCard();
     const qsizetype confirmed = gateway.recordsOf(QStringLiteral("CNF")).size();
     gateway.stop();
     clearExchange();

@@ -113,23 +113,11 @@ TEST_F(SaleScreenTest, CancelledItemsAndTheDiscountWithTheSupervisor)
     sell(QStringLiteral("7891000100103"), [&](TFrmEmissorFiscal* s) {
         code(QStringLiteral("7891000200209"));
         code(QStringLiteral("7891000100103"));
-        f->modals().then([&](QWidget* w) {
-            f->within(w, [&] {
-                f->type(QStringLiteral("edtCodigo"), QStringLiteral("3"));
-                f->key(QStringLiteral("edtCodigo"), Qt::Key_Return);
-                f->key(QStringLiteral("dbgCancelItem"), Qt::Key_Return);
-            });
-        });
-        f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F6);
+        cancelItem(3);
         seen << ticket(s).last() << s->rcSubTotal->text();
         // The discount: a wrong password, then the supervisor's.
         for (const char* password : {"9999", kSupervisorPassword})
-            f->modals().then([&, password](QWidget* w) {
-                f->within(w, [&] {
-                    f->type(QStringLiteral("edtSenha"), QString::fromLatin1(password));
-                    f->key(QStringLiteral("edtSenha"), Qt::Key_Return);
-                });
-            });
+            answerPassword(password);
         f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F7);
         // Refused, the panels stay as the discount left them.
         seen << f->boxes().texts().join('|') << QString::number(s->pnHeader->isEnabled()) + QString::number(s->pnValue->isEnabled());
@@ -468,12 +456,7 @@ TEST_F(SaleScreenTest, TheCustomersAvailableCreditShownAndWeighedWithTheSupervis
             // The instalments weigh the credit: a wrong password leaves nothing recorded.
             const auto instalments = [&](const char* password) {
                 chooseMethod(kTerm3);
-                f->modals().then([&, password](QWidget* w) {
-                    f->within(w, [&] {
-                        f->type(QStringLiteral("edtSenha"), QString::fromLatin1(password));
-                        f->key(QStringLiteral("edtSenha"), Qt::Key_Return);
-                    });
-                });
+                answerPassword(password);
             };
             instalments("9999");
             f->key(QStringLiteral("dbeCodigoProduto"), Qt::Key_F8);
