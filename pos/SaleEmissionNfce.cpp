@@ -84,13 +84,17 @@ void EmitConsumerNfeSale(SaleEmission& emission, const SaleToEmit& sale, SaleEmi
         report.boxes << static_cast<const Outcome&>(r);
     const bool emitted =
         r.value.end == NfceEmission::End::Emitted || r.value.end == NfceEmission::End::EmittedOffLine;
-    if (!emitted || !r.value.print)
-        return;
-    if (emission.Ecf().Setting("PST_SATMODELPRINT").toInt() >= 1)
+    if (emitted && r.value.print && emission.Ecf().Setting("PST_SATMODELPRINT").toInt() >= 1) {
         printOnReceiptPrinter(emission, sale, r.value.xml, report);
-    else if (emission.Hooks().printNfceReport) {
+        return;
+    }
+    if (emitted && r.value.print && emission.Hooks().printNfceReport) {
         const Outcome printed = emission.Hooks().printNfceReport(r.value.xml);
         if (!printed.ok())
             report.boxes << printed;
     }
+    // A sale that stands (with its note, or completed without one) has its card
+    // payment confirmed with its vouchers; a cancelled one had it dropped.
+    if (sale.mode.isEmpty() && r.value.end != NfceEmission::End::Refused && r.value.end != NfceEmission::End::NotStored)
+        emission.PrintTefVouchers(report);
 }
