@@ -68,18 +68,6 @@ int intOf(const DataField* f)
     return f && !f->isNull() ? f->asInteger() : 0;
 }
 
-// The legal time of a state (no daylight saving since 2019): Acre five hours behind
-// UTC; Amazonas, Rondônia, Roraima and both Mato Grosso four; the others three.
-int StateUtcOffsetSeconds(const QString& uf)
-{
-    if (uf == QLatin1String("AC"))
-        return -5 * 3600;
-    for (const char* s : {"AM", "RO", "RR", "MT", "MS"})
-        if (uf == QLatin1String(s))
-            return -4 * 3600;
-    return DriveSaleNfeDefaults::kUtcOffsetSeconds;
-}
-
 // What the protocol says, by the status list's classes.
 enum class Verdict { Authorised, Denied, Rejected, Unknown };
 

@@ -83,6 +83,9 @@ struct SaleEmissionHooks {
     // The SAT extract as a report form (terminals without a receipt printer model);
     // Failed with the reason.
     std::function<Outcome(const CfeExtract& extract)> printCfeReport;
+    // The DANFE NFC-e as a report form (preview or printer) from the stored note;
+    // Failed with the reason.
+    std::function<Outcome(const QByteArray& nfceXml)> printNfceReport;
 };
 
 class SaleEmission final

@@ -6,6 +6,7 @@
 #include "core/forms/QtMessageBoxes.h"
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/ProgramLocale.h"
+#include "pos/forms/ConsumerNfeCommands.h"
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/SaleEmissionScreen.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
         });
     }
     ProvideSaleEmission();
+    ProvideConsumerNfeCommands();
     int code = 0;
     QTimer::singleShot(0, &app, [&] {
         code = RunCounter(arguments);

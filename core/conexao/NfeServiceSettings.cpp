@@ -19,6 +19,16 @@ QString ConfiguredPkcs11Module()
     return IniFile(IniConfigPath()).readString(QStringLiteral("SETTING"), QStringLiteral("NFEPKCS11"));
 }
 
+int StateUtcOffsetSeconds(const QString& uf)
+{
+    if (uf == QLatin1String("AC"))
+        return -5 * 3600;
+    for (const char* s : {"AM", "RO", "RR", "MT", "MS"})
+        if (uf == QLatin1String(s))
+            return -4 * 3600;
+    return -3 * 3600;
+}
+
 NfeSecurityChoice MapSecurityLibraries(const SecurityLibraries& libraries)
 {
     NfeSecurityChoice c;
@@ -90,13 +100,19 @@ std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& 
 
 NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model)
 {
+    return MakeNfeServiceConfig(settings, model, OpenNfeCertificate(settings));
+}
+
+NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model,
+                                      std::shared_ptr<const SigningCertificate> certificate)
+{
     NfeServiceConfig c;
     c.model = model;
     c.uf = settings.uf;
     c.environment = settings.environment == WebEnvironment::Production ? TaxEnvironment::Production
                                                                         : TaxEnvironment::Homologation;
     c.route = settings.emissionForm == EmissionForm::SvcAn ? EmissionRoute::Contingency : EmissionRoute::Normal;
-    c.certificate = OpenNfeCertificate(settings);
+    c.certificate = std::move(certificate);
     c.transport.caFile = settings.caFile;
     c.transport.tls = MapSecurityLibraries(settings.libraries).tls;
     c.transport.proxyHost = settings.proxyHost;

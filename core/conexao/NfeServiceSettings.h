@@ -37,11 +37,19 @@ NfeSecurityChoice MapSecurityLibraries(const SecurityLibraries& libraries);
 // stay the same, so each fiscal call does not decrypt it again.
 std::shared_ptr<const SigningCertificate> OpenNfeCertificate(const NfeSettings& settings);
 
+// The legal time of a state against UTC in seconds (no daylight saving since 2019):
+// Acre five hours behind; Amazonas, Rondônia, Roraima and both Mato Grosso four;
+// the others three. The offset dhEmi, dhSaiEnt and dhCont carry.
+int StateUtcOffsetSeconds(const QString& uf);
+
 // The client settings of the company for a model, with its certificate opened, the
 // day log as the layer's log, the XML folder for the exchanged messages when the
 // company saves them, and the address table of [SETTING] NFEENDPOINTS when one is
 // set (homologation only: a production client with it is a Configuration error).
 NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model = 55);
+// The same with the certificate the caller already opened from these settings.
+NfeServiceConfig MakeNfeServiceConfig(const NfeSettings& settings, int model,
+                                      std::shared_ptr<const SigningCertificate> certificate);
 
 // The same for the company's MDF-e (model 58) from LoadMdfeConfig's record.
 NfeServiceConfig MakeMdfeServiceConfig(const MdfeSettings& settings);

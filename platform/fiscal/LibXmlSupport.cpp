@@ -26,13 +26,16 @@ void SilentXmlSecErrors(const char*, int, const char*, const char*, const char*,
 
 void EnsureXmlSecurity()
 {
+    // The library may be shared with another copy of this layer that a plug-in
+    // brought in (the SAT unit's emulator) and that is gone by now: its callback is
+    // replaced by this copy's before anything can report through it.
+    xmlSecErrorsSetCallback(SilentXmlSecErrors);
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
         if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecOpenSSLAppInit(nullptr) < 0
             || xmlSecOpenSSLInit() < 0)
             throw FiscalError(FiscalErrorKind::SignatureFailed, QStringLiteral("Falha ao iniciar a assinatura XML"));
-        xmlSecErrorsSetCallback(SilentXmlSecErrors);
         // One line however long the value: xmlsec wants a positive width.
         xmlSecBase64SetDefaultLineSize(1 << 24);
         xmlSecSetDefaultLineFeed(reinterpret_cast<const xmlChar*>(""));

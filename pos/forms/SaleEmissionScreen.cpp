@@ -5,10 +5,12 @@
 #include "pos/forms/TFrmProcessMsgEcf.h"
 #include "pos/CfeExtractReport.h"
 #include "pos/CounterSale.h"
+#include "pos/NfceDanfe.h"
 #include "pos/TDmBasicEcf.h"
 
 #include "core/forms/OutcomeView.h"
 #include "platform/base/TivraError.h"
+#include "platform/fiscal/NfeXmlReader.h"
 #include "platform/report/widgets/ReportOutput.h"
 
 #include <QApplication>
@@ -43,6 +45,15 @@ SaleEmissionReport RunSaleEmission(QWidget* owner, const SaleToEmit& sale)
             return Outcome::Success();
         } catch (const std::exception& e) {
             return Outcome::Failure(QStringLiteral("Erro ao imprimir o extrato do CF-e!"), ErrorMessage(e));
+        }
+    };
+    hooks.printNfceReport = [parent](const QByteArray& xml) -> Outcome {
+        try {
+            const NfceDanfeForm form = MakeNfceDanfeForm(NfeXmlReader::read(xml));
+            PrintReport(*form.report, {.device = ReportDevice::Screen, .parent = parent});
+            return Outcome::Success();
+        } catch (const std::exception& e) {
+            return Outcome::Failure(QStringLiteral("Erro ao imprimir a NFC-e"), ErrorMessage(e));
         }
     };
     SaleEmission emission(ecf, hooks);

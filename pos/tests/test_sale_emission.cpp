@@ -208,10 +208,11 @@ TEST_F(SaleEmissionTest, ARefusedCfeOfAnImportedOrderHandsTheOrderBackWithItsRec
     PostPointSales(db, kCompany);
     EXPECT_EQ(value(QStringLiteral("SELECT ACR_STATUS FROM ACCOUNTRECEIVABLE WHERE ACR_ID = 900")), QStringLiteral("O"));
 
-    // The NFC-e is not built on this branch: refused, the sale left as it was.
+    // An NFC-e on a terminal without its consumer security code: refused with the
+    // reason, the sale left completed without a document.
     exec(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'C' WHERE POS_ID = 40"));
     const SaleEmissionReport nfce = emission.TransmitSale({.kind = u'N', .posId = 40});
-    EXPECT_EQ(nfce.end, EmissionEnd::NotStored);
+    EXPECT_EQ(nfce.end, EmissionEnd::Unconfirmed);
     ASSERT_EQ(nfce.boxes.size(), 1);
     EXPECT_TRUE(nfce.boxes[0].refused());
     EXPECT_EQ(value(QStringLiteral("SELECT POS_STATUS FROM POINTSALE WHERE POS_ID = 40")), QStringLiteral("C"));
