@@ -73,7 +73,7 @@ TFrmDriveManifestEletronic::TFrmDriveManifestEletronic(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmDriveManifestEletronic"));
     setWindowTitle(QStringLiteral("Manifesto Eletrônico"));
-    resize(1000, 660);
+    resize(1000, 600);
     if (!m_conexao) {
         m_ownConexao = std::make_unique<TDmConexao>();
         m_conexao = m_ownConexao.get();
@@ -98,6 +98,7 @@ TFrmDriveManifestEletronic::TFrmDriveManifestEletronic(QWidget* parent)
         auto* b = new BitButton(QStringLiteral("..."), header);
         b->setObjectName(QString::fromLatin1(name));
         b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedWidth(32);
         return b;
     };
     label("Empresa", 0, 0);
