@@ -731,6 +731,15 @@ bool TFrmDriveSale::dueDateLeft()
                        [this](const QString& f) { return controlOf(f); });
 }
 
+// The hourglass while the authority is reached.
+static void ShowWaitCursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
 void TFrmDriveSale::loadInvoice()
 {
     if (m_dm->Editing())
@@ -746,6 +755,8 @@ void TFrmDriveSale::loadInvoice()
             // An invoice kept without instalments gets them now.
             if (const Outcome payments = CompleteDriveSalePayments(*m_dm); !payments.ok())
                 ShowOutcome(this, payments);
+            // A document sent without a protocol kept is asked for by its key.
+            recoverProtocolOnLoad();
             // A cancellation recorded without all its follow-ups is finished now.
             if (DmConexao) {
                 DriveSaleEventService events(*m_dm, *DmConexao);
@@ -763,6 +774,22 @@ void TFrmDriveSale::loadInvoice()
     edtCodigo->setFocus(Qt::OtherFocusReason);
     resetDiscount();
     refresh();
+}
+
+void TFrmDriveSale::recoverProtocolOnLoad()
+{
+    if (!DmConexao || !m_dm->HasInvoice())
+        return;
+    const ClientDataSet& sale = *m_dm->cdsDriveSale;
+    const auto text = [&sale](const char* name) { return sale.FieldByName(QString::fromLatin1(name))->asString().trimmed(); };
+    const QString key = text("DVS_KEYACCESS");
+    if (text("DVS_STATUS") == QLatin1String("P") || key.isEmpty() || !text("DVS_NUMBERPROT").isEmpty() ||
+        m_dm->cdsXmlSale->IsEmpty())
+        return;
+    DriveSaleNfeService service(*m_dm, *DmConexao);
+    service.SetBusy(ShowWaitCursor);
+    if (!service.RecoverNfeProtocol(key).isEmpty())
+        m_dm->OpenInvoice(sale.FieldByName(QStringLiteral("DVS_ID"))->asInteger(), invoiceCompany());
 }
 
 void TFrmDriveSale::btnSearchClick()
@@ -900,15 +927,6 @@ void TFrmDriveSale::btnCancelClick()
     refresh();
 }
 
-// The hourglass while the authority is reached.
-static void ShowWaitCursor(bool on)
-{
-    if (on)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
-
 void TFrmDriveSale::btnDeleteClick()
 {
     TFrmPadraoCad1::btnDeleteClick();
@@ -990,11 +1008,12 @@ void TFrmDriveSale::btnNfeClick()
             MsgWarning(QStringLiteral("NF-e feita em Modo NORMAL e Sistema configurado pra usar Modo SCAN!"));
             return;
         }
-        bool given = false;
-        justification = QInputDialog::getMultiLineText(this, QStringLiteral("Modo SVCAN"),
-                                                       QStringLiteral("Justificatva SVCAN"), QString(), &given)
-                            .trimmed();
-        if (!given || justification.size() < 15) {
+        TFrmMotiveCancel dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Modo SVCAN"));
+        dialog.lblText->setText(QStringLiteral("Justificatva SVCAN"));
+        if (dialog.exec() == QDialog::Accepted)
+            justification = dialog.reason();
+        if (justification.isEmpty()) {
             MsgWarning(QStringLiteral("A Emissão da NF-E em modo SCAN deve ser preenchido a Justificativa"));
             return;
         }
@@ -1008,6 +1027,14 @@ void TFrmDriveSale::btnNfeClick()
     refresh();
     if (!sent.ok() || !sent.message.isEmpty())
         ShowOutcome(this, sent);
+    if (sent.ok() && !sent.warns && m_dm->HasInvoice() &&
+        m_dm->cdsDriveSale->FieldByName(QStringLiteral("DVS_STATUS"))->asString().trimmed() == QLatin1String("P") &&
+        MsgConfirm(QStringLiteral("Deseja Visualizar o DANFE ? "))) {
+        // Deletes itself when it closes.
+        auto* dialog = new TFrmPrintSale(this, *m_dm);
+        dialog->TypeDocument = QStringLiteral("S");
+        dialog->exec();
+    }
 }
 
 void TFrmDriveSale::btnCCeClick()

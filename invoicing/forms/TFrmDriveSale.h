@@ -158,6 +158,8 @@ private:
     // What the window shows of the invoice's state.
     void refresh();
     void loadInvoice();
+    // Loading a sent invoice that keeps no protocol asks the authority by its key.
+    void recoverProtocolOnLoad();
     bool keyEntered(QWidget* edit);
     void searchKey(QWidget* edit);
     bool lookUp(DriveSaleKey kind, const QString& refusal, int arg = 0);

@@ -202,9 +202,9 @@ TEST_F(DriveSaleEventsFormTest, AWaitingInvoiceIsAskedForBeforeItIsRetired)
     ASSERT_EQ(column(id, "DVS_STATUS"), QStringLiteral("W"));
     ASSERT_EQ(bed->authority().state().documents.size(), 1);
 
-    // A query that settles nothing refuses.
+    // A query that settles nothing refuses (the load asks first, then "&Excluir").
     bed->authority().clearFaults();
-    bed->authority().addFault({SimFault::Kind::Pause109, QStringLiteral("protocol-query"), 1});
+    bed->authority().addFault({SimFault::Kind::Pause109, QStringLiteral("protocol-query"), 2});
     load(id);
     shown();
     EXPECT_EQ(window()->btnDelete->text(), QStringLiteral("&Excluir"));

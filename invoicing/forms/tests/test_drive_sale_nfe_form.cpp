@@ -48,8 +48,9 @@ TEST_F(DriveSaleNfeFormTest, ProcessingSendsTheSavedInvoiceAndShowsWhatTheAuthor
     const int id = enterInvoice(kSale, {{kRice, "2"}});
     ASSERT_GT(id, 0);
     shown();
+    f->boxes().answer(mrNo);
     ASSERT_TRUE(f->press(QStringLiteral("btnNfe")));
-    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Deseja Visualizar o DANFE ? ")}) << "asked once it is authorised";
     EXPECT_EQ(status(id), QStringLiteral("P"));
     EXPECT_EQ(window()->StatusBar1->panelText(1), QStringLiteral("Situação: Processado"));
     EXPECT_EQ(window()->btnNfe->text(), QStringLiteral("&DANFE"));
@@ -76,6 +77,27 @@ TEST_F(DriveSaleNfeFormTest, APausedServiceLeavesTheInvoiceOpenAndSaysWhy)
     const QStringList tested = shown();
     ASSERT_EQ(tested.size(), 1);
     EXPECT_TRUE(tested.first().startsWith(QStringLiteral("109"))) << tested.first().toStdString();
+}
+
+TEST_F(DriveSaleNfeFormTest, LoadingAWaitingInvoiceAsksTheAuthorityForItsProtocol)
+{
+    const int id = enterInvoice(kSale, {{kRice, "1"}});
+    ASSERT_GT(id, 0);
+    shown();
+    // The answer and every query are lost: the invoice waits.
+    bed->authority().addFault({SimFault::Kind::Drop, QStringLiteral("authorisation"), 1});
+    bed->authority().addFault({SimFault::Kind::Drop, QStringLiteral("protocol-query"), -1});
+    ASSERT_TRUE(f->press(QStringLiteral("btnNfe")));
+    shown();
+    ASSERT_EQ(status(id), QStringLiteral("W"));
+
+    // Loaded again with the authority reachable: its protocol is recorded.
+    bed->authority().clearFaults();
+    load(id);
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(status(id), QStringLiteral("P"));
+    EXPECT_EQ(window()->btnNfe->text(), QStringLiteral("&DANFE"));
+    EXPECT_EQ(bed->authority().state().documents.size(), 1) << "asked, never sent again";
 }
 
 } // namespace
