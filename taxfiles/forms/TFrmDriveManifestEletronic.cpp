@@ -98,7 +98,7 @@ TFrmDriveManifestEletronic::TFrmDriveManifestEletronic(QWidget* parent)
         auto* b = new BitButton(QStringLiteral("..."), header);
         b->setObjectName(QString::fromLatin1(name));
         b->setFocusPolicy(Qt::NoFocus);
-        b->setFixedWidth(32);
+        b->setFixedWidth(b->sizeHint().width());
         return b;
     };
     label("Empresa", 0, 0);
