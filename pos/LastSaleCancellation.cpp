@@ -1,5 +1,6 @@
 #include "pos/LastSaleCancellation.h"
 
+#include "pos/ConsumerNfe.h"
 #include "pos/SaleStates.h"
 #include "pos/TDmBasicEcf.h"
 
@@ -11,9 +12,14 @@
 #include "platform/devices/sat/CfeXml.h"
 #include "platform/devices/sat/SatClient.h"
 #include "platform/devices/sat/SatError.h"
+#include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/NfeEvent.h"
+#include "platform/fiscal/ws/NfeResults.h"
+#include "platform/fiscal/ws/NfeWebServices.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -114,6 +120,56 @@ DeviceStep cancelOnSat(TDmBasicEcf& ecf)
     return {Outcome::Success(), answer.cfeXml()};
 }
 
+// The NFC-e's cancellation event, registered by the authority (135, or 155 out of
+// the usual time); the authorisation protocol is the stored one or, without it, the
+// one the authority answers for the key.
+DeviceStep cancelNfce(TDmBasicEcf& ecf, const QDateTime& now)
+{
+    ClientDataSet& sale = *ecf.cdsPointSale;
+    if (!locateAuthorisedXml(*ecf.cdsPointSaleXml))
+        return {Outcome::Failure(kNotCancelled, QStringLiteral("A venda não tem a NFC-e autorizada.")), {}};
+    const OutcomeWith<ConsumerNfeSetup> setup =
+        ConfigureConsumerNfe(ecf, QString::number(ecf.CompanyId()), ecf.Setting("CIT_UF"), QString());
+    if (!setup.ok())
+        return {Outcome::Failure(kNotCancelled, setup.message + (setup.reason.isEmpty() ? QString() : QLatin1Char(' ') + setup.reason)), {}};
+    const QString key = sale.FieldByName(QStringLiteral("POS_KEYACCESS"))->asString().trimmed();
+    try {
+        NfeWebServices ws(setup.value.service);
+        QString protocol = sale.FieldByName(QStringLiteral("POS_NUMBERSERECF"))->asString().trimmed();
+        if (protocol.isEmpty()) {
+            const ProtocolQueryResult queried = ws.queryProtocol(key);
+            if (queried.protocol)
+                protocol = queried.protocol->nProt;
+        }
+        NfeEvent event;
+        event.chNFe = key;
+        event.CNPJ = ecf.Setting("COP_DOC").remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        event.dhEvento = now;
+        event.tpEvento = QLatin1String(NfeEvent::Cancellation);
+        event.nSeqEvento = 1;
+        event.nProt = protocol;
+        event.xJust = QStringLiteral("Última venda cancelada!");
+        const EventBatchResult sent = ws.sendEvents(1, {event});
+        if (sent.events.isEmpty()) {
+            const QString text = QStringLiteral("Ocorreram erros ao tentar efetuar o cancelamento: Lote: 1, Status: ") +
+                                 sent.batch.text();
+            WriteLog(QStringLiteral("Erro ao cancelar cupom [") + text + QLatin1Char(']'));
+            return {Outcome::Failure(kNotCancelled, text), {}};
+        }
+        const EventResult& answer = sent.events.first();
+        if (!answer.status.is(135) && !answer.status.is(155)) {
+            const QString text = QStringLiteral("Ocorreu o seguinte erro ao cancelar a nota fiscal eletrônica: Código: ") +
+                                 answer.status.text();
+            WriteLog(QStringLiteral("Erro ao cancelar cupom [") + text + QLatin1Char(']'));
+            return {Outcome::Failure(kNotCancelled, text), {}};
+        }
+        return {Outcome::Success(), answer.procEvento.isEmpty() ? answer.xml : answer.procEvento};
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao cancelar cupom [") + ErrorMessage(e) + QLatin1Char(']'));
+        return {Outcome::Failure(kNotCancelled, ErrorMessage(e)), {}};
+    }
+}
+
 } // namespace
 
 OutcomeWith<LastSale> FindLastSale(DbConnection& db, int terminalId, const QDate& today)
@@ -145,8 +201,6 @@ QString LastSaleQuestion(const LastSale& sale, QChar terminalKind)
 Outcome CancelLastSale(TDmBasicEcf& ecf, const LastSale& last, const LastSaleCancellationHooks& hooks, const QDateTime& now)
 {
     const QChar kind = ecf.TerminalKind();
-    if (kind == QChar(SaleFlags::EquipmentNfce))
-        return Outcome::Refusal({}, QStringLiteral("O cancelamento da NFC-e ainda não está disponível nesta versão."));
     const bool fiscalPrinter = ecf.Setting("PST_MODEL").toInt() > 1;
     try {
         if (fiscalPrinter) {
@@ -165,6 +219,8 @@ Outcome CancelLastSale(TDmBasicEcf& ecf, const LastSale& last, const LastSaleCan
         DeviceStep step{Outcome::Success(), {}};
         if (kind == QChar(SaleFlags::EquipmentSat))
             step = cancelOnSat(ecf);
+        else if (kind == QChar(SaleFlags::EquipmentNfce))
+            step = cancelNfce(ecf, now);
         if (!step.outcome.ok()) {
             sale.Close();
             runProcedures(ecf, last.posId);

@@ -2,11 +2,12 @@
 // The cancellation of this terminal's last sale of the day (F4 on the idle screen),
 // after the operator's authorisation: the last sale and its question, then the
 // document cancelled on the terminal's device (the fiscal printer's last coupon, or
-// the SAT unit's cancel-last judged by its answer 07000), the sale recorded 'I' with
-// its cancellation XML, and only then the back-office order handed back
-// (ODS_EXPORTED 'N') with its hand-over file in "Cancelado", so that an order is never
-// sold again while its first sale stands. The finance and sequence procedures run
-// after the device step. NFC-e terminals are refused for now.
+// the SAT unit's cancel-last judged by its answer 07000, or the NFC-e's cancellation
+// event registered by the authority with 135 or 155), the sale recorded 'I' with its
+// cancellation XML, and only then the back-office order handed back (ODS_EXPORTED
+// 'N') with its hand-over file in "Cancelado", so that an order is never sold again
+// while its first sale stands. The finance and sequence procedures run after the
+// device step.
 //
 //     OutcomeWith<LastSale> last = FindLastSale(ecf.Connection(), ecf.TerminalId(), QDate::currentDate());
 //     if (last.ok() && MsgConfirm(LastSaleQuestion(last.value, ecf.TerminalKind())))
