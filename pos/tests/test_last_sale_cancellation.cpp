@@ -8,6 +8,7 @@
 #include "pos/testsupport/PosFixture.h"
 
 #include "core/base/testsupport/TestQueries.h"
+#include "core/sql/Sequences.h"
 #include "core/system/SystemInfo.h"
 #include "platform/devices/sat/CfeXml.h"
 #include "platform/devices/sat/testsupport/SatEmulatorControl.h"
@@ -206,7 +207,13 @@ TEST_F(LastSaleCancellationTest, TheFiscalPrintersRefusalLeavesTheOrderSold)
     exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_MODEL = 0 WHERE PST_ID = 1"));
     exec(QStringLiteral("UPDATE POINTSALE SET ODS_ID = NULL WHERE POS_ID = 40"));
     ASSERT_TRUE(ecf->LoadTerminal(GetVolumeSerial()).ok());
+    // Another terminal has drawn sale keys it has not stored yet: the sequences the
+    // cancellation resets never hand them out again.
+    const int drawn = NextSequence(db, QStringLiteral("POS_ID")) + 5;
+    for (int i = 0; i < 5; ++i)
+        NextSequence(db, QStringLiteral("POS_ID"));
     EXPECT_TRUE(CancelLastSale(*ecf, lastSale()).ok());
+    EXPECT_GT(NextSequence(db, QStringLiteral("POS_ID")), drawn);
     EXPECT_EQ(value(QStringLiteral("SELECT POS_STATUS || POS_CANCEL FROM POINTSALE WHERE POS_ID = 40")), QStringLiteral("IS"));
     EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = 7")), QStringLiteral("S"));
     EXPECT_FALSE(QDir(QDir(home).filePath(QStringLiteral("Cancelado"))).exists());
