@@ -201,6 +201,9 @@ QString LastSaleQuestion(const LastSale& sale, QChar terminalKind)
 Outcome CancelLastSale(TDmBasicEcf& ecf, const LastSale& last, const LastSaleCancellationHooks& hooks, const QDateTime& now)
 {
     const QChar kind = ecf.TerminalKind();
+    // No device step for a sale the record could not take as cancelled.
+    if (!NextSaleStatus(last.status, SaleEvent::LastSaleCancelled))
+        return Outcome::Failure(kNotCancelled, QStringLiteral("A venda %1 está na situação '%2'.").arg(last.posId).arg(last.status));
     const bool fiscalPrinter = ecf.Setting("PST_MODEL").toInt() > 1;
     try {
         if (fiscalPrinter) {

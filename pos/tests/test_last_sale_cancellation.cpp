@@ -196,6 +196,13 @@ TEST_F(LastSaleCancellationTest, TheFiscalPrintersRefusalLeavesTheOrderSold)
     // A fiscal printer that is not connected refuses the coupon's cancellation.
     exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_TYPEEQUIPAMENT = 'E', PST_MODEL = 2 WHERE PST_ID = 1"));
     ASSERT_TRUE(ecf->LoadTerminal(GetVolumeSerial()).ok());
+    // A sale still open is not offered to the device.
+    exec(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'O' WHERE POS_ID = 40"));
+    const Outcome open = CancelLastSale(*ecf, lastSale());
+    EXPECT_TRUE(open.failed());
+    EXPECT_EQ(state(), QStringLiteral("O- R S"));
+    exec(QStringLiteral("UPDATE POINTSALE SET POS_STATUS = 'C' WHERE POS_ID = 40"));
+
     const Outcome refused = CancelLastSale(*ecf, lastSale());
     EXPECT_TRUE(refused.refused());
     EXPECT_EQ(refused.message, QStringLiteral("Cancelamento não permitido, última venda já cancelada!"));
