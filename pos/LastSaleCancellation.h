@@ -10,7 +10,7 @@
 // device step.
 //
 //     OutcomeWith<LastSale> last = FindLastSale(ecf.Connection(), ecf.TerminalId(), QDate::currentDate());
-//     if (last.ok() && MsgConfirm(LastSaleQuestion(last.value, ecf.TerminalKind())))
+//     if (last.ok() && cashierSaysYes(LastSaleQuestion(last.value, ecf.TerminalKind())))
 //         ShowOutcome(owner, CancelLastSale(ecf, last.value));
 //
 // Borrows the data module. QtCore; UI thread.
