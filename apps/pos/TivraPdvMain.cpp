@@ -7,6 +7,7 @@
 #include "platform/base/FirebirdEnv.h"
 #include "platform/ui/ProgramLocale.h"
 #include "pos/forms/ConsumerNfeCommands.h"
+#include "pos/forms/LastSaleCancellationCommand.h"
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/SaleEmissionScreen.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     }
     ProvideSaleEmission();
     ProvideConsumerNfeCommands();
+    ProvideLastSaleCancellation();
     int code = 0;
     QTimer::singleShot(0, &app, [&] {
         code = RunCounter(arguments);

@@ -8,6 +8,7 @@
 // as the report form's PDF.
 
 #include "pos/ConsumerNfe.h"
+#include "pos/LastSaleCancellation.h"
 #include "pos/NfceDanfe.h"
 #include "pos/NfceEmission.h"
 #include "pos/SaleEmission.h"
@@ -633,3 +634,50 @@ TEST_F(NfceEmissionTest, TheSaleEmissionPrintsTheAuthorisedNoteAndCancelsOneThat
 }
 
 } // namespace
+
+TEST_F(NfceEmissionTest, TheLastNoteIsCancelledByItsEventOnlyWhenTheAuthorityRegistersIt)
+{
+    // Each note in turn: the stored protocol, a wrong stored protocol (the authority's
+    // rejection 222 leaves the sale as it was) and the protocol asked of the authority.
+    const struct {
+        const char* storedProtocol; // null: as the emission stored it
+        bool cancelled;
+        const char* reason;
+    } cases[] = {
+        {nullptr, true, ""},
+        {"135999999999999", false, "222"},
+        {"", true, ""},
+    };
+    for (const auto& c : cases) {
+        const int posId = cashSale();
+        const OutcomeWith<NfceEmission> emitted = send(posId);
+        ASSERT_TRUE(emitted.ok()) << emitted.text().toStdString();
+        if (c.storedProtocol)
+            db.execute(QStringLiteral("UPDATE POINTSALE SET POS_NUMBERSERECF = :P WHERE POS_ID = :S"),
+                       {{QStringLiteral("P"), QString::fromLatin1(c.storedProtocol)}, {QStringLiteral("S"), posId}});
+        const OutcomeWith<LastSale> last = FindLastSale(db, kTerminal, QDate::currentDate());
+        ASSERT_TRUE(last.ok());
+        ASSERT_EQ(last.value.posId, posId);
+        const Outcome r = CancelLastSale(*ecf, last.value);
+        EXPECT_EQ(r.ok(), c.cancelled) << r.text().toStdString();
+        EXPECT_EQ(text(posId, "POS_STATUS"), QLatin1String(c.cancelled ? "I" : "C"));
+        EXPECT_EQ(xmlTypes(posId), QStringList{QLatin1String(c.cancelled ? "C" : "R")});
+        if (c.cancelled) {
+            const QByteArray event = lastXml(posId);
+            EXPECT_TRUE(event.contains("<procEventoNFe")) << event.left(200).toStdString();
+            EXPECT_TRUE(event.contains("<tpEvento>110111</tpEvento>"));
+            EXPECT_TRUE(event.contains(emitted.value.key.toLatin1()));
+        } else {
+            EXPECT_EQ(r.message, QStringLiteral("Venda não cancelada! "));
+            EXPECT_TRUE(r.reason.contains(QLatin1String(c.reason))) << r.reason.toStdString();
+            // The sale stands: it is cancelled once its stored protocol is put right.
+            db.execute(QStringLiteral("UPDATE POINTSALE SET POS_NUMBERSERECF = NULL WHERE POS_ID = :S"),
+                       {{QStringLiteral("S"), posId}});
+            EXPECT_TRUE(CancelLastSale(*ecf, last.value).ok());
+        }
+    }
+    int cancelled = 0;
+    for (const SimDocument& d : bed->authority().state().documents)
+        cancelled += d.cancelled ? 1 : 0;
+    EXPECT_EQ(cancelled, 3);
+}

@@ -4,6 +4,7 @@
 // Enter, the way out with off-line sales, the drawer, a cash day and the return to
 // the idle screen after the sale screen closed.
 #include "pos/forms/CounterProgram.h"
+#include "pos/forms/LastSaleCancellationCommand.h"
 #include "pos/forms/TFrmEmissorFiscal.h"
 #include "pos/forms/TFrmSplachCash.h"
 #include "pos/forms/tests/IdleScreenSteps.h"
@@ -13,6 +14,7 @@
 #include "core/base/Config.h"
 #include "core/base/testsupport/IniDatabaseSection.h"
 #include "core/conexao/SecretProtection.h"
+#include "core/logonforms/TFrmPasswordSup.h"
 #include "core/forms/testsupport/FormDriver.h"
 #include "core/logon/LogonThrottle.h"
 #include "core/shell/SingleInstanceLock.h"
@@ -452,6 +454,46 @@ TEST_F(CounterTest, TheDrawerOpensOnTheTerminalsPrinterAndChangesNoSetting)
               QStringList{"drawer(1)"});
     EXPECT_TRUE(printer.isEmpty());
     EXPECT_TRUE(port.isEmpty());
+}
+
+TEST_F(CounterTest, F4CancelsTheLastSaleWithTheSupervisorsConsent)
+{
+    // A terminal without a device: the sale is cancelled in the database alone.
+    exec("UPDATE POSXSETTIGNS SET PST_TYPEEQUIPAMENT = 'E', PST_MODEL = 0 WHERE PST_ID = 1");
+    InsertSale(db, {.posId = 5, .total = Cents(1000), .payments = {{kCash, Cents(1000)}}});
+    ProvideLastSaleCancellation();
+    handOver();
+    // The cashier's F4: the supervisor types `password` (null: leaves the dialog).
+    const auto f4 = [this](const char* password) {
+        f->modals().then([password](QWidget* modal) {
+            auto* d = qobject_cast<TFrmPasswordSup*>(modal);
+            ASSERT_NE(d, nullptr);
+            if (!password)
+                return d->btnSair->click();
+            d->edtSenha->setText(QString::fromLatin1(password));
+            d->BitBtn1->click();
+        });
+        f->boxes().clear();
+        f->key(QStringLiteral("edtValue"), Qt::Key_F4);
+        return f->boxes().texts().join(QLatin1Char(';'));
+    };
+    const QString question = QStringLiteral("Deseja Cancelar a Última Venda: 00000005");
+    QStringList seen;
+    QString focused;
+    onIdle([&](TFrmSplachCash*) {
+        seen << f4(nullptr) << f4("9999");
+        f->boxes().answer(mrNo);
+        seen << f4(kSupervisorPassword) + "|" + value("SELECT POS_STATUS FROM POINTSALE WHERE POS_ID = 5").toString();
+        seen << f4(kSupervisorPassword) << f4(kSupervisorPassword);
+        focused = f->focused();
+        f->key(QStringLiteral("edtValue"), Qt::Key_Escape);
+    });
+    run();
+    EXPECT_EQ(seen, QStringList({"", "Senha de Supervisor Inválida!", question + "|C",
+                                 question + ";Venda Cancelada com Sucesso!!!",
+                                 "Última venda já cancelada ou caixa Fechado!"}));
+    EXPECT_EQ(value("SELECT POS_STATUS || POS_CANCEL FROM POINTSALE WHERE POS_ID = 5").toString(), QStringLiteral("IS"));
+    EXPECT_EQ(focused, QStringLiteral("edtValue"));
 }
 
 TEST_F(CounterTest, ACashDayThroughTheClosingWindow)
