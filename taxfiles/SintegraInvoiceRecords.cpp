@@ -574,3 +574,177 @@ bool SintegraInvoiceRecords::AddRecord74()
     }
     return ok;
 }
+
+namespace {
+
+// A rate as the records 60 write it: two integer digits and two decimals, no separator.
+QString RateText(Money rate)
+{
+    return QString::number(rate.units() / 100).rightJustified(4, QLatin1Char('0'));
+}
+
+// The tax situation of a coupon item: a whole rate ("17" -> "1700"), "CANC", or the
+// second character of the printer's code ("FF" -> "F").
+QString SituationOf(const QString& st)
+{
+    bool integer = false;
+    const int rate = st.toInt(&integer);
+    if (integer)
+        return RateText(Money::fromInt(rate));
+    if (st == QLatin1String("CANC"))
+        return st;
+    return st.mid(1, 1);
+}
+
+} // namespace
+
+bool SintegraInvoiceRecords::AddRecord60M()
+{
+    const DbResult z = m_connection.query(
+        QStringLiteral(
+            "SELECT R.SYS_DATE, R.RDZ_ID, R.PST_ID, R.RDZ_NUMECF, R.RDZ_NUMSERIE, R.RDZ_COO, R.RDZ_CRZ, R.RDZ_CRO, "
+            "R.RDZ_SALEBRT, R.RDZ_SALETOT, "
+            "COALESCE((SELECT FIRST 1 P.RDZ_COO + 1 FROM READZDAY P WHERE P.PST_ID = R.PST_ID AND P.COP_ID = R.COP_ID "
+            "  AND COALESCE(P.RDZ_STATUS, 'A') = 'A' AND P.SYS_DATE < R.SYS_DATE ORDER BY P.SYS_DATE DESC, P.RDZ_ID DESC), "
+            "  R.RDZ_COOINI) AS RDZ_COOINI "
+            "FROM READZDAY R WHERE R.COP_ID = :COMPANY AND COALESCE(R.RDZ_STATUS, 'A') = 'A' "
+            "AND R.SYS_DATE BETWEEN :START_DATE AND :END_DATE ORDER BY R.SYS_DATE, R.PST_ID, R.RDZ_ID"),
+        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+         {QStringLiteral("END_DATE"), m_run.end}});
+    m_lastZ = z.isEmpty() ? QDate() : D(z, z.rowCount() - 1, "SYS_DATE");
+
+    bool ok = true;
+    for (int i = 0; i < z.rowCount(); ++i) {
+        const QString failure = QStringLiteral("Erro ao gerar Registro 60M ( Term:") + S(z, i, "RDZ_NUMECF")
+            + QStringLiteral(" Data:") + D(z, i, "SYS_DATE").toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")");
+        try {
+            SintegraRecord r(QStringLiteral("60M"));
+            r.set("DATA", D(z, i, "SYS_DATE")).set("SERIE_ECF", S(z, i, "RDZ_NUMSERIE"))
+                .set("ORDEM_ECF", qint64(S(z, i, "RDZ_NUMECF").toLongLong())).set("MODELO", "2D")
+                .set("COO_INICIAL", z.value(i, "RDZ_COOINI").toLongLong()).set("COO_FINAL", z.value(i, "RDZ_COO").toLongLong())
+                .set("CRZ", qint64(S(z, i, "RDZ_CRZ").toLongLong())).set("CRO", qint64(S(z, i, "RDZ_CRO").toLongLong()))
+                .set("VENDA_BRUTA", M(z, i, "RDZ_SALEBRT")).set("TOTAL_GERAL", M(z, i, "RDZ_SALETOT"));
+            ok &= add(r, failure);
+        } catch (const TivraError& e) {
+            WriteLogLines({e.message(), failure});
+            ok = false;
+        }
+    }
+
+    for (int i = 0; i < z.rowCount(); ++i) {
+        const QString failure = QStringLiteral("Erro ao gerar Registro 60A ( Term:") + S(z, i, "RDZ_NUMECF")
+            + QStringLiteral(" Data:") + D(z, i, "SYS_DATE").toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")");
+        const QVariantMap reduction{{QStringLiteral("RDZ"), z.value(i, "RDZ_ID")}, {QStringLiteral("PST"), z.value(i, "PST_ID")},
+                                    {QStringLiteral("COMPANY"), m_run.company}};
+        const auto add60A = [&](const QString& situation, Money value) {
+            SintegraRecord r(QStringLiteral("60A"));
+            r.set("DATA", D(z, i, "SYS_DATE")).set("SERIE_ECF", S(z, i, "RDZ_NUMSERIE")).set("SITUACAO", situation).set("VALOR", value);
+            ok &= add(r, failure);
+        };
+        const DbResult rates = m_connection.query(
+            QStringLiteral("SELECT RDA_ALIQUOTA, RDA_TOTALAQTA FROM SP_RECORD60ALQTA(:RDZ, :PST)"), reduction);
+        for (int k = 0; k < rates.rowCount(); ++k)
+            add60A(RateText(M(rates, k, "RDA_ALIQUOTA")), M(rates, k, "RDA_TOTALAQTA"));
+        const DbResult others = m_connection.query(
+            QStringLiteral("SELECT FIRST 1 RDZ_CANCICMS, RDZ_DSCTICMS, RDZ_STICMS, RDZ_ISEICMS FROM SP_RECORD60OUTROS(:COMPANY, :RDZ, :PST)"),
+            reduction);
+        if (others.isEmpty())
+            continue;
+        const struct {
+            const char* situation;
+            const char* column;
+        } totals[] = {{"CANC", "RDZ_CANCICMS"}, {"DESC", "RDZ_DSCTICMS"}, {"F", "RDZ_STICMS"}, {"I", "RDZ_ISEICMS"}};
+        for (const auto& t : totals)
+            if (M(others, 0, t.column) > Money())
+                add60A(QString::fromLatin1(t.situation), M(others, 0, t.column));
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::UpdateCounterSerials()
+{
+    if (!m_lastZ.isValid())
+        return true;
+    try {
+        m_connection.execute(QStringLiteral("EXECUTE PROCEDURE SP_UPDATESERIEMFA(:COMPANY, :START_DATE, :END_DATE)"),
+                             {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+                              {QStringLiteral("END_DATE"), m_lastZ}});
+        return true;
+    } catch (const TivraError& e) {
+        WriteLog(e.message());
+        return false;
+    }
+}
+
+bool SintegraInvoiceRecords::AddRecord60D()
+{
+    if (!m_lastZ.isValid())
+        return true;
+    // The day's items summed per serial, product and situation; a rate's item value
+    // raised by its stored difference.
+    const DbResult d = m_connection.query(
+        QStringLiteral(
+            "SELECT X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_CODFISCAL, X.IPS_ST, MIN(X.PRD_NCM) AS PRD_NCM, "
+            "MIN(X.PRD_DESCRIPTION) AS PRD_DESCRIPTION, MIN(X.PRD_EMBSALE) AS PRD_EMBSALE, "
+            "CAST(SUM(X.IPS_QUANTIDY) AS DECIMAL(18,4)) AS IPS_QUANTIDY, CAST(SUM(X.VALUE_TOT) AS DECIMAL(18,4)) AS IPS_VALUETOT, "
+            "CAST(SUM(COALESCE(X.IPS_VALUEBC, 0)) AS DECIMAL(18,4)) AS IPS_VALUEBC, "
+            "CAST(SUM(COALESCE(X.IPS_VALUEICMS, 0)) AS DECIMAL(18,4)) AS IPS_VALUEICMS "
+            "FROM (SELECT R.*, COALESCE(R.IPS_VALUETOT, 0) + CASE WHEN R.IPS_ST SIMILAR TO '[0-9]+' THEN "
+            "  COALESCE((SELECT SUM(T.IPS_VALUETOT) FROM DIFF60_TMP T WHERE T.PRD_ID = R.PRD_ID AND T.SYS_DATE = R.SYS_DATE "
+            "   AND T.POS_COO = R.POS_COO AND T.IPS_ID = R.IPS_ID AND T.PST_ID = R.PST_ID "
+            "   AND T.RDA_ALIQUOTA = CAST(R.IPS_ST AS DECIMAL(10,2)) AND T.IPS_ITEM = 'N'), 0) ELSE 0 END AS VALUE_TOT "
+            "  FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE) R) X "
+            "GROUP BY X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_ID, X.PRD_CODFISCAL, X.IPS_ST "
+            "ORDER BY X.IPS_ST, X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_CODFISCAL"),
+        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+         {QStringLiteral("END_DATE"), m_lastZ}});
+    bool ok = true;
+    for (int i = 0; i < d.rowCount(); ++i) {
+        const QString st = S(d, i, "IPS_ST");
+        const QString product = S(d, i, "PRD_CODFISCAL");
+        const QString failure = QStringLiteral("Erro ao gerar Registro 60D ( Produto:") + product
+            + QStringLiteral(" Número:") + S(d, i, "POS_NUMBERSERECF") + QStringLiteral(")");
+        SintegraRecord r(QStringLiteral("60D"));
+        r.set("DATA", D(d, i, "SYS_DATE")).set("SERIE_ECF", S(d, i, "POS_NUMBERSERECF")).set("PRODUTO", product)
+            .set("QUANTIDADE", M(d, i, "IPS_QUANTIDY")).set("VALOR", M(d, i, "IPS_VALUETOT"))
+            .set("BASE_ICMS", M(d, i, "IPS_VALUEBC")).set("SITUACAO", SituationOf(st)).set("VALOR_ICMS", M(d, i, "IPS_VALUEICMS"));
+        if (!add(r, failure)) {
+            ok = false;
+            continue;
+        }
+        bool integer = false;
+        const int rate = st.toInt(&integer);
+        const QString ncm = S(d, i, "PRD_NCM");
+        SintegraRecord p(QStringLiteral("75"));
+        p.set("DATA_INICIAL", D(d, i, "SYS_DATE")).set("DATA_FINAL", m_lastZ).set("PRODUTO", product)
+            .set("NCM", ncm.isEmpty() ? QStringLiteral("00000000") : ncm).set("DESCRICAO", S(d, i, "PRD_DESCRIPTION"))
+            .set("UNIDADE", S(d, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
+            .set("ALIQUOTA_ICMS", integer ? Money::fromInt(rate) : Money()).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
+        ok &= add(p, failure);
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::AddRecord60I()
+{
+    if (!m_lastZ.isValid())
+        return true;
+    const DbResult items = m_connection.query(
+        QStringLiteral("SELECT SYS_DATE, POS_NUMBERSERECF, POS_COO, IPS_ID, PRD_CODFISCAL, "
+                       "CAST(IPS_QUANTIDY AS DECIMAL(18,4)) AS IPS_QUANTIDY, IPS_VALUETOT, IPS_VALUEBC, IPS_ST, "
+                       "CAST(IPS_VALUEICMS AS DECIMAL(18,4)) AS IPS_VALUEICMS FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE)"),
+        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+         {QStringLiteral("END_DATE"), m_lastZ}});
+    bool ok = true;
+    for (int i = 0; i < items.rowCount(); ++i) {
+        SintegraRecord r(QStringLiteral("60I"));
+        r.set("DATA", D(items, i, "SYS_DATE")).set("SERIE_ECF", S(items, i, "POS_NUMBERSERECF")).set("MODELO", "2D")
+            .set("COO", items.value(i, "POS_COO").toLongLong()).set("ITEM", items.value(i, "IPS_ID").toLongLong())
+            .set("PRODUTO", S(items, i, "PRD_CODFISCAL")).set("QUANTIDADE", M(items, i, "IPS_QUANTIDY"))
+            .set("VALOR", M(items, i, "IPS_VALUETOT")).set("BASE_ICMS", M(items, i, "IPS_VALUEBC"))
+            .set("SITUACAO", SituationOf(S(items, i, "IPS_ST"))).set("VALOR_ICMS", M(items, i, "IPS_VALUEICMS"));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60I ( Produto:") + S(items, i, "PRD_CODFISCAL")
+                         + QStringLiteral(" Número COO:") + S(items, i, "POS_COO") + QStringLiteral(")"));
+    }
+    return ok;
+}

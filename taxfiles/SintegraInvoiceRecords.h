@@ -68,6 +68,20 @@ public:
     bool AddRecord70();
     bool AddRecord74();
 
+    // The fiscal printers' days. 60M: one per active Z reduction of the period, its
+    // first COO following the terminal's previous reduction, with its 60A per rate and
+    // for cancellations, discounts, substitution and exempt sales. Keeps the last Z
+    // date, which bounds the day items below.
+    bool AddRecord60M();
+    const QDate& lastZDate() const { return m_lastZ; }
+    // Gives the period's coupons without a serial the serial of their day's reduction;
+    // false when that cannot be done (nothing is then to be written).
+    bool UpdateCounterSerials();
+    // 60D: one per day, serial, product and tax situation, with the product's 75.
+    bool AddRecord60D();
+    // 60I: one per coupon item.
+    bool AddRecord60I();
+
 private:
     struct Totals;
     QList<Totals> perDocumentAndCfop(const DbResult& rows, bool purchase) const;
@@ -80,4 +94,5 @@ private:
     DbResult m_company;
     DbResult m_buy;
     DbResult m_sale;
+    QDate m_lastZ;
 };

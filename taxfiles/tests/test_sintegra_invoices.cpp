@@ -240,3 +240,94 @@ TEST_F(SintegraInvoices, ARecordThatCannotBeLaidOutIsLoggedAndLeftOut)
     sintegra::SintegraFile empty;
     EXPECT_FALSE(SintegraInvoiceRecords(db, empty, other).LoadCompany());
 }
+
+TEST_F(SintegraInvoices, CounterDaysGiveTheirReductionsRatesAndItems)
+{
+    for (const char* sql : {
+             "INSERT INTO USERSXPOINTSALE (UPS_ID, UPS_NAME, UPS_LOGIN, UPS_STATUS) VALUES (91, 'CAIXA', 'CAIXA', 'A')",
+             "INSERT INTO POSXSETTIGNS (PST_ID, PST_TERMINAL, COP_ID, PST_TYPEEQUIPAMENT) VALUES (1, 1, 9, 'E')",
+             "INSERT INTO POSXSETTIGNS (PST_ID, PST_TERMINAL, COP_ID, PST_TYPEEQUIPAMENT) VALUES (2, 2, 9, 'E')",
+             // Terminal 1 closed in October at COO 100; terminal 2 has no earlier reduction.
+             "INSERT INTO READZDAY (RDZ_ID, PST_ID, COP_ID, SYS_DATE, RDZ_NUMECF, RDZ_NUMSERIE, RDZ_COOINI, RDZ_COO, RDZ_CRZ, "
+             "RDZ_CRO, RDZ_SALEBRT, RDZ_SALETOT) VALUES (10, 1, 9, '2026-10-31', '001', 'BE0101', 90, 100, '11', '1', 10, 4920)",
+             "INSERT INTO READZDAY (RDZ_ID, PST_ID, COP_ID, SYS_DATE, RDZ_NUMECF, RDZ_NUMSERIE, RDZ_COOINI, RDZ_COO, RDZ_CRZ, "
+             "RDZ_CRO, RDZ_SALEBRT, RDZ_SALETOT, RDZ_CANCICMS, RDZ_STICMS, RDZ_DSCTICMS) "
+             "VALUES (11, 1, 9, '2026-11-10', '001', 'BE0101', 1, 150, '12', '1', 80, 5000, 5, 10, 0)",
+             "INSERT INTO READZDAY (RDZ_ID, PST_ID, COP_ID, SYS_DATE, RDZ_NUMECF, RDZ_NUMSERIE, RDZ_COOINI, RDZ_COO, RDZ_CRZ, "
+             "RDZ_CRO, RDZ_SALEBRT, RDZ_SALETOT) VALUES (12, 2, 9, '2026-11-10', '002', 'BE0202', 31, 40, '3', '1', 0, 700)",
+             "INSERT INTO READZDAY (RDZ_ID, PST_ID, COP_ID, SYS_DATE, RDZ_NUMECF, RDZ_NUMSERIE, RDZ_COO, RDZ_CRZ, RDZ_STATUS) "
+             "VALUES (13, 1, 9, '2026-11-12', '001', 'BE0101', 160, '13', 'I')",
+             "INSERT INTO READZALQTA (RDA_ID, RDZ_ID, PST_ID, RDA_ALIQUOTA, RDA_TOTALAQTA) VALUES (1, 11, 1, 17, 50)",
+             "INSERT INTO READZALQTA (RDA_ID, RDZ_ID, PST_ID, RDA_ALIQUOTA, RDA_TOTALAQTA) VALUES (2, 11, 1, 7, 20)",
+             // A coupon of that day stored without its serial, and one of a day without a reduction.
+             "INSERT INTO POINTSALE (POS_ID, PST_ID, COP_ID, SYS_DATE, PEO_ID, UPS_ID, POS_COO) VALUES (1, 1, 9, '2026-11-10', 1, 91, 150)",
+             "INSERT INTO POINTSALE (POS_ID, PST_ID, COP_ID, SYS_DATE, PEO_ID, UPS_ID, POS_COO) VALUES (2, 1, 9, '2026-11-20', 1, 91, 155)",
+             "INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, IPS_VALUETOT, "
+             "IPS_VALUEBC, IPS_ST, IPS_VALUEICMS) VALUES (1, 1, 1, 1, 1, 2, 10, 20, 20, '17', 3.4)",
+             "INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, IPS_VALUETOT, "
+             "IPS_VALUEBC, IPS_ST, IPS_VALUEICMS) VALUES (2, 1, 1, 2, 1, 1, 10, 10, 10, '17', 1.7)",
+             "INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, IPS_VALUETOT, "
+             "IPS_ST) VALUES (3, 1, 1, 3, 2, 1, 5, 5, 'F')",
+             "INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, IPS_VALUETOT, "
+             "IPS_ST) VALUES (4, 2, 1, 1, 1, 1, 5, 5, '17')",
+         })
+        exec(QString::fromUtf8(sql));
+
+    sintegra::SintegraFile file;
+    SintegraInvoiceRecords records(db, file, Run());
+    ASSERT_TRUE(records.LoadCompany());
+    records.FillRecord10();
+    records.FillRecord11();
+    EXPECT_TRUE(records.AddRecord60M());
+    EXPECT_EQ(records.lastZDate(), QDate(2026, 11, 10));
+    EXPECT_TRUE(records.UpdateCounterSerials());
+    EXPECT_EQ(value(QStringLiteral("SELECT POS_NUMBERSERECF FROM POINTSALE WHERE POS_ID = 1")).toString(), "BE0101");
+    EXPECT_TRUE(records.AddRecord60D());
+    EXPECT_TRUE(records.AddRecord60I());
+    const sintegra::SintegraFile::Built built = file.build();
+    EXPECT_TRUE(built.leftOut.isEmpty()) << built.leftOut.join(' ').toStdString();
+    const QList<Line> lines = ReadFile(built.content);
+
+    QStringList sixties;
+    for (const Line& l : lines) {
+        if (l.type == "60M")
+            sixties << "M " + Column({l}, {"serie", "ordem", "modelo", "cooini", "coofim", "crz", "cro", "bruta", "gt"});
+        else if (l.type == "60A")
+            sixties << "A " + Column({l}, {"serie", "st", "valor"});
+        else if (l.type == "60D")
+            sixties << "D " + Column({l}, {"serie", "produto", "qtd", "valor", "base", "st", "icms"});
+        else if (l.type == "60I")
+            sixties << "I " + Column({l}, {"serie", "coo", "item", "produto", "qtd", "valor", "st"});
+    }
+    EXPECT_EQ(sixties.join(QLatin1Char(0x0a)).toStdString(),
+              (QStringList{
+                   "M BE0101|001|2D|000101|000150|000012|001|0000000000008000|0000000000500000",
+                   "A BE0101|0700|000000002000",
+                   "A BE0101|1700|000000005000",
+                   "A BE0101|CANC|000000000500",
+                   "A BE0101|F|000000001000",
+                   "D BE0101|P001|0000000003000|0000000000003000|0000000000003000|1700|0000000000510",
+                   "D BE0101|P002|0000000001000|0000000000000500|0000000000000000|F|0000000000000",
+                   "I BE0101|000150|001|P001|0000000002000|0000000002000|1700",
+                   "I BE0101|000150|002|P001|0000000001000|0000000001000|1700",
+                   "I BE0101|000150|003|P002|0000000001000|0000000000500|F",
+                   "M BE0202|002|2D|000031|000040|000003|001|0000000000000000|0000000000070000",
+               }.join('\n').toStdString()));
+    EXPECT_EQ(Column(OfType(lines, "75"), {"produto", "ncm", "icms", "dtini", "dtfim"}),
+              QStringLiteral("P001|00000000|1700|20261110|20261110\nP002|00000000|0000|20261110|20261110"));
+}
+
+TEST_F(SintegraInvoices, APeriodWithoutReductionsWritesNoCounterRecords)
+{
+    sintegra::SintegraFile file;
+    SintegraInvoiceRecords records(db, file, Run());
+    ASSERT_TRUE(records.LoadCompany());
+    records.FillRecord10();
+    records.FillRecord11();
+    EXPECT_TRUE(records.AddRecord60M());
+    EXPECT_FALSE(records.lastZDate().isValid());
+    EXPECT_TRUE(records.UpdateCounterSerials());
+    EXPECT_TRUE(records.AddRecord60D());
+    EXPECT_TRUE(records.AddRecord60I());
+    EXPECT_EQ(file.build().lines, 3); // 10, 11 and 90
+}
