@@ -3,11 +3,19 @@
 // document carries once, the extra items, the products, the transport documents and
 // the stock at the inventory's end.
 #include "taxfiles/SintegraInvoiceRecords.h"
+#include "taxfiles/SintegraRunner.h"
 
 #include "platform/taxfiles/tests/SintegraReader.h"
 #include "registrations/tests/RegistrationsFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
 
 using namespace sintegra_reader;
 
@@ -330,4 +338,102 @@ TEST_F(SintegraInvoices, APeriodWithoutReductionsWritesNoCounterRecords)
     EXPECT_TRUE(records.AddRecord60D());
     EXPECT_TRUE(records.AddRecord60I());
     EXPECT_EQ(file.build().lines, 3); // 10, 11 and 90
+}
+
+namespace {
+
+class SintegraRunFile : public SintegraInvoices
+{
+protected:
+    void SetUp() override
+    {
+        SintegraInvoices::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir(folder.path()).mkpath("Sintegra"));
+        QFile old(folder.filePath("Sintegra/Sintegra_01012026.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+
+    static SintegraRequest Request()
+    {
+        SintegraRequest r;
+        r.run = Run();
+        return r;
+    }
+
+    static QString Types(const QList<Line>& lines)
+    {
+        QStringList types;
+        for (const Line& l : lines)
+            if (types.isEmpty() || types.last() != l.type)
+                types << l.type;
+        return types.join(' ');
+    }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(SintegraRunFile, RefusesInTheScreensOrderAndKeepsTheEarlierFile)
+{
+    struct Case {
+        std::function<void(SintegraRequest&)> change;
+        const char* field;
+        const char* message;
+    };
+    const QList<Case> cases{
+        {[](SintegraRequest& r) { r.run.inventoryEnd = QDate(); r.purchases = false; r.run.company = 77; },
+         "dtInvStart", "Data do Inventário deve ser preenchido!"},
+        {[](SintegraRequest& r) { r.run.company = 77; r.run.start = QDate(); }, "edtEmpId", "Empresa não cadastrada!"},
+        {[](SintegraRequest& r) { r.run.start = QDate(); r.run.responsible.clear(); }, "dtInicial", "O Periodo deve ser preenchido!"},
+        {[](SintegraRequest& r) { r.run.end = QDate(); }, "dtInicial", "O Periodo deve ser preenchido!"},
+        {[](SintegraRequest& r) { r.run.start = QDate(2026, 12, 1); }, "dtInicial", "A data inicial deve ser anterior à data final!"},
+        {[](SintegraRequest& r) { r.run.responsible = "  "; }, "edtResponsavel", "O Responsável deve ser preenchido!"},
+    };
+    for (const Case& c : cases) {
+        SintegraRequest request = Request();
+        c.change(request);
+        const Outcome out = WriteSintegraFile(db, request, folder.path());
+        EXPECT_TRUE(out.refused()) << c.message;
+        EXPECT_EQ(out.field, QString::fromLatin1(c.field));
+        EXPECT_EQ(out.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(QDir(folder.filePath("Sintegra")).entryList(QDir::Files), QStringList{"Sintegra_01012026.txt"});
+    }
+}
+
+TEST_F(SintegraRunFile, WritesTheSwitchedSectionsUnderTheServersDate)
+{
+    SintegraRequest all = Request();
+    const OutcomeWith<QString> written = WriteSintegraFile(db, all, folder.path());
+    ASSERT_TRUE(written.ok()) << written.message.toStdString();
+    const QString expected = folder.filePath("Sintegra/Sintegra_" + QDate::currentDate().toString("ddMMyyyy") + ".txt");
+    EXPECT_EQ(written.value, expected);
+    EXPECT_EQ(QDir(folder.filePath("Sintegra")).entryList(QDir::Files), QStringList{QFileInfo(expected).fileName()});
+    QFile f(expected);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Types(ReadFile(f.readAll())), "10 11 50 51 53 54 70 74 75 90");
+
+    // Only "Gerar 54": 50 comes with it, and the switch list shows it.
+    SintegraRequest items = Request();
+    for (bool& on : items.switches.on)
+        on = false;
+    items.switches.on[SintegraSwitches::R54] = true;
+    const OutcomeWith<QString> only54 = WriteSintegraFile(db, items, folder.path());
+    ASSERT_TRUE(only54.ok());
+    EXPECT_TRUE(items.switches.on[SintegraSwitches::R50]);
+    QFile f54(only54.value);
+    ASSERT_TRUE(f54.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Types(ReadFile(f54.readAll())), "10 11 50 54 75 90");
+
+    // Without "Entrada": no purchase record, no 70 and no 74, though both are switched on.
+    SintegraRequest salesOnly = Request();
+    salesOnly.purchases = false;
+    const OutcomeWith<QString> sales = WriteSintegraFile(db, salesOnly, folder.path());
+    ASSERT_TRUE(sales.ok());
+    QFile fs(sales.value);
+    ASSERT_TRUE(fs.open(QIODevice::ReadOnly));
+    const QList<Line> lines = ReadFile(fs.readAll());
+    EXPECT_EQ(Types(lines), "10 11 50 51 53 54 75 90");
+    EXPECT_EQ(Column(OfType(lines, "50"), {"numero"}), QStringLiteral("000501\n000501\n000502"));
 }
