@@ -748,3 +748,28 @@ bool SintegraInvoiceRecords::AddRecord60I()
     }
     return ok;
 }
+
+bool SintegraInvoiceRecords::AddRecord60R()
+{
+    if (!m_lastZ.isValid())
+        return true;
+    const DbResult m = m_connection.query(
+        QStringLiteral("SELECT EXTRACT(YEAR FROM R.SYS_DATE) AS Y, EXTRACT(MONTH FROM R.SYS_DATE) AS M, R.PRD_CODFISCAL, "
+                       "R.IPS_ST, CAST(SUM(R.IPS_QUANTIDY) AS DECIMAL(18,4)) AS IPS_QUANTIDY, "
+                       "CAST(SUM(COALESCE(R.IPS_VALUETOT, 0)) AS DECIMAL(18,4)) AS IPS_VALUETOT, "
+                       "CAST(SUM(COALESCE(R.IPS_VALUEBC, 0)) AS DECIMAL(18,4)) AS IPS_VALUEBC "
+                       "FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE) R "
+                       "GROUP BY 1, 2, R.PRD_ID, R.PRD_CODFISCAL, R.IPS_ST ORDER BY 1, 2, R.PRD_CODFISCAL, R.IPS_ST"),
+        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+         {QStringLiteral("END_DATE"), m_lastZ}});
+    bool ok = true;
+    for (int i = 0; i < m.rowCount(); ++i) {
+        const QString month = QStringLiteral("%1%2").arg(m.value(i, "M").toInt(), 2, 10, QLatin1Char('0')).arg(m.value(i, "Y").toInt());
+        SintegraRecord r(QStringLiteral("60R"));
+        r.set("MES_ANO", month).set("PRODUTO", S(m, i, "PRD_CODFISCAL")).set("QUANTIDADE", M(m, i, "IPS_QUANTIDY"))
+            .set("VALOR", M(m, i, "IPS_VALUETOT")).set("BASE_ICMS", M(m, i, "IPS_VALUEBC"))
+            .set("SITUACAO", SituationOf(S(m, i, "IPS_ST")));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60R ( Produto:") + S(m, i, "PRD_CODFISCAL") + QStringLiteral(")"));
+    }
+    return ok;
+}

@@ -81,6 +81,8 @@ public:
     bool AddRecord60D();
     // 60I: one per coupon item.
     bool AddRecord60I();
+    // 60R: the month's summary per product and tax situation of the coupon items.
+    bool AddRecord60R();
 
 private:
     struct Totals;

@@ -68,6 +68,8 @@ OutcomeWith<QString> WriteSintegraFile(DbConnection& connection, SintegraRequest
             }
             if (records.lastZDate().isValid() && sw.on[S::R60I])
                 records.AddRecord60I();
+            if (records.lastZDate().isValid() && sw.on[S::R60R])
+                records.AddRecord60R();
         }
         if (request.purchases && sw.on[S::R70]) records.AddRecord70();
         if (request.purchases && sw.on[S::R74]) records.AddRecord74();

@@ -292,6 +292,7 @@ TEST_F(SintegraInvoices, CounterDaysGiveTheirReductionsRatesAndItems)
     EXPECT_EQ(value(QStringLiteral("SELECT POS_NUMBERSERECF FROM POINTSALE WHERE POS_ID = 1")).toString(), "BE0101");
     EXPECT_TRUE(records.AddRecord60D());
     EXPECT_TRUE(records.AddRecord60I());
+    EXPECT_TRUE(records.AddRecord60R());
     const sintegra::SintegraFile::Built built = file.build();
     EXPECT_TRUE(built.leftOut.isEmpty()) << built.leftOut.join(' ').toStdString();
     const QList<Line> lines = ReadFile(built.content);
@@ -323,6 +324,10 @@ TEST_F(SintegraInvoices, CounterDaysGiveTheirReductionsRatesAndItems)
                }.join('\n').toStdString()));
     EXPECT_EQ(Column(OfType(lines, "75"), {"produto", "ncm", "icms", "dtini", "dtfim"}),
               QStringLiteral("P001|00000000|1700|20261110|20261110\nP002|00000000|0000|20261110|20261110"));
+    // The month's summary per product and situation.
+    EXPECT_EQ(Column(OfType(lines, "60R"), {"mesano", "produto", "qtd", "valor", "base", "st"}),
+              QStringLiteral("112026|P001|0000000003000|0000000000003000|0000000000003000|1700\n"
+                             "112026|P002|0000000001000|0000000000000500|0000000000000000|F"));
 }
 
 TEST_F(SintegraInvoices, APeriodWithoutReductionsWritesNoCounterRecords)
@@ -337,6 +342,7 @@ TEST_F(SintegraInvoices, APeriodWithoutReductionsWritesNoCounterRecords)
     EXPECT_TRUE(records.UpdateCounterSerials());
     EXPECT_TRUE(records.AddRecord60D());
     EXPECT_TRUE(records.AddRecord60I());
+    EXPECT_TRUE(records.AddRecord60R());
     EXPECT_EQ(file.build().lines, 3); // 10, 11 and 90
 }
 
