@@ -21,19 +21,19 @@ OutcomeWith<QString> WriteSintegraFile(DbConnection& connection, SintegraRequest
     const SintegraRun& run = request.run;
     SintegraSwitches& sw = request.switches;
     if (sw.on[SintegraSwitches::R74] && (!run.inventoryStart.isValid() || !run.inventoryEnd.isValid()))
-        return Outcome::Refusal(QStringLiteral("dtInvStart"), QStringLiteral("Data do Inventário deve ser preenchido!"));
+        return Outcome::Refusal(QStringLiteral("INVENTORY_START"), QStringLiteral("Data do Inventário deve ser preenchido!"));
     sw.applyDependencies();
     try {
         sintegra::SintegraFile file;
         SintegraInvoiceRecords records(connection, file, run);
         if (!records.LoadCompany())
-            return Outcome::Refusal(QStringLiteral("edtEmpId"), QStringLiteral("Empresa não cadastrada!"));
+            return Outcome::Refusal(QStringLiteral("COMPANY"), QStringLiteral("Empresa não cadastrada!"));
         if (!run.start.isValid() || !run.end.isValid())
-            return Outcome::Refusal(QStringLiteral("dtInicial"), QStringLiteral("O Periodo deve ser preenchido!"));
+            return Outcome::Refusal(QStringLiteral("START_DATE"), QStringLiteral("O Periodo deve ser preenchido!"));
         if (run.start > run.end)
-            return Outcome::Refusal(QStringLiteral("dtInicial"), QStringLiteral("A data inicial deve ser anterior à data final!"));
+            return Outcome::Refusal(QStringLiteral("START_DATE"), QStringLiteral("A data inicial deve ser anterior à data final!"));
         if (run.responsible.trimmed().isEmpty())
-            return Outcome::Refusal(QStringLiteral("edtResponsavel"), QStringLiteral("O Responsável deve ser preenchido!"));
+            return Outcome::Refusal(QStringLiteral("RESPONSIBLE"), QStringLiteral("O Responsável deve ser preenchido!"));
 
         QDir folder(baseFolder);
         if (!folder.mkpath(QStringLiteral("Sintegra")) || !folder.cd(QStringLiteral("Sintegra")))

@@ -30,6 +30,6 @@ struct SintegraRequest {
     SintegraSwitches switches;
 };
 
-// Refusals name the screen's control: dtInvStart, edtEmpId, dtInicial, edtResponsavel.
+// Refusals name their field: INVENTORY_START, COMPANY, START_DATE or RESPONSIBLE.
 // Done carries the written file's path.
 OutcomeWith<QString> WriteSintegraFile(DbConnection& connection, SintegraRequest& request, const QString& baseFolder);

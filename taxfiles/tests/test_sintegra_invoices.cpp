@@ -390,12 +390,12 @@ TEST_F(SintegraRunFile, RefusesInTheScreensOrderAndKeepsTheEarlierFile)
     };
     const QList<Case> cases{
         {[](SintegraRequest& r) { r.run.inventoryEnd = QDate(); r.purchases = false; r.run.company = 77; },
-         "dtInvStart", "Data do Inventário deve ser preenchido!"},
-        {[](SintegraRequest& r) { r.run.company = 77; r.run.start = QDate(); }, "edtEmpId", "Empresa não cadastrada!"},
-        {[](SintegraRequest& r) { r.run.start = QDate(); r.run.responsible.clear(); }, "dtInicial", "O Periodo deve ser preenchido!"},
-        {[](SintegraRequest& r) { r.run.end = QDate(); }, "dtInicial", "O Periodo deve ser preenchido!"},
-        {[](SintegraRequest& r) { r.run.start = QDate(2026, 12, 1); }, "dtInicial", "A data inicial deve ser anterior à data final!"},
-        {[](SintegraRequest& r) { r.run.responsible = "  "; }, "edtResponsavel", "O Responsável deve ser preenchido!"},
+         "INVENTORY_START", "Data do Inventário deve ser preenchido!"},
+        {[](SintegraRequest& r) { r.run.company = 77; r.run.start = QDate(); }, "COMPANY", "Empresa não cadastrada!"},
+        {[](SintegraRequest& r) { r.run.start = QDate(); r.run.responsible.clear(); }, "START_DATE", "O Periodo deve ser preenchido!"},
+        {[](SintegraRequest& r) { r.run.end = QDate(); }, "START_DATE", "O Periodo deve ser preenchido!"},
+        {[](SintegraRequest& r) { r.run.start = QDate(2026, 12, 1); }, "START_DATE", "A data inicial deve ser anterior à data final!"},
+        {[](SintegraRequest& r) { r.run.responsible = "  "; }, "RESPONSIBLE", "O Responsável deve ser preenchido!"},
     };
     for (const Case& c : cases) {
         SintegraRequest request = Request();
@@ -442,4 +442,12 @@ TEST_F(SintegraRunFile, WritesTheSwitchedSectionsUnderTheServersDate)
     const QList<Line> lines = ReadFile(fs.readAll());
     EXPECT_EQ(Types(lines), "10 11 50 51 53 54 75 90");
     EXPECT_EQ(Column(OfType(lines, "50"), {"numero"}), QStringLiteral("000501\n000501\n000502"));
+}
+
+TEST_F(SintegraInvoices, SalesOfAConsumerModelHaveNoIpiRecord)
+{
+    exec(QStringLiteral("UPDATE TEMPLATENF SET TNF_TEMPLATE = '65' WHERE TNF_ID = 9"));
+    const QList<Line> lines = Write();
+    EXPECT_EQ(Column(OfType(lines, "51"), {"numero", "cfop"}), QStringLiteral("234567|1102\n234567|1403"));
+    EXPECT_EQ(OfType(lines, "50").size(), 5);
 }
