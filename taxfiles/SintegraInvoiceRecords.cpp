@@ -1,0 +1,775 @@
+#include "taxfiles/SintegraInvoiceRecords.h"
+
+#include "core/base/DayLog.h"
+#include "platform/base/TivraError.h"
+#include "platform/db/DbConnection.h"
+
+#include <QRegularExpression>
+#include <QVariantMap>
+
+using sintegra::SintegraRecord;
+
+namespace {
+
+// Transport documents go to record 70, never to 50 to 54.
+const char* const kTransportModels = "('08','09','57','11','8','9')";
+
+QString StateRegistration(const char* prefix)
+{
+    return QStringLiteral("CASE WHEN %1_TYPE = 1 THEN %1_INSESTADUAL "
+                          "WHEN %1_TYPE = 0 AND COALESCE(%1_INSPRODRURAL, '') <> '' THEN %1_INSPRODRURAL "
+                          "ELSE 'ISENTO' END")
+        .arg(QLatin1String(prefix));
+}
+
+// The optional conditions of the run: the company and the period, each only when
+// given, always as bound values.
+QString Conditions(const char* alias, const char* dateColumn, const char* numberColumn, int company,
+                   const QDate& start, const QDate& end, int number, QVariantMap& params)
+{
+    QString where;
+    if (company > 0) {
+        where += QStringLiteral(" AND %1.COP_ID = :COMPANY").arg(QLatin1String(alias));
+        params.insert(QStringLiteral("COMPANY"), company);
+    }
+    if (start.isValid() && end.isValid()) {
+        where += QStringLiteral(" AND %1.%2 BETWEEN :START_DATE AND :END_DATE").arg(QLatin1String(alias), QLatin1String(dateColumn));
+        params.insert(QStringLiteral("START_DATE"), start);
+        params.insert(QStringLiteral("END_DATE"), end);
+    }
+    if (number > 0) {
+        where += QStringLiteral(" AND %1.%2 = :NUMBER").arg(QLatin1String(alias), QLatin1String(numberColumn));
+        params.insert(QStringLiteral("NUMBER"), number);
+    }
+    return where;
+}
+
+Money M(const DbResult& r, int row, const char* column)
+{
+    const QVariant& v = r.value(row, column);
+    if (!v.isValid())
+        return Money();
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>();
+    return Money::fromDoubleRounded(v.toDouble());
+}
+
+QString S(const DbResult& r, int row, const char* column)
+{
+    return r.value(row, column).toString().trimmed();
+}
+
+// A state registration as the file takes it: without blanks, parentheses and , - . /
+// ("ISENTO" stays as it is).
+QString IE(const DbResult& r, int row, const char* column)
+{
+    QString v = S(r, row, column);
+    static const QRegularExpression punctuation(QStringLiteral("[\\s().,/-]"));
+    v.remove(punctuation);
+    return v;
+}
+
+QDate D(const DbResult& r, int row, const char* column)
+{
+    return r.value(row, column).toDate();
+}
+
+QString Situation(const QString& status, bool denied)
+{
+    if (status == QLatin1String("C"))
+        return QStringLiteral("S");
+    if (denied && status == QLatin1String("N"))
+        return QStringLiteral("2");
+    return QStringLiteral("N");
+}
+
+bool IpiModel(const QString& model)
+{
+    return model == QLatin1String("01") || model == QLatin1String("1") || model == QLatin1String("55");
+}
+
+const char* const kBuySelect =
+    "SELECT D.DVB_ID, D.DVB_NUMBER, D.DVB_STATUS, D.DVB_DATEDELIVERY, D.DVB_THIRD, D.COP_ID, "
+    "D.DVB_VALUEBCICMSST, D.DVB_VALUEFCPST, D.DVB_VALUESEG, S.SUP_DOC, %1 AS SUP_INSESTADUAL, "
+    "C.CIT_UF, D.DVB_MODELNFE AS TNF_TEMPLATE, D.DVB_SERIE AS TNF_SERIE, F.CFO_CODE, I.IDB_ALIQICMS, "
+    "CAST(SUM(COALESCE(I.IDB_VALUETOT, 0) + COALESCE(I.IDB_VALUEUNITICMSFONT, 0) + COALESCE(I.IDB_VALUEUNITFRETE, 0) "
+    "+ COALESCE(I.IDB_VALUEUNITDESPACES, 0) + COALESCE(I.IDB_VALUEUNITIPIENTR, 0) - COALESCE(I.IDB_VALUEUNITDISCOUNT, 0)) "
+    "AS DECIMAL(18,4)) AS ITEMS_TOT, "
+    "CAST(SUM(COALESCE(I.IDB_BCICMS, 0)) AS DECIMAL(18,4)) AS IDB_BCICMS, "
+    "CAST(SUM(COALESCE(I.IDB_VALUEICMS, 0)) AS DECIMAL(18,4)) AS IDB_VALUEICMS, "
+    "CAST(SUM(COALESCE(I.IDB_VALUEUNITIPIENTR, 0)) AS DECIMAL(18,4)) AS IDB_VALUEUNITIPIENTR, "
+    "CAST(SUM(COALESCE(I.IDB_VALUEUNITICMSFONT, 0)) AS DECIMAL(18,4)) AS IDB_VALUEUNITICMSFONT, "
+    "CAST(SUM(COALESCE(I.IDB_BCST, 0)) AS DECIMAL(18,4)) AS IDB_BCST "
+    "FROM ITEMDRIVEBUY I "
+    "INNER JOIN DRIVEBUY D ON D.DVB_ID = I.DVB_ID "
+    "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
+    "INNER JOIN SUPPLIER S ON S.SUP_ID = D.SUP_ID "
+    "LEFT JOIN CITY C ON C.CIT_ID = S.CIT_ID "
+    "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+    "WHERE D.DVB_STATUS <> 'I' AND COALESCE(D.DVB_MODELNFE, '') %2 %3 "
+    "GROUP BY D.DVB_ID, D.DVB_NUMBER, D.DVB_STATUS, D.DVB_DATEDELIVERY, D.DVB_THIRD, D.COP_ID, "
+    "D.DVB_VALUEBCICMSST, D.DVB_VALUEFCPST, D.DVB_VALUESEG, S.SUP_DOC, 11, C.CIT_UF, D.DVB_MODELNFE, D.DVB_SERIE, "
+    "F.CFO_CODE, I.IDB_ALIQICMS %4 "
+    "ORDER BY D.DVB_ID, F.CFO_CODE, I.IDB_ALIQICMS";
+
+const char* const kSaleSelect =
+    "SELECT D.DVS_ID, D.DVS_NUMBER, D.DVS_STATUS, D.DVS_DATE, D.DVS_SERIE, D.COP_ID, D.DVS_VALUEICMSST, "
+    "D.DVS_VALUEBCICMSST, D.DVS_VALUEDESP, D.DVS_VALUEFRETE, D.DVS_VALUESEG, P.PEO_DOC, %1 AS PEO_INSESTADUAL, "
+    "C.CIT_UF, N.TNF_TEMPLATE, N.TNF_SERIE, F.CFO_CODE, I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT, "
+    "CAST(SUM(COALESCE(I.IDS_VALUETOT, 0)) AS DECIMAL(18,4)) AS VALUE_TOT, "
+    "CAST(SUM(COALESCE(I.IDS_BCICMS, 0)) AS DECIMAL(18,4)) AS IDS_BCICMS, "
+    "CAST(SUM(COALESCE(I.IDS_VALUEICMS, 0)) AS DECIMAL(18,4)) AS IDS_VALUEICMS, "
+    "CAST(SUM(COALESCE(I.IDS_ICMSST, 0)) AS DECIMAL(18,4)) AS IDS_ICMSST, "
+    "CAST(SUM(COALESCE(I.IDS_VALUEIPI, 0)) AS DECIMAL(18,4)) AS IDS_VALUEIPI, "
+    "CAST(SUM(COALESCE(I.IDS_BCST, 0)) AS DECIMAL(18,4)) AS IDS_BCST "
+    "FROM ITEMDRIVESALE I "
+    "INNER JOIN DRIVESALE D ON D.DVS_ID = I.DVS_ID "
+    "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
+    "INNER JOIN PEOPLE P ON P.PEO_ID = D.PEO_ID "
+    "INNER JOIN COMPANY E ON E.COP_ID = D.COP_ID "
+    "LEFT JOIN CITY C ON C.CIT_ID = P.CIT_ID "
+    "LEFT JOIN TEMPLATENF N ON N.TNF_ID = E.TNF_ID "
+    "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+    "WHERE D.DVS_STATUS <> 'I' %2 "
+    "GROUP BY D.DVS_ID, D.DVS_NUMBER, D.DVS_STATUS, D.DVS_DATE, D.DVS_SERIE, D.COP_ID, D.DVS_VALUEICMSST, "
+    "D.DVS_VALUEBCICMSST, D.DVS_VALUEDESP, D.DVS_VALUEFRETE, D.DVS_VALUESEG, P.PEO_DOC, 13, C.CIT_UF, "
+    "N.TNF_TEMPLATE, N.TNF_SERIE, F.CFO_CODE, I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT "
+    "ORDER BY D.DVS_ID, F.CFO_CODE, I.IDS_ALIQICMS";
+
+} // namespace
+
+struct SintegraInvoiceRecords::Totals {
+    int row = 0;       // the first row of the document and CFOP
+    Money total, ipi, stBase, stRetained, expenses;
+};
+
+SintegraInvoiceRecords::SintegraInvoiceRecords(DbConnection& connection, sintegra::SintegraFile& file,
+                                               const SintegraRun& run)
+    : m_connection(connection), m_file(file), m_run(run)
+{
+}
+
+bool SintegraInvoiceRecords::LoadCompany()
+{
+    m_company = m_connection.query(
+        QStringLiteral("SELECT E.COP_DOC, E.COP_INSESTADUAL, E.COP_NAME, C.CIT_NAME, C.CIT_UF, E.COP_TELEPHONE1, "
+                       "E.COP_ADDRESS, E.COP_NUMBER, E.COP_NEIGHBOR, E.COP_CEP "
+                       "FROM COMPANY E LEFT JOIN CITY C ON C.CIT_ID = E.CIT_ID WHERE E.COP_ID = :COMPANY"),
+        {{QStringLiteral("COMPANY"), m_run.company}});
+    return !m_company.isEmpty();
+}
+
+bool SintegraInvoiceRecords::add(const SintegraRecord& record, const QString& failure)
+{
+    try {
+        (void)record.line(); // every value checked against its field now, not when the file is built
+        m_file.add(record);
+        return true;
+    } catch (const TivraError& e) {
+        WriteLogLines({e.message(), failure});
+        return false;
+    }
+}
+
+void SintegraInvoiceRecords::FillRecord10()
+{
+    const DbResult& c = m_company;
+    SintegraRecord r(QStringLiteral("10"));
+    r.set("CNPJ", S(c, 0, "COP_DOC")).set("IE", IE(c, 0, "COP_INSESTADUAL")).set("NOME", S(c, 0, "COP_NAME"))
+        .set("MUNICIPIO", S(c, 0, "CIT_NAME")).set("UF", S(c, 0, "CIT_UF")).set("FAX", S(c, 0, "COP_TELEPHONE1"))
+        .set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end)
+        .set("ESTRUTURA", QString::number(m_run.agreement)).set("NATUREZA", QString::number(m_run.nature))
+        .set("FINALIDADE", m_run.finality.left(1));
+    m_file.add(r);
+}
+
+void SintegraInvoiceRecords::FillRecord11()
+{
+    const DbResult& c = m_company;
+    SintegraRecord r(QStringLiteral("11"));
+    r.set("LOGRADOURO", S(c, 0, "COP_ADDRESS")).set("NUMERO", S(c, 0, "COP_NUMBER")).set("COMPLEMENTO", QString())
+        .set("BAIRRO", S(c, 0, "COP_NEIGHBOR")).set("CEP", S(c, 0, "COP_CEP")).set("CONTATO", m_run.responsible)
+        .set("TELEFONE", S(c, 0, "COP_TELEPHONE1"));
+    m_file.add(r);
+}
+
+bool SintegraInvoiceRecords::ProcessBuy(int company, const QDate& start, int number, const QDate& end)
+{
+    try {
+        QVariantMap params;
+        const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", company, start, end, number, params);
+        m_buy = m_connection.query(QString::fromLatin1(kBuySelect)
+                                       .arg(StateRegistration("S.SUP"), QStringLiteral("NOT IN"),
+                                            QString::fromLatin1(kTransportModels) + where, QString()),
+                                   params);
+        return true;
+    } catch (const TivraError& e) {
+        WriteLog(QStringLiteral("Erro ao executar ProcessBuy(") + e.message() + QStringLiteral(")"));
+        return false;
+    }
+}
+
+bool SintegraInvoiceRecords::ProcessSale(int company, const QDate& start, int number, const QDate& end)
+{
+    try {
+        QVariantMap params;
+        const QString where = Conditions("D", "DVS_DATE", "DVS_NUMBER", company, start, end, number, params);
+        m_sale = m_connection.query(QString::fromLatin1(kSaleSelect).arg(StateRegistration("P.PEO"), where), params);
+        return true;
+    } catch (const TivraError& e) {
+        WriteLog(QStringLiteral("Erro ao executar ProcessSale(") + e.message() + QStringLiteral(")"));
+        return false;
+    }
+}
+
+// A document's own amounts (insurance, FCP, freight, expenses) count on its first row.
+static bool FirstOfDocument(const DbResult& rows, int row, const char* key)
+{
+    return row == 0 || rows.value(row, key) != rows.value(row - 1, key);
+}
+
+bool SintegraInvoiceRecords::AddRecord50Buy()
+{
+    bool ok = true;
+    const DbResult& b = m_buy;
+    for (int i = 0; i < b.rowCount(); ++i) {
+        const bool first = FirstOfDocument(b, i, "DVB_ID");
+        const Money ownAmounts = first ? M(b, i, "DVB_VALUESEG") + M(b, i, "DVB_VALUEFCPST") : Money();
+        const Money total = M(b, i, "ITEMS_TOT") + ownAmounts;
+        SintegraRecord r(QStringLiteral("50"));
+        r.set("CNPJ", S(b, i, "SUP_DOC")).set("IE", IE(b, i, "SUP_INSESTADUAL")).set("DATA", D(b, i, "DVB_DATEDELIVERY"))
+            .set("UF", S(b, i, "CIT_UF")).set("MODELO", S(b, i, "TNF_TEMPLATE")).set("SERIE", S(b, i, "TNF_SERIE"))
+            .set("NUMERO", S(b, i, "DVB_NUMBER")).set("CFOP", S(b, i, "CFO_CODE"))
+            .set("EMITENTE", S(b, i, "DVB_THIRD") == QLatin1String("T") ? "T" : "P")
+            .set("VALOR_TOTAL", total).set("BASE_ICMS", M(b, i, "IDB_BCICMS")).set("VALOR_ICMS", M(b, i, "IDB_VALUEICMS"))
+            .set("ISENTA", Money()).set("OUTRAS", total - M(b, i, "IDB_BCICMS"))
+            .set("ALIQUOTA", M(b, i, "IDB_ALIQICMS")).set("SITUACAO", Situation(S(b, i, "DVB_STATUS"), false));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 50 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::AddRecord50Sale()
+{
+    bool ok = true;
+    const DbResult& s = m_sale;
+    for (int i = 0; i < s.rowCount(); ++i) {
+        const Money desp = FirstOfDocument(s, i, "DVS_ID")
+            ? M(s, i, "DVS_VALUEFRETE") + M(s, i, "DVS_VALUESEG") + M(s, i, "DVS_VALUEDESP")
+            : Money();
+        const Money rate = M(s, i, "IDS_ALIQICMS") > Money() ? M(s, i, "IDS_ALIQICMS") : M(s, i, "IDS_ICMSSTDEBIT");
+        const Money base = M(s, i, "VALUE_TOT") + desp + M(s, i, "IDS_VALUEIPI");
+        SintegraRecord r(QStringLiteral("50"));
+        r.set("CNPJ", S(s, i, "PEO_DOC")).set("IE", IE(s, i, "PEO_INSESTADUAL")).set("DATA", D(s, i, "DVS_DATE"))
+            .set("UF", S(s, i, "CIT_UF")).set("MODELO", S(s, i, "TNF_TEMPLATE")).set("SERIE", S(s, i, "DVS_SERIE"))
+            .set("NUMERO", S(s, i, "DVS_NUMBER")).set("CFOP", S(s, i, "CFO_CODE")).set("EMITENTE", "P")
+            .set("VALOR_TOTAL", base + M(s, i, "IDS_ICMSST")).set("BASE_ICMS", M(s, i, "IDS_BCICMS"))
+            .set("VALOR_ICMS", M(s, i, "IDS_VALUEICMS")).set("ISENTA", Money())
+            .set("OUTRAS", base - M(s, i, "IDS_BCICMS")).set("ALIQUOTA", rate)
+            .set("SITUACAO", Situation(S(s, i, "DVS_STATUS"), true));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 50 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
+    }
+    return ok;
+}
+
+// One entry per document and CFOP (the rows come ordered so), summed over its rates.
+QList<SintegraInvoiceRecords::Totals> SintegraInvoiceRecords::perDocumentAndCfop(const DbResult& rows, bool purchase) const
+{
+    const char* key = purchase ? "DVB_ID" : "DVS_ID";
+    QList<Totals> out;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const bool firstOfDocument = FirstOfDocument(rows, i, key);
+        if (firstOfDocument || rows.value(i, "CFO_CODE") != rows.value(i - 1, "CFO_CODE"))
+            out.append(Totals{i, {}, {}, {}, {}, {}});
+        Totals& t = out.last();
+        if (purchase) {
+            t.total += M(rows, i, "ITEMS_TOT");
+            t.ipi += M(rows, i, "IDB_VALUEUNITIPIENTR");
+            t.stBase += M(rows, i, "IDB_BCST");
+            t.stRetained += M(rows, i, "IDB_VALUEUNITICMSFONT");
+            if (firstOfDocument) {
+                t.total += M(rows, i, "DVB_VALUESEG") + M(rows, i, "DVB_VALUEFCPST");
+                t.stRetained += M(rows, i, "DVB_VALUEFCPST");
+            }
+        } else {
+            t.total += M(rows, i, "VALUE_TOT") + M(rows, i, "IDS_VALUEIPI") + M(rows, i, "IDS_ICMSST");
+            t.ipi += M(rows, i, "IDS_VALUEIPI");
+            t.stBase += M(rows, i, "IDS_BCST");
+            t.stRetained += M(rows, i, "IDS_ICMSST");
+            if (firstOfDocument) {
+                t.total += M(rows, i, "DVS_VALUEFRETE") + M(rows, i, "DVS_VALUESEG") + M(rows, i, "DVS_VALUEDESP");
+                t.expenses += M(rows, i, "DVS_VALUEDESP");
+            }
+        }
+    }
+    return out;
+}
+
+bool SintegraInvoiceRecords::AddRecord51Buy()
+{
+    bool ok = true;
+    const DbResult& b = m_buy;
+    for (const Totals& t : perDocumentAndCfop(b, true)) {
+        const int i = t.row;
+        if (!IpiModel(S(b, i, "TNF_TEMPLATE")))
+            continue;
+        SintegraRecord r(QStringLiteral("51"));
+        r.set("CNPJ", S(b, i, "SUP_DOC")).set("IE", IE(b, i, "SUP_INSESTADUAL")).set("DATA", D(b, i, "DVB_DATEDELIVERY"))
+            .set("UF", S(b, i, "CIT_UF")).set("SERIE", S(b, i, "TNF_SERIE")).set("NUMERO", S(b, i, "DVB_NUMBER"))
+            .set("CFOP", S(b, i, "CFO_CODE")).set("VALOR_TOTAL", t.total).set("VALOR_IPI", t.ipi)
+            .set("ISENTA_IPI", Money()).set("OUTRAS_IPI", Money()).set("SITUACAO", Situation(S(b, i, "DVB_STATUS"), false));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 51 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::AddRecord51Sale()
+{
+    bool ok = true;
+    const DbResult& s = m_sale;
+    for (const Totals& t : perDocumentAndCfop(s, false)) {
+        const int i = t.row;
+        if (!IpiModel(S(s, i, "TNF_TEMPLATE")))
+            continue;
+        SintegraRecord r(QStringLiteral("51"));
+        r.set("CNPJ", S(s, i, "PEO_DOC")).set("IE", IE(s, i, "PEO_INSESTADUAL")).set("DATA", D(s, i, "DVS_DATE"))
+            .set("UF", S(s, i, "CIT_UF")).set("SERIE", S(s, i, "DVS_SERIE")).set("NUMERO", S(s, i, "DVS_NUMBER"))
+            .set("CFOP", S(s, i, "CFO_CODE")).set("VALOR_TOTAL", t.total).set("VALOR_IPI", t.ipi)
+            .set("ISENTA_IPI", Money()).set("OUTRAS_IPI", Money()).set("SITUACAO", Situation(S(s, i, "DVS_STATUS"), true));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 51 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::AddRecord53Buy()
+{
+    bool ok = true;
+    const DbResult& b = m_buy;
+    for (const Totals& t : perDocumentAndCfop(b, true)) {
+        const int i = t.row;
+        if (M(b, i, "DVB_VALUEBCICMSST") <= Money())
+            continue;
+        SintegraRecord r(QStringLiteral("53"));
+        r.set("CNPJ", S(b, i, "SUP_DOC")).set("IE", IE(b, i, "SUP_INSESTADUAL")).set("DATA", D(b, i, "DVB_DATEDELIVERY"))
+            .set("UF", S(b, i, "CIT_UF")).set("MODELO", S(b, i, "TNF_TEMPLATE")).set("SERIE", S(b, i, "TNF_SERIE"))
+            .set("NUMERO", S(b, i, "DVB_NUMBER")).set("CFOP", S(b, i, "CFO_CODE")).set("EMITENTE", "T")
+            .set("BASE_ST", t.stBase).set("ICMS_RETIDO", t.stRetained).set("DESPESAS", Money())
+            .set("SITUACAO", Situation(S(b, i, "DVB_STATUS"), false)).set("ANTECIPACAO", QString());
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 53 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::AddRecord53Sale()
+{
+    bool ok = true;
+    const DbResult& s = m_sale;
+    for (const Totals& t : perDocumentAndCfop(s, false)) {
+        const int i = t.row;
+        if (M(s, i, "DVS_VALUEBCICMSST") <= Money())
+            continue;
+        SintegraRecord r(QStringLiteral("53"));
+        r.set("CNPJ", S(s, i, "PEO_DOC")).set("IE", IE(s, i, "PEO_INSESTADUAL")).set("DATA", D(s, i, "DVS_DATE"))
+            .set("UF", S(s, i, "CIT_UF")).set("MODELO", S(s, i, "TNF_TEMPLATE")).set("SERIE", S(s, i, "DVS_SERIE"))
+            .set("NUMERO", S(s, i, "DVS_NUMBER")).set("CFOP", S(s, i, "CFO_CODE")).set("EMITENTE", "P")
+            .set("BASE_ST", t.stBase).set("ICMS_RETIDO", t.stRetained).set("DESPESAS", t.expenses)
+            .set("SITUACAO", Situation(S(s, i, "DVS_STATUS"), true)).set("ANTECIPACAO", QString());
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 53 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
+    }
+    return ok;
+}
+
+void SintegraInvoiceRecords::extraItems(const DbResult& items, bool purchase, const QString& cfop, bool& ok)
+{
+    // `items` row 0 is the ended document's last item row.
+    const char* const kind = purchase ? "Compra" : "Venda";
+    struct Extra {
+        const char* item;
+        const char* column;
+        const char* words;
+    };
+    const Extra extras[] = {
+        {"991", purchase ? "DVB_VALUEFRETE" : "DVS_VALUEFRETE", "Frete"},
+        {"999", purchase ? "DVB_VALUEDESP" : "DVS_VALUEDESP", "Outras Despesas"},
+        {"992", purchase ? "DVB_VALUESEG" : "DVS_VALUESEG", "Seguro"},
+    };
+    for (const Extra& e : extras) {
+        const Money amount = M(items, 0, e.column);
+        if (amount <= Money())
+            continue;
+        SintegraRecord r(QStringLiteral("54"));
+        r.set("CNPJ", S(items, 0, "DOC")).set("MODELO", S(items, 0, "EXTRA_MODEL")).set("SERIE", S(items, 0, "EXTRA_SERIE"))
+            .set("NUMERO", S(items, 0, "NUMERO")).set("CFOP", cfop).set("CST", QString())
+            .set("ITEM", qint64(QString::fromLatin1(e.item).toInt())).set("PRODUTO", QString())
+            .set("QUANTIDADE", Money()).set("VALOR_PRODUTO", Money()).set("DESCONTO", amount).set("BASE_ICMS", Money())
+            .set("BASE_ST", Money()).set("VALOR_IPI", Money()).set("ALIQUOTA", Money());
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 54 %1 %2 Nf-e: ").arg(QLatin1String(kind), QLatin1String(e.words))
+                         + S(items, 0, "NUMERO"));
+    }
+}
+
+bool SintegraInvoiceRecords::AddRecord54Buy()
+{
+    const QString sql = QStringLiteral(
+        "SELECT D.DVB_ID AS DOC_ID, S.SUP_DOC AS DOC, D.DVB_MODELNFE AS MODELO, D.DVB_SERIE AS SERIE, "
+        "D.DVB_MODELNFE AS EXTRA_MODEL, D.DVB_SERIE AS EXTRA_SERIE, D.DVB_NUMBER AS NUMERO, "
+        "F.CFO_CODE, I.IDB_CST AS CST, CAST(I.IDB_QUANTIDY AS DECIMAL(18,4)) AS QUANTIDADE, I.IDB_NCM AS NCM, "
+        "CAST(I.IDB_VALUETOT AS DECIMAL(18,4)) AS VALOR, I.IDB_VALUEUNITDISCOUNT AS DESCONTO, I.IDB_BCICMS AS BASE_ICMS, "
+        "CASE WHEN I.IDB_CST IN ('010', '030', '070') THEN I.IDB_BCST ELSE 0 END AS BASE_ST, "
+        "I.IDB_VALUEUNITIPIENTR AS IPI, I.IDB_ALIQICMS AS ALIQUOTA, "
+        "P.PRD_CODFISCAL, P.PRD_DESCRIPTION, P.PRD_EMBSALE, D.DVB_VALUEFRETE, D.DVB_VALUEDESP, D.DVB_VALUESEG "
+        "FROM ITEMDRIVEBUY I INNER JOIN DRIVEBUY D ON D.DVB_ID = I.DVB_ID "
+        "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
+        "INNER JOIN SUPPLIER S ON S.SUP_ID = D.SUP_ID INNER JOIN PRODUCT P ON P.PRD_ID = I.PRD_ID "
+        "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+        "WHERE D.DVB_STATUS <> 'I' AND COALESCE(D.DVB_MODELNFE, '') NOT IN %1 %2 "
+        "ORDER BY D.DVB_ID, D.DVB_NUMBER, P.PRD_CODFISCAL, F.CFO_CODE, I.IDB_ID");
+    QVariantMap params;
+    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, 0, params);
+    const DbResult items = m_connection.query(sql.arg(QString::fromLatin1(kTransportModels), where), params);
+
+    bool ok = true;
+    int item = 0;
+    for (int i = 0; i < items.rowCount(); ++i) {
+        const bool first = FirstOfDocument(items, i, "DOC_ID");
+        item = first ? 1 : item + 1;
+        const QString number = S(items, i, "NUMERO");
+        const QString product = S(items, i, "PRD_CODFISCAL");
+        SintegraRecord r(QStringLiteral("54"));
+        r.set("CNPJ", S(items, i, "DOC")).set("MODELO", S(items, i, "MODELO")).set("SERIE", S(items, i, "SERIE"))
+            .set("NUMERO", number).set("CFOP", S(items, i, "CFO_CODE")).set("CST", S(items, i, "CST"))
+            .set("ITEM", qint64(item)).set("PRODUTO", product).set("QUANTIDADE", M(items, i, "QUANTIDADE"))
+            .set("VALOR_PRODUTO", M(items, i, "VALOR")).set("DESCONTO", M(items, i, "DESCONTO"))
+            .set("BASE_ICMS", M(items, i, "BASE_ICMS")).set("BASE_ST", M(items, i, "BASE_ST"))
+            .set("VALOR_IPI", M(items, i, "IPI")).set("ALIQUOTA", M(items, i, "ALIQUOTA"));
+        const bool added = add(r, QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ") + number);
+        ok &= added;
+        if (added && !product.isEmpty()) {
+            SintegraRecord p(QStringLiteral("75"));
+            p.set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end).set("PRODUTO", product)
+                .set("NCM", S(items, i, "NCM")).set("DESCRICAO", S(items, i, "PRD_DESCRIPTION"))
+                .set("UNIDADE", S(items, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
+                .set("ALIQUOTA_ICMS", M(items, i, "ALIQUOTA")).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
+            ok &= add(p, QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ") + number);
+        }
+        const bool last = i + 1 == items.rowCount() || FirstOfDocument(items, i + 1, "DOC_ID");
+        if (last) {
+            QList<QVariant> values(items.row(i).begin(), items.row(i).end());
+            extraItems(DbResult(items.columns(), values), true, S(items, i, "CFO_CODE"), ok);
+        }
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::AddRecord54Sale()
+{
+    const QString sql = QStringLiteral(
+        "SELECT D.DVS_ID AS DOC_ID, P.PEO_DOC AS DOC, N.TNF_TEMPLATE AS MODELO, D.DVS_SERIE AS SERIE, "
+        "N.TNF_TEMPLATE AS EXTRA_MODEL, N.TNF_SERIE AS EXTRA_SERIE, D.DVS_NUMBER AS NUMERO, "
+        "F.CFO_CODE, I.IDS_CST AS CST, CAST(I.IDS_QUANTIDY AS DECIMAL(18,4)) AS QUANTIDADE, I.IDS_NCM AS NCM, "
+        "CAST(I.IDS_VALUETOT AS DECIMAL(18,4)) AS VALOR, I.IDS_VALUEDISCOUNT AS DESCONTO, I.IDS_BCICMS AS BASE_ICMS, "
+        "I.IDS_BCST AS BASE_ST, I.IDS_VALUEIPI AS IPI, "
+        "CASE WHEN COALESCE(I.IDS_ALIQICMS, 0) > 0 THEN I.IDS_ALIQICMS ELSE I.IDS_ICMSSTDEBIT END AS ALIQUOTA, "
+        "PR.PRD_CODFISCAL, PR.PRD_DESCRIPTION, PR.PRD_EMBSALE, D.DVS_VALUEFRETE, D.DVS_VALUEDESP, D.DVS_VALUESEG "
+        "FROM ITEMDRIVESALE I INNER JOIN DRIVESALE D ON D.DVS_ID = I.DVS_ID "
+        "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
+        "INNER JOIN PEOPLE P ON P.PEO_ID = D.PEO_ID INNER JOIN COMPANY E ON E.COP_ID = D.COP_ID "
+        "LEFT JOIN TEMPLATENF N ON N.TNF_ID = E.TNF_ID INNER JOIN PRODUCT PR ON PR.PRD_ID = I.PRD_ID "
+        "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+        "WHERE D.DVS_STATUS <> 'I' %1 "
+        "ORDER BY D.DVS_ID, D.DVS_NUMBER, PR.PRD_CODFISCAL, I.IDS_ID");
+    QVariantMap params;
+    const QString where = Conditions("D", "DVS_DATE", "DVS_NUMBER", m_run.company, m_run.start, m_run.end, 0, params);
+    const DbResult items = m_connection.query(sql.arg(where), params);
+
+    bool ok = true;
+    int item = 0;
+    for (int i = 0; i < items.rowCount(); ++i) {
+        item = FirstOfDocument(items, i, "DOC_ID") ? 1 : item + 1;
+        const QString number = S(items, i, "NUMERO");
+        const QString product = S(items, i, "PRD_CODFISCAL");
+        SintegraRecord r(QStringLiteral("54"));
+        r.set("CNPJ", S(items, i, "DOC")).set("MODELO", S(items, i, "MODELO")).set("SERIE", S(items, i, "SERIE"))
+            .set("NUMERO", number).set("CFOP", S(items, i, "CFO_CODE")).set("CST", S(items, i, "CST"))
+            .set("ITEM", qint64(item)).set("PRODUTO", product).set("QUANTIDADE", M(items, i, "QUANTIDADE"))
+            .set("VALOR_PRODUTO", M(items, i, "VALOR")).set("DESCONTO", M(items, i, "DESCONTO"))
+            .set("BASE_ICMS", M(items, i, "BASE_ICMS")).set("BASE_ST", M(items, i, "BASE_ST"))
+            .set("VALOR_IPI", M(items, i, "IPI")).set("ALIQUOTA", M(items, i, "ALIQUOTA"));
+        const bool added = add(r, QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ") + number);
+        ok &= added;
+        if (added && !product.isEmpty()) {
+            SintegraRecord p(QStringLiteral("75"));
+            p.set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end).set("PRODUTO", product)
+                .set("NCM", S(items, i, "NCM")).set("DESCRICAO", S(items, i, "PRD_DESCRIPTION"))
+                .set("UNIDADE", S(items, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
+                .set("ALIQUOTA_ICMS", M(items, i, "ALIQUOTA")).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
+            ok &= add(p, QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ") + number);
+        }
+        if (i + 1 == items.rowCount() || FirstOfDocument(items, i + 1, "DOC_ID")) {
+            QList<QVariant> values(items.row(i).begin(), items.row(i).end());
+            extraItems(DbResult(items.columns(), values), false, S(items, i, "CFO_CODE"), ok);
+        }
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::AddRecord70()
+{
+    const QString sql = QStringLiteral(
+        "SELECT D.DVB_NUMBER, D.DVB_STATUS, D.DVB_DATEDELIVERY, D.DVB_PREPAID, S.SUP_DOC, %1 AS SUP_INSESTADUAL, "
+        "C.CIT_UF, D.DVB_MODELNFE AS TNF_TEMPLATE, D.DVB_SERIE AS TNF_SERIE, F.CFO_CODE, "
+        "CAST(SUM(COALESCE(I.IDB_VALUETOT, 0) + COALESCE(I.IDB_VALUEUNITICMSFONT, 0) + COALESCE(I.IDB_VALUEUNITFRETE, 0) "
+        "+ COALESCE(I.IDB_VALUEUNITDESPACES, 0) + COALESCE(I.IDB_VALUEUNITIPIENTR, 0) - COALESCE(I.IDB_VALUEUNITDISCOUNT, 0)) "
+        "AS DECIMAL(18,4)) AS VALUE_TOT, "
+        "CAST(SUM(COALESCE(I.IDB_BCICMS, 0)) AS DECIMAL(18,4)) AS IDB_BCICMS, "
+        "CAST(SUM(COALESCE(I.IDB_VALUEICMS, 0)) AS DECIMAL(18,4)) AS IDB_VALUEICMS "
+        "FROM ITEMDRIVEBUY I INNER JOIN DRIVEBUY D ON D.DVB_ID = I.DVB_ID "
+        "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
+        "INNER JOIN SUPPLIER S ON S.SUP_ID = D.SUP_ID LEFT JOIN CITY C ON C.CIT_ID = S.CIT_ID "
+        "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+        "WHERE D.DVB_STATUS <> 'I' AND D.DVB_MODELNFE IN %2 %3 "
+        "GROUP BY D.DVB_ID, D.DVB_NUMBER, D.DVB_STATUS, D.DVB_DATEDELIVERY, D.DVB_PREPAID, S.SUP_DOC, 6, C.CIT_UF, "
+        "D.DVB_MODELNFE, D.DVB_SERIE, F.CFO_CODE, I.IDB_ALIQICMS "
+        "ORDER BY F.CFO_CODE DESC, D.DVB_ID");
+    QVariantMap params;
+    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, 0, params);
+    const DbResult t = m_connection.query(sql.arg(StateRegistration("S.SUP"), QString::fromLatin1(kTransportModels), where), params);
+    bool ok = true;
+    for (int i = 0; i < t.rowCount(); ++i) {
+        SintegraRecord r(QStringLiteral("70"));
+        r.set("CNPJ", S(t, i, "SUP_DOC")).set("IE", IE(t, i, "SUP_INSESTADUAL")).set("DATA", D(t, i, "DVB_DATEDELIVERY"))
+            .set("UF", S(t, i, "CIT_UF")).set("MODELO", S(t, i, "TNF_TEMPLATE")).set("SERIE", S(t, i, "TNF_SERIE").left(1))
+            .set("SUBSERIE", QString()).set("NUMERO", S(t, i, "DVB_NUMBER")).set("CFOP", S(t, i, "CFO_CODE"))
+            .set("VALOR_TOTAL", M(t, i, "VALUE_TOT")).set("BASE_ICMS", M(t, i, "IDB_BCICMS"))
+            .set("VALOR_ICMS", M(t, i, "IDB_VALUEICMS")).set("ISENTA", Money())
+            .set("OUTRAS", M(t, i, "VALUE_TOT") - M(t, i, "IDB_BCICMS"))
+            .set("CIF_FOB", qint64(S(t, i, "DVB_PREPAID") == QLatin1String("S") ? 2 : 1))
+            .set("SITUACAO", S(t, i, "DVB_STATUS") == QLatin1String("C") ? "S" : "N");
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 70 ( Nota Nro:") + S(t, i, "DVB_NUMBER") + QStringLiteral(")"));
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::AddRecord74()
+{
+    // The stock the company holds at the inventory's end: its active rows up to that day.
+    const QString sql = QStringLiteral(
+        "SELECT P.PRD_CODFISCAL AS CODIGO, CAST(SUM(X.PRS_QTDE) AS DECIMAL(18,4)) AS ESTOQUE, "
+        "(SELECT MAX(COALESCE(CAST(R.PRP_PRICEMARGZERO AS DECIMAL(18,4)), CAST(R.PRP_PRICECUST AS DECIMAL(18,4)))) "
+        " FROM PRICEPRODUCT R WHERE R.PRD_ID = P.PRD_ID) AS PRECOCUSTO "
+        "FROM PRODUCT P INNER JOIN PRODUCTXSTOCK X ON X.PRD_ID = P.PRD_ID AND X.PRS_STATUS = 'A' "
+        "WHERE P.PRD_STATUS = 'A' AND X.SYS_DATE <= :INVENTORY_END AND X.COP_ID = :COMPANY "
+        "GROUP BY P.PRD_ID, P.PRD_CODFISCAL, P.PRD_DESCRIPTION ORDER BY P.PRD_DESCRIPTION");
+    const DbResult s = m_connection.query(sql, {{QStringLiteral("INVENTORY_END"), m_run.inventoryEnd},
+                                                 {QStringLiteral("COMPANY"), m_run.company}});
+    bool ok = true;
+    for (int i = 0; i < s.rowCount(); ++i) {
+        const Money quantity = M(s, i, "ESTOQUE");
+        SintegraRecord r(QStringLiteral("74"));
+        r.set("DATA", m_run.inventoryEnd).set("PRODUTO", S(s, i, "CODIGO")).set("QUANTIDADE", quantity)
+            .set("VALOR", M(s, i, "PRECOCUSTO").mul(quantity)).set("POSSE", "1")
+            .set("CNPJ_POSSUIDOR", S(m_company, 0, "COP_DOC")).set("IE_POSSUIDOR", IE(m_company, 0, "COP_INSESTADUAL"))
+            .set("UF_POSSUIDOR", S(m_company, 0, "CIT_UF"));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 74 ( Produto:") + S(s, i, "CODIGO") + QStringLiteral(")"));
+    }
+    return ok;
+}
+
+namespace {
+
+// A rate as the records 60 write it: two integer digits and two decimals, no separator.
+QString RateText(Money rate)
+{
+    return QString::number(rate.units() / 100).rightJustified(4, QLatin1Char('0'));
+}
+
+// The tax situation of a coupon item: a whole rate ("17" -> "1700"), "CANC", or the
+// second character of the printer's code ("FF" -> "F").
+QString SituationOf(const QString& st)
+{
+    bool integer = false;
+    const int rate = st.toInt(&integer);
+    if (integer)
+        return RateText(Money::fromInt(rate));
+    if (st == QLatin1String("CANC"))
+        return st;
+    return st.mid(1, 1);
+}
+
+} // namespace
+
+bool SintegraInvoiceRecords::AddRecord60M()
+{
+    const DbResult z = m_connection.query(
+        QStringLiteral(
+            "SELECT R.SYS_DATE, R.RDZ_ID, R.PST_ID, R.RDZ_NUMECF, R.RDZ_NUMSERIE, R.RDZ_COO, R.RDZ_CRZ, R.RDZ_CRO, "
+            "R.RDZ_SALEBRT, R.RDZ_SALETOT, "
+            "COALESCE((SELECT FIRST 1 P.RDZ_COO + 1 FROM READZDAY P WHERE P.PST_ID = R.PST_ID AND P.COP_ID = R.COP_ID "
+            "  AND COALESCE(P.RDZ_STATUS, 'A') = 'A' AND P.SYS_DATE < R.SYS_DATE ORDER BY P.SYS_DATE DESC, P.RDZ_ID DESC), "
+            "  R.RDZ_COOINI) AS RDZ_COOINI "
+            "FROM READZDAY R WHERE R.COP_ID = :COMPANY AND COALESCE(R.RDZ_STATUS, 'A') = 'A' "
+            "AND R.SYS_DATE BETWEEN :START_DATE AND :END_DATE ORDER BY R.SYS_DATE, R.PST_ID, R.RDZ_ID"),
+        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+         {QStringLiteral("END_DATE"), m_run.end}});
+    m_lastZ = z.isEmpty() ? QDate() : D(z, z.rowCount() - 1, "SYS_DATE");
+
+    bool ok = true;
+    for (int i = 0; i < z.rowCount(); ++i) {
+        const QString failure = QStringLiteral("Erro ao gerar Registro 60M ( Term:") + S(z, i, "RDZ_NUMECF")
+            + QStringLiteral(" Data:") + D(z, i, "SYS_DATE").toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")");
+        try {
+            SintegraRecord r(QStringLiteral("60M"));
+            r.set("DATA", D(z, i, "SYS_DATE")).set("SERIE_ECF", S(z, i, "RDZ_NUMSERIE"))
+                .set("ORDEM_ECF", qint64(S(z, i, "RDZ_NUMECF").toLongLong())).set("MODELO", "2D")
+                .set("COO_INICIAL", z.value(i, "RDZ_COOINI").toLongLong()).set("COO_FINAL", z.value(i, "RDZ_COO").toLongLong())
+                .set("CRZ", qint64(S(z, i, "RDZ_CRZ").toLongLong())).set("CRO", qint64(S(z, i, "RDZ_CRO").toLongLong()))
+                .set("VENDA_BRUTA", M(z, i, "RDZ_SALEBRT")).set("TOTAL_GERAL", M(z, i, "RDZ_SALETOT"));
+            ok &= add(r, failure);
+        } catch (const TivraError& e) {
+            WriteLogLines({e.message(), failure});
+            ok = false;
+        }
+    }
+
+    for (int i = 0; i < z.rowCount(); ++i) {
+        const QString failure = QStringLiteral("Erro ao gerar Registro 60A ( Term:") + S(z, i, "RDZ_NUMECF")
+            + QStringLiteral(" Data:") + D(z, i, "SYS_DATE").toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")");
+        const QVariantMap reduction{{QStringLiteral("RDZ"), z.value(i, "RDZ_ID")}, {QStringLiteral("PST"), z.value(i, "PST_ID")},
+                                    {QStringLiteral("COMPANY"), m_run.company}};
+        const auto add60A = [&](const QString& situation, Money value) {
+            SintegraRecord r(QStringLiteral("60A"));
+            r.set("DATA", D(z, i, "SYS_DATE")).set("SERIE_ECF", S(z, i, "RDZ_NUMSERIE")).set("SITUACAO", situation).set("VALOR", value);
+            ok &= add(r, failure);
+        };
+        const DbResult rates = m_connection.query(
+            QStringLiteral("SELECT RDA_ALIQUOTA, RDA_TOTALAQTA FROM SP_RECORD60ALQTA(:RDZ, :PST)"), reduction);
+        for (int k = 0; k < rates.rowCount(); ++k)
+            add60A(RateText(M(rates, k, "RDA_ALIQUOTA")), M(rates, k, "RDA_TOTALAQTA"));
+        const DbResult others = m_connection.query(
+            QStringLiteral("SELECT FIRST 1 RDZ_CANCICMS, RDZ_DSCTICMS, RDZ_STICMS, RDZ_ISEICMS FROM SP_RECORD60OUTROS(:COMPANY, :RDZ, :PST)"),
+            reduction);
+        if (others.isEmpty())
+            continue;
+        const struct {
+            const char* situation;
+            const char* column;
+        } totals[] = {{"CANC", "RDZ_CANCICMS"}, {"DESC", "RDZ_DSCTICMS"}, {"F", "RDZ_STICMS"}, {"I", "RDZ_ISEICMS"}};
+        for (const auto& t : totals)
+            if (M(others, 0, t.column) > Money())
+                add60A(QString::fromLatin1(t.situation), M(others, 0, t.column));
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::UpdateCounterSerials()
+{
+    if (!m_lastZ.isValid())
+        return true;
+    try {
+        m_connection.execute(QStringLiteral("EXECUTE PROCEDURE SP_UPDATESERIEMFA(:COMPANY, :START_DATE, :END_DATE)"),
+                             {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+                              {QStringLiteral("END_DATE"), m_lastZ}});
+        return true;
+    } catch (const TivraError& e) {
+        WriteLog(e.message());
+        return false;
+    }
+}
+
+bool SintegraInvoiceRecords::AddRecord60D()
+{
+    if (!m_lastZ.isValid())
+        return true;
+    // The day's items summed per serial, product and situation; a rate's item value
+    // raised by its stored difference.
+    const DbResult d = m_connection.query(
+        QStringLiteral(
+            "SELECT X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_CODFISCAL, X.IPS_ST, MIN(X.PRD_NCM) AS PRD_NCM, "
+            "MIN(X.PRD_DESCRIPTION) AS PRD_DESCRIPTION, MIN(X.PRD_EMBSALE) AS PRD_EMBSALE, "
+            "CAST(SUM(X.IPS_QUANTIDY) AS DECIMAL(18,4)) AS IPS_QUANTIDY, CAST(SUM(X.VALUE_TOT) AS DECIMAL(18,4)) AS IPS_VALUETOT, "
+            "CAST(SUM(COALESCE(X.IPS_VALUEBC, 0)) AS DECIMAL(18,4)) AS IPS_VALUEBC, "
+            "CAST(SUM(COALESCE(X.IPS_VALUEICMS, 0)) AS DECIMAL(18,4)) AS IPS_VALUEICMS "
+            "FROM (SELECT R.*, COALESCE(R.IPS_VALUETOT, 0) + CASE WHEN R.IPS_ST SIMILAR TO '[0-9]+' THEN "
+            "  COALESCE((SELECT SUM(T.IPS_VALUETOT) FROM DIFF60_TMP T WHERE T.PRD_ID = R.PRD_ID AND T.SYS_DATE = R.SYS_DATE "
+            "   AND T.POS_COO = R.POS_COO AND T.IPS_ID = R.IPS_ID AND T.PST_ID = R.PST_ID "
+            "   AND T.RDA_ALIQUOTA = CAST(R.IPS_ST AS DECIMAL(10,2)) AND T.IPS_ITEM = 'N'), 0) ELSE 0 END AS VALUE_TOT "
+            "  FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE) R) X "
+            "GROUP BY X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_ID, X.PRD_CODFISCAL, X.IPS_ST "
+            "ORDER BY X.IPS_ST, X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_CODFISCAL"),
+        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+         {QStringLiteral("END_DATE"), m_lastZ}});
+    bool ok = true;
+    for (int i = 0; i < d.rowCount(); ++i) {
+        const QString st = S(d, i, "IPS_ST");
+        const QString product = S(d, i, "PRD_CODFISCAL");
+        const QString failure = QStringLiteral("Erro ao gerar Registro 60D ( Produto:") + product
+            + QStringLiteral(" Número:") + S(d, i, "POS_NUMBERSERECF") + QStringLiteral(")");
+        SintegraRecord r(QStringLiteral("60D"));
+        r.set("DATA", D(d, i, "SYS_DATE")).set("SERIE_ECF", S(d, i, "POS_NUMBERSERECF")).set("PRODUTO", product)
+            .set("QUANTIDADE", M(d, i, "IPS_QUANTIDY")).set("VALOR", M(d, i, "IPS_VALUETOT"))
+            .set("BASE_ICMS", M(d, i, "IPS_VALUEBC")).set("SITUACAO", SituationOf(st)).set("VALOR_ICMS", M(d, i, "IPS_VALUEICMS"));
+        if (!add(r, failure)) {
+            ok = false;
+            continue;
+        }
+        bool integer = false;
+        const int rate = st.toInt(&integer);
+        const QString ncm = S(d, i, "PRD_NCM");
+        SintegraRecord p(QStringLiteral("75"));
+        p.set("DATA_INICIAL", D(d, i, "SYS_DATE")).set("DATA_FINAL", m_lastZ).set("PRODUTO", product)
+            .set("NCM", ncm.isEmpty() ? QStringLiteral("00000000") : ncm).set("DESCRICAO", S(d, i, "PRD_DESCRIPTION"))
+            .set("UNIDADE", S(d, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
+            .set("ALIQUOTA_ICMS", integer ? Money::fromInt(rate) : Money()).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
+        ok &= add(p, failure);
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::AddRecord60I()
+{
+    if (!m_lastZ.isValid())
+        return true;
+    const DbResult items = m_connection.query(
+        QStringLiteral("SELECT SYS_DATE, POS_NUMBERSERECF, POS_COO, IPS_ID, PRD_CODFISCAL, "
+                       "CAST(IPS_QUANTIDY AS DECIMAL(18,4)) AS IPS_QUANTIDY, IPS_VALUETOT, IPS_VALUEBC, IPS_ST, "
+                       "CAST(IPS_VALUEICMS AS DECIMAL(18,4)) AS IPS_VALUEICMS FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE)"),
+        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+         {QStringLiteral("END_DATE"), m_lastZ}});
+    bool ok = true;
+    for (int i = 0; i < items.rowCount(); ++i) {
+        SintegraRecord r(QStringLiteral("60I"));
+        r.set("DATA", D(items, i, "SYS_DATE")).set("SERIE_ECF", S(items, i, "POS_NUMBERSERECF")).set("MODELO", "2D")
+            .set("COO", items.value(i, "POS_COO").toLongLong()).set("ITEM", items.value(i, "IPS_ID").toLongLong())
+            .set("PRODUTO", S(items, i, "PRD_CODFISCAL")).set("QUANTIDADE", M(items, i, "IPS_QUANTIDY"))
+            .set("VALOR", M(items, i, "IPS_VALUETOT")).set("BASE_ICMS", M(items, i, "IPS_VALUEBC"))
+            .set("SITUACAO", SituationOf(S(items, i, "IPS_ST"))).set("VALOR_ICMS", M(items, i, "IPS_VALUEICMS"));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60I ( Produto:") + S(items, i, "PRD_CODFISCAL")
+                         + QStringLiteral(" Número COO:") + S(items, i, "POS_COO") + QStringLiteral(")"));
+    }
+    return ok;
+}
+
+bool SintegraInvoiceRecords::AddRecord60R()
+{
+    if (!m_lastZ.isValid())
+        return true;
+    const DbResult m = m_connection.query(
+        QStringLiteral("SELECT EXTRACT(YEAR FROM R.SYS_DATE) AS Y, EXTRACT(MONTH FROM R.SYS_DATE) AS M, R.PRD_CODFISCAL, "
+                       "R.IPS_ST, CAST(SUM(R.IPS_QUANTIDY) AS DECIMAL(18,4)) AS IPS_QUANTIDY, "
+                       "CAST(SUM(COALESCE(R.IPS_VALUETOT, 0)) AS DECIMAL(18,4)) AS IPS_VALUETOT, "
+                       "CAST(SUM(COALESCE(R.IPS_VALUEBC, 0)) AS DECIMAL(18,4)) AS IPS_VALUEBC "
+                       "FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE) R "
+                       "GROUP BY 1, 2, R.PRD_ID, R.PRD_CODFISCAL, R.IPS_ST ORDER BY 1, 2, R.PRD_CODFISCAL, R.IPS_ST"),
+        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+         {QStringLiteral("END_DATE"), m_lastZ}});
+    bool ok = true;
+    for (int i = 0; i < m.rowCount(); ++i) {
+        const QString month = QStringLiteral("%1%2").arg(m.value(i, "M").toInt(), 2, 10, QLatin1Char('0')).arg(m.value(i, "Y").toInt());
+        SintegraRecord r(QStringLiteral("60R"));
+        r.set("MES_ANO", month).set("PRODUTO", S(m, i, "PRD_CODFISCAL")).set("QUANTIDADE", M(m, i, "IPS_QUANTIDY"))
+            .set("VALOR", M(m, i, "IPS_VALUETOT")).set("BASE_ICMS", M(m, i, "IPS_VALUEBC"))
+            .set("SITUACAO", SituationOf(S(m, i, "IPS_ST")));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60R ( Produto:") + S(m, i, "PRD_CODFISCAL") + QStringLiteral(")"));
+    }
+    return ok;
+}
