@@ -1,11 +1,9 @@
 #include "invoicing/DriveSaleNfe.h"
 
 #include "invoicing/ServiceTaxGroup.h"
-#include "platform/fiscal/NfeTaxLayout.h"
 
 #include <QTimeZone>
 
-#include <array>
 
 namespace {
 
@@ -41,30 +39,6 @@ QString numericOrZero(const QString& text)
     return ok ? QString::number(v) : QStringLiteral("0");
 }
 
-struct PaymentRule {
-    const char16_t* text;
-    const char* kind;
-};
-
-// First rule whose text the description contains wins; the order is the shop's.
-constexpr PaymentRule kPaymentRules[] = {
-    {u"DINHEIRO", "01"},
-    {u"CARTAO CREDITO", "03"}, {u"CARTÃO CREDITO", "03"}, {u"CARTAO CRÉDITO", "03"}, {u"CARTÃO CRÉDITO", "03"},
-    {u"CARTAO DE CREDITO", "03"}, {u"CARTÃO DE CREDITO", "03"}, {u"CARTAO DE CRÉDITO", "03"},
-    {u"CARTÃO DE CRÉDITO", "03"},
-    {u"CARTAO DEBITO", "04"}, {u"CARTÃO DEBITO", "04"}, {u"CARTAO DÉBITO", "04"}, {u"CARTÃO DÉBITO", "04"},
-    {u"CARTAO DE DEBITO", "04"}, {u"CARTÃO DE DEBITO", "04"}, {u"CARTAO DE DÉBITO", "04"},
-    {u"CARTÃO DE DÉBITO", "04"},
-    {u"PRAZO", "05"},
-    {u"BOLETO", "15"}, {u"BOLETA", "15"},
-    {u"DUPLICATA", "14"},
-    {u"DEPOSITO", "16"},
-    {u"PIX", "17"}, {u"TRANSFERENCIA", "17"}, {u"TRANSFERÊNCIA", "17"},
-};
-
-constexpr std::array<const char*, 14> kCsts = {"00", "10", "20", "30", "40", "41", "45",
-                                               "50", "51", "60", "70", "80", "81", "90"};
-
 bool validCsosn(int c)
 {
     switch (c) {
@@ -79,29 +53,6 @@ bool validPisCst(int c)
 {
     return (c >= 1 && c <= 9) || (c >= 49 && c <= 56) || (c >= 60 && c <= 67) || (c >= 70 && c <= 75) || c == 98 ||
            c == 99;
-}
-
-bool layoutHas(const NfeTaxGroup& group, const char* field)
-{
-    const NfeTaxGroupLayout* layout = NfeTaxLayout::find(group.name());
-    if (!layout)
-        return false;
-    for (const NfeTaxField& f : layout->fields)
-        if (qstrcmp(f.name, field) == 0)
-            return true;
-    return false;
-}
-
-// Sets an amount only where the group's layout has the field.
-void put(NfeTaxGroup& group, const char* field, Money value)
-{
-    if (layoutHas(group, field))
-        group.set(QString::fromLatin1(field), value);
-}
-void put(NfeTaxGroup& group, const char* field, const QString& text)
-{
-    if (layoutHas(group, field))
-        group.set(QString::fromLatin1(field), text);
 }
 
 Money sum(const NfeTaxGroup& group, const char* field)
@@ -139,20 +90,6 @@ QString noteAmount(Money value)
     return text;
 }
 
-// Each item's part of a header amount, to the cent (halves to even); the last item
-// takes the remainder. Where the rounded parts of the others would pass the whole
-// (0.05 over seven items), the parts are cut instead, so the last is never negative.
-Money share(Money whole, int items)
-{
-    if (items <= 0)
-        return Money();
-    const Money exact = whole.div(items, Rounding::HalfEven);
-    const Money rounded = exact.rounded(2, Rounding::HalfEven);
-    if (rounded * (items - 1) > whole)
-        return exact.rounded(2, Rounding::Truncate);
-    return rounded;
-}
-
 NfeDocument::Address companyAddress(const DriveSaleNfeCompany& c)
 {
     NfeDocument::Address a;
@@ -172,43 +109,9 @@ NfeDocument::Address companyAddress(const DriveSaleNfeCompany& c)
 
 } // namespace
 
-int CstToIndex(const QString& storedCst)
-{
-    const QString s = storedCst.trimmed();
-    if (s.size() < 2)
-        return 0;
-    const QString last = s.right(2);
-    for (int i = 0; i < int(kCsts.size()); ++i)
-        if (last == QLatin1String(kCsts[size_t(i)]))
-            return i;
-    return 0;
-}
-
-QString PaymentKind(const QString& description)
-{
-    for (const PaymentRule& rule : kPaymentRules)
-        if (description.contains(QString::fromUtf16(rule.text), Qt::CaseSensitive))
-            return QString::fromLatin1(rule.kind);
-    return QStringLiteral("99");
-}
-
 QString BrazilianAmount(Money value)
 {
     return grouped(value, 2);
-}
-
-bool IsReturnFinality(int finality)
-{
-    return finality == 3 || finality == 18;
-}
-
-QString CrtOfRegime(const QString& regime)
-{
-    if (regime == QLatin1String("SI"))
-        return QStringLiteral("1");
-    if (regime == QLatin1String("LR"))
-        return QStringLiteral("2");
-    return QStringLiteral("3");
 }
 
 DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
@@ -340,9 +243,9 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
 
     // Items.
     const int n = int(in.items.size());
-    const Money freightShare = share(in.freight, n);
-    const Money insuranceShare = share(in.insurance, n);
-    const Money otherShare = share(in.otherExpenses, n);
+    const Money freightShare = ItemShare(in.freight, n);
+    const Money insuranceShare = ItemShare(in.insurance, n);
+    const Money otherShare = ItemShare(in.otherExpenses, n);
     Money freightAcc, insuranceAcc, otherAcc;
     Money vProd, vServ, vDesc, vBC, vICMS, vBCST, vST, vIPI, vPIS, vCOFINS, vTotTrib, credit, ipiReturn;
     Money vFCPUFDest, vICMSUFDest, vICMSUFRemet, issBase, iss;
@@ -443,21 +346,21 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
                     icms.set(QStringLiteral("vCredICMSSN"), Money());
                 }
             } else {
-                icms = NfeTaxGroup::icms(origin, QString::fromLatin1(kCsts[size_t(CstToIndex(it.cst))]));
-                put(icms, "modBC", QStringLiteral("3"));
-                if (layoutHas(icms, "pRedBC") && gross > Money() && it.icmsBase < gross)
+                icms = NfeTaxGroup::icms(origin, IcmsCstAt(IcmsCstIndex(it.cst)));
+                PutTaxField(icms, "modBC", QStringLiteral("3"));
+                if (TaxLayoutHas(icms, "pRedBC") && gross > Money() && it.icmsBase < gross)
                     icms.set(QStringLiteral("pRedBC"),
                              (Money::fromInt(1) - it.icmsBase.div(gross)).mul(Money::fromInt(100)).rounded(2));
-                put(icms, "vBC", R2(it.icmsBase));
-                put(icms, "pICMS", it.icmsRate);
-                put(icms, "vICMS", R2(it.icms));
+                PutTaxField(icms, "vBC", R2(it.icmsBase));
+                PutTaxField(icms, "pICMS", it.icmsRate);
+                PutTaxField(icms, "vICMS", R2(it.icms));
             }
-            put(icms, "modBCST", QStringLiteral("4"));
+            PutTaxField(icms, "modBCST", QStringLiteral("4"));
             if (it.mva > Money())
-                put(icms, "pMVAST", it.mva);
-            put(icms, "vBCST", R2(it.stBase));
-            put(icms, "pICMSST", it.stRate);
-            put(icms, "vICMSST", R2(it.st));
+                PutTaxField(icms, "pMVAST", it.mva);
+            PutTaxField(icms, "vBCST", R2(it.stBase));
+            PutTaxField(icms, "pICMSST", it.stRate);
+            PutTaxField(icms, "vICMSST", R2(it.st));
             vBC += sum(icms, "vBC");
             vICMS += sum(icms, "vICMS");
             vBCST += sum(icms, "vBCST");
@@ -486,12 +389,12 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
         NfeTaxGroup cofins = NfeTaxGroup::cofins(pisExempt ? QStringLiteral("08") : cofinsCst);
         const Money pisValue = it.service ? Money() : R2(it.pis);
         const Money cofinsValue = it.service ? Money() : R2(it.cofins);
-        put(pis, "vBC", gross);
-        put(pis, "pPIS", it.service ? Money() : it.pisRate);
-        put(pis, "vPIS", pisValue);
-        put(cofins, "vBC", gross);
-        put(cofins, "pCOFINS", it.service ? Money() : it.cofinsRate);
-        put(cofins, "vCOFINS", cofinsValue);
+        PutTaxField(pis, "vBC", gross);
+        PutTaxField(pis, "pPIS", it.service ? Money() : it.pisRate);
+        PutTaxField(pis, "vPIS", pisValue);
+        PutTaxField(cofins, "vBC", gross);
+        PutTaxField(cofins, "pCOFINS", it.service ? Money() : it.cofinsRate);
+        PutTaxField(cofins, "vCOFINS", cofinsValue);
         vPIS += sum(pis, "vPIS");
         vCOFINS += sum(cofins, "vCOFINS");
         tax.PIS = pis;

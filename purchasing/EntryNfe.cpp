@@ -1,0 +1,379 @@
+#include "purchasing/EntryNfe.h"
+
+#include "platform/fiscal/NfeCodes.h"
+
+#include <QTimeZone>
+
+namespace {
+
+Money R2(Money m)
+{
+    return m.rounded(2, Rounding::HalfUp);
+}
+
+QString digits(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.isDigit())
+            out += c;
+    return out;
+}
+
+// Control characters have no place in the layout's texts; the writer escapes the rest.
+QString clean(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        out += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QChar(u' ') : c;
+    return out.simplified();
+}
+
+QString numericOrZero(const QString& text)
+{
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    return ok ? QString::number(v) : QStringLiteral("0");
+}
+
+QDateTime withOffset(const QDateTime& local, int offsetSeconds)
+{
+    if (!local.isValid())
+        return local;
+    return QDateTime(local.date(), local.time(), QTimeZone(offsetSeconds));
+}
+
+bool validCsosn(int c)
+{
+    switch (c) {
+    case 101: case 102: case 103: case 201: case 202: case 203: case 300: case 400: case 500: case 900:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Money sum(const NfeTaxGroup& group, const char* field)
+{
+    return group.value(QString::fromLatin1(field)).value_or(Money());
+}
+
+// PIS and COFINS of an entry by the product's liability.
+QString contributionCst(const QString& incidence)
+{
+    if (incidence == QLatin1String("E"))
+        return QStringLiteral("99");
+    if (incidence == QLatin1String("N"))
+        return QStringLiteral("70");
+    return QStringLiteral("50");
+}
+
+// The layout's codes are the list positions plus one (way 12 is "Handcarry").
+QString listCode(int position, int last)
+{
+    return QString::number(qBound(0, position, last) + 1);
+}
+
+} // namespace
+
+EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
+{
+    namespace D = EntryNfeDefaults;
+    EntryNfeBuild out;
+    NfeDocument& doc = out.document;
+    const EntryNfeCompany& company = in.company;
+    const EntryNfeSupplier& supplier = in.supplier;
+    const bool returning = IsReturnFinality(in.finality);
+    const bool abroad = supplier.uf == QLatin1String("EX");
+    const QString crt = CrtOfRegime(company.regime);
+    const bool csosnGroups = crt == QLatin1String("1");
+
+    NfeDocument::Ide& ide = doc.ide;
+    const QString cityIbge = numericOrZero(company.cityIbge);
+    ide.cUF = cityIbge.left(2).toInt();
+    ide.cNF = in.code;
+    ide.natOp = clean(in.operation);
+    ide.mod = in.model;
+    ide.serie = in.series;
+    ide.nNF = in.number;
+    ide.dhEmi = withOffset(in.issued, company.utcOffsetSeconds);
+    ide.dhSaiEnt = withOffset(in.entered, company.utcOffsetSeconds);
+    ide.tpNF = QStringLiteral("0");
+    ide.idDest = abroad ? QStringLiteral("3") : (company.uf == supplier.uf ? QStringLiteral("1") : QStringLiteral("2"));
+    ide.cMunFG = cityIbge;
+    const bool contingency = company.emissionMode == QLatin1String("SVCAN");
+    ide.tpEmis = contingency ? D::kEmissionSvcan : D::kEmissionNormal;
+    ide.tpAmb = company.environment == QLatin1String("P") ? QStringLiteral("1") : QStringLiteral("2");
+    ide.finNFe = returning ? QStringLiteral("4") : QStringLiteral("1");
+    ide.indPres = D::kPresence;
+    ide.indIntermed = D::kIntermediary;
+    ide.procEmi = QStringLiteral("0");
+    ide.verProc = in.programVersion.left(20);
+    if (contingency && !in.contingencyReason.trimmed().isEmpty()) {
+        ide.xJust = clean(in.contingencyReason);
+        ide.dhCont = ide.dhEmi;
+    }
+    QStringList noted;
+    for (const EntryNfeReference& r : in.references) {
+        NfeDocument::Reference ref;
+        if (r.model == 0) {
+            ref.refECF = NfeDocument::CouponReference{QStringLiteral("2D"), digits(r.ecf), digits(r.key)};
+            noted << QStringLiteral(" - ") + r.ecf.trimmed() + QLatin1Char('/') + r.key.trimmed();
+        } else {
+            ref.refNFe = digits(r.key);
+            noted << QStringLiteral(" - ") + r.key.trimmed();
+        }
+        ide.NFref << ref;
+    }
+    if (returning)
+        out.noteText = QStringLiteral(" NF-e Compra(s): [ ") + noted.join(QString()) + QStringLiteral(" ]");
+
+    NfeDocument::Emit& e = doc.emitente;
+    const QString cdoc = digits(company.doc);
+    (cdoc.size() == 11 ? e.CPF : e.CNPJ) = cdoc;
+    e.xNome = clean(company.name);
+    e.xFant = clean(company.fantasy);
+    e.IE = digits(company.ie);
+    e.IM = clean(company.im);
+    e.CNAE = e.IM.isEmpty() ? QString() : digits(company.cnae);
+    NfeDocument::Address& ea = e.enderEmit;
+    ea.xLgr = clean(company.address);
+    ea.nro = clean(company.number).isEmpty() ? QStringLiteral("S/N") : clean(company.number);
+    ea.xCpl = clean(company.completion);
+    ea.xBairro = clean(company.neighbor);
+    ea.cMun = cityIbge;
+    ea.xMun = clean(company.cityName);
+    ea.UF = company.uf;
+    ea.CEP = digits(company.cep);
+    ea.cPais = QStringLiteral("1058");
+    ea.xPais = QStringLiteral("BRASIL");
+    ea.fone = digits(company.phone);
+    e.CRT = crt;
+
+    NfeDocument::Dest dest;
+    const QString sdoc = digits(supplier.doc);
+    if (abroad)
+        dest.idEstrangeiro = sdoc;
+    else
+        (sdoc.size() == 11 ? dest.CPF : dest.CNPJ) = sdoc;
+    dest.xNome = clean(supplier.name);
+    NfeDocument::Address a;
+    a.xLgr = clean(supplier.address);
+    a.nro = clean(supplier.number).isEmpty() ? QStringLiteral("S/N") : clean(supplier.number);
+    a.xBairro = clean(supplier.neighbor);
+    a.cMun = abroad ? QStringLiteral("9999999") : numericOrZero(supplier.cityIbge);
+    a.xMun = abroad ? QStringLiteral("EXTERIOR") : clean(supplier.cityName);
+    a.UF = supplier.uf;
+    a.CEP = abroad ? QString() : digits(supplier.cep);
+    a.cPais = supplier.countryCode.trimmed().isEmpty() ? QStringLiteral("1058") : supplier.countryCode.trimmed();
+    a.xPais = supplier.countryName.trimmed().isEmpty() ? QStringLiteral("BRASIL") : clean(supplier.countryName);
+    a.fone = digits(supplier.phone);
+    dest.enderDest = a;
+    dest.indIEDest = QStringLiteral("9");
+    ide.indFinal = QStringLiteral("1");
+    if (supplier.type == 1 && !abroad) {
+        const QString ie = supplier.ie.trimmed();
+        if (!ie.isEmpty() && ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) != 0) {
+            dest.IE = digits(ie);
+            dest.indIEDest = QStringLiteral("1");
+            ide.indFinal = QStringLiteral("0");
+        }
+    } else if (!abroad && !digits(supplier.ruralIe).isEmpty()) {
+        dest.IE = digits(supplier.ruralIe);
+    }
+    doc.dest = dest;
+    const bool sharing = dest.indIEDest == QLatin1String("9") && ide.idDest == QLatin1String("2");
+    doc.transp.modFrete = QStringLiteral("9");
+
+    const int n = int(in.items.size());
+    const Money freightShare = ItemShare(in.freight, n);
+    const Money insuranceShare = ItemShare(in.insurance, n);
+    const Money otherShare = ItemShare(in.otherExpenses, n);
+    Money placedFreight, placedInsurance, placedOther;
+    Money vProd, vDesc, vBC, vICMS, vBCST, vST, vIPI, vPIS, vCOFINS;
+    Money vFCPUFDest, vICMSUFDest, vICMSUFRemet;
+    for (int i = 0; i < n; ++i) {
+        const EntryNfeItem& it = in.items[i];
+        const bool last = i == n - 1;
+        NfeDocument::Item item;
+        item.nItem = i + 1;
+        item.infAdProd = clean(it.description);
+
+        NfeDocument::Product& p = item.prod;
+        p.CFOP = digits(it.cfop);
+        p.cProd = clean(it.code);
+        p.xProd = clean(it.description);
+        p.NCM = digits(it.ncm).isEmpty() ? QStringLiteral("00") : digits(it.ncm);
+        const QString cstTail = it.cst.trimmed().right(2);
+        const bool stCst = cstTail == QLatin1String("10") || cstTail == QLatin1String("30") ||
+                           cstTail == QLatin1String("60") || cstTail == QLatin1String("70");
+        if (sharing)
+            p.CEST = QStringLiteral("0100100");
+        else if (stCst && !digits(it.cest).isEmpty())
+            p.CEST = digits(it.cest).rightJustified(7, QLatin1Char('0'));
+        const QString barcode = it.barcode.trimmed();
+        p.cEAN = in.validateBarcodes && !barcode.isEmpty() ? barcode : QStringLiteral("SEM GTIN");
+        p.cEANTrib = p.cEAN;
+        p.qCom = p.qTrib = it.quantity;
+        p.uCom = p.uTrib = clean(it.unit);
+        p.vUnCom = p.vUnTrib = ExactDecimal::fromMoney(it.unitValue);
+        const Money gross = R2(it.quantity.mul(it.unitValue));
+        p.vProd = gross;
+        if (const Money d = R2(it.discount); d > Money()) {
+            p.vDesc = d;
+            vDesc += d;
+        }
+        const Money freight = last ? in.freight - placedFreight : freightShare;
+        const Money insurance = last ? in.insurance - placedInsurance : insuranceShare;
+        const Money other = last ? in.otherExpenses - placedOther : otherShare;
+        placedFreight += freight;
+        placedInsurance += insurance;
+        placedOther += other;
+        if (freight > Money())
+            p.vFrete = freight;
+        if (insurance > Money())
+            p.vSeg = insurance;
+        if (other > Money())
+            p.vOutro = other;
+        if (abroad) {
+            NfeDocument::ImportDeclaration di;
+            di.nDI = clean(in.import.number);
+            di.dDI = in.issued.date();
+            di.xLocDesemb = clean(in.import.place);
+            di.UFDesemb = in.import.placeUf.trimmed();
+            di.dDesemb = in.entered.date();
+            di.tpViaTransp = listCode(in.import.transportWay, 12);
+            di.tpIntermedio = listCode(in.import.intermediation, 2);
+            di.cExportador = QString::number(supplier.id);
+            di.adi << NfeDocument::ImportAddition{QStringLiteral("1"), QStringLiteral("1"), QString::number(supplier.id),
+                                                  std::nullopt, QString()};
+            p.DI << di;
+        }
+        vProd += gross;
+
+        NfeDocument::Taxes& tax = item.imposto;
+        const QString origin = it.cst.trimmed().size() == 3 && it.cst.trimmed().at(0).isDigit()
+                                   ? it.cst.trimmed().left(1)
+                                   : QStringLiteral("0");
+        NfeTaxGroup icms;
+        if (csosnGroups) {
+            icms = NfeTaxGroup::icmsSimples(origin, QString::number(validCsosn(it.csosn) ? it.csosn : 900));
+        } else {
+            icms = NfeTaxGroup::icms(origin, IcmsCstAt(IcmsCstIndex(it.cst)));
+            PutTaxField(icms, "modBC", QStringLiteral("3"));
+        }
+        PutTaxField(icms, "vBC", R2(it.icmsBase));
+        PutTaxField(icms, "pICMS", it.icmsRate);
+        PutTaxField(icms, "vICMS", R2(it.icms));
+        PutTaxField(icms, "modBCST", QStringLiteral("4"));
+        if (it.mva > Money())
+            PutTaxField(icms, "pMVAST", it.mva);
+        PutTaxField(icms, "vBCST", R2(it.stBase));
+        PutTaxField(icms, "pICMSST", it.stRate);
+        PutTaxField(icms, "vICMSST", R2(it.st));
+        vBC += sum(icms, "vBC");
+        vICMS += sum(icms, "vICMS");
+        vBCST += sum(icms, "vBCST");
+        vST += sum(icms, "vICMSST");
+        tax.ICMS = icms;
+
+        if (it.ipi > Money()) {
+            NfeTaxGroup ipi = NfeTaxGroup::ipi(QStringLiteral("00"), D::kIpiFraming);
+            ipi.set(QStringLiteral("vBC"), gross);
+            ipi.set(QStringLiteral("pIPI"), it.ipiRate);
+            ipi.set(QStringLiteral("vIPI"), R2(it.ipi));
+            vIPI += R2(it.ipi);
+            tax.IPI = ipi;
+        } else {
+            tax.IPI = NfeTaxGroup::ipi(QStringLiteral("03"), D::kIpiFraming);
+        }
+
+        const QString contribution = contributionCst(it.incidence);
+        NfeTaxGroup pis = NfeTaxGroup::pis(contribution);
+        NfeTaxGroup cofins = NfeTaxGroup::cofins(contribution);
+        PutTaxField(pis, "vBC", gross);
+        PutTaxField(pis, "pPIS", it.pisRate);
+        PutTaxField(pis, "vPIS", R2(it.pis));
+        PutTaxField(cofins, "vBC", gross);
+        PutTaxField(cofins, "pCOFINS", it.cofinsRate);
+        PutTaxField(cofins, "vCOFINS", R2(it.cofins));
+        vPIS += sum(pis, "vPIS");
+        vCOFINS += sum(cofins, "vCOFINS");
+        tax.PIS = pis;
+        tax.COFINS = cofins;
+
+        if (sharing) {
+            NfeTaxGroup g(QStringLiteral("ICMSUFDest"));
+            g.set(QStringLiteral("vBCUFDest"), R2(it.ufDestBase));
+            if (it.fcp > Money()) {
+                g.set(QStringLiteral("vBCFCPUFDest"), R2(it.ufDestBase));
+                g.set(QStringLiteral("pFCPUFDest"), it.fcpRate);
+            }
+            g.set(QStringLiteral("pICMSUFDest"), it.ufDestRate);
+            g.set(QStringLiteral("pICMSInter"), it.interRate.rounded(2));
+            g.set(QStringLiteral("pICMSInterPart"), Money::fromInt(100));
+            g.set(QStringLiteral("vFCPUFDest"), R2(it.fcp));
+            g.set(QStringLiteral("vICMSUFDest"), R2(it.icmsUfDest));
+            g.set(QStringLiteral("vICMSUFRemet"), R2(it.icmsUfRemet));
+            vFCPUFDest += R2(it.fcp);
+            vICMSUFDest += R2(it.icmsUfDest);
+            vICMSUFRemet += R2(it.icmsUfRemet);
+            tax.ICMSUFDest = g;
+        }
+        out.approxTax += it.approxTax;
+        doc.det << item;
+    }
+
+    NfeDocument::IcmsTotals& t = doc.total.ICMSTot;
+    t.vBC = vBC;
+    t.vICMS = vICMS;
+    t.vBCST = vBCST;
+    t.vST = vST;
+    t.vProd = vProd;
+    t.vFrete = in.freight;
+    t.vSeg = in.insurance;
+    t.vOutro = in.otherExpenses;
+    t.vDesc = vDesc;
+    t.vIPI = vIPI;
+    t.vPIS = vPIS;
+    t.vCOFINS = vCOFINS;
+    if (sharing) {
+        t.vFCPUFDest = vFCPUFDest;
+        t.vICMSUFDest = vICMSUFDest;
+        t.vICMSUFRemet = vICMSUFRemet;
+    }
+    t.vNF = vProd - vDesc + vST + in.freight + in.insurance + in.otherExpenses + vIPI;
+
+    if (returning) {
+        NfeDocument::PaymentDetail pay;
+        pay.tPag = QStringLiteral("90");
+        doc.pag.detPag << pay;
+    } else {
+        NfeDocument::Invoice fat;
+        fat.nFat = QString::number(in.number);
+        fat.vOrig = t.vNF + vDesc;
+        fat.vDesc = vDesc;
+        fat.vLiq = t.vNF;
+        doc.cobr.fat = fat;
+        doc.cobr.dup.append({QStringLiteral("001"), in.firstDue.isValid() ? in.firstDue : in.issued.date(), t.vNF});
+        NfeDocument::PaymentDetail pay;
+        pay.tPag = PaymentKind(in.paymentDescription);
+        if (pay.tPag == QLatin1String("99"))
+            pay.xPag = clean(in.paymentDescription).left(60);
+        pay.vPag = t.vNF;
+        if (pay.tPag == QLatin1String("03") || pay.tPag == QLatin1String("04") || pay.tPag == QLatin1String("17")) {
+            NfeDocument::Card card;
+            card.tpIntegra = D::kCardIntegration;
+            pay.card = card;
+        }
+        doc.pag.detPag << pay;
+    }
+
+    QString info = clean(in.deliveryText);
+    if (!in.notes.trimmed().isEmpty())
+        info += QLatin1Char(' ') + in.notes.trimmed();
+    doc.infAdic.infCpl = clean(info).left(5000);
+    return out;
+}
