@@ -1,5 +1,6 @@
 #include "purchasing/EntryNfe.h"
 
+#include "core/helpers/DocumentChecks.h"
 #include "platform/fiscal/NfeCodes.h"
 
 #include <QTimeZone>
@@ -376,4 +377,53 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
         info += QLatin1Char(' ') + in.notes.trimmed();
     doc.infAdic.infCpl = clean(info).left(5000);
     return out;
+}
+
+Outcome CheckEntryNfeInput(const EntryNfeInput& in)
+{
+    if (in.items.isEmpty())
+        return Outcome::Refusal(QStringLiteral("PRD_ID"), QStringLiteral("A nota não tem itens."));
+    if (in.items.size() > 990)
+        return Outcome::Refusal(QStringLiteral("PRD_ID"), QStringLiteral("A NF-e aceita no máximo 990 itens."));
+    if (in.validateBarcodes)
+        for (const EntryNfeItem& it : in.items)
+            if (!ValidateEan(it.barcode.trimmed()))
+                return Outcome::Refusal(QStringLiteral("PRD_BARCODE"), QStringLiteral("Codigo EAN do produto [") +
+                                                                           it.description +
+                                                                           QStringLiteral("] inválido! "));
+    const EntryNfeSupplier& s = in.supplier;
+    const bool abroad = s.uf == QLatin1String("EX");
+    if (!abroad) {
+        const QString doc = digits(s.doc);
+        const bool valid = doc.size() == 11 ? ValidateCPF(doc) : doc.size() == 14 && ValidateCNPJ(doc);
+        if (!valid)
+            return Outcome::Refusal(QStringLiteral("SUP_DOC"),
+                                    QStringLiteral("CNPJ/CPF do fornecedor inválido: [%1]").arg(s.doc));
+        bool numeric = false;
+        if (s.cityIbge.trimmed().toLongLong(&numeric) <= 0 || !numeric || s.cityIbge.trimmed().size() != 7)
+            return Outcome::Refusal(QStringLiteral("CIT_IBGE"),
+                                    QStringLiteral("Código IBGE da cidade do fornecedor inválido: [%1]").arg(s.cityName));
+    } else {
+        if (in.import.number.trimmed().isEmpty())
+            return Outcome::Refusal(QStringLiteral("DVB_PROTDI"),
+                                    QStringLiteral("Fornecedor do exterior: informe o número da declaração de importação."));
+        if (in.import.place.trimmed().isEmpty())
+            return Outcome::Refusal(QStringLiteral("DVB_DIDESEMB"),
+                                    QStringLiteral("Fornecedor do exterior: informe o local do desembaraço."));
+        if (in.import.placeUf.trimmed().size() != 2 || in.import.placeUf.trimmed() == QLatin1String("EX"))
+            return Outcome::Refusal(QStringLiteral("DVB_DIDESEMBUF"),
+                                    QStringLiteral("Fornecedor do exterior: informe a UF do desembaraço."));
+    }
+    if (s.name.trimmed().size() < 2 || s.name.size() > 60)
+        return Outcome::Refusal(QStringLiteral("SUP_NAME"),
+                                QStringLiteral("Nome do fornecedor deve ter de 2 a 60 caracteres: [%1]").arg(s.name));
+    if (IsReturnFinality(in.finality) && in.references.isEmpty())
+        return Outcome::Refusal(QStringLiteral("IVR_KEY"),
+                                QStringLiteral("Devolução sem documento referenciado: informe a nota ou o cupom "
+                                               "devolvido."));
+    if (in.company.emissionMode == QLatin1String("SVCAN") && in.contingencyReason.trimmed().size() < 15)
+        return Outcome::Refusal(QStringLiteral("xJust"),
+                                QStringLiteral("Emissão em contingência: a justificativa deve ter ao menos 15 "
+                                               "caracteres."));
+    return Outcome::Success();
 }

@@ -18,6 +18,7 @@
 //   (acquisition with credit), 70 (without credit) for a product not liable, 99 for
 //   one under other rules.
 
+#include "core/base/Outcome.h"
 #include "platform/base/Money.h"
 #include "platform/fiscal/NfeDocument.h"
 
@@ -118,3 +119,9 @@ struct EntryNfeBuild {
 };
 
 EntryNfeBuild BuildEntryNfe(const EntryNfeInput& input);
+
+// What must hold before the document is built, as the user's message naming the
+// field: the items' bar codes when they are validated, the supplier's CNPJ/CPF, IBGE
+// city code and name, a return's referenced documents, a supplier abroad's import
+// declaration and the justification of the contingency mode.
+Outcome CheckEntryNfeInput(const EntryNfeInput& input);

@@ -279,4 +279,54 @@ TEST(EntryNfe, IcmsSituationsMapToTheLayoutsList)
         EXPECT_EQ(IcmsCstAt(IcmsCstIndex(QString::fromLatin1(c.stored))), QString::fromLatin1(c.cst)) << c.stored;
 }
 
+TEST(EntryNfe, BadInputIsRefusedNamingTheField)
+{
+    const struct {
+        const char* name;
+        std::function<void(EntryNfeInput&)> change;
+        const char* field;
+        const char* message; // part of it
+    } cases[] = {
+        {"return without a referenced document", [](EntryNfeInput& in) { in.finality = 18; }, "IVR_KEY",
+         "Devolução sem documento referenciado"},
+        {"supplier abroad without the declaration",
+         [](EntryNfeInput& in) {
+             in.supplier.uf = QStringLiteral("EX");
+             in.import.place = QStringLiteral("PORTO");
+             in.import.placeUf = QStringLiteral("PR");
+         },
+         "DVB_PROTDI", "declaração de importação"},
+        {"declaration without its state",
+         [](EntryNfeInput& in) {
+             in.supplier.uf = QStringLiteral("EX");
+             in.import.number = QStringLiteral("123");
+             in.import.place = QStringLiteral("PORTO");
+         },
+         "DVB_DIDESEMBUF", "UF do desembaraço"},
+        {"invalid EAN with validation on",
+         [](EntryNfeInput& in) {
+             in.validateBarcodes = true;
+             in.items[0].barcode = QStringLiteral("7891000100103");
+             in.items[1].barcode = QStringLiteral("7891000100104");
+             in.items[2].barcode = QStringLiteral("7891000100103");
+         },
+         "PRD_BARCODE", "Codigo EAN do produto [FEIJÃO CARIOCA 1KG] inválido! "},
+        {"supplier without an IBGE city code", [](EntryNfeInput& in) { in.supplier.cityIbge.clear(); }, "CIT_IBGE",
+         "Código IBGE"},
+        {"supplier with an invalid CNPJ", [](EntryNfeInput& in) { in.supplier.doc = QStringLiteral("04.252.011/0001-11"); },
+         "SUP_DOC", "CNPJ/CPF do fornecedor inválido"},
+        {"contingency without justification",
+         [](EntryNfeInput& in) { in.company.emissionMode = QStringLiteral("SVCAN"); }, "xJust", "justificativa"},
+    };
+    EXPECT_TRUE(CheckEntryNfeInput(purchase()).ok());
+    for (const auto& c : cases) {
+        EntryNfeInput in = purchase();
+        c.change(in);
+        const Outcome o = CheckEntryNfeInput(in);
+        EXPECT_TRUE(o.refused()) << c.name;
+        EXPECT_EQ(o.field, QString::fromLatin1(c.field)) << c.name;
+        EXPECT_TRUE(o.message.contains(QString::fromUtf8(c.message))) << c.name << ": " << o.message.toStdString();
+    }
+}
+
 } // namespace
