@@ -3,62 +3,11 @@
 #include "core/helpers/DocumentChecks.h"
 #include "platform/fiscal/NfeCodes.h"
 
-#include <QTimeZone>
-
 namespace {
 
 Money R2(Money m)
 {
     return m.rounded(2, Rounding::HalfUp);
-}
-
-QString digits(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        if (c.isDigit())
-            out += c;
-    return out;
-}
-
-// Control characters have no place in the layout's texts; the writer escapes the rest.
-QString clean(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        out += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QChar(u' ') : c;
-    return out.simplified();
-}
-
-QString numericOrZero(const QString& text)
-{
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
-    return ok ? QString::number(v) : QStringLiteral("0");
-}
-
-QDateTime withOffset(const QDateTime& local, int offsetSeconds)
-{
-    if (!local.isValid())
-        return local;
-    return QDateTime(local.date(), local.time(), QTimeZone(offsetSeconds));
-}
-
-bool validCsosn(int c)
-{
-    switch (c) {
-    case 101: case 102: case 103: case 201: case 202: case 203: case 300: case 400: case 500: case 900:
-        return true;
-    default:
-        return false;
-    }
-}
-
-Money sum(const NfeTaxGroup& group, const char* field)
-{
-    return group.value(QString::fromLatin1(field)).value_or(Money());
 }
 
 // PIS and COFINS of an entry by the product's liability.
@@ -92,15 +41,15 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
     const bool csosnGroups = crt == QLatin1String("1");
 
     NfeDocument::Ide& ide = doc.ide;
-    const QString cityIbge = numericOrZero(company.cityIbge);
+    const QString cityIbge = NfeNumericOrZero(company.cityIbge);
     ide.cUF = cityIbge.left(2).toInt();
     ide.cNF = in.code;
-    ide.natOp = clean(in.operation);
+    ide.natOp = NfeText(in.operation);
     ide.mod = in.model;
     ide.serie = in.series;
     ide.nNF = in.number;
-    ide.dhEmi = withOffset(in.issued, company.utcOffsetSeconds);
-    ide.dhSaiEnt = withOffset(in.entered, company.utcOffsetSeconds);
+    ide.dhEmi = NfeLocalTime(in.issued, company.utcOffsetSeconds);
+    ide.dhSaiEnt = NfeLocalTime(in.entered, company.utcOffsetSeconds);
     ide.tpNF = QStringLiteral("0");
     ide.idDest = abroad ? QStringLiteral("3") : (company.uf == supplier.uf ? QStringLiteral("1") : QStringLiteral("2"));
     ide.cMunFG = cityIbge;
@@ -113,17 +62,17 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
     ide.procEmi = QStringLiteral("0");
     ide.verProc = in.programVersion.left(20);
     if (contingency && !in.contingencyReason.trimmed().isEmpty()) {
-        ide.xJust = clean(in.contingencyReason);
+        ide.xJust = NfeText(in.contingencyReason);
         ide.dhCont = ide.dhEmi;
     }
     QStringList noted;
     for (const EntryNfeReference& r : in.references) {
         NfeDocument::Reference ref;
         if (r.model == 0) {
-            ref.refECF = NfeDocument::CouponReference{QStringLiteral("2D"), digits(r.ecf), digits(r.key)};
+            ref.refECF = NfeDocument::CouponReference{QStringLiteral("2D"), NfeDigits(r.ecf), NfeDigits(r.key)};
             noted << QStringLiteral(" - ") + r.ecf.trimmed() + QLatin1Char('/') + r.key.trimmed();
         } else {
-            ref.refNFe = digits(r.key);
+            ref.refNFe = NfeDigits(r.key);
             noted << QStringLiteral(" - ") + r.key.trimmed();
         }
         ide.NFref << ref;
@@ -132,57 +81,57 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
         out.noteText = QStringLiteral(" NF-e Compra(s): [ ") + noted.join(QString()) + QStringLiteral(" ]");
 
     NfeDocument::Emit& e = doc.emitente;
-    const QString cdoc = digits(company.doc);
+    const QString cdoc = NfeDigits(company.doc);
     (cdoc.size() == 11 ? e.CPF : e.CNPJ) = cdoc;
-    e.xNome = clean(company.name);
-    e.xFant = clean(company.fantasy);
-    e.IE = digits(company.ie);
-    e.IM = clean(company.im);
-    e.CNAE = e.IM.isEmpty() ? QString() : digits(company.cnae);
+    e.xNome = NfeText(company.name);
+    e.xFant = NfeText(company.fantasy);
+    e.IE = NfeDigits(company.ie);
+    e.IM = NfeText(company.im);
+    e.CNAE = e.IM.isEmpty() ? QString() : NfeDigits(company.cnae);
     NfeDocument::Address& ea = e.enderEmit;
-    ea.xLgr = clean(company.address);
-    ea.nro = clean(company.number).isEmpty() ? QStringLiteral("S/N") : clean(company.number);
-    ea.xCpl = clean(company.completion);
-    ea.xBairro = clean(company.neighbor);
+    ea.xLgr = NfeText(company.address);
+    ea.nro = NfeText(company.number).isEmpty() ? QStringLiteral("S/N") : NfeText(company.number);
+    ea.xCpl = NfeText(company.completion);
+    ea.xBairro = NfeText(company.neighbor);
     ea.cMun = cityIbge;
-    ea.xMun = clean(company.cityName);
+    ea.xMun = NfeText(company.cityName);
     ea.UF = company.uf;
-    ea.CEP = digits(company.cep);
+    ea.CEP = NfeDigits(company.cep);
     ea.cPais = QStringLiteral("1058");
     ea.xPais = QStringLiteral("BRASIL");
-    ea.fone = digits(company.phone);
+    ea.fone = NfeDigits(company.phone);
     e.CRT = crt;
 
     NfeDocument::Dest dest;
-    const QString sdoc = digits(supplier.doc);
+    const QString sdoc = NfeDigits(supplier.doc);
     if (abroad)
         dest.idEstrangeiro = sdoc;
     else
         (sdoc.size() == 11 ? dest.CPF : dest.CNPJ) = sdoc;
-    dest.xNome = clean(supplier.name);
+    dest.xNome = NfeText(supplier.name);
     NfeDocument::Address a;
-    a.xLgr = clean(supplier.address);
-    a.nro = clean(supplier.number).isEmpty() ? QStringLiteral("S/N") : clean(supplier.number);
-    a.xBairro = clean(supplier.neighbor);
-    a.cMun = abroad ? QStringLiteral("9999999") : numericOrZero(supplier.cityIbge);
-    a.xMun = abroad ? QStringLiteral("EXTERIOR") : clean(supplier.cityName);
+    a.xLgr = NfeText(supplier.address);
+    a.nro = NfeText(supplier.number).isEmpty() ? QStringLiteral("S/N") : NfeText(supplier.number);
+    a.xBairro = NfeText(supplier.neighbor);
+    a.cMun = abroad ? QStringLiteral("9999999") : NfeNumericOrZero(supplier.cityIbge);
+    a.xMun = abroad ? QStringLiteral("EXTERIOR") : NfeText(supplier.cityName);
     a.UF = supplier.uf;
-    a.CEP = abroad ? QString() : digits(supplier.cep);
+    a.CEP = abroad ? QString() : NfeDigits(supplier.cep);
     a.cPais = supplier.countryCode.trimmed().isEmpty() ? QStringLiteral("1058") : supplier.countryCode.trimmed();
-    a.xPais = supplier.countryName.trimmed().isEmpty() ? QStringLiteral("BRASIL") : clean(supplier.countryName);
-    a.fone = digits(supplier.phone);
+    a.xPais = supplier.countryName.trimmed().isEmpty() ? QStringLiteral("BRASIL") : NfeText(supplier.countryName);
+    a.fone = NfeDigits(supplier.phone);
     dest.enderDest = a;
     dest.indIEDest = QStringLiteral("9");
     ide.indFinal = QStringLiteral("1");
     if (supplier.type == 1 && !abroad) {
         const QString ie = supplier.ie.trimmed();
         if (!ie.isEmpty() && ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) != 0) {
-            dest.IE = digits(ie);
+            dest.IE = NfeDigits(ie);
             dest.indIEDest = QStringLiteral("1");
             ide.indFinal = QStringLiteral("0");
         }
-    } else if (!abroad && !digits(supplier.ruralIe).isEmpty()) {
-        dest.IE = digits(supplier.ruralIe);
+    } else if (!abroad && !NfeDigits(supplier.ruralIe).isEmpty()) {
+        dest.IE = NfeDigits(supplier.ruralIe);
     }
     doc.dest = dest;
     const bool sharing = dest.indIEDest == QLatin1String("9") && ide.idDest == QLatin1String("2");
@@ -200,25 +149,25 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
         const bool last = i == n - 1;
         NfeDocument::Item item;
         item.nItem = i + 1;
-        item.infAdProd = clean(it.description);
+        item.infAdProd = NfeText(it.description);
 
         NfeDocument::Product& p = item.prod;
-        p.CFOP = digits(it.cfop);
-        p.cProd = clean(it.code);
-        p.xProd = clean(it.description);
-        p.NCM = digits(it.ncm).isEmpty() ? QStringLiteral("00") : digits(it.ncm);
+        p.CFOP = NfeDigits(it.cfop);
+        p.cProd = NfeText(it.code);
+        p.xProd = NfeText(it.description);
+        p.NCM = NfeDigits(it.ncm).isEmpty() ? QStringLiteral("00") : NfeDigits(it.ncm);
         const QString cstTail = it.cst.trimmed().right(2);
         const bool stCst = cstTail == QLatin1String("10") || cstTail == QLatin1String("30") ||
                            cstTail == QLatin1String("60") || cstTail == QLatin1String("70");
         if (sharing)
             p.CEST = QStringLiteral("0100100");
-        else if (stCst && !digits(it.cest).isEmpty())
-            p.CEST = digits(it.cest).rightJustified(7, QLatin1Char('0'));
+        else if (stCst && !NfeDigits(it.cest).isEmpty())
+            p.CEST = NfeDigits(it.cest).rightJustified(7, QLatin1Char('0'));
         const QString barcode = it.barcode.trimmed();
         p.cEAN = in.validateBarcodes && !barcode.isEmpty() ? barcode : QStringLiteral("SEM GTIN");
         p.cEANTrib = p.cEAN;
         p.qCom = p.qTrib = it.quantity;
-        p.uCom = p.uTrib = clean(it.unit);
+        p.uCom = p.uTrib = NfeText(it.unit);
         p.vUnCom = p.vUnTrib = ExactDecimal::fromMoney(it.unitValue);
         const Money gross = R2(it.quantity.mul(it.unitValue));
         p.vProd = gross;
@@ -240,9 +189,9 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
             p.vOutro = other;
         if (abroad) {
             NfeDocument::ImportDeclaration di;
-            di.nDI = clean(in.import.number);
+            di.nDI = NfeText(in.import.number);
             di.dDI = in.issued.date();
-            di.xLocDesemb = clean(in.import.place);
+            di.xLocDesemb = NfeText(in.import.place);
             di.UFDesemb = in.import.placeUf.trimmed();
             di.dDesemb = in.entered.date();
             di.tpViaTransp = listCode(in.import.transportWay, 12);
@@ -260,7 +209,7 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
                                    : QStringLiteral("0");
         NfeTaxGroup icms;
         if (csosnGroups) {
-            icms = NfeTaxGroup::icmsSimples(origin, QString::number(validCsosn(it.csosn) ? it.csosn : 900));
+            icms = NfeTaxGroup::icmsSimples(origin, QString::number(IsLayoutCsosn(it.csosn) ? it.csosn : 900));
         } else {
             icms = NfeTaxGroup::icms(origin, IcmsCstAt(IcmsCstIndex(it.cst)));
             PutTaxField(icms, "modBC", QStringLiteral("3"));
@@ -274,10 +223,10 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
         PutTaxField(icms, "vBCST", R2(it.stBase));
         PutTaxField(icms, "pICMSST", it.stRate);
         PutTaxField(icms, "vICMSST", R2(it.st));
-        vBC += sum(icms, "vBC");
-        vICMS += sum(icms, "vICMS");
-        vBCST += sum(icms, "vBCST");
-        vST += sum(icms, "vICMSST");
+        vBC += TaxFieldSum(icms, "vBC");
+        vICMS += TaxFieldSum(icms, "vICMS");
+        vBCST += TaxFieldSum(icms, "vBCST");
+        vST += TaxFieldSum(icms, "vICMSST");
         tax.ICMS = icms;
 
         if (it.ipi > Money()) {
@@ -300,8 +249,8 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
         PutTaxField(cofins, "vBC", gross);
         PutTaxField(cofins, "pCOFINS", it.cofinsRate);
         PutTaxField(cofins, "vCOFINS", R2(it.cofins));
-        vPIS += sum(pis, "vPIS");
-        vCOFINS += sum(cofins, "vCOFINS");
+        vPIS += TaxFieldSum(pis, "vPIS");
+        vCOFINS += TaxFieldSum(cofins, "vCOFINS");
         tax.PIS = pis;
         tax.COFINS = cofins;
 
@@ -362,7 +311,7 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
         NfeDocument::PaymentDetail pay;
         pay.tPag = PaymentKind(in.paymentDescription);
         if (pay.tPag == QLatin1String("99"))
-            pay.xPag = clean(in.paymentDescription).left(60);
+            pay.xPag = NfeText(in.paymentDescription).left(60);
         pay.vPag = t.vNF;
         if (pay.tPag == QLatin1String("03") || pay.tPag == QLatin1String("04") || pay.tPag == QLatin1String("17")) {
             NfeDocument::Card card;
@@ -372,10 +321,10 @@ EntryNfeBuild BuildEntryNfe(const EntryNfeInput& in)
         doc.pag.detPag << pay;
     }
 
-    QString info = clean(in.deliveryText);
+    QString info = NfeText(in.deliveryText);
     if (!in.notes.trimmed().isEmpty())
         info += QLatin1Char(' ') + in.notes.trimmed();
-    doc.infAdic.infCpl = clean(info).left(5000);
+    doc.infAdic.infCpl = NfeText(info).left(5000);
     return out;
 }
 
@@ -394,7 +343,7 @@ Outcome CheckEntryNfeInput(const EntryNfeInput& in)
     const EntryNfeSupplier& s = in.supplier;
     const bool abroad = s.uf == QLatin1String("EX");
     if (!abroad) {
-        const QString doc = digits(s.doc);
+        const QString doc = NfeDigits(s.doc);
         const bool valid = doc.size() == 11 ? ValidateCPF(doc) : doc.size() == 14 && ValidateCNPJ(doc);
         if (!valid)
             return Outcome::Refusal(QStringLiteral("SUP_DOC"),

@@ -3,6 +3,8 @@
 #include "platform/fiscal/NfeTaxGroup.h"
 #include "platform/fiscal/NfeTaxLayout.h"
 
+#include <QTimeZone>
+
 #include <array>
 
 namespace {
@@ -106,4 +108,52 @@ void PutTaxField(NfeTaxGroup& group, const char* field, const QString& text)
 {
     if (TaxLayoutHas(group, field))
         group.set(QString::fromLatin1(field), text);
+}
+
+Money TaxFieldSum(const NfeTaxGroup& group, const char* field)
+{
+    return group.value(QString::fromLatin1(field)).value_or(Money());
+}
+
+QString NfeDigits(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.isDigit())
+            out += c;
+    return out;
+}
+
+QString NfeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        out += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QChar(u' ') : c;
+    return out.simplified();
+}
+
+QString NfeNumericOrZero(const QString& text)
+{
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    return ok ? QString::number(v) : QStringLiteral("0");
+}
+
+QDateTime NfeLocalTime(const QDateTime& local, int offsetSeconds)
+{
+    if (!local.isValid())
+        return local;
+    return QDateTime(local.date(), local.time(), QTimeZone(offsetSeconds));
+}
+
+bool IsLayoutCsosn(int c)
+{
+    switch (c) {
+    case 101: case 102: case 103: case 201: case 202: case 203: case 300: case 400: case 500: case 900:
+        return true;
+    default:
+        return false;
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "platform/base/Money.h"
 
+#include <QDateTime>
 #include <QString>
 
 // tPag by the payment's description: the first rule whose text it contains
@@ -33,3 +34,17 @@ bool TaxLayoutHas(const NfeTaxGroup& group, const char* field);
 // Sets an amount or a code only where the group's layout has the field.
 void PutTaxField(NfeTaxGroup& group, const char* field, Money value);
 void PutTaxField(NfeTaxGroup& group, const char* field, const QString& text);
+// The amount of a group's field, 0 when unset.
+Money TaxFieldSum(const NfeTaxGroup& group, const char* field);
+
+// The digits of a text (documents, CEP, phones).
+QString NfeDigits(const QString& text);
+// A text for the layout: control characters become blanks, blanks are simplified
+// (the writer escapes the rest).
+QString NfeText(const QString& text);
+// A numeric code as written ("04106902" is "4106902"), "0" when not numeric.
+QString NfeNumericOrZero(const QString& text);
+// A local date and time of the company with its offset from UTC.
+QDateTime NfeLocalTime(const QDateTime& local, int offsetSeconds);
+// 101, 102, 103, 201, 202, 203, 300, 400, 500 and 900.
+bool IsLayoutCsosn(int csosn);
