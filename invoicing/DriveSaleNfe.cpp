@@ -1,11 +1,6 @@
 #include "invoicing/DriveSaleNfe.h"
 
 #include "invoicing/ServiceTaxGroup.h"
-#include "platform/fiscal/NfeTaxLayout.h"
-
-#include <QTimeZone>
-
-#include <array>
 
 namespace {
 
@@ -14,106 +9,10 @@ Money R2(Money m)
     return m.rounded(2, Rounding::HalfUp);
 }
 
-QString digits(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        if (c.isDigit())
-            out += c;
-    return out;
-}
-
-// Control characters have no place in the layout's texts; the writer escapes the rest.
-QString clean(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        out += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QChar(u' ') : c;
-    return out.simplified();
-}
-
-QString numericOrZero(const QString& text)
-{
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
-    return ok ? QString::number(v) : QStringLiteral("0");
-}
-
-struct PaymentRule {
-    const char16_t* text;
-    const char* kind;
-};
-
-// First rule whose text the description contains wins; the order is the shop's.
-constexpr PaymentRule kPaymentRules[] = {
-    {u"DINHEIRO", "01"},
-    {u"CARTAO CREDITO", "03"}, {u"CARTÃO CREDITO", "03"}, {u"CARTAO CRÉDITO", "03"}, {u"CARTÃO CRÉDITO", "03"},
-    {u"CARTAO DE CREDITO", "03"}, {u"CARTÃO DE CREDITO", "03"}, {u"CARTAO DE CRÉDITO", "03"},
-    {u"CARTÃO DE CRÉDITO", "03"},
-    {u"CARTAO DEBITO", "04"}, {u"CARTÃO DEBITO", "04"}, {u"CARTAO DÉBITO", "04"}, {u"CARTÃO DÉBITO", "04"},
-    {u"CARTAO DE DEBITO", "04"}, {u"CARTÃO DE DEBITO", "04"}, {u"CARTAO DE DÉBITO", "04"},
-    {u"CARTÃO DE DÉBITO", "04"},
-    {u"PRAZO", "05"},
-    {u"BOLETO", "15"}, {u"BOLETA", "15"},
-    {u"DUPLICATA", "14"},
-    {u"DEPOSITO", "16"},
-    {u"PIX", "17"}, {u"TRANSFERENCIA", "17"}, {u"TRANSFERÊNCIA", "17"},
-};
-
-constexpr std::array<const char*, 14> kCsts = {"00", "10", "20", "30", "40", "41", "45",
-                                               "50", "51", "60", "70", "80", "81", "90"};
-
-bool validCsosn(int c)
-{
-    switch (c) {
-    case 101: case 102: case 103: case 201: case 202: case 203: case 300: case 400: case 500: case 900:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool validPisCst(int c)
 {
     return (c >= 1 && c <= 9) || (c >= 49 && c <= 56) || (c >= 60 && c <= 67) || (c >= 70 && c <= 75) || c == 98 ||
            c == 99;
-}
-
-bool layoutHas(const NfeTaxGroup& group, const char* field)
-{
-    const NfeTaxGroupLayout* layout = NfeTaxLayout::find(group.name());
-    if (!layout)
-        return false;
-    for (const NfeTaxField& f : layout->fields)
-        if (qstrcmp(f.name, field) == 0)
-            return true;
-    return false;
-}
-
-// Sets an amount only where the group's layout has the field.
-void put(NfeTaxGroup& group, const char* field, Money value)
-{
-    if (layoutHas(group, field))
-        group.set(QString::fromLatin1(field), value);
-}
-void put(NfeTaxGroup& group, const char* field, const QString& text)
-{
-    if (layoutHas(group, field))
-        group.set(QString::fromLatin1(field), text);
-}
-
-Money sum(const NfeTaxGroup& group, const char* field)
-{
-    return group.value(QString::fromLatin1(field)).value_or(Money());
-}
-
-QDateTime withOffset(const QDateTime& local, int offsetSeconds)
-{
-    if (!local.isValid())
-        return local;
-    return QDateTime(local.date(), local.time(), QTimeZone(offsetSeconds));
 }
 
 // The thousands point and a decimal comma with `places` places.
@@ -139,76 +38,28 @@ QString noteAmount(Money value)
     return text;
 }
 
-// Each item's part of a header amount, to the cent (halves to even); the last item
-// takes the remainder. Where the rounded parts of the others would pass the whole
-// (0.05 over seven items), the parts are cut instead, so the last is never negative.
-Money share(Money whole, int items)
-{
-    if (items <= 0)
-        return Money();
-    const Money exact = whole.div(items, Rounding::HalfEven);
-    const Money rounded = exact.rounded(2, Rounding::HalfEven);
-    if (rounded * (items - 1) > whole)
-        return exact.rounded(2, Rounding::Truncate);
-    return rounded;
-}
-
 NfeDocument::Address companyAddress(const DriveSaleNfeCompany& c)
 {
     NfeDocument::Address a;
-    a.xLgr = clean(c.address);
-    a.nro = clean(c.number).isEmpty() ? QStringLiteral("S/N") : clean(c.number);
-    a.xCpl = clean(c.completion);
-    a.xBairro = clean(c.neighbor);
-    a.cMun = numericOrZero(c.cityIbge);
-    a.xMun = clean(c.cityName);
+    a.xLgr = NfeText(c.address);
+    a.nro = NfeText(c.number).isEmpty() ? QStringLiteral("S/N") : NfeText(c.number);
+    a.xCpl = NfeText(c.completion);
+    a.xBairro = NfeText(c.neighbor);
+    a.cMun = NfeNumericOrZero(c.cityIbge);
+    a.xMun = NfeText(c.cityName);
     a.UF = c.uf;
-    a.CEP = digits(c.cep);
+    a.CEP = NfeDigits(c.cep);
     a.cPais = c.countryCode;
     a.xPais = c.countryName;
-    a.fone = digits(c.phone);
+    a.fone = NfeDigits(c.phone);
     return a;
 }
 
 } // namespace
 
-int CstToIndex(const QString& storedCst)
-{
-    const QString s = storedCst.trimmed();
-    if (s.size() < 2)
-        return 0;
-    const QString last = s.right(2);
-    for (int i = 0; i < int(kCsts.size()); ++i)
-        if (last == QLatin1String(kCsts[size_t(i)]))
-            return i;
-    return 0;
-}
-
-QString PaymentKind(const QString& description)
-{
-    for (const PaymentRule& rule : kPaymentRules)
-        if (description.contains(QString::fromUtf16(rule.text), Qt::CaseSensitive))
-            return QString::fromLatin1(rule.kind);
-    return QStringLiteral("99");
-}
-
 QString BrazilianAmount(Money value)
 {
     return grouped(value, 2);
-}
-
-bool IsReturnFinality(int finality)
-{
-    return finality == 3 || finality == 18;
-}
-
-QString CrtOfRegime(const QString& regime)
-{
-    if (regime == QLatin1String("SI"))
-        return QStringLiteral("1");
-    if (regime == QLatin1String("LR"))
-        return QStringLiteral("2");
-    return QStringLiteral("3");
 }
 
 DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
@@ -226,15 +77,15 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
 
     // Identification.
     NfeDocument::Ide& ide = doc.ide;
-    const QString cityIbge = numericOrZero(company.cityIbge);
+    const QString cityIbge = NfeNumericOrZero(company.cityIbge);
     ide.cUF = cityIbge.left(2).toInt();
     ide.cNF = in.code;
-    ide.natOp = clean(in.operation);
+    ide.natOp = NfeText(in.operation);
     ide.mod = in.model;
     ide.serie = in.series;
     ide.nNF = in.number;
-    ide.dhEmi = withOffset(in.issued, company.utcOffsetSeconds);
-    ide.dhSaiEnt = withOffset(in.exit, company.utcOffsetSeconds);
+    ide.dhEmi = NfeLocalTime(in.issued, company.utcOffsetSeconds);
+    ide.dhSaiEnt = NfeLocalTime(in.exit, company.utcOffsetSeconds);
     ide.tpNF = QStringLiteral("1");
     ide.idDest = abroad ? QStringLiteral("3") : (company.uf == customer.uf ? QStringLiteral("1") : QStringLiteral("2"));
     ide.cMunFG = cityIbge;
@@ -248,8 +99,8 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
     ide.procEmi = QStringLiteral("0");
     ide.verProc = in.programVersion.left(20);
     if (contingency && !in.contingencyReason.trimmed().isEmpty()) {
-        ide.xJust = clean(in.contingencyReason);
-        ide.dhCont = withOffset(in.contingencySince.isValid() ? in.contingencySince : in.issued,
+        ide.xJust = NfeText(in.contingencyReason);
+        ide.dhCont = NfeLocalTime(in.contingencySince.isValid() ? in.contingencySince : in.issued,
                                 company.utcOffsetSeconds);
     }
     for (const QString& key : returning ? in.returnKeys : in.counterKeys)
@@ -257,53 +108,53 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
             ide.NFref.append({key.trimmed(), QString()});
 
     // Accountant allowed to download the XML.
-    if (const QString acc = digits(company.accountantDoc); !acc.isEmpty())
+    if (const QString acc = NfeDigits(company.accountantDoc); !acc.isEmpty())
         doc.autXML << acc;
 
     // Emitter.
     NfeDocument::Emit& e = doc.emitente;
-    const QString cdoc = digits(company.doc);
+    const QString cdoc = NfeDigits(company.doc);
     (cdoc.size() == 11 ? e.CPF : e.CNPJ) = cdoc;
-    e.xNome = clean(company.name);
-    e.xFant = clean(company.fantasy);
-    e.IE = digits(company.ie);
-    e.IM = clean(company.im);
-    e.CNAE = e.IM.isEmpty() ? QString() : digits(company.cnae);
+    e.xNome = NfeText(company.name);
+    e.xFant = NfeText(company.fantasy);
+    e.IE = NfeDigits(company.ie);
+    e.IM = NfeText(company.im);
+    e.CNAE = e.IM.isEmpty() ? QString() : NfeDigits(company.cnae);
     e.enderEmit = companyAddress(company);
     e.CRT = crt;
 
     // Recipient.
     NfeDocument::Dest dest;
-    const QString pdoc = digits(customer.doc);
+    const QString pdoc = NfeDigits(customer.doc);
     if (abroad)
         dest.idEstrangeiro = pdoc;
     else
         (pdoc.size() == 11 ? dest.CPF : dest.CNPJ) = pdoc;
-    dest.xNome = clean(customer.name);
+    dest.xNome = NfeText(customer.name);
     NfeDocument::Address a;
-    a.xLgr = clean(customer.address);
-    a.nro = clean(customer.number).isEmpty() ? QStringLiteral("S/N") : clean(customer.number);
-    a.xCpl = clean(customer.completion);
-    a.xBairro = clean(customer.neighbor);
-    a.cMun = abroad ? QStringLiteral("9999999") : numericOrZero(customer.cityIbge);
-    a.xMun = abroad ? QStringLiteral("EXTERIOR") : clean(customer.cityName);
+    a.xLgr = NfeText(customer.address);
+    a.nro = NfeText(customer.number).isEmpty() ? QStringLiteral("S/N") : NfeText(customer.number);
+    a.xCpl = NfeText(customer.completion);
+    a.xBairro = NfeText(customer.neighbor);
+    a.cMun = abroad ? QStringLiteral("9999999") : NfeNumericOrZero(customer.cityIbge);
+    a.xMun = abroad ? QStringLiteral("EXTERIOR") : NfeText(customer.cityName);
     a.UF = customer.uf;
-    a.CEP = abroad ? QString() : digits(customer.cep);
+    a.CEP = abroad ? QString() : NfeDigits(customer.cep);
     a.cPais = customer.countryCode.trimmed().isEmpty() ? QStringLiteral("1058") : customer.countryCode.trimmed();
-    a.xPais = customer.countryName.trimmed().isEmpty() ? QStringLiteral("BRASIL") : clean(customer.countryName);
-    a.fone = digits(customer.phone).isEmpty() ? digits(customer.mobile) : digits(customer.phone);
+    a.xPais = customer.countryName.trimmed().isEmpty() ? QStringLiteral("BRASIL") : NfeText(customer.countryName);
+    a.fone = NfeDigits(customer.phone).isEmpty() ? NfeDigits(customer.mobile) : NfeDigits(customer.phone);
     dest.enderDest = a;
     dest.indIEDest = QStringLiteral("9");
     ide.indFinal = QStringLiteral("1");
     if (customer.type == 1 && !abroad) {
         const QString ie = customer.ie.trimmed();
         if (!ie.isEmpty() && ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) != 0) {
-            dest.IE = digits(ie);
+            dest.IE = NfeDigits(ie);
             dest.indIEDest = QStringLiteral("1");
             ide.indFinal = QStringLiteral("0");
         }
     }
-    if (const QString rural = digits(customer.ruralIe); !rural.isEmpty() && !abroad) {
+    if (const QString rural = NfeDigits(customer.ruralIe); !rural.isEmpty() && !abroad) {
         dest.IE = rural;
         if (customer.consCont.trimmed().isEmpty() || customer.consCont == QLatin1String("N"))
             dest.indIEDest = QStringLiteral("1");
@@ -315,12 +166,12 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
     doc.transp.modFrete = in.prepaid ? QStringLiteral("1") : QStringLiteral("0");
     if (in.carrier && !in.carrier->name.trimmed().isEmpty()) {
         NfeDocument::Carrier c;
-        const QString tdoc = digits(in.carrier->doc);
+        const QString tdoc = NfeDigits(in.carrier->doc);
         (tdoc.size() == 11 ? c.CPF : c.CNPJ) = tdoc;
-        c.xNome = clean(in.carrier->name);
-        c.IE = digits(in.carrier->ie);
-        c.xEnder = clean(in.carrier->address);
-        c.xMun = clean(in.carrier->cityName);
+        c.xNome = NfeText(in.carrier->name);
+        c.IE = NfeDigits(in.carrier->ie);
+        c.xEnder = NfeText(in.carrier->address);
+        c.xMun = NfeText(in.carrier->cityName);
         c.UF = in.carrier->uf;
         doc.transp.transporta = c;
         if (!in.carrier->plate.trimmed().isEmpty() && ide.idDest != QLatin1String("2")) {
@@ -332,17 +183,17 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
     }
     NfeDocument::Volume vol;
     vol.qVol = QString::number(in.volumes.trimmed().toLongLong());
-    vol.esp = clean(in.species);
-    vol.marca = clean(in.mark);
+    vol.esp = NfeText(in.species);
+    vol.marca = NfeText(in.mark);
     vol.pesoL = in.netWeight.rounded(3);
     vol.pesoB = in.grossWeight.rounded(3);
     doc.transp.vol << vol;
 
     // Items.
     const int n = int(in.items.size());
-    const Money freightShare = share(in.freight, n);
-    const Money insuranceShare = share(in.insurance, n);
-    const Money otherShare = share(in.otherExpenses, n);
+    const Money freightShare = ItemShare(in.freight, n);
+    const Money insuranceShare = ItemShare(in.insurance, n);
+    const Money otherShare = ItemShare(in.otherExpenses, n);
     Money freightAcc, insuranceAcc, otherAcc;
     Money vProd, vServ, vDesc, vBC, vICMS, vBCST, vST, vIPI, vPIS, vCOFINS, vTotTrib, credit, ipiReturn;
     Money vFCPUFDest, vICMSUFDest, vICMSUFRemet, issBase, iss;
@@ -363,21 +214,21 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
         item.infAdProd = note;
 
         NfeDocument::Product& p = item.prod;
-        p.CFOP = digits(it.cfop);
-        p.cProd = clean(it.code);
-        p.xProd = clean(it.description);
-        p.NCM = digits(it.ncm).isEmpty() ? QStringLiteral("00") : digits(it.ncm);
+        p.CFOP = NfeDigits(it.cfop);
+        p.cProd = NfeText(it.code);
+        p.xProd = NfeText(it.description);
+        p.NCM = NfeDigits(it.ncm).isEmpty() ? QStringLiteral("00") : NfeDigits(it.ncm);
         const QString cstTail = it.cst.trimmed().right(2);
         const bool stCst = cstTail == QLatin1String("10") || cstTail == QLatin1String("30") ||
                            cstTail == QLatin1String("60") || cstTail == QLatin1String("70");
-        if (stCst && !digits(it.cest).isEmpty())
-            p.CEST = digits(it.cest).rightJustified(7, QLatin1Char('0'));
+        if (stCst && !NfeDigits(it.cest).isEmpty())
+            p.CEST = NfeDigits(it.cest).rightJustified(7, QLatin1Char('0'));
         const QString barcode = it.barcode.trimmed();
         p.cEAN = in.validateBarcodes && !barcode.isEmpty() ? barcode : QStringLiteral("SEM GTIN");
         p.cEANTrib = p.cEAN;
         p.qCom = it.quantity;
         p.qTrib = it.quantity;
-        p.uCom = clean(it.unit);
+        p.uCom = NfeText(it.unit);
         p.vUnCom = ExactDecimal::fromMoney(it.unitValue);
         p.vUnTrib = p.vUnCom;
         const Money gross = R2(it.quantity.mul(it.unitValue));
@@ -410,8 +261,8 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
             p.vOutro = other;
         if (!it.anpCode.trimmed().isEmpty()) {
             NfeDocument::Fuel f;
-            f.cProdANP = digits(it.anpCode);
-            f.descANP = clean(it.anpDescription);
+            f.cProdANP = NfeDigits(it.anpCode);
+            f.descANP = NfeText(it.anpDescription);
             f.UFCons = it.anpUf.trimmed().isEmpty() ? customer.uf : it.anpUf.trimmed();
             p.comb = f;
         }
@@ -432,7 +283,7 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
             }
             NfeTaxGroup icms;
             if (csosnGroups) {
-                icms = NfeTaxGroup::icmsSimples(origin, QString::number(validCsosn(it.csosn) ? it.csosn : 0));
+                icms = NfeTaxGroup::icmsSimples(origin, QString::number(IsLayoutCsosn(it.csosn) ? it.csosn : 0));
                 if (company.regime == QLatin1String("SI") && it.csosn == 101 && company.creditRate > Money()) {
                     const Money c = R2(gross.mul(company.creditRate).div(100));
                     icms.set(QStringLiteral("pCredSN"), company.creditRate);
@@ -443,25 +294,25 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
                     icms.set(QStringLiteral("vCredICMSSN"), Money());
                 }
             } else {
-                icms = NfeTaxGroup::icms(origin, QString::fromLatin1(kCsts[size_t(CstToIndex(it.cst))]));
-                put(icms, "modBC", QStringLiteral("3"));
-                if (layoutHas(icms, "pRedBC") && gross > Money() && it.icmsBase < gross)
+                icms = NfeTaxGroup::icms(origin, IcmsCstAt(IcmsCstIndex(it.cst)));
+                PutTaxField(icms, "modBC", QStringLiteral("3"));
+                if (TaxLayoutHas(icms, "pRedBC") && gross > Money() && it.icmsBase < gross)
                     icms.set(QStringLiteral("pRedBC"),
                              (Money::fromInt(1) - it.icmsBase.div(gross)).mul(Money::fromInt(100)).rounded(2));
-                put(icms, "vBC", R2(it.icmsBase));
-                put(icms, "pICMS", it.icmsRate);
-                put(icms, "vICMS", R2(it.icms));
+                PutTaxField(icms, "vBC", R2(it.icmsBase));
+                PutTaxField(icms, "pICMS", it.icmsRate);
+                PutTaxField(icms, "vICMS", R2(it.icms));
             }
-            put(icms, "modBCST", QStringLiteral("4"));
+            PutTaxField(icms, "modBCST", QStringLiteral("4"));
             if (it.mva > Money())
-                put(icms, "pMVAST", it.mva);
-            put(icms, "vBCST", R2(it.stBase));
-            put(icms, "pICMSST", it.stRate);
-            put(icms, "vICMSST", R2(it.st));
-            vBC += sum(icms, "vBC");
-            vICMS += sum(icms, "vICMS");
-            vBCST += sum(icms, "vBCST");
-            vST += sum(icms, "vICMSST");
+                PutTaxField(icms, "pMVAST", it.mva);
+            PutTaxField(icms, "vBCST", R2(it.stBase));
+            PutTaxField(icms, "pICMSST", it.stRate);
+            PutTaxField(icms, "vICMSST", R2(it.st));
+            vBC += TaxFieldSum(icms, "vBC");
+            vICMS += TaxFieldSum(icms, "vICMS");
+            vBCST += TaxFieldSum(icms, "vBCST");
+            vST += TaxFieldSum(icms, "vICMSST");
             tax.ICMS = icms;
 
             if (it.ipi > Money()) {
@@ -486,14 +337,14 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
         NfeTaxGroup cofins = NfeTaxGroup::cofins(pisExempt ? QStringLiteral("08") : cofinsCst);
         const Money pisValue = it.service ? Money() : R2(it.pis);
         const Money cofinsValue = it.service ? Money() : R2(it.cofins);
-        put(pis, "vBC", gross);
-        put(pis, "pPIS", it.service ? Money() : it.pisRate);
-        put(pis, "vPIS", pisValue);
-        put(cofins, "vBC", gross);
-        put(cofins, "pCOFINS", it.service ? Money() : it.cofinsRate);
-        put(cofins, "vCOFINS", cofinsValue);
-        vPIS += sum(pis, "vPIS");
-        vCOFINS += sum(cofins, "vCOFINS");
+        PutTaxField(pis, "vBC", gross);
+        PutTaxField(pis, "pPIS", it.service ? Money() : it.pisRate);
+        PutTaxField(pis, "vPIS", pisValue);
+        PutTaxField(cofins, "vBC", gross);
+        PutTaxField(cofins, "pCOFINS", it.service ? Money() : it.cofinsRate);
+        PutTaxField(cofins, "vCOFINS", cofinsValue);
+        vPIS += TaxFieldSum(pis, "vPIS");
+        vCOFINS += TaxFieldSum(cofins, "vCOFINS");
         tax.PIS = pis;
         tax.COFINS = cofins;
 
@@ -580,7 +431,7 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
         NfeDocument::PaymentDetail pay;
         pay.tPag = PaymentKind(in.paymentDescription);
         if (pay.tPag == QLatin1String("99"))
-            pay.xPag = clean(in.paymentDescription).left(60);
+            pay.xPag = NfeText(in.paymentDescription).left(60);
         pay.vPag = t.vNF;
         if (pay.tPag == QLatin1String("03") || pay.tPag == QLatin1String("04") || pay.tPag == QLatin1String("17")) {
             NfeDocument::Card card;
@@ -591,7 +442,7 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
     }
 
     if (abroad)
-        doc.exporta = NfeDocument::Export{company.uf, clean(company.cityName), clean(company.cityName)};
+        doc.exporta = NfeDocument::Export{company.uf, NfeText(company.cityName), NfeText(company.cityName)};
 
     // Additional information.
     QString note;
@@ -606,11 +457,11 @@ DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& in)
                 BrazilianAmount(company.creditRate) + QStringLiteral("%nos termos de Artigo 23 da LC 123");
     if (ipiReturn > Money())
         note += QStringLiteral(" IpiDev ->") + BrazilianAmount(ipiReturn);
-    QString info = clean(in.deliveryText);
+    QString info = NfeText(in.deliveryText);
     if (!in.notes.trimmed().isEmpty())
         info += QLatin1Char(' ') + in.notes.trimmed();
     info += note;
-    doc.infAdic.infCpl = clean(info).left(5000);
+    doc.infAdic.infCpl = NfeText(info).left(5000);
     out.noteText = note;
     out.approxTax = vTotTrib;
     return out;

@@ -9,6 +9,7 @@
 // layout does not take, naming the field.
 
 #include "platform/base/Money.h"
+#include "platform/fiscal/NfeCodes.h"
 #include "platform/fiscal/NfeDocument.h"
 
 #include <QDate>
@@ -135,17 +136,7 @@ struct DriveSaleNfeBuild {
     QString noteText;          // FCP, DIFAL, Simples credit and returned-IPI parts
 };
 
-// The document CST of a stored ICMS situation (the last two digits) as its position
-// in "00" ... "90"; an unknown one is 0 ("00").
-int CstToIndex(const QString& storedCst);
-// tPag by the payment's description: the first rule whose text it contains
-// (case-sensitive); "99" when none.
-QString PaymentKind(const QString& description);
 // "1.234,50": thousands point, two places, decimal comma.
 QString BrazilianAmount(Money value);
-
-bool IsReturnFinality(int finality);
-// "SI" is CRT 1 (Simples, CSOSN); "LR" CRT 2 (Simples over the limit, CST); else 3.
-QString CrtOfRegime(const QString& regime);
 
 DriveSaleNfeBuild BuildDriveSaleNfe(const DriveSaleNfeInput& input);

@@ -313,7 +313,7 @@ TEST(DriveSaleNfe, StoredSituationsAndPaymentsMapToTheLayoutsCodes)
         int index;
     } csts[] = {{"000", 0}, {"010", 1}, {"041", 5}, {"060", 9}, {"090", 13}, {"110", 1}, {"260", 9}, {"xx", 0}, {"", 0}};
     for (const auto& c : csts)
-        EXPECT_EQ(CstToIndex(QString::fromLatin1(c.stored)), c.index) << c.stored;
+        EXPECT_EQ(IcmsCstIndex(QString::fromLatin1(c.stored)), c.index) << c.stored;
 
     const struct {
         const char* description;

@@ -24,9 +24,16 @@ struct NfeDocument {
         QString xLgr, nro, xCpl, xBairro, cMun, xMun, UF, CEP, cPais, xPais, fone;
     };
 
+    // A fiscal-printer coupon a document refers to (refECF).
+    struct CouponReference {
+        QString mod = QStringLiteral("2D");
+        QString nECF, nCOO;
+    };
+
     struct Reference {
         QString refNFe;  // access key of a referenced NF-e
         QString refCTe;
+        std::optional<CouponReference> refECF;
     };
 
     struct Ide {
@@ -78,6 +85,25 @@ struct NfeDocument {
         QString UFCons;
     };
 
+    // One addition of an import declaration (adi).
+    struct ImportAddition {
+        QString nAdicao, nSeqAdic, cFabricante;
+        std::optional<Money> vDescDI;
+        QString nDraw;
+    };
+
+    // The import declaration of an imported item (DI).
+    struct ImportDeclaration {
+        QString nDI;
+        QDate dDI;
+        QString xLocDesemb, UFDesemb;
+        QDate dDesemb;
+        QString tpViaTransp;
+        std::optional<Money> vAFRMM;
+        QString tpIntermedio, CNPJ, UFTerceiro, cExportador;
+        QList<ImportAddition> adi;
+    };
+
     struct Product {
         QString cProd;
         QString cEAN = QStringLiteral("SEM GTIN");
@@ -91,6 +117,7 @@ struct NfeDocument {
         ExactDecimal vUnTrib;
         std::optional<Money> vFrete, vSeg, vDesc, vOutro;
         QString indTot = QStringLiteral("1");
+        QList<ImportDeclaration> DI;
         QString xPed, nItemPed;
         std::optional<Fuel> comb;
     };

@@ -61,8 +61,12 @@ NfeDocument::Ide ReadIde(const XmlIn& x)
     ide.verProc = x.text("verProc");
     ide.dhCont = x.dateTime("dhCont");
     ide.xJust = x.text("xJust");
-    for (const XmlIn& r : x.children("NFref"))
-        ide.NFref << NfeDocument::Reference{r.text("refNFe"), r.text("refCTe")};
+    for (const XmlIn& r : x.children("NFref")) {
+        NfeDocument::Reference ref{r.text("refNFe"), r.text("refCTe"), std::nullopt};
+        if (const XmlIn e = r.child("refECF"); !e.isNull())
+            ref.refECF = NfeDocument::CouponReference{e.text("mod"), e.text("nECF"), e.text("nCOO")};
+        ide.NFref << ref;
+    }
     return ide;
 }
 
@@ -129,6 +133,24 @@ NfeDocument::Item ReadItem(const XmlIn& det)
     prod.vDesc = p.optMoney("vDesc");
     prod.vOutro = p.optMoney("vOutro");
     prod.indTot = p.text("indTot");
+    for (const XmlIn& d : p.children("DI")) {
+        NfeDocument::ImportDeclaration di;
+        di.nDI = d.text("nDI");
+        di.dDI = d.date("dDI");
+        di.xLocDesemb = d.text("xLocDesemb");
+        di.UFDesemb = d.text("UFDesemb");
+        di.dDesemb = d.date("dDesemb");
+        di.tpViaTransp = d.text("tpViaTransp");
+        di.vAFRMM = d.optMoney("vAFRMM");
+        di.tpIntermedio = d.text("tpIntermedio");
+        di.CNPJ = d.text("CNPJ");
+        di.UFTerceiro = d.text("UFTerceiro");
+        di.cExportador = d.text("cExportador");
+        for (const XmlIn& a : d.children("adi"))
+            di.adi << NfeDocument::ImportAddition{a.text("nAdicao"), a.text("nSeqAdic"), a.text("cFabricante"),
+                                                  a.optMoney("vDescDI"), a.text("nDraw")};
+        prod.DI << di;
+    }
     prod.xPed = p.text("xPed");
     prod.nItemPed = p.text("nItemPed");
     if (const XmlIn c = p.child("comb"); !c.isNull()) {

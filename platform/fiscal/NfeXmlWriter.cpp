@@ -64,7 +64,13 @@ void WriteIde(XmlOut& o, const NfeDocument::Ide& ide, int cdv)
     }
     for (const auto& ref : ide.NFref) {
         o.open("NFref");
-        if (!ref.refCTe.isEmpty())
+        if (ref.refECF) {
+            o.open("refECF");
+            o.text("mod", ref.refECF->mod, true);
+            o.text("nECF", ref.refECF->nECF, true);
+            o.text("nCOO", ref.refECF->nCOO, true);
+            o.close("refECF");
+        } else if (!ref.refCTe.isEmpty())
             o.text("refCTe", ref.refCTe, true);
         else
             o.text("refNFe", ref.refNFe, true);
@@ -186,6 +192,32 @@ void WriteFuel(XmlOut& o, const NfeDocument::Fuel& c)
     o.close("comb");
 }
 
+void WriteImport(XmlOut& o, const NfeDocument::ImportDeclaration& di)
+{
+    o.open("DI");
+    o.text("nDI", di.nDI, true);
+    o.date("dDI", di.dDI, true);
+    o.text("xLocDesemb", di.xLocDesemb, true);
+    o.text("UFDesemb", di.UFDesemb, true);
+    o.date("dDesemb", di.dDesemb, true);
+    o.text("tpViaTransp", di.tpViaTransp, true);
+    o.money("vAFRMM", di.vAFRMM);
+    o.text("tpIntermedio", di.tpIntermedio, true);
+    o.text("CNPJ", di.CNPJ);
+    o.text("UFTerceiro", di.UFTerceiro);
+    o.text("cExportador", di.cExportador, true);
+    for (const NfeDocument::ImportAddition& a : di.adi) {
+        o.open("adi");
+        o.text("nAdicao", a.nAdicao);
+        o.text("nSeqAdic", a.nSeqAdic, true);
+        o.text("cFabricante", a.cFabricante, true);
+        o.money("vDescDI", a.vDescDI);
+        o.text("nDraw", a.nDraw);
+        o.close("adi");
+    }
+    o.close("DI");
+}
+
 void WriteProduct(XmlOut& o, const NfeDocument::Product& p)
 {
     o.open("prod");
@@ -214,6 +246,8 @@ void WriteProduct(XmlOut& o, const NfeDocument::Product& p)
     o.money("vDesc", p.vDesc);
     o.money("vOutro", p.vOutro);
     o.text("indTot", p.indTot, true);
+    for (const NfeDocument::ImportDeclaration& di : p.DI)
+        WriteImport(o, di);
     o.text("xPed", p.xPed);
     o.text("nItemPed", p.nItemPed);
     if (p.comb)
