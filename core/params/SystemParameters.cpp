@@ -65,7 +65,8 @@ QString GetSystemParameter(DbConnection& connection, const QString& code, const 
     // one every time.
     sql += QStringLiteral(" ORDER BY COP_ID");
     try {
-        const DbResult r = connection.query(sql, params);
+        // Read on every sale and document: the two statement forms stay prepared.
+        const DbResult r = connection.prepareOnce(sql).query(params);
         return r.isEmpty() ? QString() : r.value(0, 0).toString();
     } catch (const DbError& e) {
         WriteLog(QStringLiteral("Erro ao executar query %1 - %2").arg(sql, e.message()));

@@ -206,10 +206,15 @@ bool NextPosSequence(DbConnection& connection, const QString& terminalKey, int& 
     const QVariantMap key{{QStringLiteral("KEY"), terminalKey}};
     const DbResult r = withRetry(connection, [&] {
         DbTransaction tx = connection.begin();
-        tx.execute(QStringLiteral("UPDATE POSXSETTIGNS SET PST_SEQUENCE = (COALESCE(PST_SEQUENCE, 0) + 1) "
-                                  "WHERE PST_KEYHARDDISK = :KEY"),
-                   key);
-        DbResult res = tx.query(QStringLiteral("SELECT PST_SEQUENCE, PST_SERIE FROM POSXSETTIGNS WHERE PST_KEYHARDDISK = :KEY"), key);
+        // Drawn once per sale: both statements stay prepared on the connection.
+        connection
+            .prepareOnce(QStringLiteral("UPDATE POSXSETTIGNS SET PST_SEQUENCE = (COALESCE(PST_SEQUENCE, 0) + 1) "
+                                        "WHERE PST_KEYHARDDISK = :KEY"))
+            .execute(tx, key);
+        DbResult res = connection
+                           .prepareOnce(QStringLiteral(
+                               "SELECT PST_SEQUENCE, PST_SERIE FROM POSXSETTIGNS WHERE PST_KEYHARDDISK = :KEY"))
+                           .query(tx, key);
         tx.commit();
         return res;
     });

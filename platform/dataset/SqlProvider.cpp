@@ -4,6 +4,8 @@
 #include "platform/dataset/SqlQuery.h"
 #include "platform/dataset/UpdateSql.h"
 
+#include <QMap>
+
 #include <map>
 #include <tuple>
 
@@ -165,28 +167,30 @@ const SqlProvider::TableInfo& SqlProvider::tableInfo(const QString& table)
     if (it != m_tables.end())
         return *it;
     TableInfo info;
-    DbConnection& db = connection();
-    const DbResult key = db.query(QStringLiteral(
-                                      "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
-                                      "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-                                      "WHERE C.RDB$RELATION_NAME = :T AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-                                      "ORDER BY S.RDB$FIELD_POSITION"),
-                                  {{QStringLiteral("T"), table}});
-    for (int r = 0; r < key.rowCount(); ++r)
-        info.key << trimmedName(key.value(r, 0));
-    const DbResult cols = db.query(QStringLiteral(
-                                       "SELECT RF.RDB$FIELD_NAME, "
-                                       "CASE WHEN RF.RDB$DEFAULT_SOURCE IS NOT NULL OR F.RDB$DEFAULT_SOURCE IS NOT NULL "
-                                       "  OR RF.RDB$IDENTITY_TYPE IS NOT NULL THEN 1 ELSE 0 END, "
-                                       "CASE WHEN F.RDB$COMPUTED_BLR IS NOT NULL THEN 1 ELSE 0 END "
-                                       "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                                       "WHERE RF.RDB$RELATION_NAME = :T"),
-                                   {{QStringLiteral("T"), table}});
+    // Every provider asks this of each table it writes, on every program start: one
+    // statement, prepared once on the connection, brings the columns and the key.
+    const DbResult cols = connection()
+                              .prepareOnce(QStringLiteral(
+                                  "SELECT RF.RDB$FIELD_NAME, "
+                                  "CASE WHEN RF.RDB$DEFAULT_SOURCE IS NOT NULL OR F.RDB$DEFAULT_SOURCE IS NOT NULL "
+                                  "  OR RF.RDB$IDENTITY_TYPE IS NOT NULL THEN 1 ELSE 0 END, "
+                                  "CASE WHEN F.RDB$COMPUTED_BLR IS NOT NULL THEN 1 ELSE 0 END, "
+                                  "(SELECT FIRST 1 S.RDB$FIELD_POSITION FROM RDB$RELATION_CONSTRAINTS C "
+                                  "  JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                                  "  WHERE C.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                                  "  AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' AND S.RDB$FIELD_NAME = RF.RDB$FIELD_NAME) "
+                                  "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                  "WHERE RF.RDB$RELATION_NAME = :T"))
+                              .query({{QStringLiteral("T"), table}});
+    QMap<int, QString> key; // by position in the key
     for (int r = 0; r < cols.rowCount(); ++r) {
         const QString name = trimmedName(cols.value(r, 0));
         info.hasDefault.insert(name, cols.value(r, 1).toInt() != 0);
         info.computed.insert(name, cols.value(r, 2).toInt() != 0);
+        if (const QVariant position = cols.value(r, 3); !position.isNull())
+            key.insert(position.toInt(), name);
     }
+    info.key = key.values();
     return *m_tables.insert(table, info);
 }
 
