@@ -1,0 +1,100 @@
+#pragma once
+// "Mov. Saída  -> NF-e / NFC-e": the period's issued documents. The page "NF-E" lists
+// the sales invoices (the data module's consult list, ordered by number, with its
+// totals and the numbering gaps of the last search), the page "NFC-E / Sat " the
+// counter-sale documents with theirs; rows are marked by double click or Space and all
+// at once by "Marca Todos". Opened by the main menu; frees itself when closed. UI thread.
+
+#include "core/forms/TFrmPadrao.h"
+#include "invoicing/IssuedDocuments.h"
+
+#include <memory>
+
+class BitButton;
+class ClientDataSet;
+class DBDateEdit;
+class DBGrid;
+class DataSource;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class SqlProvider;
+class SqlQuery;
+class TDmDriveSale;
+
+class TFrmNfeEmitidaSaida final : public TFrmPadrao
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmNfeEmitidaSaida(QWidget* parent = nullptr);
+    ~TFrmNfeEmitidaSaida() override;
+
+    TDmDriveSale& module() const { return *m_dm; }
+    ClientDataSet* cdsSaleEcf = nullptr;
+
+    QLineEdit* edtEmpId;
+    QLineEdit* edtDescEmp;
+    QLineEdit* edtCodigo;
+    QLineEdit* edtPessoaDesc;
+    QLineEdit* edtCodTypeOperation;
+    QLineEdit* edtTypeOperationDesc;
+    DBDateEdit* dtBuyIni;
+    DBDateEdit* dtBuyFin;
+    QCheckBox* cbTrans;
+    DBDateEdit* dtSaleIni;
+    DBDateEdit* dtSaleFin;
+    QComboBox* cbStatusNfe;
+    QLineEdit* edtNfe;
+    QComboBox* cbStatus;
+    QLineEdit* edtSerie;
+    QLineEdit* edtNroEcf;
+    QCheckBox* cbMarca;
+    BitButton* btnSeach;
+
+    QTabWidget* pgcConsult;
+    QWidget* tsNfe;
+    QWidget* tsNfce;
+    DBGrid* dbgConsultSale;
+    DBGrid* dbgConsultEcf;
+    QWidget* pnTotalNfe;
+    QLabel* lblTotalizadorNfe;
+    QLabel* lblQtde;
+    QWidget* pnTotalNfce;
+    QLabel* lblTotalNfce;
+    QLabel* lblQtdeNfce;
+
+    // The last search's results.
+    const IssuedNfeSummary& lastSearch() const { return m_summary; }
+    int FirstNumber() const { return m_summary.firstNumber; }
+    int LastNumber() const { return m_summary.lastNumber; }
+    static const QString& PendingCancelNumbers();
+
+public slots:
+    void btnSeachClick();
+    void cbMarcaClick();
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    IssuedFilter filter() const;
+    void searchPointSale(const IssuedFilter& filter);
+    void toggle(DBGrid* grid);
+    void updateMarkedInfo();
+    void updateMarkedInfoNfce();
+    void describe(QLineEdit* code, QLineEdit* description, const QString& sql);
+
+    std::unique_ptr<TDmDriveSale> m_dm;
+    SqlQuery* sqqSaleEcf = nullptr;
+    SqlProvider* dspSaleEcf = nullptr;
+    DataSource* m_nfeSource;
+    DataSource* m_ecfSource;
+    IssuedNfeSummary m_summary;
+    bool m_shown = false;
+};
