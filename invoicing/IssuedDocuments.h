@@ -92,3 +92,4 @@ QString BrowserAmount(Money value);
 QString IssuedNfeTotalsText(const IssuedNfeSummary& summary);
 QString PointSaleTotalsText(const PointSaleSummary& summary);
 QString MarkedInfoText(const MarkedInfo& info);
+

@@ -1,6 +1,7 @@
 #include "invoicing/forms/TFrmNfeEmitidaSaida.h"
 
 #include "core/base/DayLog.h"
+#include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
@@ -8,9 +9,12 @@
 #include "core/params/SystemParameters.h"
 #include "core/session/Session.h"
 #include "invoicing/TDmDriveSale.h"
+#include "invoicing/forms/IssuedDocumentList.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSetChain.h"
+#include "platform/textprint/TextDocument.h"
+#include "platform/textprint/TextPrintPreview.h"
 #include "platform/ui/BitButton.h"
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBDateEdit.h"
@@ -247,6 +251,7 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
     pnTotalNfce->setVisible(false);
 
     btnSeach = addButton(QStringLiteral("btnSeach"), QStringLiteral("&Pesquisar"));
+    btnImprimir = addButton(QStringLiteral("btnImprimir"), QStringLiteral("Im&primir"));
     cbMarca = new QCheckBox(QStringLiteral("Marcar Todos"), this);
     cbMarca->setObjectName(QStringLiteral("cbMarca"));
     layout->addWidget(cbMarca);
@@ -254,6 +259,7 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
     for (QLineEdit* code : {edtEmpId, edtCodigo, edtCodTypeOperation, edtNfe, edtSerie, edtNroEcf})
         code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), code));
     ConnectGuarded(btnSeach, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::btnSeachClick);
+    ConnectGuarded(btnImprimir, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::btnImprimirClick);
     ConnectGuarded(cbMarca, &QCheckBox::clicked, this, &TFrmNfeEmitidaSaida::cbMarcaClick);
     connect(edtCodTypeOperation, &QLineEdit::textEdited, edtTypeOperationDesc, [this](const QString& text) {
         if (text.trimmed().isEmpty())
@@ -468,4 +474,12 @@ void TFrmNfeEmitidaSaida::cbMarcaClick()
     }
     updateMarkedInfo();
     updateMarkedInfoNfce();
+}
+
+void TFrmNfeEmitidaSaida::btnImprimirClick()
+{
+    TextDocument doc;
+    if (PrintDocumentList(doc, *m_dm->cdsConsultSale,
+                          IssuedListTitle(static_cast<IssuedNfeStatus>(cbStatusNfe->currentIndex() + 1))))
+        PreviewTextDocument(doc, this, [this](const QString& message) { MsgError(message); });
 }

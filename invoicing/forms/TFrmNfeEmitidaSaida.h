@@ -2,7 +2,7 @@
 // "Mov. Saída  -> NF-e / NFC-e": the period's issued documents. The page "NF-E" lists
 // the sales invoices (the data module's consult list, ordered by number, with its
 // totals and the numbering gaps of the last search), the page "NFC-E / Sat " the
-// counter-sale documents with theirs; rows are marked by double click or Space and all
+// counter-sale documents with theirs; "Im&primir" previews the NF-e list; rows are marked by double click or Space and all
 // at once by "Marca Todos". Opened by the main menu; frees itself when closed. UI thread.
 
 #include "core/forms/TFrmPadrao.h"
@@ -53,6 +53,7 @@ public:
     QLineEdit* edtNroEcf;
     QCheckBox* cbMarca;
     BitButton* btnSeach;
+    BitButton* btnImprimir;
 
     QTabWidget* pgcConsult;
     QWidget* tsNfe;
@@ -75,6 +76,7 @@ public:
 public slots:
     void btnSeachClick();
     void cbMarcaClick();
+    void btnImprimirClick();
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
 
 protected:

@@ -12,7 +12,10 @@
 #include "invoicing/tests/InvoiceFixture.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
+#include "platform/textprint/TextDocument.h"
+#include "platform/textprint/TextPrintPreview.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/ModalDriver.h"
 
 #include <QTabWidget>
 #include <QTest>
@@ -250,6 +253,49 @@ TEST_F(IssuedBrowserTest, MarksOneRowAndAllRows)
     EXPECT_EQ(window()->cbMarca->text(), QStringLiteral("Marcar Todos"));
     EXPECT_EQ(f->text(QStringLiteral("lblQtde")),
               QStringLiteral("Qtde Marcada(s):0 - Qtde Desemarcada(s):3 - Total Marcada(s): R$ 0,00"));
+}
+
+TEST_F(IssuedBrowserTest, ListPrintBreaksPagesWithTheirTotals)
+{
+    // 47 processed invoices in May, 1.00 each: a full page of 46 rows and one more.
+    for (int i = 0; i < 47; ++i)
+        exec(QStringLiteral("INSERT INTO DRIVESALE (DVS_ID, PEO_ID, DVS_NUMBER, DVS_DATE, DVS_STATUS, TPT_ID, "
+                            "DVS_VALUETOTGERAL, DVS_VALUETOTUNIT, DVS_VALUEICMS, DVS_VALUEICMSST, DVS_VALUEIPI, "
+                            "USU_ID, PAY_ID, COP_ID) VALUES (:ID, 1, :NUMBER, '2020-05-04', 'P', 1, 1, 1, 0.18, 0, 0, "
+                            "1, 1, 1)"),
+             {{QStringLiteral("ID"), 700 + i}, {QStringLiteral("NUMBER"), 200 + i}});
+    period("01052020", "31052020");
+    ASSERT_TRUE(f->press(QStringLiteral("btnSeach")));
+    TextDocument doc;
+    f->modals().then([&doc](QWidget* m) {
+        auto* preview = qobject_cast<TextPrintPreview*>(m);
+        ASSERT_NE(preview, nullptr);
+        doc = preview->document();
+        ModalDriver::dismiss(m);
+    });
+    ASSERT_TRUE(f->press(QStringLiteral("btnImprimir")));
+    ASSERT_EQ(doc.pageNumber(), 2);
+    EXPECT_EQ(doc.orientation(), TextDocument::Orientation::Landscape);
+    const QStringList first = doc.pageText(0);
+    // Title, rule, header, rule, 46 rows, rule, page totals, page number.
+    ASSERT_EQ(first.size(), 53);
+    EXPECT_EQ(first[0], QStringLiteral("Notas Saída Emitidas [ Processado ]"));
+    EXPECT_TRUE(first[2].startsWith(QStringLiteral("Codigo  Venda       Saída        Cliente")));
+    EXPECT_TRUE(first[4].startsWith(QStringLiteral("700     04/05/2020"))) << first[4].toStdString();
+    EXPECT_EQ(first[4].mid(33, 12), QStringLiteral("ANA PEREIRA "));
+    EXPECT_EQ(first[4].mid(85, 3), QStringLiteral("200"));
+    EXPECT_EQ(first[4].mid(105, 12), QStringLiteral("        1,00"));
+    EXPECT_EQ(first[51].mid(98), QStringLiteral("Total: ") + QStringLiteral("       46,00       46,00        8,28"
+                                                                              "        0,00        0,00"));
+    EXPECT_EQ(first[52], QStringLiteral("Página 001"));
+    const QStringList second = doc.pageText(1);
+    // Rule, header, rule, the last row, rule, page totals, grand totals, page number.
+    ASSERT_EQ(second.size(), 8);
+    EXPECT_EQ(second[3].left(3), QStringLiteral("746"));
+    EXPECT_EQ(second[5].mid(93), QStringLiteral("Total:            1,00           1,00        0,18        0,00        0,00"));
+    EXPECT_EQ(second[6].mid(87),
+              QStringLiteral("Total Geral:           47,00          47,00        8,46        0,00        0,00"));
+    EXPECT_EQ(second[7], QStringLiteral("Pagina(002)"));
 }
 
 } // namespace
