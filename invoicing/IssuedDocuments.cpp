@@ -2,6 +2,7 @@
 
 #include "core/base/DayLog.h"
 #include "core/helpers/MoneyText.h"
+#include "invoicing/DriveSaleEvents.h"
 #include "invoicing/TDmDriveSale.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
@@ -271,4 +272,33 @@ QString MarkedInfoText(const MarkedInfo& info)
 {
     return QStringLiteral("Qtde Marcada(s):") + QString::number(info.marked) + QStringLiteral(" - Qtde Desemarcada(s):") +
            QString::number(info.unmarked) + QStringLiteral(" - Total Marcada(s): ") + BrowserAmount(info.total);
+}
+
+Outcome ConfirmNfeStatus(TDmDriveSale& dm, TDmConexao& conexao, int invoiceId, int companyId, ManualNfeStatus status,
+                         const QString& userLogin)
+{
+    DbConnection& db = dm.Connection();
+    const QVariantMap key{{QStringLiteral("ID"), invoiceId}, {QStringLiteral("COP"), companyId}};
+    try {
+        if (status == ManualNfeStatus::Processed) {
+            db.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_MESSAGECANCEL = NULL WHERE DVS_ID = :ID AND COP_ID = :COP"),
+                    key);
+        } else {
+            db.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = 'C' WHERE DVS_ID = :ID AND COP_ID = :COP"), key);
+        }
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro atualizar Status NF-e: ") + QString::fromUtf8(e.what()));
+        return Outcome::Failure(QStringLiteral("Erro atualizar Status NF-e"), QString::fromUtf8(e.what()));
+    }
+    WriteLog(QStringLiteral("Status NF-e %1 confirmado como %2 por %3")
+                 .arg(invoiceId)
+                 .arg(status == ManualNfeStatus::Processed ? QStringLiteral("Processado") : QStringLiteral("Cancelado"),
+                      userLogin));
+    if (status == ManualNfeStatus::Processed)
+        return Outcome::Success();
+    dm.OpenInvoice(invoiceId, companyId);
+    DriveSaleEventService events(dm, conexao);
+    const Outcome finished = events.FinishCancellation();
+    dm.cdsDriveSale->Close();
+    return finished.kind == Outcome::Nothing ? Outcome::Success() : finished;
 }

@@ -93,3 +93,13 @@ QString IssuedNfeTotalsText(const IssuedNfeSummary& summary);
 QString PointSaleTotalsText(const PointSaleSummary& summary);
 QString MarkedInfoText(const MarkedInfo& info);
 
+
+class TDmConexao;
+
+// The supervisor's manual status of an NF-e the authority's site settled: Processed
+// keeps the invoice's status and drops an unfinished cancellation's reason; Cancelled
+// sets 'C' and inactivates its stock rows, links and receivables as a cancellation
+// does. Either is written to the day log with `userLogin`.
+enum class ManualNfeStatus { Processed, Cancelled };
+Outcome ConfirmNfeStatus(TDmDriveSale& dm, TDmConexao& conexao, int invoiceId, int companyId, ManualNfeStatus status,
+                         const QString& userLogin);

@@ -6,6 +6,8 @@
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
 #include "core/helpers/TextLayout.h"
+#include "core/conexao/TDmConexao.h"
+#include "core/logonforms/TFrmPasswordSup.h"
 #include "core/params/SystemParameters.h"
 #include "core/session/Session.h"
 #include "invoicing/TDmDriveSale.h"
@@ -30,6 +32,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -123,6 +127,48 @@ DBDateEdit* dateEdit(QWidget* parent, const char* name)
 const QString kGridName = QStringLiteral("GRIDCONSULTSALE");
 
 } // namespace
+
+TFrmConfirmStatusNfe::TFrmConfirmStatusNfe(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmConfirmStatusNfe"));
+    setWindowTitle(QStringLiteral("Confirmar Status Nf-e"));
+    auto* layout = new QVBoxLayout(this);
+    edtNroNfe = lineEdit(this, "edtNroNfe", true);
+    edtKeyAccess = lineEdit(this, "edtKeyAccess", true);
+    dtData = lineEdit(this, "dtData", true);
+    for (QLineEdit* e : {edtNroNfe, edtKeyAccess, dtData})
+        layout->addWidget(e);
+    rgStatus = new QGroupBox(QStringLiteral(" Status NF-e "), this);
+    rgStatus->setObjectName(QStringLiteral("rgStatus"));
+    auto* choices = new QHBoxLayout(rgStatus);
+    rbProcessed = new QRadioButton(QStringLiteral("Processado"), rgStatus);
+    rbCancelled = new QRadioButton(QStringLiteral("Cancelado"), rgStatus);
+    choices->addWidget(rbProcessed);
+    choices->addWidget(rbCancelled);
+    layout->addWidget(rgStatus);
+    auto* buttons = new QHBoxLayout;
+    btnGravar = new BitButton(QStringLiteral("&Gravar"), this);
+    btnGravar->setObjectName(QStringLiteral("btnGravar"));
+    btnSair = new BitButton(QStringLiteral("&Sair"), this);
+    btnSair->setObjectName(QStringLiteral("btnSair"));
+    buttons->addWidget(btnGravar);
+    buttons->addWidget(btnSair);
+    layout->addLayout(buttons);
+    for (QRadioButton* b : {rbProcessed, rbCancelled})
+        ConnectGuarded(b, &QRadioButton::clicked, this, [] {
+            MsgInformation(QStringLiteral("Toda NF-e com pendência, deve ser confirmada no site do Sefaz antes de "
+                                          "Atualizar o novo Status no sistema!"));
+        });
+    ConnectGuarded(btnGravar, &QPushButton::clicked, this, [this] {
+        if (!rbProcessed->isChecked() && !rbCancelled->isChecked()) {
+            MsgWarning(QStringLiteral("Selecione o Tipo do Status !"));
+            return;
+        }
+        accept();
+    });
+    connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
+}
 
 const QString& TFrmNfeEmitidaSaida::PendingCancelNumbers()
 {
@@ -246,6 +292,14 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
          "lblTotalizadorNfe", lblQtde, "lblQtde");
     page(tsNfce, dbgConsultEcf, "dbgConsultEcf", m_ecfSource, pnTotalNfce, "pnTotalNfce", lblTotalNfce,
          "lblTotalNfce", lblQtdeNfce, "lblQtdeNfce");
+    pmConsultSale = new QMenu(this);
+    pmConsultSale->setObjectName(QStringLiteral("pmConsultSale"));
+    QAction* confirmStatus = pmConsultSale->addAction(QStringLiteral("Confimar Status NFe"));
+    confirmStatus->setObjectName(QStringLiteral("AlterarStatusNFe1"));
+    ConnectGuarded(confirmStatus, &QAction::triggered, this, &TFrmNfeEmitidaSaida::AlterarStatusNFe1Click);
+    dbgConsultSale->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbgConsultSale, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmConsultSale->popup(dbgConsultSale->mapToGlobal(at)); });
     dbgConsultSale->setColumns(columnsOf(kNfeColumns, int(std::size(kNfeColumns))));
     dbgConsultEcf->setColumns(columnsOf(kEcfColumns, int(std::size(kEcfColumns))));
     pnTotalNfce->setVisible(false);
@@ -482,4 +536,29 @@ void TFrmNfeEmitidaSaida::btnImprimirClick()
     if (PrintDocumentList(doc, *m_dm->cdsConsultSale,
                           IssuedListTitle(static_cast<IssuedNfeStatus>(cbStatusNfe->currentIndex() + 1))))
         PreviewTextDocument(doc, this, [this](const QString& message) { MsgError(message); });
+}
+
+void TFrmNfeEmitidaSaida::AlterarStatusNFe1Click()
+{
+    ClientDataSet& list = *m_dm->cdsConsultSale;
+    if (!list.Active() || list.IsEmpty() || !DmConexao)
+        return;
+    DbConnection& db = CurrentSession().connection();
+    const QString login = CurrentSession().user().login;
+    if (!AskSupervisorPassword(this, db, login))
+        return;
+    TFrmConfirmStatusNfe dialog(this);
+    dialog.edtNroNfe->setText(list.FieldByName(QStringLiteral("NF-E"))->asString());
+    dialog.edtKeyAccess->setText(list.FieldByName(QStringLiteral("Chave"))->asString());
+    dialog.dtData->setText(list.FieldByName(QStringLiteral("Venda"))->value().toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const Outcome done = ConfirmNfeStatus(*m_dm, *DmConexao, list.FieldByName(QStringLiteral("Codigo"))->asInteger(),
+                                          list.FieldByName(QStringLiteral("Empresa"))->asInteger(),
+                                          dialog.rbCancelled->isChecked() ? ManualNfeStatus::Cancelled
+                                                                          : ManualNfeStatus::Processed,
+                                          login);
+    if (!done.message.isEmpty() || !done.ok())
+        ShowOutcome(this, done);
+    btnSeachClick();
 }

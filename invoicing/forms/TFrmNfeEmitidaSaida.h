@@ -8,6 +8,8 @@
 #include "core/forms/TFrmPadrao.h"
 #include "invoicing/IssuedDocuments.h"
 
+#include <QDialog>
+
 #include <memory>
 
 class BitButton;
@@ -19,10 +21,32 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QGroupBox;
+class QMenu;
+class QRadioButton;
 class QTabWidget;
 class SqlProvider;
 class SqlQuery;
 class TDmDriveSale;
+
+// "Confirmar Status Nf-e": the invoice's number, key and date, and the status the
+// supervisor read on the authority's site. Accepted only with a choice.
+class TFrmConfirmStatusNfe final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmConfirmStatusNfe(QWidget* parent = nullptr);
+
+    QLineEdit* edtNroNfe;
+    QLineEdit* edtKeyAccess;
+    QLineEdit* dtData;
+    QGroupBox* rgStatus;
+    QRadioButton* rbProcessed;
+    QRadioButton* rbCancelled;
+    BitButton* btnGravar;
+    BitButton* btnSair;
+};
 
 class TFrmNfeEmitidaSaida final : public TFrmPadrao
 {
@@ -66,6 +90,7 @@ public:
     QWidget* pnTotalNfce;
     QLabel* lblTotalNfce;
     QLabel* lblQtdeNfce;
+    QMenu* pmConsultSale;
 
     // The last search's results.
     const IssuedNfeSummary& lastSearch() const { return m_summary; }
@@ -77,6 +102,7 @@ public slots:
     void btnSeachClick();
     void cbMarcaClick();
     void btnImprimirClick();
+    void AlterarStatusNFe1Click();
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
 
 protected:

@@ -298,5 +298,70 @@ TEST_F(IssuedBrowserTest, ListPrintBreaksPagesWithTheirTotals)
     EXPECT_EQ(second[7], QStringLiteral("Pagina(002)"));
 }
 
+TEST_F(IssuedBrowserTest, ManualCancelledStatusInactivatesLikeACancellation)
+{
+    newInvoice();
+    ASSERT_TRUE(done(addItem(kBeans, "2")));
+    const OutcomeWith<int> saved = post();
+    ASSERT_TRUE(done(saved));
+    exec(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = 'P', DVS_NUMBER = 15, DVS_DATE = '2020-03-25' WHERE DVS_ID = :ID"),
+         {{QStringLiteral("ID"), saved.value}});
+    ASSERT_GT(rows("ACCOUNTRECEIVABLE", saved.value, "ACR_STATUS <> 'I'"), 0);
+    ASSERT_GT(rows("PRODUCTXSTOCK", saved.value, "PRS_STATUS <> 'I'"), 0);
+    period();
+    ASSERT_TRUE(f->press(QStringLiteral("btnSeach")));
+    ClientDataSet& list = *window()->module().cdsConsultSale;
+    ASSERT_TRUE(list.Locate(QStringLiteral("Codigo"), saved.value));
+
+    // Without a choice "&Gravar" asks for one; "&Sair" leaves everything as it was.
+    f->modals().then([this](QWidget* m) {
+        f->within(m, [this] {
+            f->press(QStringLiteral("btnGravar"));
+            EXPECT_EQ(f->boxes().texts(), QStringList{QStringLiteral("Selecione o Tipo do Status !")});
+            f->press(QStringLiteral("btnSair"));
+        });
+    });
+    window()->AlterarStatusNFe1Click();
+    EXPECT_EQ(value(QStringLiteral("SELECT DVS_STATUS FROM DRIVESALE WHERE DVS_ID = :ID"), {{QStringLiteral("ID"), saved.value}})
+                  .toString(),
+              QStringLiteral("P"));
+
+    f->modals().then([this](QWidget* m) {
+        f->within(m, [this] {
+            f->choose(QStringLiteral("rgStatus"), QStringLiteral("Cancelado"));
+            f->press(QStringLiteral("btnGravar"));
+        });
+    });
+    window()->AlterarStatusNFe1Click();
+    EXPECT_EQ(value(QStringLiteral("SELECT DVS_STATUS FROM DRIVESALE WHERE DVS_ID = :ID"), {{QStringLiteral("ID"), saved.value}})
+                  .toString(),
+              QStringLiteral("C"));
+    EXPECT_EQ(rows("ACCOUNTRECEIVABLE", saved.value, "ACR_STATUS <> 'I'"), 0);
+    EXPECT_EQ(rows("PRODUCTXSTOCK", saved.value, "PRS_STATUS <> 'I'"), 0);
+    // The search ran again: the invoice left the processed list.
+    EXPECT_FALSE(numbers().contains(15));
+}
+
+TEST_F(IssuedBrowserTest, ManualProcessedStatusDropsTheStartedCancellation)
+{
+    period();
+    ASSERT_TRUE(f->press(QStringLiteral("btnSeach")));
+    ASSERT_TRUE(window()->module().cdsConsultSale->Locate(QStringLiteral("Codigo"), 62));
+    f->modals().then([this](QWidget* m) {
+        f->within(m, [this] {
+            f->choose(QStringLiteral("rgStatus"), QStringLiteral("Processado"));
+            EXPECT_EQ(f->boxes().texts(),
+                      QStringList{QStringLiteral("Toda NF-e com pendência, deve ser confirmada no site do Sefaz antes "
+                                                 "de Atualizar o novo Status no sistema!")});
+            f->press(QStringLiteral("btnGravar"));
+        });
+    });
+    window()->AlterarStatusNFe1Click();
+    EXPECT_EQ(value(QStringLiteral("SELECT DVS_STATUS || COALESCE(DVS_MESSAGECANCEL, '-') FROM DRIVESALE WHERE DVS_ID = 62"))
+                  .toString(),
+              QStringLiteral("P-"));
+    EXPECT_TRUE(TFrmNfeEmitidaSaida::PendingCancelNumbers().isEmpty());
+}
+
 } // namespace
 } // namespace invoicetest
