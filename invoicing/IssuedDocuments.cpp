@@ -30,8 +30,9 @@ bool both(const QDate& from, const QDate& to)
     return from.isValid() && to.isValid();
 }
 
-template <typename Visit>
-void eachRow(ClientDataSet& list, Visit visit)
+} // namespace
+
+void ForEachListRow(ClientDataSet& list, const std::function<void()>& visit)
 {
     if (!list.Active())
         return;
@@ -41,8 +42,6 @@ void eachRow(ClientDataSet& list, Visit visit)
     if (here && list.BookmarkValid(here))
         list.GotoBookmark(here);
 }
-
-} // namespace
 
 Outcome CheckIssuedFilter(const IssuedFilter& f)
 {
@@ -221,7 +220,7 @@ PointSaleSummary WalkPointSaleDocuments(ClientDataSet& list)
         return s;
     DataField* total = list.FieldByName(QStringLiteral("VALOR_TOTAL"));
     DataField* cancelled = list.FieldByName(QStringLiteral("POS_CANCEL"));
-    eachRow(list, [&] {
+    ForEachListRow(list, [&] {
         s.all = s.all + total->asMoney();
         if (cancelled->asString().trimmed() == QLatin1String("SIM"))
             s.cancelled = s.cancelled + total->asMoney();
@@ -238,7 +237,7 @@ MarkedInfo CountMarked(ClientDataSet& list, const QString& totalField)
     DataField* x = list.FieldByName(QStringLiteral("X"));
     DataField* total = list.FieldByName(totalField);
     int rows = 0;
-    eachRow(list, [&] {
+    ForEachListRow(list, [&] {
         ++rows;
         if (x->asString().trimmed() == QLatin1String("X")) {
             ++info.marked;

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <vector>
 
 class ClientDataSet;
@@ -77,6 +78,9 @@ struct PointSaleSummary {
     Money net() const { return all - cancelled; }
 };
 PointSaleSummary WalkPointSaleDocuments(ClientDataSet& list);
+
+// Visits every row of an open list; the current row is the same afterwards.
+void ForEachListRow(ClientDataSet& list, const std::function<void()>& visit);
 
 // Marked count and the absolute sum of the marked rows' `totalField`; the current
 // row is kept.

@@ -102,8 +102,7 @@ bool PrintDocumentList(TextDocument& doc, ClientDataSet& list, const QString& ti
 
     ListTotals page, grand;
     int counter = 0;
-    const ClientDataSet::Bookmark here = list.GetBookmark();
-    for (list.First(); !list.Eof(); list.Next()) {
+    ForEachListRow(list, [&] {
         if (counter == 0 || counter == kRowsPerPage) {
             doc.printRule(kRule);
             if (counter == kRowsPerPage) {
@@ -134,9 +133,7 @@ bool PrintDocumentList(TextDocument& doc, ClientDataSet& list, const QString& ti
         page.add(row);
         grand.add(row);
         ++counter;
-    }
-    if (here && list.BookmarkValid(here))
-        list.GotoBookmark(here);
+    });
     doc.printRule(kRule);
     doc.printAt(93, QStringLiteral("Total: ") + totalsText(page, 15));
     doc.printAt(87, QStringLiteral("Total Geral: ") + totalsText(grand, 15));

@@ -517,14 +517,11 @@ void TFrmNfeEmitidaSaida::cbMarcaClick()
         if (!rows->Active() || rows->IsEmpty())
             continue;
         DataField* x = rows->FieldByName(QStringLiteral("X"));
-        const ClientDataSet::Bookmark here = rows->GetBookmark();
-        for (rows->First(); !rows->Eof(); rows->Next()) {
+        ForEachListRow(*rows, [&] {
             rows->Edit();
             x->setAsString(ToggleSelection(all ? QString() : x->asString().trimmed()));
             rows->Post();
-        }
-        if (here && rows->BookmarkValid(here))
-            rows->GotoBookmark(here);
+        });
     }
     updateMarkedInfo();
     updateMarkedInfoNfce();
