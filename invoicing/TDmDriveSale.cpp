@@ -365,14 +365,14 @@ QString TDmDriveSale::ConsultSaleSql()
            QLatin1Char(DriveSaleStatus::StockAdjustment) + QLatin1Char('\'');
 }
 
-void TDmDriveSale::OpenConsultSale(const QString& condition, const QVariantMap& params)
+void TDmDriveSale::OpenConsultSale(const QString& condition, const QVariantMap& params, const QString& orderBy)
 {
     cdsConsultSale->Close();
     cdsConsultSale->ClearParams();
     QString sql = ConsultSaleSql();
     if (!condition.trimmed().isEmpty())
         sql += QStringLiteral(" AND (") + condition + QLatin1Char(')');
-    cdsConsultSale->SetCommandText(sql + QStringLiteral(" ORDER BY DVS.DVS_ID"));
+    cdsConsultSale->SetCommandText(sql + QStringLiteral(" ORDER BY ") + orderBy);
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         cdsConsultSale->SetParam(it.key(), it.value());
     cdsConsultSale->Open();

@@ -116,7 +116,8 @@ public:
     // 777777, never the stock-adjustment documents) with `condition` added, its values
     // bound from `params`.
     static QString ConsultSaleSql();
-    void OpenConsultSale(const QString& condition = QString(), const QVariantMap& params = {});
+    void OpenConsultSale(const QString& condition = QString(), const QVariantMap& params = {},
+                         const QString& orderBy = QStringLiteral("DVS.DVS_ID"));
     // The receipt XML rows ('R') of one counter sale.
     void OpenPointSaleXml(int saleId, int terminalId);
     // The voided numbers of a company between two numbers, with the mark column.

@@ -2,10 +2,12 @@
 
 #include "invoicing/forms/TFrmDriveSale.h"
 #include "invoicing/forms/TFrmManifest.h"
+#include "invoicing/forms/TFrmNfeEmitidaSaida.h"
 #include "platform/ui/FormRegistry.h"
 
 void RegisterInvoicingForms()
 {
     FormRegistry::add<TFrmDriveSale>();
     FormRegistry::add<TFrmManifest>();
+    FormRegistry::add<TFrmNfeEmitidaSaida>();
 }

@@ -22,7 +22,7 @@ namespace {
 const char* const kNotBuiltYet[] = {
     // Sales orders and pre-sale
     // Sales invoices and electronic fiscal documents
-    "FrmNfeEmitidaSaida", "FrmNfeEmitidaEntrada", "FrmSaleEcf",
+    "FrmNfeEmitidaEntrada", "FrmSaleEcf",
     // Purchasing, stock and pricing
     // Finance
     // Tax files and transport manifests

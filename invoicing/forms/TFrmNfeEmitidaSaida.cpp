@@ -1,0 +1,561 @@
+#include "invoicing/forms/TFrmNfeEmitidaSaida.h"
+
+#include "core/base/DayLog.h"
+#include "core/base/MessageBox.h"
+#include "core/forms/FormGuard.h"
+#include "core/forms/GridColumns.h"
+#include "core/forms/OutcomeView.h"
+#include "core/helpers/TextLayout.h"
+#include "core/conexao/TDmConexao.h"
+#include "core/logonforms/TFrmPasswordSup.h"
+#include "core/params/SystemParameters.h"
+#include "core/session/Session.h"
+#include "invoicing/TDmDriveSale.h"
+#include "invoicing/forms/IssuedDocumentList.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataField.h"
+#include "platform/dataset/DataSetChain.h"
+#include "platform/textprint/TextDocument.h"
+#include "platform/textprint/TextPrintPreview.h"
+#include "platform/ui/BitButton.h"
+#include "platform/ui/CodeField.h"
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSource.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <iterator>
+#include <tuple>
+
+namespace {
+
+// Processed invoices of the last search whose cancellation was started; kept until
+// the next search of any window.
+QString& pendingCancel()
+{
+    static QString numbers;
+    return numbers;
+}
+
+QList<DBGridColumn> columnsOf(const char* const (*list)[2], int count)
+{
+    QList<DBGridColumn> out;
+    for (int i = 0; i < count; ++i) {
+        DBGridColumn c;
+        c.fieldName = QString::fromUtf8(list[i][0]);
+        c.title = QString::fromUtf8(list[i][1]);
+        out << c;
+    }
+    return out;
+}
+
+const char* const kNfeColumns[][2] = {
+    {"X", "X"},
+    {"Codigo", "Código"},
+    {"Venda", "Venda"},
+    {"Saída", "Saída"},
+    {"Cliente", "Cliente"},
+    {"CNPJ/CPF", "CNPJ/CPF"},
+    {"NF-E", "NF-E"},
+    {"Forma Pgto", "Forma de Pgto"},
+    {"Valor Total", "Valor Total"},
+    {"Valor Produto", "Total Produto(s)"},
+    {"Valor ICMS", "Valor ICMS"},
+    {"Valor ICMS ST", "Valor ICMS ST"},
+    {"Valor IPI", "Valor IPI"},
+    {"Empresa", "Empresa"},
+    {"Justificativa", "Justificativa"},
+};
+
+const char* const kEcfColumns[][2] = {
+    {"X", "X "},
+    {"PST_ID", "Terminal"},
+    {"POS_NUMBER", "Nro Nota"},
+    {"POS_SERIE", "Série"},
+    {"PEO_NAME", "Consumidor"},
+    {"SYS_DATE", "Data"},
+    {"POS_DATEHOUR", "Data Hora"},
+    {"POS_CANCEL", "Cancelada"},
+    {"VALOR_TOTAL", "Vlr Cupom"},
+    {"POS_VLRRECEBIDO", "Vlr Recebido"},
+    {"POS_VLRRTROCO", "Vlr Troco"},
+    {"POS_KEYACCESS", "Chave"},
+    {"POS_DATEHRCANCEL", "Data Cancelamento"},
+    {"POS_INUTILIZED", "Aut."},
+    {"POS_NUMBERINUTIL", "NFC-e Inut"},
+    {"POS_SERIEINUTIL", "Série Inut"},
+    {"POS_DATEHRINUTIL", "Data Inut"},
+    {"POS_ID", "PosId"},
+    {"POS_MFEMODEEMISSION", "Emissão"},
+    {"POS_TYPEEQPT", "Eqpto"},
+    {"USU_LOGIN", "Usuário"},
+};
+
+QLineEdit* lineEdit(QWidget* parent, const char* name, bool readOnly = false)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    if (readOnly) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    }
+    return e;
+}
+
+DBDateEdit* dateEdit(QWidget* parent, const char* name)
+{
+    auto* d = new DBDateEdit(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    return d;
+}
+
+const QString kGridName = QStringLiteral("GRIDCONSULTSALE");
+
+} // namespace
+
+TFrmConfirmStatusNfe::TFrmConfirmStatusNfe(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmConfirmStatusNfe"));
+    setWindowTitle(QStringLiteral("Confirmar Status Nf-e"));
+    auto* layout = new QVBoxLayout(this);
+    edtNroNfe = lineEdit(this, "edtNroNfe", true);
+    edtKeyAccess = lineEdit(this, "edtKeyAccess", true);
+    dtData = lineEdit(this, "dtData", true);
+    for (QLineEdit* e : {edtNroNfe, edtKeyAccess, dtData})
+        layout->addWidget(e);
+    rgStatus = new QGroupBox(QStringLiteral(" Status NF-e "), this);
+    rgStatus->setObjectName(QStringLiteral("rgStatus"));
+    auto* choices = new QHBoxLayout(rgStatus);
+    rbProcessed = new QRadioButton(QStringLiteral("Processado"), rgStatus);
+    rbCancelled = new QRadioButton(QStringLiteral("Cancelado"), rgStatus);
+    choices->addWidget(rbProcessed);
+    choices->addWidget(rbCancelled);
+    layout->addWidget(rgStatus);
+    auto* buttons = new QHBoxLayout;
+    btnGravar = new BitButton(QStringLiteral("&Gravar"), this);
+    btnGravar->setObjectName(QStringLiteral("btnGravar"));
+    btnSair = new BitButton(QStringLiteral("&Sair"), this);
+    btnSair->setObjectName(QStringLiteral("btnSair"));
+    buttons->addWidget(btnGravar);
+    buttons->addWidget(btnSair);
+    layout->addLayout(buttons);
+    for (QRadioButton* b : {rbProcessed, rbCancelled})
+        ConnectGuarded(b, &QRadioButton::clicked, this, [] {
+            MsgInformation(QStringLiteral("Toda NF-e com pendência, deve ser confirmada no site do Sefaz antes de "
+                                          "Atualizar o novo Status no sistema!"));
+        });
+    ConnectGuarded(btnGravar, &QPushButton::clicked, this, [this] {
+        if (!rbProcessed->isChecked() && !rbCancelled->isChecked()) {
+            MsgWarning(QStringLiteral("Selecione o Tipo do Status !"));
+            return;
+        }
+        accept();
+    });
+    connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+const QString& TFrmNfeEmitidaSaida::PendingCancelNumbers()
+{
+    return pendingCancel();
+}
+
+TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
+    : TFrmPadrao(parent)
+    , m_dm(std::make_unique<TDmDriveSale>(CurrentSession().connection()))
+{
+    setObjectName(QStringLiteral("FrmNfeEmitidaSaida"));
+    setWindowTitle(QStringLiteral("Mov. Saída  -> NF-e / NFC-e"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    QVariantMap noParams;
+    cdsSaleEcf = MakeDataSetChain(this, CurrentSession().connection(), QStringLiteral("SaleEcf"),
+                                  PointSaleDocumentsSql({}, noParams), sqqSaleEcf, dspSaleEcf);
+    m_nfeSource = new DataSource(this, m_dm->cdsConsultSale);
+    m_ecfSource = new DataSource(this, cdsSaleEcf);
+
+    auto* layout = new QVBoxLayout(pnDados);
+    auto* pnConsulta = new QWidget(pnDados);
+    pnConsulta->setObjectName(QStringLiteral("pnConsulta"));
+    auto* grid = new QGridLayout(pnConsulta);
+    edtEmpId = lineEdit(pnConsulta, "edtEmpId");
+    edtDescEmp = lineEdit(pnConsulta, "edtDescEmp", true);
+    edtCodigo = lineEdit(pnConsulta, "edtCodigo");
+    edtPessoaDesc = lineEdit(pnConsulta, "edtPessoaDesc", true);
+    edtCodTypeOperation = lineEdit(pnConsulta, "edtCodTypeOperation");
+    edtTypeOperationDesc = lineEdit(pnConsulta, "edtTypeOperationDesc", true);
+    int row = 0;
+    for (const auto& [label, code, description] :
+         {std::tuple{"Empresa", edtEmpId, edtDescEmp}, std::tuple{"Cliente", edtCodigo, edtPessoaDesc},
+          std::tuple{"Tipo de Operação", edtCodTypeOperation, edtTypeOperationDesc}}) {
+        grid->addWidget(new QLabel(QString::fromUtf8(label), pnConsulta), row, 0);
+        code->setMaximumWidth(90);
+        grid->addWidget(code, row, 1);
+        grid->addWidget(description, row, 2, 1, 3);
+        ++row;
+    }
+
+    auto* issue = new QGroupBox(QStringLiteral("  Emissão "), pnConsulta);
+    auto* issueLayout = new QHBoxLayout(issue);
+    dtBuyIni = dateEdit(issue, "dtBuyIni");
+    dtBuyFin = dateEdit(issue, "dtBuyFin");
+    cbTrans = new QCheckBox(QStringLiteral("Transmissão"), issue);
+    cbTrans->setObjectName(QStringLiteral("cbTrans"));
+    issueLayout->addWidget(dtBuyIni);
+    issueLayout->addWidget(dtBuyFin);
+    issueLayout->addWidget(cbTrans);
+    auto* exit = new QGroupBox(QStringLiteral(" Saída "), pnConsulta);
+    auto* exitLayout = new QHBoxLayout(exit);
+    dtSaleIni = dateEdit(exit, "dtSaleIni");
+    dtSaleFin = dateEdit(exit, "dtSaleFin");
+    exitLayout->addWidget(dtSaleIni);
+    exitLayout->addWidget(dtSaleFin);
+    auto* nfe = new QGroupBox(QStringLiteral(" NF-e "), pnConsulta);
+    auto* nfeLayout = new QHBoxLayout(nfe);
+    cbStatusNfe = new QComboBox(nfe);
+    cbStatusNfe->setObjectName(QStringLiteral("cbStatusNfe"));
+    cbStatusNfe->addItems({QStringLiteral("A Processar"), QStringLiteral("Processado"),
+                           QStringLiteral("Cancelada \\ Denagada")});
+    cbStatusNfe->setCurrentIndex(1);
+    edtNfe = lineEdit(nfe, "edtNfe");
+    nfeLayout->addWidget(cbStatusNfe);
+    nfeLayout->addWidget(edtNfe);
+    auto* ecf = new QGroupBox(QStringLiteral(" NFC-e / Sat "), pnConsulta);
+    auto* ecfLayout = new QHBoxLayout(ecf);
+    cbStatus = new QComboBox(ecf);
+    cbStatus->setObjectName(QStringLiteral("cbStatus"));
+    cbStatus->addItems({QStringLiteral("Processado"), QStringLiteral("Off Line"), QStringLiteral("Cancelada")});
+    cbStatus->setCurrentIndex(0);
+    cbStatus->installEventFilter(this);
+    edtSerie = lineEdit(ecf, "edtSerie");
+    edtNroEcf = lineEdit(ecf, "edtNroEcf");
+    ecfLayout->addWidget(cbStatus);
+    ecfLayout->addWidget(edtSerie);
+    ecfLayout->addWidget(edtNroEcf);
+    grid->addWidget(issue, row, 0, 1, 2);
+    grid->addWidget(exit, row, 2);
+    grid->addWidget(nfe, row, 3);
+    grid->addWidget(ecf, row, 4);
+    layout->addWidget(pnConsulta);
+
+    pgcConsult = new QTabWidget(pnDados);
+    pgcConsult->setObjectName(QStringLiteral("pgcConsult"));
+    tsNfe = new QWidget(pgcConsult);
+    tsNfe->setObjectName(QStringLiteral("tsNfe"));
+    tsNfce = new QWidget(pgcConsult);
+    tsNfce->setObjectName(QStringLiteral("tsNfce"));
+    pgcConsult->addTab(tsNfe, QStringLiteral("NF-E"));
+    pgcConsult->addTab(tsNfce, QStringLiteral("NFC-E / Sat "));
+    layout->addWidget(pgcConsult, 1);
+
+    const auto page = [this](QWidget* tab, DBGrid*& g, const char* gridName, DataSource* source, QWidget*& panel,
+                             const char* panelName, QLabel*& totals, const char* totalsName, QLabel*& marked,
+                             const char* markedName) {
+        auto* v = new QVBoxLayout(tab);
+        g = new DBGrid(tab);
+        g->setObjectName(QString::fromLatin1(gridName));
+        g->setDataSource(source);
+        g->setSortOnTitleClick(false);
+        g->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->installEventFilter(this);
+        v->addWidget(g, 1);
+        panel = new QWidget(tab);
+        panel->setObjectName(QString::fromLatin1(panelName));
+        auto* p = new QVBoxLayout(panel);
+        totals = new QLabel(panel);
+        totals->setObjectName(QString::fromLatin1(totalsName));
+        marked = new QLabel(panel);
+        marked->setObjectName(QString::fromLatin1(markedName));
+        p->addWidget(totals);
+        p->addWidget(marked);
+        v->addWidget(panel);
+        DBGrid* self = g;
+        ConnectGuarded(g, &QAbstractItemView::doubleClicked, this, [this, self] { toggle(self); });
+        ConnectGuarded(g, &DBGrid::titleClicked, this, [self](int column) { SortOnTitleClick(self, column); });
+    };
+    page(tsNfe, dbgConsultSale, "dbgConsultSale", m_nfeSource, pnTotalNfe, "pnTotalNfe", lblTotalizadorNfe,
+         "lblTotalizadorNfe", lblQtde, "lblQtde");
+    page(tsNfce, dbgConsultEcf, "dbgConsultEcf", m_ecfSource, pnTotalNfce, "pnTotalNfce", lblTotalNfce,
+         "lblTotalNfce", lblQtdeNfce, "lblQtdeNfce");
+    pmConsultSale = new QMenu(this);
+    pmConsultSale->setObjectName(QStringLiteral("pmConsultSale"));
+    QAction* confirmStatus = pmConsultSale->addAction(QStringLiteral("Confimar Status NFe"));
+    confirmStatus->setObjectName(QStringLiteral("AlterarStatusNFe1"));
+    ConnectGuarded(confirmStatus, &QAction::triggered, this, &TFrmNfeEmitidaSaida::AlterarStatusNFe1Click);
+    dbgConsultSale->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbgConsultSale, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmConsultSale->popup(dbgConsultSale->mapToGlobal(at)); });
+    dbgConsultSale->setColumns(columnsOf(kNfeColumns, int(std::size(kNfeColumns))));
+    dbgConsultEcf->setColumns(columnsOf(kEcfColumns, int(std::size(kEcfColumns))));
+    pnTotalNfce->setVisible(false);
+
+    btnSeach = addButton(QStringLiteral("btnSeach"), QStringLiteral("&Pesquisar"));
+    btnImprimir = addButton(QStringLiteral("btnImprimir"), QStringLiteral("Im&primir"));
+    cbMarca = new QCheckBox(QStringLiteral("Marcar Todos"), this);
+    cbMarca->setObjectName(QStringLiteral("cbMarca"));
+    layout->addWidget(cbMarca);
+
+    for (QLineEdit* code : {edtEmpId, edtCodigo, edtCodTypeOperation, edtNfe, edtSerie, edtNroEcf})
+        code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), code));
+    ConnectGuarded(btnSeach, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::btnSeachClick);
+    ConnectGuarded(btnImprimir, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::btnImprimirClick);
+    ConnectGuarded(cbMarca, &QCheckBox::clicked, this, &TFrmNfeEmitidaSaida::cbMarcaClick);
+    connect(edtCodTypeOperation, &QLineEdit::textEdited, edtTypeOperationDesc, [this](const QString& text) {
+        if (text.trimmed().isEmpty())
+            edtTypeOperationDesc->clear();
+    });
+    connect(pgcConsult, &QTabWidget::currentChanged, this, [this] {
+        pnTotalNfce->setVisible(cdsSaleEcf->Active() && !cdsSaleEcf->IsEmpty());
+    });
+}
+
+TFrmNfeEmitidaSaida::~TFrmNfeEmitidaSaida() = default;
+
+void TFrmNfeEmitidaSaida::showEvent(QShowEvent* event)
+{
+    TFrmPadrao::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    Guarded(this, QStringLiteral("FormShow"), [this] {
+        DbConnection& db = CurrentSession().connection();
+        edtEmpId->setText(
+            GetSystemParameter(db, QStringLiteral("COMPANY"), QString::number(CurrentSession().company().id)).trimmed());
+        if (!edtEmpId->text().isEmpty())
+            describe(edtEmpId, edtDescEmp, QStringLiteral("SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"));
+        const QDate firstOfMonth(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        const QDate lastOfPrevious = firstOfMonth.addDays(-1);
+        dtBuyIni->setDate(QDate(lastOfPrevious.year(), lastOfPrevious.month(), 1));
+        dtBuyFin->setDate(lastOfPrevious);
+        ApplyGridColumns(db, dbgConsultSale, kGridName, QString::number(CurrentSession().user().id));
+    })();
+}
+
+void TFrmNfeEmitidaSaida::closeEvent(QCloseEvent* event)
+{
+    m_dm->cdsConsultSale->Close();
+    TFrmPadrao::closeEvent(event);
+}
+
+bool TFrmNfeEmitidaSaida::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == cbStatus && key == Qt::Key_Delete) {
+            cbStatus->setCurrentIndex(-1);
+            return true;
+        }
+        if (key == Qt::Key_Space && (watched == dbgConsultSale || watched == dbgConsultEcf)) {
+            Guarded(this, QStringLiteral("toggle"), [this, watched] { toggle(static_cast<DBGrid*>(watched)); })();
+            return true;
+        }
+    }
+    return TFrmPadrao::eventFilter(watched, event);
+}
+
+void TFrmNfeEmitidaSaida::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const struct {
+            QLineEdit* code;
+            QLineEdit* description;
+            const char* sql;
+        } lookups[] = {
+            {edtEmpId, edtDescEmp, "SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"},
+            {edtCodigo, edtPessoaDesc, "SELECT PEO_NAME FROM PEOPLE WHERE PEO_ID = :ID"},
+            {edtCodTypeOperation, edtTypeOperationDesc,
+             "SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID AND TPT_STATUS = 'A'"},
+        };
+        for (const auto& l : lookups)
+            if (focusWidget() == l.code) {
+                describe(l.code, l.description, QString::fromLatin1(l.sql));
+                if (l.code == edtEmpId) {
+                    key = 0;
+                    edtDescEmp->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
+    }
+    TFrmPadrao::FormKeyDown(key, shift);
+}
+
+void TFrmNfeEmitidaSaida::describe(QLineEdit* code, QLineEdit* description, const QString& sql)
+{
+    description->clear();
+    const int id = code->text().trimmed().toInt();
+    if (id <= 0)
+        return;
+    description->setText(
+        CurrentSession().connection().queryValue(sql, {{QStringLiteral("ID"), id}}).toString().trimmed());
+}
+
+IssuedFilter TFrmNfeEmitidaSaida::filter() const
+{
+    IssuedFilter f;
+    f.nfeStatus = static_cast<IssuedNfeStatus>(cbStatusNfe->currentIndex() + 1);
+    f.company = edtEmpId->text();
+    f.customer = edtCodigo->text();
+    f.typeOperation = edtCodTypeOperation->text();
+    f.nfeNumber = edtNfe->text();
+    f.issueFrom = dtBuyIni->value();
+    f.issueTo = dtBuyFin->value();
+    f.exitFrom = dtSaleIni->value();
+    f.exitTo = dtSaleFin->value();
+    f.byTransmission = cbTrans->isChecked();
+    f.ecfStatus = static_cast<IssuedEcfStatus>(cbStatus->currentIndex() + 1);
+    f.ecfSerie = edtSerie->text();
+    f.ecfNumber = edtNroEcf->text();
+    return f;
+}
+
+void TFrmNfeEmitidaSaida::btnSeachClick()
+{
+    const IssuedFilter f = filter();
+    const Outcome checked = CheckIssuedFilter(f);
+    if (!checked.ok()) {
+        ShowOutcome(this, checked);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    pgcConsult->setCurrentWidget(tsNfe);
+    cbMarca->setChecked(false);
+    cbMarca->setText(QStringLiteral("Marcar Todos"));
+    lblTotalizadorNfe->clear();
+    lblQtde->clear();
+    ClientDataSet& list = *m_dm->cdsConsultSale;
+    const int recNo = list.Active() && !list.IsEmpty() ? list.RecNo() : 1;
+    dbgConsultSale->setEnabled(false);
+    dbgConsultEcf->setEnabled(false);
+    pendingCancel().clear();
+    const OutcomeWith<IssuedNfeSummary> found = SearchIssuedNfe(*m_dm, f);
+    m_summary = found.ok() ? found.value : IssuedNfeSummary{};
+    if (found.ok()) {
+        pendingCancel() = m_summary.pendingCancelNumbers;
+        lblTotalizadorNfe->setText(IssuedNfeTotalsText(m_summary));
+        updateMarkedInfo();
+    }
+    searchPointSale(f);
+    if (found.ok() && !list.IsEmpty() && recNo <= list.RecordCount())
+        list.SetRecNo(recNo);
+    dbgConsultSale->setEnabled(true);
+    dbgConsultEcf->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    if (list.Active() && !list.IsEmpty()) {
+        pgcConsult->setCurrentWidget(tsNfe);
+        pnTotalNfe->setVisible(true);
+    } else if (cdsSaleEcf->Active() && !cdsSaleEcf->IsEmpty()) {
+        pgcConsult->setCurrentWidget(tsNfce);
+        pnTotalNfce->setVisible(true);
+    }
+}
+
+void TFrmNfeEmitidaSaida::searchPointSale(const IssuedFilter& f)
+{
+    lblTotalNfce->clear();
+    lblQtdeNfce->clear();
+    try {
+        QVariantMap params;
+        cdsSaleEcf->Close();
+        cdsSaleEcf->ClearParams();
+        cdsSaleEcf->SetCommandText(PointSaleDocumentsSql(f, params));
+        for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+            cdsSaleEcf->SetParam(it.key(), it.value());
+        cdsSaleEcf->Open();
+        lblTotalNfce->setText(PointSaleTotalsText(WalkPointSaleDocuments(*cdsSaleEcf)));
+        cdsSaleEcf->First();
+        updateMarkedInfoNfce();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao executar Search NFE Emitidas: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmNfeEmitidaSaida::toggle(DBGrid* grid)
+{
+    ClientDataSet& rows = grid == dbgConsultSale ? *m_dm->cdsConsultSale : *cdsSaleEcf;
+    if (!rows.Active() || rows.IsEmpty())
+        return;
+    DataField* x = rows.FieldByName(QStringLiteral("X"));
+    rows.Edit();
+    x->setAsString(ToggleSelection(x->asString().trimmed()));
+    rows.Post();
+    if (grid == dbgConsultSale)
+        updateMarkedInfo();
+    else
+        updateMarkedInfoNfce();
+}
+
+void TFrmNfeEmitidaSaida::updateMarkedInfo()
+{
+    lblQtde->setText(MarkedInfoText(CountMarked(*m_dm->cdsConsultSale, QStringLiteral("Valor Total"))));
+}
+
+void TFrmNfeEmitidaSaida::updateMarkedInfoNfce()
+{
+    lblQtdeNfce->setText(MarkedInfoText(CountMarked(*cdsSaleEcf, QStringLiteral("VALOR_TOTAL"))));
+}
+
+void TFrmNfeEmitidaSaida::cbMarcaClick()
+{
+    const bool all = cbMarca->isChecked();
+    cbMarca->setText(all ? QStringLiteral("Desmarcar Todos") : QStringLiteral("Marcar Todos"));
+    for (ClientDataSet* rows : {m_dm->cdsConsultSale, cdsSaleEcf}) {
+        if (!rows->Active() || rows->IsEmpty())
+            continue;
+        DataField* x = rows->FieldByName(QStringLiteral("X"));
+        ForEachListRow(*rows, [&] {
+            rows->Edit();
+            x->setAsString(ToggleSelection(all ? QString() : x->asString().trimmed()));
+            rows->Post();
+        });
+    }
+    updateMarkedInfo();
+    updateMarkedInfoNfce();
+}
+
+void TFrmNfeEmitidaSaida::btnImprimirClick()
+{
+    TextDocument doc;
+    if (PrintDocumentList(doc, *m_dm->cdsConsultSale,
+                          IssuedListTitle(static_cast<IssuedNfeStatus>(cbStatusNfe->currentIndex() + 1))))
+        PreviewTextDocument(doc, this, [this](const QString& message) { MsgError(message); });
+}
+
+void TFrmNfeEmitidaSaida::AlterarStatusNFe1Click()
+{
+    ClientDataSet& list = *m_dm->cdsConsultSale;
+    if (!list.Active() || list.IsEmpty() || !DmConexao)
+        return;
+    DbConnection& db = CurrentSession().connection();
+    const QString login = CurrentSession().user().login;
+    if (!AskSupervisorPassword(this, db, login))
+        return;
+    TFrmConfirmStatusNfe dialog(this);
+    dialog.edtNroNfe->setText(list.FieldByName(QStringLiteral("NF-E"))->asString());
+    dialog.edtKeyAccess->setText(list.FieldByName(QStringLiteral("Chave"))->asString());
+    dialog.dtData->setText(list.FieldByName(QStringLiteral("Venda"))->value().toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const Outcome done = ConfirmNfeStatus(*m_dm, *DmConexao, list.FieldByName(QStringLiteral("Codigo"))->asInteger(),
+                                          list.FieldByName(QStringLiteral("Empresa"))->asInteger(),
+                                          dialog.rbCancelled->isChecked() ? ManualNfeStatus::Cancelled
+                                                                          : ManualNfeStatus::Processed,
+                                          login);
+    if (!done.message.isEmpty() || !done.ok())
+        ShowOutcome(this, done);
+    btnSeachClick();
+}

@@ -1,0 +1,128 @@
+#pragma once
+// "Mov. Saída  -> NF-e / NFC-e": the period's issued documents. The page "NF-E" lists
+// the sales invoices (the data module's consult list, ordered by number, with its
+// totals and the numbering gaps of the last search), the page "NFC-E / Sat " the
+// counter-sale documents with theirs; "Im&primir" previews the NF-e list; rows are marked by double click or Space and all
+// at once by "Marca Todos". Opened by the main menu; frees itself when closed. UI thread.
+
+#include "core/forms/TFrmPadrao.h"
+#include "invoicing/IssuedDocuments.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class BitButton;
+class ClientDataSet;
+class DBDateEdit;
+class DBGrid;
+class DataSource;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QGroupBox;
+class QMenu;
+class QRadioButton;
+class QTabWidget;
+class SqlProvider;
+class SqlQuery;
+class TDmDriveSale;
+
+// "Confirmar Status Nf-e": the invoice's number, key and date, and the status the
+// supervisor read on the authority's site. Accepted only with a choice.
+class TFrmConfirmStatusNfe final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmConfirmStatusNfe(QWidget* parent = nullptr);
+
+    QLineEdit* edtNroNfe;
+    QLineEdit* edtKeyAccess;
+    QLineEdit* dtData;
+    QGroupBox* rgStatus;
+    QRadioButton* rbProcessed;
+    QRadioButton* rbCancelled;
+    BitButton* btnGravar;
+    BitButton* btnSair;
+};
+
+class TFrmNfeEmitidaSaida final : public TFrmPadrao
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmNfeEmitidaSaida(QWidget* parent = nullptr);
+    ~TFrmNfeEmitidaSaida() override;
+
+    TDmDriveSale& module() const { return *m_dm; }
+    ClientDataSet* cdsSaleEcf = nullptr;
+
+    QLineEdit* edtEmpId;
+    QLineEdit* edtDescEmp;
+    QLineEdit* edtCodigo;
+    QLineEdit* edtPessoaDesc;
+    QLineEdit* edtCodTypeOperation;
+    QLineEdit* edtTypeOperationDesc;
+    DBDateEdit* dtBuyIni;
+    DBDateEdit* dtBuyFin;
+    QCheckBox* cbTrans;
+    DBDateEdit* dtSaleIni;
+    DBDateEdit* dtSaleFin;
+    QComboBox* cbStatusNfe;
+    QLineEdit* edtNfe;
+    QComboBox* cbStatus;
+    QLineEdit* edtSerie;
+    QLineEdit* edtNroEcf;
+    QCheckBox* cbMarca;
+    BitButton* btnSeach;
+    BitButton* btnImprimir;
+
+    QTabWidget* pgcConsult;
+    QWidget* tsNfe;
+    QWidget* tsNfce;
+    DBGrid* dbgConsultSale;
+    DBGrid* dbgConsultEcf;
+    QWidget* pnTotalNfe;
+    QLabel* lblTotalizadorNfe;
+    QLabel* lblQtde;
+    QWidget* pnTotalNfce;
+    QLabel* lblTotalNfce;
+    QLabel* lblQtdeNfce;
+    QMenu* pmConsultSale;
+
+    // The last search's results.
+    const IssuedNfeSummary& lastSearch() const { return m_summary; }
+    int FirstNumber() const { return m_summary.firstNumber; }
+    int LastNumber() const { return m_summary.lastNumber; }
+    static const QString& PendingCancelNumbers();
+
+public slots:
+    void btnSeachClick();
+    void cbMarcaClick();
+    void btnImprimirClick();
+    void AlterarStatusNFe1Click();
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    IssuedFilter filter() const;
+    void searchPointSale(const IssuedFilter& filter);
+    void toggle(DBGrid* grid);
+    void updateMarkedInfo();
+    void updateMarkedInfoNfce();
+    void describe(QLineEdit* code, QLineEdit* description, const QString& sql);
+
+    std::unique_ptr<TDmDriveSale> m_dm;
+    SqlQuery* sqqSaleEcf = nullptr;
+    SqlProvider* dspSaleEcf = nullptr;
+    DataSource* m_nfeSource;
+    DataSource* m_ecfSource;
+    IssuedNfeSummary m_summary;
+    bool m_shown = false;
+};
