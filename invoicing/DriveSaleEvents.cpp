@@ -77,9 +77,10 @@ QList<HeldEvent> HeldEvents(const ProtocolQueryResult& query, const char* type)
 // The invoice's receivables block retiring and cancelling once one is paid or closed.
 bool HasSettledReceivable(DbConnection& db, int invoiceId)
 {
-    return db.queryValue(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTRECEIVABLE WHERE DVS_ID = :ID AND ACR_STATUS <> 'I' "
-                                        "AND (ACR_STATUS = 'Z' OR ACR_DATEPAYMENT IS NOT NULL)"),
-                         {{QStringLiteral("ID"), invoiceId}})
+    return db.prepareOnce(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTRECEIVABLE WHERE DVS_ID = :ID AND ACR_STATUS <> 'I' "
+                                         "AND (ACR_STATUS = 'Z' OR ACR_DATEPAYMENT IS NOT NULL)"))
+               .query(QVariantMap{{QStringLiteral("ID"), invoiceId}})
+               .value(0, 0)
                .toInt() > 0;
 }
 
@@ -106,17 +107,17 @@ Outcome RefuseClosed(const QString& status)
     return Outcome::Success();
 }
 
-bool InactivateStock(DbTransaction& tx, int invoiceId)
+bool InactivateStock(DbConnection& db, DbTransaction& tx, int invoiceId)
 {
-    tx.execute(QStringLiteral("UPDATE PRODUCTXSTOCK SET PRS_STATUS = 'I' WHERE DVS_ID = :ID AND PRS_STATUS <> 'I'"),
-               {{QStringLiteral("ID"), invoiceId}});
+    db.prepareOnce(QStringLiteral("UPDATE PRODUCTXSTOCK SET PRS_STATUS = 'I' WHERE DVS_ID = :ID AND PRS_STATUS <> 'I'"))
+        .execute(tx, QVariantMap{{QStringLiteral("ID"), invoiceId}});
     return true;
 }
 
-bool InactivateLinks(DbTransaction& tx, int invoiceId)
+bool InactivateLinks(DbConnection& db, DbTransaction& tx, int invoiceId)
 {
-    tx.execute(QStringLiteral("UPDATE DRIVESALEXORDERXPOINT SET DOP_STATUS = 'I' WHERE DVS_ID = :ID AND DOP_STATUS <> 'I'"),
-               {{QStringLiteral("ID"), invoiceId}});
+    db.prepareOnce(QStringLiteral("UPDATE DRIVESALEXORDERXPOINT SET DOP_STATUS = 'I' WHERE DVS_ID = :ID AND DOP_STATUS <> 'I'"))
+        .execute(tx, QVariantMap{{QStringLiteral("ID"), invoiceId}});
     return true;
 }
 
@@ -324,7 +325,8 @@ OutcomeWith<DriveSaleCancellation> DriveSaleEventService::CancelDriveSaleNfe(con
 
 bool DriveSaleEventService::inactivateWithin(DbTransaction& tx, int invoiceId, const QString& finance)
 {
-    return InactivateStock(tx, invoiceId) && InactivateLinks(tx, invoiceId) &&
+    DbConnection& db = m_dm.Connection();
+    return InactivateStock(db, tx, invoiceId) && InactivateLinks(db, tx, invoiceId) &&
            InactivateDriveSaleReceivables(tx, invoiceId, finance);
 }
 
@@ -338,8 +340,8 @@ QStringList DriveSaleEventService::inactivateRows(int invoiceId)
                                           p)
                                 .toString()
                                 .trimmed();
-    const auto stock = [invoiceId](DbTransaction& tx) { return InactivateStock(tx, invoiceId); };
-    const auto links = [invoiceId](DbTransaction& tx) { return InactivateLinks(tx, invoiceId); };
+    const auto stock = [&db, invoiceId](DbTransaction& tx) { return InactivateStock(db, tx, invoiceId); };
+    const auto links = [&db, invoiceId](DbTransaction& tx) { return InactivateLinks(db, tx, invoiceId); };
     const auto receivables = [&](DbTransaction& tx) { return InactivateDriveSaleReceivables(tx, invoiceId, finance); };
     // All three together as a rule; one by one when that fails, to keep what can be done.
     try {
@@ -377,8 +379,9 @@ void DriveSaleEventService::archive(int companyId, const QString& key, int type,
                                     const QByteArray& procEvento) const
 {
     const QString folder = m_dm.Connection()
-                               .queryValue(QStringLiteral("SELECT COP_PATHXML FROM COMPANY WHERE COP_ID = :COP"),
-                                           {{QStringLiteral("COP"), companyId}})
+                               .prepareOnce(QStringLiteral("SELECT COP_PATHXML FROM COMPANY WHERE COP_ID = :COP"))
+                               .query(QVariantMap{{QStringLiteral("COP"), companyId}})
+                               .value(0, 0)
                                .toString()
                                .trimmed();
     if (folder.isEmpty())
@@ -424,8 +427,8 @@ Outcome DriveSaleEventService::CancelDriveSale(const QString& reason, const Conf
 
     // The reason is kept before the event leaves, whatever the authority answers.
     try {
-        db.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_MESSAGECANCEL = :R WHERE DVS_ID = :ID AND COP_ID = :COP"),
-                   {{QStringLiteral("R"), text}, {QStringLiteral("ID"), id}, {QStringLiteral("COP"), company}});
+        db.prepareOnce(QStringLiteral("UPDATE DRIVESALE SET DVS_MESSAGECANCEL = :R WHERE DVS_ID = :ID AND COP_ID = :COP"))
+            .execute(QVariantMap{{QStringLiteral("R"), text}, {QStringLiteral("ID"), id}, {QStringLiteral("COP"), company}});
     } catch (const std::exception& e) {
         return Outcome::Failure(QStringLiteral("NF-E não Cancelada: o motivo não foi gravado."), FiscalErrorText(e));
     }
@@ -438,12 +441,12 @@ Outcome DriveSaleEventService::CancelDriveSale(const QString& reason, const Conf
     // Accepted: the cancellation is recorded whatever else fails. As a rule with its
     // follow-ups in one transaction; when that fails, on its own first.
     const auto record = [&](DbTransaction& tx) {
-        tx.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = 'C', DVS_NUMBERPROTCAN = :P WHERE DVS_ID = :ID "
-                                  "AND COP_ID = :COP"),
-                   {{QStringLiteral("P"), sent.value.protocol}, {QStringLiteral("ID"), id}, {QStringLiteral("COP"), company}});
-        tx.execute(QStringLiteral("INSERT INTO DRIVEXML (DVS_ID, DVL_XML, DVL_DATE, DVL_STATUS, SYS_DATE) "
-                                  "VALUES (:ID, :X, CURRENT_DATE, 'C', CURRENT_TIMESTAMP)"),
-                   {{QStringLiteral("ID"), id}, {QStringLiteral("X"), sent.value.procEvento}});
+        db.prepareOnce(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = 'C', DVS_NUMBERPROTCAN = :P WHERE DVS_ID = :ID "
+                                      "AND COP_ID = :COP"))
+            .execute(tx, QVariantMap{{QStringLiteral("P"), sent.value.protocol}, {QStringLiteral("ID"), id}, {QStringLiteral("COP"), company}});
+        db.prepareOnce(QStringLiteral("INSERT INTO DRIVEXML (DVS_ID, DVL_XML, DVL_DATE, DVL_STATUS, SYS_DATE) "
+                                      "VALUES (:ID, :X, CURRENT_DATE, 'C', CURRENT_TIMESTAMP)"))
+            .execute(tx, QVariantMap{{QStringLiteral("ID"), id}, {QStringLiteral("X"), sent.value.procEvento}});
     };
     QStringList failed;
     bool whole = false;

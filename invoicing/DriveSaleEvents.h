@@ -94,7 +94,7 @@ private:
     // transaction; the names of those that failed.
     QStringList inactivateRows(int invoiceId);
     // The three together within `tx`; false when the receivables could not be.
-    static bool inactivateWithin(DbTransaction& tx, int invoiceId, const QString& finance);
+    bool inactivateWithin(DbTransaction& tx, int invoiceId, const QString& finance);
     bool storeLetter(int invoiceId, int sequence, const QByteArray& procEvento, QString& error);
     void archive(int companyId, const QString& key, int type, int sequence, const QByteArray& procEvento) const;
     void reopen(int invoiceId, int companyId);

@@ -435,13 +435,16 @@ Outcome DriveSaleNfeService::number(int invoiceId, int companyId, DrawnNumber& d
         code = AccessKey::randomCode(number.toLongLong());
         // Stored only when no active invoice of the company, model and series holds
         // the number: checked and written by one statement.
-        const qint64 stored = db.execute(
-            QStringLiteral("UPDATE DRIVESALE SET DVS_NUMBER = :N, DVS_SERIE = :S, DVS_NUMBERDFE = :C "
-                           "WHERE DVS_ID = :ID AND COP_ID = :COP AND NOT EXISTS (SELECT 1 FROM DRIVESALE O "
-                           "WHERE O.COP_ID = :COP AND O.DVS_NUMBER = :N AND O.DVS_SERIE = :S "
-                           "AND O.DVS_STATUS NOT IN ('C', 'I') AND O.DVS_ID <> :ID)"),
-            {{QStringLiteral("N"), number.toLongLong()}, {QStringLiteral("S"), series}, {QStringLiteral("C"), code},
-             {QStringLiteral("ID"), invoiceId}, {QStringLiteral("COP"), companyId}});
+        const qint64 stored =
+            db.prepareOnce(QStringLiteral("UPDATE DRIVESALE SET DVS_NUMBER = :N, DVS_SERIE = :S, DVS_NUMBERDFE = :C "
+                                          "WHERE DVS_ID = :ID AND COP_ID = :COP AND NOT EXISTS (SELECT 1 FROM DRIVESALE O "
+                                          "WHERE O.COP_ID = :COP AND O.DVS_NUMBER = :N AND O.DVS_SERIE = :S "
+                                          "AND O.DVS_STATUS NOT IN ('C', 'I') AND O.DVS_ID <> :ID)"))
+                .execute(QVariantMap{{QStringLiteral("N"), number.toLongLong()},
+                                     {QStringLiteral("S"), series},
+                                     {QStringLiteral("C"), code},
+                                     {QStringLiteral("ID"), invoiceId},
+                                     {QStringLiteral("COP"), companyId}});
         if (stored == 1) {
             drawn = {number.toLongLong(), series, code};
             return Outcome::Success();
@@ -465,27 +468,28 @@ bool DriveSaleNfeService::SaveNfeResult(const QString& key, const QString& proto
             return more;
         };
         // The note goes into DVS_OBS once, never past the column.
-        QString notes = tx.query(QStringLiteral("SELECT DVS_OBS FROM DRIVESALE WHERE DVS_ID = :ID AND COP_ID = :COP"), id)
+        QString notes = db.prepareOnce(QStringLiteral("SELECT DVS_OBS FROM DRIVESALE WHERE DVS_ID = :ID AND COP_ID = :COP"))
+                            .query(tx, id)
                             .value(0, 0)
                             .toString();
         if (!noteText.trimmed().isEmpty() && !notes.contains(noteText))
             notes = (notes + noteText).left(kNoteLimit);
         const QString st = QString(QLatin1Char(status));
-        tx.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = :ST, DVS_KEYACCESS = :K, DVS_KEYACCESSOLD = :K, "
-                                  "DVS_NUMBERPROT = :P, DVS_OBS = :OBS, DVS_TOTVALTRI = COALESCE(:TRI, DVS_TOTVALTRI) "
-                                  "WHERE DVS_ID = :ID AND COP_ID = :COP"),
-                   with({{QStringLiteral("ST"), st},
-                         {QStringLiteral("K"), key},
-                         {QStringLiteral("P"), protocol.isEmpty() ? QVariant() : QVariant(protocol)},
-                         {QStringLiteral("OBS"), notes.isEmpty() ? QVariant() : QVariant(notes)},
-                         {QStringLiteral("TRI"), status == 'P' ? QVariant::fromValue(m_approxTax) : QVariant()}}));
+        db.prepareOnce(QStringLiteral("UPDATE DRIVESALE SET DVS_STATUS = :ST, DVS_KEYACCESS = :K, DVS_KEYACCESSOLD = :K, "
+                                      "DVS_NUMBERPROT = :P, DVS_OBS = :OBS, DVS_TOTVALTRI = COALESCE(:TRI, DVS_TOTVALTRI) "
+                                      "WHERE DVS_ID = :ID AND COP_ID = :COP"))
+            .execute(tx, with({{QStringLiteral("ST"), st},
+                               {QStringLiteral("K"), key},
+                               {QStringLiteral("P"), protocol.isEmpty() ? QVariant() : QVariant(protocol)},
+                               {QStringLiteral("OBS"), notes.isEmpty() ? QVariant() : QVariant(notes)},
+                               {QStringLiteral("TRI"), status == 'P' ? QVariant::fromValue(m_approxTax) : QVariant()}}));
         // The waiting row becomes what was decided; a later one replaces nothing else.
-        tx.execute(QStringLiteral("DELETE FROM DRIVEXML WHERE DVS_ID = :ID AND DVL_STATUS = 'W'"),
-                   {{QStringLiteral("ID"), m_invoice}});
+        db.prepareOnce(QStringLiteral("DELETE FROM DRIVEXML WHERE DVS_ID = :ID AND DVL_STATUS = 'W'"))
+            .execute(tx, QVariantMap{{QStringLiteral("ID"), m_invoice}});
         if (!xml.isEmpty())
-            tx.execute(QStringLiteral("INSERT INTO DRIVEXML (DVS_ID, DVL_XML, DVL_DATE, DVL_STATUS, SYS_DATE) "
-                                      "VALUES (:ID, :X, CURRENT_DATE, :ST, CURRENT_TIMESTAMP)"),
-                       {{QStringLiteral("ID"), m_invoice}, {QStringLiteral("X"), xml}, {QStringLiteral("ST"), st}});
+            db.prepareOnce(QStringLiteral("INSERT INTO DRIVEXML (DVS_ID, DVL_XML, DVL_DATE, DVL_STATUS, SYS_DATE) "
+                                          "VALUES (:ID, :X, CURRENT_DATE, :ST, CURRENT_TIMESTAMP)"))
+                .execute(tx, QVariantMap{{QStringLiteral("ID"), m_invoice}, {QStringLiteral("X"), xml}, {QStringLiteral("ST"), st}});
         if (status == 'N') {
             const DbResult kind = tx.query(QStringLiteral("SELECT T.TPT_GERESTOCK, T.TPT_GERFINAN FROM DRIVESALE D "
                                                           "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID "
