@@ -5,6 +5,7 @@
 #include "platform/dataset/DataField.h"
 #include "platform/db/DbConnection.h"
 #include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/print/DamdfeReport.h"
 #include "platform/fiscal/print/DanfeReport.h"
 #include "purchasing/TDmDriveBuy.h"
 
@@ -88,23 +89,41 @@ PrintSaleDocument ReadBuyDocument(TDmDriveBuy& dm)
     return d;
 }
 
+PrintSaleDocument ReadManifestDocument(ClientDataSet& manifest, ClientDataSet& xmlRows)
+{
+    PrintSaleDocument d;
+    d.kind = QStringLiteral("M");
+    d.documentId = Text(manifest, "DVM_ID").toInt();
+    d.companyId = Text(manifest, "COP_ID").toInt();
+    d.status = Text(manifest, "DVM_STATUS");
+    d.key = Text(manifest, "DVM_KEYACCESS");
+    d.xmlRows = XmlRows(xmlRows, "DMX_XML", "DMX_STATUS");
+    d.recipient = Text(manifest, "PEO_EMAIL");
+    return d;
+}
+
 OutcomeWith<QByteArray> AuthorisedXmlOf(const PrintSaleDocument& document)
 {
+    const bool manifest = document.kind == QLatin1String("M");
+    const QString name = manifest ? QStringLiteral("MDF-e") : QStringLiteral("NF-e");
     QString why;
     for (const PrintSaleDocument::XmlRow& row : document.xmlRows) {
         if (row.status.compare(QLatin1String("P"), Qt::CaseInsensitive) != 0)
             continue;
         try {
-            const NfeDocument nfe = ReadAuthorisedNfe(row.xml);
-            if (nfe.accessKey().digits() == document.key)
+            const QString key = manifest ? ReadAuthorisedMdfe(row.xml).key().digits()
+                                         : ReadAuthorisedNfe(row.xml).accessKey().digits();
+            if (key == document.key)
                 return {Outcome::Success(), row.xml};
-            why = QStringLiteral("O XML autorizado guardado é de outra NF-e (chave %1).").arg(nfe.accessKey().digits());
+            why = QStringLiteral("O XML autorizado guardado é de outro %1 (chave %2).").arg(name, key);
+            if (!manifest)
+                why = QStringLiteral("O XML autorizado guardado é de outra NF-e (chave %1).").arg(key);
         } catch (const FiscalError& e) {
             why = e.message();
         }
     }
-    return {Outcome::Refusal(QString(), why.isEmpty() ? QStringLiteral("NF-e sem XML autorizado para imprimir.")
-                                                     : QStringLiteral("NF-e sem XML autorizado para imprimir: ") + why)};
+    const QString none = name + QStringLiteral(" sem XML autorizado para imprimir");
+    return {Outcome::Refusal(QString(), why.isEmpty() ? none + QLatin1Char('.') : none + QStringLiteral(": ") + why)};
 }
 
 QString DocumentXmlName(const QString& key)

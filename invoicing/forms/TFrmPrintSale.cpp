@@ -76,6 +76,11 @@ TFrmPrintSale::TFrmPrintSale(QWidget* owner, TDmDriveSale& sale) : TFrmPrintSale
 
 TFrmPrintSale::TFrmPrintSale(QWidget* owner, TDmDriveBuy& buy) : TFrmPrintSale(owner, nullptr, &buy) {}
 
+TFrmPrintSale::TFrmPrintSale(QWidget* owner, const PrintSaleDocument& manifest) : TFrmPrintSale(owner, nullptr, nullptr)
+{
+    m_manifest = std::make_unique<PrintSaleDocument>(manifest);
+}
+
 TFrmPrintSale::TFrmPrintSale(QWidget* owner, TDmDriveSale* sale, TDmDriveBuy* buy)
     : QDialog(owner), m_sale(sale), m_buy(buy)
 {
@@ -139,12 +144,13 @@ void TFrmPrintSale::btnPrintClick()
 {
     const bool sale = TypeDocument == QLatin1String("S") && m_sale;
     const bool buy = TypeDocument == QLatin1String("E") && m_buy;
-    if (!sale && !buy)
-        return; // "M" waits for the manifest's print layer; anything else does nothing
+    const bool manifest = TypeDocument == QLatin1String("M") && m_manifest;
+    if (!sale && !buy && !manifest)
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 
-    PrintSaleDocument document = sale ? ReadSaleDocument(*m_sale) : ReadBuyDocument(*m_buy);
+    PrintSaleDocument document = manifest ? *m_manifest : sale ? ReadSaleDocument(*m_sale) : ReadBuyDocument(*m_buy);
     if (DmConexao)
         DmConexao->LoadCompanyMail(document.companyId);
     // A waiting invoice asks the authority for its protocol first; only what the
@@ -184,7 +190,11 @@ void TFrmPrintSale::view(const PrintSaleDocument& document)
         QFile stored(file);
         if (!stored.open(QIODevice::ReadOnly))
             throw ReportError(QStringLiteral("Não foi possível ler o arquivo %1.").arg(file));
-        PrintDanfe(stored.readAll(), Options(), {.device = ReportDevice::Screen, .parent = this});
+        const ReportPrintSettings preview{.device = ReportDevice::Screen, .parent = this};
+        if (document.kind == QLatin1String("M"))
+            PrintDamdfe(stored.readAll(), preview);
+        else
+            PrintDanfe(stored.readAll(), Options(), preview);
     } catch (const TivraError& e) {
         WriteLog(QStringLiteral("Erro ao Carregar XML ") + QString::fromUtf8(e.what()));
         MsgError(e.message());
@@ -198,6 +208,11 @@ void TFrmPrintSale::mail(const PrintSaleDocument& document)
 {
     if (!DmConexao)
         return;
+    const bool manifest = document.kind == QLatin1String("M");
+    if (manifest && document.recipient.trimmed().isEmpty()) {
+        MsgWarning(QStringLiteral("e-mail não enviado, destinatário não preenchido !"));
+        return;
+    }
     static const QStringList settings{QString(), QStringLiteral("e-mail do Remetente não preenchido!"),
                                       QStringLiteral("Host e-mail do Remetente não preenchido!"),
                                       QStringLiteral("Password e-mail do Remetente não preenchido!"),
@@ -221,7 +236,11 @@ void TFrmPrintSale::mail(const PrintSaleDocument& document)
         const QString at = folder + QLatin1Char('/');
         WriteFile(at + DocumentXmlName(document.key), xml.value);
         DmConexao->LoadCompanyMail(document.companyId);
-        PrintDanfe(xml.value, Options(), {.device = ReportDevice::Pdf, .fileName = at + DocumentPdfName(document.key)});
+        const ReportPrintSettings pdf{.device = ReportDevice::Pdf, .fileName = at + DocumentPdfName(document.key)};
+        if (manifest)
+            PrintDamdfe(xml.value, pdf);
+        else
+            PrintDanfe(xml.value, Options(), pdf);
         const QString issuer = CompanyText("COP_NAME");
         for (int n = 1; n <= document.letters.size(); ++n) {
             const PrintSaleDocument::Letter& letter = document.letters[n - 1];
@@ -235,11 +254,13 @@ void TFrmPrintSale::mail(const PrintSaleDocument& document)
         dialog.TypeEmail = kNfeMail;
         dialog.PathAttach = folder;
         dialog.KeyAccess = document.key;
-        dialog.edtSubject->setText(CompanyText("COP_FANTASY") + QStringLiteral("- Nota Fiscal Eletrônica "));
+        dialog.edtSubject->setText(CompanyText("COP_FANTASY") + (manifest ? QStringLiteral("- Manifesto Fiscal Eletrônico ")
+                                                                          : QStringLiteral("- Nota Fiscal Eletrônica ")));
         if (dialog.exec() == QDialog::Accepted)
             MsgWarning(QStringLiteral("E-mail enviado com sucesso!"));
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro ao enviar NF-e por e-mail: ") + QString::fromUtf8(e.what()));
+        WriteLog(QStringLiteral("Erro ao enviar %1 por e-mail: ").arg(manifest ? QStringLiteral("MDF-e") : QStringLiteral("NF-e"))
+                 + QString::fromUtf8(e.what()));
         MsgError(QStringLiteral("E-mail não enviado!"));
     }
 }

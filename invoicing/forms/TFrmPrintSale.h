@@ -2,12 +2,15 @@
 // "DANFE": the small modal dialog that views the printed form of one authorised NF-e
 // or mails its XML and PDF files, for a sales invoice (TypeDocument "S", the
 // invoice window's data module) or a purchase-side invoice the shop issued ("E",
-// the purchase invoice's). "M" (the transport manifest) has no fiscal print layer
-// yet and does nothing, like any other value. The caller creates it with `new`,
-// sets TypeDocument and shows it modally: it deletes itself when it closes, so the
-// caller never deletes it. UI thread; every handler runs behind the error guard.
+// the purchase invoice's), or views the DAMDFE of an authorised transport manifest
+// or mails its XML and PDF ("M", the manifest as its window read it; the window
+// titles the dialog "DAMFE"). Any other kind does nothing. The caller creates it
+// with `new`, sets TypeDocument and shows it modally: it deletes itself when it
+// closes, so the caller never deletes it. UI thread; every handler runs behind the error guard.
 #include <QDialog>
 #include <QString>
+
+#include <memory>
 
 class BitButton;
 class QGroupBox;
@@ -23,6 +26,7 @@ class TFrmPrintSale final : public QDialog
 public:
     TFrmPrintSale(QWidget* owner, TDmDriveSale& sale);
     TFrmPrintSale(QWidget* owner, TDmDriveBuy& buy);
+    TFrmPrintSale(QWidget* owner, const PrintSaleDocument& manifest);
     ~TFrmPrintSale() override;
 
     QString TypeDocument;
@@ -50,4 +54,5 @@ private:
 
     TDmDriveSale* m_sale = nullptr;
     TDmDriveBuy* m_buy = nullptr;
+    std::unique_ptr<PrintSaleDocument> m_manifest;
 };

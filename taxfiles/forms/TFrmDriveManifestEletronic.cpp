@@ -9,6 +9,8 @@
 #include "core/search/SearchKinds.h"
 #include "core/searchforms/TFrmSearch.h"
 #include "core/session/Session.h"
+#include "invoicing/PrintSaleDocument.h"
+#include "invoicing/forms/TFrmPrintSale.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
@@ -509,7 +511,10 @@ void TFrmDriveManifestEletronic::btnMfeClick()
         printDocument();
         return;
     }
-    MsgWarning(QStringLiteral("A impressão do DAMDFE ainda não está disponível."));
+    auto* dialog = new TFrmPrintSale(this, ReadManifestDocument(*m_dm->cdsDriveManifest, *m_dm->cdsDriveManXml));
+    dialog->setWindowTitle(QStringLiteral("DAMFE"));
+    dialog->TypeDocument = QStringLiteral("M");
+    dialog->exec();
 }
 
 void TFrmDriveManifestEletronic::btnEncerrarClick()

@@ -44,7 +44,8 @@ public:
     // The cancellation reason, asked when a transmitted manifest is cancelled; empty
     // for none. Tests answer it.
     std::function<QString(QWidget*)> askCancelReason;
-    // What the document button does once the manifest has its key; tests watch it.
+    // What the document button does once the manifest has its key, in place of the
+    // DAMDFE's print dialog; tests watch it.
     std::function<void()> printDocument;
 
     DBEdit* dbeCompanyId;

@@ -2,9 +2,17 @@
 // manifest keyed through its look-ups and dialogs, refused by the save's checks in
 // order, saved without an end state (the customer's is taken) and processed at once
 // with the print following; a processed manifest that cannot be edited; the
-// cancellation with and without a reason; and an unsent manifest deleted after the
-// question.
+// cancellation with and without a reason; an unsent manifest deleted after the
+// question; and "&DAMF-e" viewing the DAMDFE or offering it by mail.
+#include "core/conexao/SecretProtection.h"
 #include "core/conexao/TDmConexao.h"
+#include "core/maintenanceforms/TFrmSendEmail.h"
+#include "invoicing/forms/TFrmPrintSale.h"
+#include "platform/fiscal/print/DanfeReport.h"
+#include "platform/report/testsupport/PdfText.h"
+#include "platform/report/widgets/ReportPreview.h"
+#include "platform/testsupport/TestEnv.h"
+#include "sales/printing/OrderPrintSet.h"
 #include "core/forms/testsupport/FormDriver.h"
 #include "core/session/Session.h"
 #include "taxfiles/DriveManifestService.h"
@@ -14,6 +22,11 @@
 #include "taxfiles/tests/ManifestFixture.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTextEdit>
 #include <QTabWidget>
 
 namespace invoicetest {
@@ -202,6 +215,120 @@ TEST_F(DriveManifestForm, AnUnsentManifestIsDeletedAfterTheQuestionAndADialogCan
                                                QStringLiteral("Deseja Excluir a MDF-E não Processada ?")}));
     EXPECT_EQ(column("DVM_STATUS", id), QStringLiteral("I"));
     EXPECT_FALSE(window()->module().HasManifest());
+}
+
+class DriveManifestPrint : public DriveManifestForm
+{
+protected:
+    void SetUp() override
+    {
+        DriveManifestForm::SetUp();
+        work = TestEnv::newDir(QStringLiteral("work"));
+        qputenv("TIVRA_WORKDIR", QFile::encodeName(work));
+        keyHeader();
+        addInvoice(riceInvoice, "10");
+        addDriver(kDriver);
+        ASSERT_TRUE(f->press(QStringLiteral("btnPost")));
+        id = savedId();
+        ASSERT_EQ(column("DVM_STATUS", id), QStringLiteral("P")) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+        key = column("DVM_KEYACCESS", id);
+        window()->printDocument = nullptr; // the window's own print dialog from here on
+        f->boxes().clear();
+    }
+    void TearDown() override
+    {
+        qunsetenv("TIVRA_WORKDIR");
+        DriveManifestForm::TearDown();
+    }
+    // "&DAMF-e" pressed, the dialog answered with the choice and "&Executar", then
+    // left with "&Sair"; `inside` works what the action opens.
+    void run(bool byMail, const std::function<void(QWidget*)>& inside = {})
+    {
+        f->modals().then([this, byMail](QWidget* modal) {
+            auto* dialog = qobject_cast<TFrmPrintSale*>(modal);
+            ASSERT_TRUE(dialog) << modal->windowTitle().toStdString();
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("DAMFE"));
+            EXPECT_EQ(dialog->TypeDocument, QStringLiteral("M"));
+            f->within(dialog, [&] {
+                if (byMail)
+                    f->choose(QStringLiteral("rgType"), QStringLiteral("Enviar por e-mail"));
+                f->press(QStringLiteral("btnPrint"));
+                f->press(QStringLiteral("btnSair"));
+            });
+        });
+        if (inside)
+            f->modals().then(inside);
+        ASSERT_TRUE(f->press(QStringLiteral("btnMfe")));
+        EXPECT_EQ(f->modals().pendingSteps(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(TFrmPrintSale::Instance(), nullptr);
+        EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList()); // the view's work file is gone
+    }
+
+    QString work;
+    int id = 0;
+    QString key;
+};
+
+TEST_F(DriveManifestPrint, TheViewShowsTheDamdfeOfTheStoredManifest)
+{
+    PdfText shown;
+    run(false, [&shown](QWidget* modal) {
+        auto* preview = qobject_cast<ReportPreview*>(modal);
+        ASSERT_TRUE(preview) << modal->windowTitle().toStdString();
+        const QString pdf = TestEnv::newDir(QStringLiteral("damdfe-view")) + QStringLiteral("/view.pdf");
+        EXPECT_TRUE(preview->savePdfTo(pdf));
+        shown = ReadPdfText(pdf);
+        ModalDriver::dismiss(modal);
+    });
+    EXPECT_TRUE(f->boxes().texts().isEmpty()) << f->boxes().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.inOrder({QStringLiteral("DAMDFE"), GroupedAccessKey(key), QStringLiteral("DOCUMENTOS VINCULADOS")}))
+        << shown.allLines().join(QLatin1Char('\n')).toStdString();
+
+    // A stored XML that is not the authorised manifest prints nothing and says why.
+    exec(QStringLiteral("UPDATE DRIVEMANXML SET DMX_XML = 'antigo' WHERE DVM_ID = :ID"), {{QStringLiteral("ID"), id}});
+    window()->module().OpenManifest(id, kCompany);
+    f->boxes().clear();
+    run(false);
+    ASSERT_EQ(f->boxes().texts().size(), 1);
+    EXPECT_TRUE(f->boxes().texts()[0].startsWith(QStringLiteral("MDF-e sem XML autorizado para imprimir")))
+        << f->boxes().texts()[0].toStdString();
+}
+
+TEST_F(DriveManifestPrint, TheMailOffersTheXmlAndTheDamdfeAndNeedsARecipient)
+{
+    exec(QStringLiteral("UPDATE COMPANY SET COP_EMAIL = 'loja@exemplo.com.br', COP_USEREMAIL = 'loja@exemplo.com.br', "
+                        "COP_PASSWORDEMAIL = :PASSWORD, COP_HOSTEMAIL = '127.0.0.1', COP_PORTEMAIL = '2525'"),
+         {{QStringLiteral("PASSWORD"), ProtectSecret(QStringLiteral("Mail-S3nha"))}});
+    const QString folder = MailFolderOf(QDate::currentDate());
+
+    // Without the customer's e-mail nothing is written.
+    exec(QStringLiteral("UPDATE PEOPLE SET PEO_EMAIL = NULL WHERE PEO_ID = :ID"), {{QStringLiteral("ID"), int(kCarla)}});
+    window()->module().OpenManifest(id, kCompany);
+    run(true);
+    EXPECT_EQ(f->boxes().texts(), QStringList{QStringLiteral("e-mail não enviado, destinatário não preenchido !")});
+    EXPECT_FALSE(QDir(folder).exists() && !QDir(folder).entryList(QDir::Files).isEmpty());
+
+    exec(QStringLiteral("UPDATE PEOPLE SET PEO_EMAIL = 'carla@example.com' WHERE PEO_ID = :ID"), {{QStringLiteral("ID"), int(kCarla)}});
+    window()->module().OpenManifest(id, kCompany);
+    f->boxes().clear();
+    QStringList offered;
+    PdfText damdfe;
+    run(true, [&](QWidget* modal) {
+        auto* mail = qobject_cast<TFrmSendEmail*>(modal);
+        ASSERT_TRUE(mail) << modal->windowTitle().toStdString();
+        EXPECT_EQ(mail->reSendTo->toPlainText(), QStringLiteral("carla@example.com"));
+        EXPECT_TRUE(mail->edtSubject->text().endsWith(QStringLiteral("- Manifesto Fiscal Eletrônico ")))
+            << mail->edtSubject->text().toStdString();
+        for (int i = 0; i < mail->cbAnexo->count(); ++i)
+            offered << mail->cbAnexo->item(i)->text();
+        damdfe = ReadPdfText(folder + QLatin1Char('/') + key + QStringLiteral(".PDF"));
+        f->within(mail, [&] { f->press(QStringLiteral("btnSair")); });
+    });
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{key + QStringLiteral(".PDF"), key + QStringLiteral(".XML")}));
+    EXPECT_EQ(damdfe.pageOf(GroupedAccessKey(key)), 1) << damdfe.error.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << "the mail folder is emptied";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/fiscal/print/widgets/FiscalPrintOutput.h"
 
 #include "platform/fiscal/print/CorrectionLetterReport.h"
+#include "platform/fiscal/print/DamdfeReport.h"
 
 bool PrintDanfe(const QByteArray& nfeProc, const DanfeOptions& options, const ReportPrintSettings& settings)
 {
@@ -12,4 +13,10 @@ bool PrintCorrectionLetter(const QByteArray& procEvento, const ReportPrintSettin
 {
     const CorrectionLetterReport letter(procEvento, issuerName);
     return PrintReport(letter.report(), settings);
+}
+
+bool PrintDamdfe(const QByteArray& mdfeProc, const ReportPrintSettings& settings)
+{
+    const DamdfeReport damdfe(mdfeProc);
+    return PrintReport(damdfe.report(), settings);
 }
