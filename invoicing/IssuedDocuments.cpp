@@ -65,8 +65,8 @@ Outcome CheckIssuedFilter(const IssuedFilter& f)
     const struct {
         const QString& text;
         const char* field;
-    } codes[] = {{f.company, "edtEmpId"},       {f.customer, "edtCodigo"}, {f.typeOperation, "edtCodTypeOperation"},
-                 {f.nfeNumber, "edtNfe"},        {f.ecfSerie, "edtSerie"},  {f.ecfNumber, "edtNroEcf"}};
+    } codes[] = {{f.company, "COP_ID"},    {f.customer, "PEO_ID"},     {f.typeOperation, "TPT_ID"},
+                 {f.nfeNumber, "DVS_NUMBER"}, {f.ecfSerie, "POS_SERIE"}, {f.ecfNumber, "POS_NUMBER"}};
     for (const auto& c : codes)
         if (!digitsOnly(c.text) || c.text.trimmed().size() > 9)
             return Outcome::Refusal(QString::fromLatin1(c.field), QStringLiteral("Informe somente números !"));

@@ -40,8 +40,8 @@ struct IssuedFilter {
 
 // The dates' checks in the browser's order: Refused with the field ("dtBuyIni",
 // "dtBuyFin", "dtSaleIni", "dtSaleFin") and the message; the typed codes must be
-// digits (field "edtEmpId", "edtCodigo", "edtCodTypeOperation", "edtNfe", "edtSerie",
-// "edtNroEcf"). Done when the search may run.
+// digits (field "COP_ID", "PEO_ID", "TPT_ID", "DVS_NUMBER", "POS_SERIE", "POS_NUMBER").
+// Done when the search may run.
 Outcome CheckIssuedFilter(const IssuedFilter& filter);
 
 // The condition added to the NF-e list's text, its values in `params`.

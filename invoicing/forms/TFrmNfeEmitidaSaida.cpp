@@ -310,6 +310,12 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
     cbMarca->setObjectName(QStringLiteral("cbMarca"));
     layout->addWidget(cbMarca);
 
+    // The filter's refusals name the field each code edit holds.
+    const QList<QPair<QLineEdit*, const char*>> fields{{edtEmpId, "COP_ID"},   {edtCodigo, "PEO_ID"},
+                                                       {edtCodTypeOperation, "TPT_ID"}, {edtNfe, "DVS_NUMBER"},
+                                                       {edtSerie, "POS_SERIE"}, {edtNroEcf, "POS_NUMBER"}};
+    for (const auto& [edit, field] : fields)
+        edit->setProperty("field", QString::fromLatin1(field));
     for (QLineEdit* code : {edtEmpId, edtCodigo, edtCodTypeOperation, edtNfe, edtSerie, edtNroEcf})
         code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), code));
     ConnectGuarded(btnSeach, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::btnSeachClick);
