@@ -168,8 +168,10 @@ void TFrmSendEmail::btnSendEmailClick()
     const QStringList copies = SplitRecipients(reCopia->toPlainText());
     const QString error = SendEmails(SmtpSettingsFrom(mail, ReadMailAuthorities()), mail, recipients, copies, edtSubject->text(),
                                      body.join(QStringLiteral("\r\n")), files);
-    if (error.isEmpty())
+    if (error.isEmpty()) {
+        MailSent = true;
         MsgWarning(QStringLiteral("e-mail enviado com sucesso!"));
+    }
     else
         MsgError(QStringLiteral("Erro ao executar SENDMAIL[") + error + QLatin1Char(']'));
 }

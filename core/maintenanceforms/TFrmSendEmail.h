@@ -29,6 +29,9 @@ public:
     int TypeEmail = 0;
     QString PathAttach;
     QString KeyAccess;
+    // Set once a send has reached every recipient: a caller that removes the files
+    // it offered does so only then.
+    bool MailSent = false;
 
     QGroupBox* gbDados;
     QTextEdit* reSendTo;

@@ -26,7 +26,6 @@ const char* const kNotBuiltYet[] = {
     // Purchasing, stock and pricing
     // Finance
     // Tax files and transport manifests
-    "FrmSintegraxSped",
     // Reports
 };
 
