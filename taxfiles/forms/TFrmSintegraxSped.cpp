@@ -8,6 +8,8 @@
 #include "core/search/SearchKinds.h"
 #include "core/searchforms/TFrmSearch.h"
 #include "platform/base/ProgramDir.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataField.h"
 #include "platform/db/DbConnection.h"
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBDateEdit.h"
@@ -84,11 +86,65 @@ void ShowModally(TFrmSendEmail& dialog)
     dialog.exec();
 }
 
+// The screen mails from its own company through the connection module, which the
+// other windows read for theirs: the module is put back on its company afterwards.
+class ConnectionCompanyKept
+{
+public:
+    ConnectionCompanyKept()
+    {
+        if (!DmConexao)
+            return;
+        ClientDataSet* c = DmConexao->cdsCompany;
+        m_company = c->Active() && !c->IsEmpty() ? c->FieldByName(QStringLiteral("COP_ID"))->asInteger() : 0;
+        m_filter = c->Filter();
+        m_filtered = c->Filtered();
+    }
+    ~ConnectionCompanyKept()
+    {
+        if (!DmConexao || m_company == 0)
+            return;
+        DmConexao->LoadCompanyMail(m_company);
+        ClientDataSet* c = DmConexao->cdsCompany;
+        c->SetFiltered(false);
+        c->SetFilter(m_filter);
+        c->SetFiltered(m_filtered);
+        c->Locate(QStringLiteral("COP_ID"), m_company);
+    }
+    ConnectionCompanyKept(const ConnectionCompanyKept&) = delete;
+    ConnectionCompanyKept& operator=(const ConnectionCompanyKept&) = delete;
+
+private:
+    int m_company = 0;
+    QString m_filter;
+    bool m_filtered = false;
+};
+
 // The record switches in the order of the list and of SintegraSwitches.
 const char* const kSwitches[SintegraSwitches::Count] = {"Gerar 50",  "Gerar 51",  "Gerar 53",   "Gerar 54", "Gerar 60M/A",
                                                          "Gerar 60D", "Gerar 60I", "Gerar 60R", "Gerar 70", "Gerar 74"};
 
 } // namespace
+
+QHBoxLayout* TFrmSintegraxSped::companyRow(QWidget* page, const char* codeName, const char* buttonName, const char* nameName,
+                                           QLineEdit*& code, BitButton*& button, QLineEdit*& name,
+                                           const std::function<void()>& search)
+{
+    auto* row = new QHBoxLayout;
+    code = Named(new QLineEdit(page), codeName);
+    code->setMaxLength(10);
+    InstallCodeField(code, Guarded(this, QLatin1String(codeName), search));
+    button = Named(new BitButton(QStringLiteral("..."), page), buttonName);
+    name = Named(new QLineEdit(page), nameName);
+    name->setReadOnly(true);
+    name->setFocusPolicy(Qt::NoFocus);
+    name->setStyleSheet(QStringLiteral("background: silver"));
+    row->addWidget(new QLabel(QStringLiteral("Empresa"), page));
+    row->addWidget(code);
+    row->addWidget(button);
+    row->addWidget(name, 1);
+    return row;
+}
 
 TFrmSintegraxSped::TFrmSintegraxSped(QWidget* parent)
     : TFrmPadrao(parent)
@@ -107,20 +163,9 @@ TFrmSintegraxSped::TFrmSintegraxSped(QWidget* parent)
     pgSintegraxSped->addTab(tbSintegra, QStringLiteral("Sintegra"));
     auto* s = new QGridLayout(tbSintegra);
     const auto label = [](QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); };
-    auto* company = new QHBoxLayout;
-    edtEmpId = Named(new QLineEdit(tbSintegra), "edtEmpId");
-    edtEmpId->setMaxLength(10);
-    InstallCodeField(edtEmpId, Guarded(this, QStringLiteral("edtEmpId"), [this] { btnIdCompanyClick(); }));
-    btnIdCompany = Named(new BitButton(QStringLiteral("..."), tbSintegra), "btnIdCompany");
-    edtDescEmp = Named(new QLineEdit(tbSintegra), "edtDescEmp");
-    edtDescEmp->setReadOnly(true);
-    edtDescEmp->setFocusPolicy(Qt::NoFocus);
-    edtDescEmp->setStyleSheet(QStringLiteral("background: silver"));
-    company->addWidget(label(tbSintegra, "Empresa"));
-    company->addWidget(edtEmpId);
-    company->addWidget(btnIdCompany);
-    company->addWidget(edtDescEmp, 1);
-    s->addLayout(company, 0, 0, 1, 4);
+    s->addLayout(companyRow(tbSintegra, "edtEmpId", "btnIdCompany", "edtDescEmp", edtEmpId, btnIdCompany, edtDescEmp,
+                            [this] { btnIdCompanyClick(); }),
+                 0, 0, 1, 4);
 
     cbConvenio = Combo(tbSintegra, "cbConvenio",
                        {QStringLiteral("1 - Convênio 57/95 Versão 31/99 Alt. 30/02"),
@@ -171,7 +216,8 @@ TFrmSintegraxSped::TFrmSintegraxSped(QWidget* parent)
     clbRecord->setWrapping(true);
     clbRecord->setResizeMode(QListView::Adjust);
     clbRecord->setGridSize(QSize(150, 22));
-    clbRecord->setFixedHeight(4 * 22 + 8); // three columns of four
+    clbRecord->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clbRecord->setFixedSize(3 * 150 + 8, 4 * 22 + 8); // three columns of four
     for (const char* name : kSwitches) {
         auto* item = new QListWidgetItem(QString::fromLatin1(name), clbRecord);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -201,20 +247,9 @@ TFrmSintegraxSped::TFrmSintegraxSped(QWidget* parent)
     tbSpedPisCofins = Named(new QWidget, "tbSpedPisCofins");
     pgSintegraxSped->addTab(tbSpedPisCofins, QStringLiteral(" Sped Fiscal "));
     auto* p = new QGridLayout(tbSpedPisCofins);
-    auto* spedCompany = new QHBoxLayout;
-    edtEmpSped = Named(new QLineEdit(tbSpedPisCofins), "edtEmpSped");
-    edtEmpSped->setMaxLength(10);
-    InstallCodeField(edtEmpSped, Guarded(this, QStringLiteral("edtEmpSped"), [this] { btnEmpSpedClick(); }));
-    btnEmpSped = Named(new BitButton(QStringLiteral("..."), tbSpedPisCofins), "btnEmpSped");
-    edtEmpDescSped = Named(new QLineEdit(tbSpedPisCofins), "edtEmpDescSped");
-    edtEmpDescSped->setReadOnly(true);
-    edtEmpDescSped->setFocusPolicy(Qt::NoFocus);
-    edtEmpDescSped->setStyleSheet(QStringLiteral("background: silver"));
-    spedCompany->addWidget(label(tbSpedPisCofins, "Empresa"));
-    spedCompany->addWidget(edtEmpSped);
-    spedCompany->addWidget(btnEmpSped);
-    spedCompany->addWidget(edtEmpDescSped, 1);
-    p->addLayout(spedCompany, 0, 0, 1, 4);
+    p->addLayout(companyRow(tbSpedPisCofins, "edtEmpSped", "btnEmpSped", "edtEmpDescSped", edtEmpSped, btnEmpSped,
+                            edtEmpDescSped, [this] { btnEmpSpedClick(); }),
+                 0, 0, 1, 4);
 
     auto* spedPeriod = new QHBoxLayout;
     dtStart = Named(new DBDateEdit(tbSpedPisCofins), "dtStart");
@@ -387,22 +422,23 @@ void TFrmSintegraxSped::lookUpCompany(QLineEdit* code, QLineEdit* name)
     name->setText(found.isValid() ? found.toString().trimmed() : QString());
 }
 
-void TFrmSintegraxSped::btnIdCompanyClick()
+void TFrmSintegraxSped::searchCompany(QLineEdit* code, QLineEdit* name)
 {
     const QVariantMap row = RunSearchDialog(this, QStringLiteral("Consulta Empresa"), skCompany);
     if (row.isEmpty())
         return;
-    edtEmpId->setText(row.value(QStringLiteral("COP_ID")).toString());
-    lookUpCompany(edtEmpId, edtDescEmp);
+    code->setText(row.value(QStringLiteral("COP_ID")).toString());
+    lookUpCompany(code, name);
+}
+
+void TFrmSintegraxSped::btnIdCompanyClick()
+{
+    searchCompany(edtEmpId, edtDescEmp);
 }
 
 void TFrmSintegraxSped::btnEmpSpedClick()
 {
-    const QVariantMap row = RunSearchDialog(this, QStringLiteral("Consulta Empresa"), skCompany);
-    if (row.isEmpty())
-        return;
-    edtEmpSped->setText(row.value(QStringLiteral("COP_ID")).toString());
-    lookUpCompany(edtEmpSped, edtEmpDescSped);
+    searchCompany(edtEmpSped, edtEmpDescSped);
 }
 
 void TFrmSintegraxSped::BitBtn1Click()
@@ -506,6 +542,7 @@ void TFrmSintegraxSped::btnAdjustClick()
     if (reSintegra->toPlainText().isEmpty())
         return;
     const int company = edtEmpId->text().trimmed().toInt();
+    ConnectionCompanyKept kept;
     if (DmConexao)
         DmConexao->LoadCompanyMail(company);
     const QVariant fantasy = connection().queryValue(QStringLiteral("SELECT COP_FANTASY FROM COMPANY WHERE COP_ID = :COP_ID"),

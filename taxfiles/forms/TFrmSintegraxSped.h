@@ -16,6 +16,7 @@ class DBDateEdit;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -101,7 +102,10 @@ public slots:
 private:
     void processSintegra();
     void processSped();
+    QHBoxLayout* companyRow(QWidget* page, const char* codeName, const char* buttonName, const char* nameName,
+                            QLineEdit*& code, BitButton*& button, QLineEdit*& name, const std::function<void()>& search);
     void lookUpCompany(QLineEdit* code, QLineEdit* name);
+    void searchCompany(QLineEdit* code, QLineEdit* name);
     void showFile(QPlainTextEdit* view, const QString& path, bool latin1);
     QString sintegraFolder() const;
 };

@@ -9,9 +9,12 @@
 
 #include "core/base/testsupport/TrustedMailServer.h"
 #include "core/conexao/SecretProtection.h"
+#include "core/conexao/TDmConexao.h"
 #include "core/forms/testsupport/FormDriver.h"
 #include "core/maintenanceforms/TFrmSendEmail.h"
 #include "platform/base/ProgramDir.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataField.h"
 #include "platform/taxfiles/tests/EfdReader.h"
 #include "platform/taxfiles/tests/SintegraReader.h"
 #include "platform/testsupport/TestEnv.h"
@@ -203,6 +206,10 @@ TEST_F(SintegraSpedForm, TheMailGoesFromTheScreensCompanyAndOnlyASentMailRemoves
          "COP_PORTEMAIL = :PORT WHERE COP_ID = 9",
          {{"PASSWORD", ProtectSecret("Mail-S3nha")}, {"PORT", server->port()}});
 
+    const auto standsOn = [this] { return conexao->cdsCompany->FieldByName("COP_ID")->asInteger(); };
+    conexao->LoadCompanyMail(1); // the log-on's company, as at the program's start
+    const int connectionCompany = standsOn();
+    ASSERT_EQ(connectionCompany, 1);
     FormDriver f(new TFrmSintegraxSped);
     auto* form = f.as<TFrmSintegraxSped>();
     // Nothing to mail before a file is shown.
@@ -240,6 +247,7 @@ TEST_F(SintegraSpedForm, TheMailGoesFromTheScreensCompanyAndOnlyASentMailRemoves
         EXPECT_EQ(subject, "Papelaria Centro- Sintegra Período 01/11/2026 à 30/11/2026");
         EXPECT_EQ(offered, QStringList{QFileInfo(file).fileName()});
         EXPECT_EQ(QFile::exists(file), !c.sent) << c.to;
+        EXPECT_EQ(standsOn(), connectionCompany) << "the connection module is back on its company";
         EXPECT_EQ(form->reSintegra->toPlainText().isEmpty(), c.sent) << c.to;
         if (c.sent) {
             EXPECT_EQ(f.boxes().texts(), QStringList{"e-mail enviado com sucesso!"});
