@@ -9,9 +9,13 @@
 #include "platform/taxfiles/TaxText.h"
 
 #include <QDir>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVariantMap>
+
+#include <map>
+#include <tuple>
 
 using efd::EfdRecord;
 
@@ -27,30 +31,22 @@ const char* const kPurchasesWhere =
     "WHERE D.COP_ID = :COMPANY AND D.DVB_DATEDELIVERY BETWEEN :START_DATE AND :END_DATE AND D.DVB_STATUS <> 'I' "
     "AND COALESCE(D.DVB_MODELNFE, '') NOT IN ('08', '09', '57', '11', '8', '9') ";
 
-#define AMOUNT(expr) "CAST(SUM(COALESCE(" expr ", 0)) AS DECIMAL(18,4))"
-
-// One row per document, CST, CFOP and rate, the items summed; ordered so that a
-// document's rows follow each other.
-const char* const kGroupsSelect =
+// Every item of those documents with its document and product, a document's items
+// one after the other.
+const char* const kItemsSelect =
     "SELECT D.DVB_ID, D.SUP_ID, D.DVB_THIRD, D.DVB_PREPAID, D.DVB_KEYACCESS, D.DVB_DATE, D.DVB_DATEDELIVERY, "
     "D.DVB_VALUETOTGERAL, D.DVB_VALUESEG, D.DVB_VALUEFCPST, D.DVB_MODELNFE, D.DVB_SERIE, D.DVB_NUMBER, "
-    "Y.PAY_QTDEPARCEL, F.CFO_CODE, I.IDB_CST, I.IDB_ALIQICMS, "
-    AMOUNT("I.IDB_VALUETOT") " AS GOODS, " AMOUNT("I.IDB_VALUEUNITDISCOUNT") " AS DISCOUNT, "
-    AMOUNT("I.IDB_VALUEUNITFRETE") " AS FREIGHT, " AMOUNT("I.IDB_VALUEUNITDESPACES") " AS EXPENSES, "
-    AMOUNT("I.IDB_BCICMS") " AS ICMS_BASE, " AMOUNT("I.IDB_VALUEICMS") " AS ICMS, "
-    AMOUNT("I.IDB_BCST") " AS ST_BASE, " AMOUNT("I.IDB_VALUEUNITICMSFONT") " AS ST, "
-    AMOUNT("I.IDB_VALUEUNITIPIENTR") " AS IPI, " AMOUNT("I.IDB_VALUEPIS") " AS PIS, "
-    AMOUNT("I.IDB_VALUECOFINS") " AS COFINS "
+    "Y.PAY_QTDEPARCEL, F.CFO_CODE, I.IDB_ID, I.IDB_CST, I.IDB_ALIQICMS, I.IDB_NCM, "
+    "CAST(I.IDB_VALUETOT AS DECIMAL(18,4)) AS IDB_VALUETOT, I.IDB_VALUEUNITDISCOUNT, I.IDB_VALUEUNITFRETE, "
+    "I.IDB_VALUEUNITDESPACES, I.IDB_BCICMS, I.IDB_VALUEICMS, I.IDB_BCST, I.IDB_VALUEUNITICMSFONT, "
+    "I.IDB_VALUEUNITIPIENTR, I.IDB_VALUEPIS, I.IDB_VALUECOFINS, "
+    "I.PRD_ID, P.PRD_CODFISCAL, P.PRD_BARCODE, P.PRD_DESCRIPTION, P.PRD_EMBSALE, P.PRG_ID "
     "%1"
+    "INNER JOIN PRODUCT P ON P.PRD_ID = I.PRD_ID "
     "LEFT JOIN PAYMENT Y ON Y.PAY_ID = D.PAY_ID "
     "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
     "%2"
-    "GROUP BY D.DVB_ID, D.SUP_ID, D.DVB_THIRD, D.DVB_PREPAID, D.DVB_KEYACCESS, D.DVB_DATE, D.DVB_DATEDELIVERY, "
-    "D.DVB_VALUETOTGERAL, D.DVB_VALUESEG, D.DVB_VALUEFCPST, D.DVB_MODELNFE, D.DVB_SERIE, D.DVB_NUMBER, "
-    "Y.PAY_QTDEPARCEL, F.CFO_CODE, I.IDB_CST, I.IDB_ALIQICMS "
-    "ORDER BY D.DVB_ID, I.IDB_CST, F.CFO_CODE, I.IDB_ALIQICMS";
-
-#undef AMOUNT
+    "ORDER BY D.DVB_ID, I.IDB_ID";
 
 // The suppliers of those documents.
 const char* const kSuppliersSelect =
@@ -60,17 +56,6 @@ const char* const kSuppliersSelect =
     "WHEN S.SUP_TYPE = 0 AND COALESCE(S.SUP_INSPRODRURAL, '') <> '' THEN S.SUP_INSPRODRURAL ELSE '' END AS SUP_INSESTADUAL "
     "FROM SUPPLIER S LEFT JOIN CITY C ON C.CIT_ID = S.CIT_ID "
     "WHERE S.SUP_ID IN (SELECT D.SUP_ID %1%2) ORDER BY S.SUP_ID";
-
-// The products of those documents, each with the NCM and rate of its last purchase
-// in the period.
-const char* const kProductsSelect =
-    "SELECT PRD_ID, PRD_CODFISCAL, PRD_BARCODE, PRD_DESCRIPTION, PRD_EMBSALE, PRG_ID, IDB_NCM, IDB_ALIQICMS FROM ("
-    "SELECT I.PRD_ID, P.PRD_CODFISCAL, P.PRD_BARCODE, P.PRD_DESCRIPTION, P.PRD_EMBSALE, P.PRG_ID, I.IDB_NCM, I.IDB_ALIQICMS, "
-    "ROW_NUMBER() OVER (PARTITION BY I.PRD_ID ORDER BY D.DVB_DATEDELIVERY DESC, D.DVB_ID DESC, I.IDB_ID DESC) AS LATEST "
-    "%1"
-    "INNER JOIN PRODUCT P ON P.PRD_ID = I.PRD_ID "
-    "%2) "
-    "WHERE LATEST = 1 ORDER BY PRD_ID";
 
 const char* const kCompanySelect =
     "SELECT E.COP_DOC, E.COP_INSESTADUAL, E.COP_NAME, E.COP_FANTASY, E.COP_TELEPHONE1, E.COP_TELEPHONE2, E.COP_EMAIL, "
@@ -130,15 +115,25 @@ bool IsCnpjOrCpf(const QString& document)
     return n == 14 || n == 11;
 }
 
+// A document's C190: its items of one CST, CFOP and rate.
 struct Group {
     QString cst, cfop;
     Money rate, operation, icmsBase, icms, stBase, st, ipi;
 };
 
-struct Document {
-    int row = 0; // its first row
-    QList<Group> groups;
-    Money goods, discount, freight, expenses, icmsBase, icms, stBase, st, ipi, pis, cofins;
+// The purchase a product was last bought in, which gives its NCM and rate.
+struct LastPurchase {
+    QDate date;
+    qint64 document = 0, item = 0;
+    bool before(const QDate& d, qint64 doc, qint64 it) const
+    {
+        return std::tie(date, document, item) < std::tie(d, doc, it);
+    }
+};
+
+struct Product {
+    int row = 0; // the item row of its last purchase
+    LastPurchase last;
 };
 
 class SpedFiscalWriter
@@ -154,7 +149,7 @@ public:
 
     bool company();
     void suppliers();
-    void products();
+    // The month's items: the documents' C100 and C190, and the products they use.
     void documents();
     void assessment();
     efd::EfdFile::Built write(const QString& path) const { return m_file.write(path); }
@@ -170,6 +165,8 @@ private:
     const SpedFiscalRequest& m_request;
     efd::EfdFile m_file;
     QVariantMap m_params;
+    void products(const DbResult& items, const QMap<int, Product>& products);
+
     Money m_credits;
     QStringList m_notes;
 };
@@ -227,16 +224,16 @@ void SpedFiscalWriter::suppliers()
     }
 }
 
-void SpedFiscalWriter::products()
+void SpedFiscalWriter::products(const DbResult& p, const QMap<int, Product>& products)
 {
-    const DbResult p = query(kProductsSelect);
     const Columns c{p};
     const int id = c["PRD_ID"], fiscal = c["PRD_CODFISCAL"], barcode = c["PRD_BARCODE"],
               description = c["PRD_DESCRIPTION"], unit = c["PRD_EMBSALE"], genre = c["PRG_ID"], ncm = c["IDB_NCM"],
               rate = c["IDB_ALIQICMS"];
     QSet<QString> codes, units;
     QStringList unitOrder;
-    for (int i = 0; i < p.rowCount(); ++i) {
+    for (const Product& product : products) {
+        const int i = product.row;
         QString code = S(p, i, m_request.fiscalCode ? fiscal : barcode);
         if (code.isEmpty())
             code = S(p, i, id);
@@ -265,49 +262,70 @@ void SpedFiscalWriter::products()
 
 void SpedFiscalWriter::documents()
 {
-    const DbResult g = query(kGroupsSelect);
+    const DbResult g = query(kItemsSelect);
     const Columns c{g};
-    const int dvb = c["DVB_ID"], cst = c["IDB_CST"], cfop = c["CFO_CODE"], rate = c["IDB_ALIQICMS"], goods = c["GOODS"],
-              discount = c["DISCOUNT"], freight = c["FREIGHT"], expenses = c["EXPENSES"], icmsBase = c["ICMS_BASE"],
-              icms = c["ICMS"], stBase = c["ST_BASE"], st = c["ST"], ipi = c["IPI"], pis = c["PIS"], cofins = c["COFINS"],
+    const int dvb = c["DVB_ID"], item = c["IDB_ID"], product = c["PRD_ID"], cst = c["IDB_CST"], cfop = c["CFO_CODE"],
+              rate = c["IDB_ALIQICMS"], goods = c["IDB_VALUETOT"], discount = c["IDB_VALUEUNITDISCOUNT"],
+              freight = c["IDB_VALUEUNITFRETE"], expenses = c["IDB_VALUEUNITDESPACES"], icmsBase = c["IDB_BCICMS"],
+              icms = c["IDB_VALUEICMS"], stBase = c["IDB_BCST"], st = c["IDB_VALUEUNITICMSFONT"],
+              ipi = c["IDB_VALUEUNITIPIENTR"], pis = c["IDB_VALUEPIS"], cofins = c["IDB_VALUECOFINS"],
               insurance = c["DVB_VALUESEG"], fcpSt = c["DVB_VALUEFCPST"], supplier = c["SUP_ID"], third = c["DVB_THIRD"],
               prepaid = c["DVB_PREPAID"], key = c["DVB_KEYACCESS"], date = c["DVB_DATE"], delivery = c["DVB_DATEDELIVERY"],
               total = c["DVB_VALUETOTGERAL"], model = c["DVB_MODELNFE"], serie = c["DVB_SERIE"], number = c["DVB_NUMBER"],
               parcels = c["PAY_QTDEPARCEL"];
 
+    QMap<int, Product> bought; // by product
     int i = 0;
     while (i < g.rowCount()) {
-        Document d;
+        struct {
+            int row = 0;
+            Money goods, discount, freight, expenses, icmsBase, icms, stBase, st, ipi, pis, cofins;
+        } d;
         d.row = i;
-        const QVariant id = g.value(i, dvb);
-        for (; i < g.rowCount() && g.value(i, dvb) == id; ++i) {
-            Group k;
-            k.cst = S(g, i, cst);
-            k.cfop = S(g, i, cfop);
-            k.rate = M(g, i, rate);
-            k.icmsBase = M(g, i, icmsBase);
-            k.icms = M(g, i, icms);
-            k.stBase = M(g, i, stBase);
-            k.st = M(g, i, st);
-            k.ipi = M(g, i, ipi);
-            k.operation = M(g, i, goods) - M(g, i, discount) + M(g, i, freight) + M(g, i, expenses) + k.st + k.ipi;
-            if (i == d.row) {
-                // The document's own insurance and substitution FCP count once, on its first group.
-                k.operation += M(g, i, insurance) + M(g, i, fcpSt);
-                k.st += M(g, i, fcpSt);
-            }
-            d.goods += M(g, i, goods);
-            d.discount += M(g, i, discount);
-            d.freight += M(g, i, freight);
-            d.expenses += M(g, i, expenses);
+        std::map<std::tuple<QString, QString, Money>, Group> groups; // by CST, CFOP and rate
+        const qint64 id = g.value(i, dvb).toLongLong();
+        const QDate entry = g.value(i, delivery).toDate();
+        for (; i < g.rowCount() && g.value(i, dvb).toLongLong() == id; ++i) {
+            const qint64 itemId = g.value(i, item).toLongLong();
+            Product& p = bought[g.value(i, product).toInt()];
+            if (p.last.document == 0 || p.last.before(entry, id, itemId))
+                p = Product{i, LastPurchase{entry, id, itemId}};
+
+            const Money goodsValue = M(g, i, goods), discountValue = M(g, i, discount), freightValue = M(g, i, freight),
+                        expensesValue = M(g, i, expenses), stValue = M(g, i, st), ipiValue = M(g, i, ipi);
+            // "0", "00" and "000" are one situation.
+            const QString situation = DigitsOnly(S(g, i, cst));
+            Group& k = groups[{situation.isEmpty() ? situation : situation.rightJustified(3, u'0'), S(g, i, cfop),
+                               M(g, i, rate)}];
+            k.icmsBase += M(g, i, icmsBase);
+            k.icms += M(g, i, icms);
+            k.stBase += M(g, i, stBase);
+            k.st += stValue;
+            k.ipi += ipiValue;
+            k.operation += goodsValue - discountValue + freightValue + expensesValue + stValue + ipiValue;
+            d.goods += goodsValue;
+            d.discount += discountValue;
+            d.freight += freightValue;
+            d.expenses += expensesValue;
+            d.pis += M(g, i, pis);
+            d.cofins += M(g, i, cofins);
+        }
+        QList<Group> ordered;
+        for (auto& [k, group] : groups) {
+            group.cst = std::get<0>(k);
+            group.cfop = std::get<1>(k);
+            group.rate = std::get<2>(k);
+            ordered.append(group);
+        }
+        // The document's own insurance and substitution FCP count once, on its first group.
+        ordered.first().operation += M(g, d.row, insurance) + M(g, d.row, fcpSt);
+        ordered.first().st += M(g, d.row, fcpSt);
+        for (const Group& k : ordered) {
             d.icmsBase += k.icmsBase;
             d.icms += k.icms;
             d.stBase += k.stBase;
             d.st += k.st;
             d.ipi += k.ipi;
-            d.pis += M(g, i, pis);
-            d.cofins += M(g, i, cofins);
-            d.groups.append(k);
         }
 
         const int r = d.row;
@@ -330,7 +348,7 @@ void SpedFiscalWriter::documents()
                 .set("VL_PIS", d.pis).set("VL_COFINS", d.cofins).set("VL_PIS_ST", Money()).set("VL_COFINS_ST", Money());
             (void)c100.line(m_file.version()); // a value that does not fit names its document
             m_file.add(c100);
-            for (const Group& k : d.groups) {
+            for (const Group& k : ordered) {
                 EfdRecord c190(QStringLiteral("C190"));
                 c190.set("CST_ICMS", k.cst).set("CFOP", k.cfop).set("ALIQ_ICMS", k.rate).set("VL_OPR", k.operation)
                     .set("VL_BC_ICMS", k.icmsBase).set("VL_ICMS", k.icms).set("VL_BC_ICMS_ST", k.stBase)
@@ -344,6 +362,7 @@ void SpedFiscalWriter::documents()
             throw TaxFileError(QStringLiteral("Nota %1 do fornecedor %2: %3").arg(S(g, r, number), S(g, r, supplier), e.message()));
         }
     }
+    products(g, bought);
 }
 
 // The month's assessment of the purchases alone: their ICMS is the period's credit,
@@ -384,7 +403,6 @@ OutcomeWith<QString> GenerateSpedFiscal(DbConnection& connection, const SpedFisc
         if (!writer->company())
             return Outcome::Refusal(QStringLiteral("COMPANY"), QStringLiteral("Empresa não cadastrada!"));
         writer->suppliers();
-        writer->products();
         writer->documents();
         writer->assessment();
 
