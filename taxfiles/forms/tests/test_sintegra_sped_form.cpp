@@ -19,6 +19,7 @@
 #include "platform/taxfiles/tests/SintegraReader.h"
 #include "platform/testsupport/TestEnv.h"
 #include "platform/ui/DBDateEdit.h"
+#include "platform/ui/ModalDriver.h"
 #include "taxfiles/SintegraRunner.h"
 #include "taxfiles/tests/SpedFiscalFixture.h"
 
@@ -274,6 +275,12 @@ TEST_F(SintegraSpedForm, TheSpedPageWritesTheMonthsPurchasesAndSaysWhyItWritesNo
     auto* form = f.as<TFrmSintegraxSped>();
     form->pgSintegraxSped->setCurrentWidget(form->tbSpedPisCofins);
     EXPECT_TRUE(form->btnImport->isVisible());
+    f.modals().then([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), "Importa Arquivo Txt");
+        ModalDriver::dismiss(modal);
+    });
+    ASSERT_TRUE(f.press("btnImport"));
+    EXPECT_EQ(f.modals().pendingSteps(), 0);
     EXPECT_EQ(form->dtStart->date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
     for (const char* unused : {"rgFinalidade", "cbApSaida", "cbApuracao", "cbGeraST", "cbGeraC170", "cbGeraE220", "cbGera5929",
                                "gbInventario", "edtCodIcms", "dtVencIcms"})
