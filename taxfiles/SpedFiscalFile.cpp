@@ -161,12 +161,14 @@ private:
         return m_connection.query(QString::fromLatin1(sql).arg(QLatin1String(kPurchases), QLatin1String(kPurchasesWhere)), m_params);
     }
 
+    // The 0200 of each product bought, from the item row of its last purchase, and
+    // the 0190 of their units.
+    void products(const DbResult& items, const QMap<int, Product>& products);
+
     DbConnection& m_connection;
     const SpedFiscalRequest& m_request;
     efd::EfdFile m_file;
     QVariantMap m_params;
-    void products(const DbResult& items, const QMap<int, Product>& products);
-
     Money m_credits;
     QStringList m_notes;
 };
