@@ -55,6 +55,20 @@ protected:
         SpedFiscalFixture::TearDown();
     }
 
+    // "Processar" pressed: the boxes it showed.
+    static QStringList Process(FormDriver& f)
+    {
+        f.boxes().clear();
+        EXPECT_TRUE(f.press("BitBtn1"));
+        return f.boxes().texts();
+    }
+
+    static void ExpectRefused(FormDriver& f, const char* message, const char* focus)
+    {
+        EXPECT_EQ(Process(f), QStringList{QString::fromUtf8(message)});
+        EXPECT_EQ(f.focused(), focus) << message;
+    }
+
     static QListWidget* Switches(FormDriver& f) { return f.control<QListWidget>("clbRecord"); }
 
     static void SetSwitches(FormDriver& f, const QList<int>& on)
@@ -151,10 +165,7 @@ TEST_F(SintegraSpedForm, TheSintegraPageRefusesInOrderAndShowsTheSwitchesTheRunC
         f.type("dtInicial", r.start);
         f.type("dtFinal", "30112026");
         f.type("edtResponsavel", r.responsible);
-        f.boxes().clear();
-        ASSERT_TRUE(f.press("BitBtn1"));
-        EXPECT_EQ(f.boxes().texts(), QStringList{QString::fromUtf8(r.message)});
-        EXPECT_EQ(f.focused(), r.focus);
+        ExpectRefused(f, r.message, r.focus);
     }
     f.type("dtInvStart", "01112026");
     f.type("dtInvEnd", "30112026");
@@ -164,10 +175,7 @@ TEST_F(SintegraSpedForm, TheSintegraPageRefusesInOrderAndShowsTheSwitchesTheRunC
         f.type("edtEmpId", r.company);
         f.type("dtInicial", r.start);
         f.type("edtResponsavel", r.responsible);
-        f.boxes().clear();
-        ASSERT_TRUE(f.press("BitBtn1"));
-        EXPECT_EQ(f.boxes().texts(), QStringList{QString::fromUtf8(r.message)}) << r.message;
-        EXPECT_EQ(f.focused(), r.focus) << r.message;
+        ExpectRefused(f, r.message, r.focus);
         EXPECT_EQ(SintegraFile(), QString());
     }
 
@@ -186,9 +194,7 @@ TEST_F(SintegraSpedForm, TheSintegraPageRefusesInOrderAndShowsTheSwitchesTheRunC
     for (const Case& c : cases) {
         FillSintegra(f, c.on);
         f.tick("cbEntrada", c.purchases);
-        f.boxes().clear();
-        ASSERT_TRUE(f.press("BitBtn1"));
-        EXPECT_EQ(f.boxes().texts(), QStringList()) << c.types;
+        EXPECT_EQ(Process(f), QStringList()) << c.types;
         EXPECT_EQ(CheckedSwitches(f), c.shown) << c.types;
         const QString file = SintegraFile(); // one file: a run replaces the one before
         ASSERT_FALSE(file.isEmpty()) << c.types;
@@ -306,10 +312,7 @@ TEST_F(SintegraSpedForm, TheSpedPageWritesTheMonthsPurchasesAndSaysWhyItWritesNo
         f.type("dtStart", r.start);
         f.type("dtEnd", "30112026");
         f.tick("cbApEntrada", r.purchases);
-        f.boxes().clear();
-        ASSERT_TRUE(f.press("BitBtn1"));
-        EXPECT_EQ(f.boxes().texts(), QStringList{QString::fromUtf8(r.message)});
-        EXPECT_EQ(f.focused(), r.focus) << r.message;
+        ExpectRefused(f, r.message, r.focus);
         EXPECT_FALSE(QFile::exists(path));
     }
 
@@ -318,8 +321,7 @@ TEST_F(SintegraSpedForm, TheSpedPageWritesTheMonthsPurchasesAndSaysWhyItWritesNo
     EXPECT_EQ(f.text("edtEmpDescSped"), "Papelaria São João");
     f.type("dtStart", "01112026");
     f.choose("rgCodProduto", "EAN");
-    f.boxes().clear();
-    ASSERT_TRUE(f.press("BitBtn1"));
+    Process(f);
     // The supplier whose document is neither a CNPJ nor a CPF is named.
     ASSERT_EQ(f.boxes().texts().size(), 1);
     EXPECT_TRUE(f.boxes().texts()[0].contains("Sem Documento")) << f.boxes().texts()[0].toStdString();
