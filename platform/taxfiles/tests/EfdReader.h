@@ -1,8 +1,8 @@
 #pragma once
 // A reader of EFD ICMS/IPI files written from the Guia's register tables, not from the
 // layout's own: fields split at `|`, counted per layout version and checked for their
-// kind, the block structure checked and every count recomputed. Fails the calling
-// test on any line that breaks them.
+// kind, size and, where the Guia lists one, domain; the block structure checked and
+// every count recomputed. Fails the calling test on any line that breaks them.
 
 #include <QByteArray>
 #include <QDate>
@@ -37,6 +37,52 @@ inline QString GuiaKinds(const QString& code, int version)
     return k;
 }
 
+// Field sizes per register as the Guia lists them, REG excluded: n at most n
+// characters (digits, for a number with decimals), -n exactly n, 0 no limit.
+inline QList<int> GuiaSizes(const QString& code, int version)
+{
+    static const QMap<QString, QList<int>> sizes{
+        {"0000", {-3, 1, -8, -8, 100, -14, -11, -2, 14, -7, 0, -9, 1, 1}},
+        {"0001", {1}},
+        {"0005", {60, -8, 60, 10, 60, 60, 11, 11, 0}},
+        {"0100", {100, -11, 15, -14, -8, 60, 10, 60, 60, 11, 11, 0, -7}},
+        {"0150", {60, 100, 5, -14, -11, 14, -7, -9, 60, 10, 60, 60}},
+        {"0190", {6, 0}},
+        {"0200", {60, 0, 0, 60, 6, 2, -8, 3, -2, 5, 6, -7}},
+        {"B001", {-1}}, {"C001", {1}}, {"D001", {1}}, {"E001", {1}}, {"G001", {-1}}, {"H001", {-1}},
+        {"K001", {-1}}, {"1001", {-1}}, {"9001", {-1}},
+        {"C100", {-1, -1, 60, -2, -2, 3, 9, -44, -8, -8, 0, -1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"C190", {-3, -4, 6, 0, 0, 0, 0, 0, 0, 0, 6}},
+        {"E100", {-8, -8}},
+        {"9900", {4, 0}},
+    };
+    QList<int> z = sizes.value(code);
+    if (code == "0200" && version < 11)
+        z.removeLast();
+    if (code == "1010")
+        z = QList<int>(GuiaKinds(code, version).size(), -1);
+    return z;
+}
+
+// The domains the Guia gives a field, as "code index" (REG excluded) -> the values.
+inline QStringList GuiaDomain(const QString& code, int index, int version)
+{
+    static const QMap<QString, QStringList> domains{
+        {"0000 1", {"0", "1"}}, {"0000 12", {"A", "B", "C"}}, {"0000 13", {"0", "1"}},
+        {"0200 5", {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "99"}},
+        {"C100 0", {"0", "1"}}, {"C100 1", {"0", "1"}},
+        {"C100 4", {"00", "01", "02", "03", "04", "05", "06", "07", "08"}},
+    };
+    const QString key = code + QLatin1Char(' ') + QString::number(index);
+    if (key == QLatin1String("C100 11"))
+        return version >= 6 ? QStringList{"0", "1", "2"} : QStringList{"0", "1", "9"};
+    if (key == QLatin1String("C100 15"))
+        return version >= 12 ? QStringList{"0", "1", "2", "3", "4", "9"} : QStringList{"0", "1", "2", "9"};
+    if (code == QLatin1String("1010"))
+        return {"S", "N"};
+    return domains.value(key);
+}
+
 struct Reg {
     QString code;
     QStringList fields; // after REG
@@ -67,6 +113,19 @@ inline QList<Reg> ReadEfd(const QByteArray& content, int version)
             EXPECT_EQ(v, v.trimmed()) << line.constData();
             if (v.isEmpty())
                 continue;
+            const QList<int> sizes = GuiaSizes(r.code, version);
+            if (i < sizes.size() && sizes[i] != 0) {
+                const qsizetype n = kinds[i].isDigit() ? QString(v).remove(',').size() : v.size();
+                if (sizes[i] < 0) {
+                    EXPECT_EQ(n, -sizes[i]) << line.constData() << " #" << i;
+                } else {
+                    EXPECT_LE(n, sizes[i]) << line.constData() << " #" << i;
+                }
+            }
+            const QStringList domain = GuiaDomain(r.code, i, version);
+            if (!domain.isEmpty()) {
+                EXPECT_TRUE(domain.contains(v)) << line.constData() << " #" << i;
+            }
             const QChar k = kinds[i];
             if (k == 'N') {
                 EXPECT_TRUE(QRegularExpression("^[0-9]+$").match(v).hasMatch()) << line.constData() << " #" << i;
