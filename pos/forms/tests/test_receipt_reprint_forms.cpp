@@ -5,7 +5,9 @@
 // address with the files ticked, the copy addresses, the key and the consultation
 // address in the body, the accountant's address, and no log-in without TLS.
 #include "pos/forms/ReceiptReprintCommand.h"
+#include "pos/forms/CounterProgram.h"
 #include "pos/forms/TFrmReprint.h"
+#include "pos/forms/TFrmReprintEmail.h"
 #include "pos/SaleEmission.h"
 #include "pos/TDmBasicEcf.h"
 #include "pos/testsupport/PosFixture.h"
@@ -26,6 +28,8 @@
 #include "platform/net/tests/LocalServer.h"
 #include "platform/report/testsupport/PdfText.h"
 #include "platform/report/widgets/ReportPreview.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/PanelStatusBar.h"
 #include "platform/testsupport/TestEnv.h"
 
 #include <QDir>
@@ -261,6 +265,94 @@ TEST_F(CounterWindowsTest, TheCashierChoosesReprintOrPreviewOfTheReceipt)
     EXPECT_TRUE(text.inOrder({QStringLiteral("LOJA MODELO"), QStringLiteral("Extrato No."), QStringLiteral("TOTAL R$ 25,90")}))
         << text.allLines().join('\n').toStdString();
     EXPECT_TRUE(f->boxes().texts().isEmpty()) << f->boxes().texts().join('|').toStdString();
+}
+
+// Ctrl+M's list: one row per sale however many payments it had, every terminal's
+// documented sales of the period, the totals counted once; the filters; the mail of
+// the ticked sales with their XML and PDF, which leave the mail folder afterwards.
+TEST_F(CounterWindowsTest, TheReprintListShowsEachDocumentedSaleOnceAndMailsTheTickedOnes)
+{
+    emitOnSat(); // sale 40, 30,00 paid, 4,10 change
+    const QString key = SqlConection().queryValue(QStringLiteral("SELECT POS_KEYACCESS FROM POINTSALE WHERE POS_ID = 40")).toString();
+    const QDate today = QDate::currentDate();
+    InsertSale(SqlConection(), {.posId = 50, .total = Cents(3000), .change = Cents(500),
+                                .payments = {{kCash, Cents(2000)}, {kCard, Cents(1500)}}});
+    InsertSale(SqlConection(), {.posId = 51, .terminal = kOtherTerminal, .total = Cents(700), .payments = {{kCash, Cents(700)}}});
+    InsertSale(SqlConection(), {.posId = 52, .total = Cents(100), .payments = {{kCash, Cents(100)}}});
+    InsertSale(SqlConection(), {.posId = 53, .total = Cents(100), .payments = {{kCash, Cents(100)}}});
+    InsertSale(SqlConection(), {.posId = 54, .total = Cents(100), .payments = {{kCash, Cents(100)}}});
+    InsertSale(SqlConection(), {.posId = 55, .date = today.addDays(-1), .total = Cents(100), .payments = {{kCash, Cents(100)}}});
+    exec(QStringLiteral("UPDATE POINTSALE SET POS_KEYACCESS = 'CFe' || POS_ID, POS_SERIE = 1 WHERE POS_ID BETWEEN 50 AND 55 "
+                        "AND POS_ID <> 54"));
+    exec(QStringLiteral("UPDATE POINTSALE SET POS_CANCEL = 'S' WHERE POS_ID = 52"));
+    exec(QStringLiteral("UPDATE POINTSALE SET POS_INUTILIZED = 'S' WHERE POS_ID = 53"));
+    exec(QStringLiteral("UPDATE POINTSALE SET POS_SERIE = 2 WHERE POS_ID = 40"));
+
+    server = StartTrustedMailServer(out);
+    ASSERT_TRUE(server && server->started());
+    account(server->port(), true);
+    ProvideReceiptReprint();
+    auto* owner = new QWidget;
+    f = std::make_unique<FormDriver>(owner);
+    const QString folder = ReceiptMailFolder();
+    QStringList offered;
+    f->modals().then([&](QWidget* w) {
+        auto* list = qobject_cast<TFrmReprintEmail*>(w);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("e-mail / Reimprimir"));
+        EXPECT_TRUE(list->btnSendEmail->isVisible());
+        const auto rows = [list] {
+            QStringList seen;
+            ClientDataSet* ds = list->cdsSaleEcf;
+            for (ds->First(); !ds->Eof(); ds->Next())
+                seen << ds->FieldByName(QStringLiteral("POS_ID"))->asString() + ":" +
+                            ds->FieldByName(QStringLiteral("VALOR_TOTAL"))->asMoney().toPlain(2);
+            ds->First();
+            return seen;
+        };
+        EXPECT_EQ(rows(), (QStringList{"40:25.90", "50:30.00", "51:7.00"}));
+        EXPECT_EQ(list->StatusBar1->panelText(1),
+                  QStringLiteral("Valor Cancel: R$ 0,00   /    Valor Vendas: R$ 62,90   /   Venda Liquida: R$ 62,90"));
+        f->within(w, [&] {
+            f->type(QStringLiteral("edtSerie"), QStringLiteral("x"));
+            f->press(QStringLiteral("btnSeach"));
+            EXPECT_EQ(f->boxes().texts().value(0), QStringLiteral("Informe uma série válida!"));
+            EXPECT_EQ(f->focused(), QStringLiteral("edtSerie"));
+            f->type(QStringLiteral("edtSerie"), QStringLiteral("1"));
+            f->press(QStringLiteral("btnSeach"));
+            EXPECT_EQ(rows(), (QStringList{"50:30.00", "51:7.00"}));
+            f->type(QStringLiteral("edtSerie"), QString());
+            f->type(QStringLiteral("edtCodigo"), QStringLiteral("40"));
+            f->press(QStringLiteral("btnSeach"));
+            EXPECT_EQ(rows(), QStringList{"40:25.90"});
+            // Sale 40 ticked with Space and mailed.
+            f->key(QStringLiteral("dbgConsultEcf"), Qt::Key_Space);
+            EXPECT_EQ(list->cdsSaleEcf->FieldByName(QStringLiteral("X"))->asString(), QStringLiteral("X"));
+        });
+        f->modals().then([&](QWidget* dialog) {
+            auto* mail = qobject_cast<TFrmSendEmail*>(dialog);
+            ASSERT_TRUE(mail);
+            EXPECT_EQ(mail->edtSubject->text(), QStringLiteral("COMPRA MERCADORIA ") + today.toString(QStringLiteral("dd/MM/yyyy")) +
+                                                    QStringLiteral(" - LOJA MODELO"));
+            for (int i = 0; i < mail->cbAnexo->count(); ++i)
+                offered << mail->cbAnexo->item(i)->text();
+            mail->reSendTo->setPlainText(QStringLiteral("cliente@exemplo.com.br"));
+            mail->btnSendEmail->click();
+            mail->btnSair->click();
+        });
+        f->within(w, [&] { f->press(QStringLiteral("btnSendEmail")); });
+        f->within(w, [&] { f->press(QStringLiteral("btnSair")); });
+    });
+    CounterCommands().reprintEmail(owner);
+    EXPECT_EQ(f->modals().pendingSteps(), 0);
+    EXPECT_EQ(offered, (QStringList{key + QStringLiteral(".pdf"), key + QStringLiteral("-Processado.xml")}));
+    const QList<QJsonObject> mails = received();
+    ASSERT_EQ(mails.size(), 1);
+    const QString html = mails[0][QStringLiteral("html")].toArray()[0].toObject()[QStringLiteral("text")].toString();
+    EXPECT_TRUE(html.contains(key)) << "the body quotes the mailed sale's key";
+    EXPECT_EQ(mails[0][QStringLiteral("attachments")].toArray().size(), 2);
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.xml"), QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    QDir(ProgramFile(QStringLiteral("email"))).removeRecursively();
 }
 
 } // namespace
