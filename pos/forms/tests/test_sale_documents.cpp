@@ -142,6 +142,25 @@ protected:
         load();
     }
 
+    // Sale `posId` of this terminal signed off line, the terminal back to normal.
+    void offLineSale(int posId)
+    {
+        InsertSale(db, {.posId = posId, .total = Cents(2590), .payments = {{kCash, Cents(2590)}}});
+        exec(QStringLiteral("INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, "
+                            "IPS_VALUEUNIT, IPS_VALUEDISCOUNT, IPS_VALUETOT, IPS_EMBSALE, IPS_ST) VALUES (:I, :P, 1, 1, "
+                            "1, 1, 25.90, 0, 25.90, 'UN', 'T')"),
+             {{"I", posId * 10}, {"P", posId}});
+        exec(QStringLiteral("UPDATE POINTSALE SET POS_NUMBER = NULL, POS_CCF = 1, POS_CANCEL = 'N', POS_DATEHOUR = :H "
+                            "WHERE POS_ID = :P"),
+             {{"H", QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))}, {"P", posId}});
+        exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_MFEMODEEMISSION = 'OFF LINE' WHERE PST_ID = 1"));
+        load();
+        const OutcomeWith<NfceEmission> offLine = EmitConsumerNfe(*ecf, posId, kTerminal, QString(), false);
+        ASSERT_EQ(offLine.value.end, NfceEmission::End::EmittedOffLine) << offLine.text().toStdString();
+        exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_MFEMODEEMISSION = 'NORMAL' WHERE PST_ID = 1"));
+        load();
+    }
+
     QString home;
     QByteArray previousHome;
     DbConnection db;
@@ -369,21 +388,7 @@ TEST_F(SaleDocumentsTest, BackOfficeDataShowsPaymentsProductsSumAndTheXmlRows)
 TEST_F(SaleDocumentsTest, TransmitSendsAnOffLineNfceOfTheRowsTerminal)
 {
     nfceTerminal();
-    // A sale signed off line, its terminal back to normal.
-    InsertSale(db, {.posId = 20, .total = Cents(2590), .payments = {{kCash, Cents(2590)}}});
-    exec(QStringLiteral("INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, "
-                        "IPS_VALUEDISCOUNT, IPS_VALUETOT, IPS_EMBSALE, IPS_ST) VALUES (201, 20, 1, 1, 1, 1, 25.90, 0, "
-                        "25.90, 'UN', 'T')"));
-    exec(QStringLiteral("UPDATE POINTSALE SET POS_NUMBER = NULL, POS_CCF = 1, POS_CANCEL = 'N', POS_DATEHOUR = :H "
-                        "WHERE POS_ID = 20"),
-         {{"H", QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))}});
-    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_MFEMODEEMISSION = 'OFF LINE' WHERE PST_ID = 1"));
-    load();
-    const OutcomeWith<NfceEmission> offLine = EmitConsumerNfe(*ecf, 20, kTerminal, QString(), false);
-    ASSERT_EQ(offLine.value.end, NfceEmission::End::EmittedOffLine) << offLine.text().toStdString();
-    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_MFEMODEEMISSION = 'NORMAL' WHERE PST_ID = 1"));
-    load();
-
+    offLineSale(20);
     open();
     f->choose(QStringLiteral("cbStatus"), QStringLiteral("Off Line"));
     f->press(QStringLiteral("btnSeach"));
@@ -418,6 +423,31 @@ TEST_F(SaleDocumentsTest, TransmitSendsAnOffLineNfceOfTheRowsTerminal)
               QStringLiteral("NORMAL"))
         << f->boxes().texts().join('\n').toStdString();
     EXPECT_TRUE(form()->cdsSaleEcf->IsEmpty());
+}
+
+TEST_F(SaleDocumentsTest, BackOfficeTransmitsWithTheSalesTerminalAndCompany)
+{
+    nfceTerminal();
+    offLineSale(21);
+    // The back office has no terminal of its own: the sale's is loaded for it.
+    TDmBasicEcf office(db, TDmBasicEcf::Variant::BackOffice);
+    TerminalModules terminals(office);
+    const OutcomeWith<TDmBasicEcf*> module = terminals.of(kTerminal);
+    ASSERT_TRUE(module.ok()) << module.text().toStdString();
+    ASSERT_NE(module.value, &office);
+    EXPECT_EQ(module.value->variant(), TDmBasicEcf::Variant::BackOffice);
+    EXPECT_FALSE(terminals.of(99).ok());
+    bool visible = false;
+    const bool ok = ShowSaleData(nullptr, *module.value, 21, kTerminal, kCompany, DataTicketProgram::BackOffice,
+                                 [&](TFrmDataTicket& d) {
+                                     QTimer::singleShot(0, &d, [&] {
+                                         visible = d.btnTransmitir->isVisible();
+                                         d.btnTransmitir->click();
+                                     });
+                                 });
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(value(QStringLiteral("SELECT POS_MFEMODEEMISSION FROM POINTSALE WHERE POS_ID = 21")), QStringLiteral("NORMAL"));
 }
 
 TEST_F(SaleDocumentsTest, VoidingSendsEachRowsSeriesAndRecordsTheAnswer)
