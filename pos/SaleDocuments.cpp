@@ -6,6 +6,7 @@
 
 #include "core/base/DayLog.h"
 #include "core/helpers/DocumentChecks.h"
+#include "core/system/FileHelpers.h"
 #include "core/helpers/MoneyText.h"
 #include "core/sql/Sequences.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -15,8 +16,11 @@
 #include "platform/fiscal/ws/AuthorityTable.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
+#include "platform/net/ZipArchive.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QSaveFile>
 
 namespace {
 
@@ -510,6 +514,89 @@ Outcome VoidNumber(TDmBasicEcf& terminal, const NumberToVoid& row, const QDate& 
     if (voided)
         return Outcome::Success(QStringLiteral("NFC-e já Inutilizada ou cancelada!"));
     return Outcome::Refusal(QString(), QStringLiteral("NFC-e não inutilizada: ") + reason);
+}
+
+// --- the accountant's files ---
+
+QList<MailedSale> TickedSales(ClientDataSet& list)
+{
+    QList<MailedSale> out;
+    if (!list.Active())
+        return out;
+    const auto at = [&list](const char* name) { return list.FieldByName(QString::fromLatin1(name))->index(); };
+    const int x = at("X");
+    const int posId = at("POS_ID");
+    const int terminal = at("PST_ID");
+    const int number = at("POS_NUMBER");
+    const int key = at("POS_KEYACCESS");
+    const int session = at("POS_SESSION");
+    for (int r = 0; r < list.VisibleRowCount(); ++r) {
+        if (list.ValueRefAt(r, x).toString().trimmed() != QLatin1String("X"))
+            continue;
+        out << MailedSale{list.ValueRefAt(r, posId).toInt(), list.ValueRefAt(r, terminal).toInt(),
+                          list.ValueRefAt(r, number).toInt(), list.ValueRefAt(r, key).toString().trimmed(),
+                          list.ValueRefAt(r, session).toString().trimmed()};
+    }
+    return out;
+}
+
+Outcome PrepareMailFolder(const QString& folder)
+{
+    if (QDir(folder).exists() && !ClearFolderFiles(folder))
+        WriteLog(QStringLiteral("Erro ao apagar arquivos de e-mail SAT CF-e"));
+    if (!QDir().mkpath(folder))
+        return Outcome::Failure(QStringLiteral("Não foi possível criar a pasta de e-mail!"), QDir::toNativeSeparators(folder));
+    return Outcome::Success();
+}
+
+OutcomeWith<QByteArray> WriteSaleXml(TDmBasicEcf& terminal, const MailedSale& sale, bool cancelled,
+                                     const QString& folder)
+{
+    ClientDataSet& xml = *terminal.cdsPointSaleXmlEmail;
+    xml.Close();
+    xml.SetParam(QStringLiteral("POS_ID"), sale.posId);
+    xml.SetParam(QStringLiteral("PST_ID"), sale.terminalId);
+    xml.Open();
+    QByteArray content;
+    if (!xml.IsEmpty()) {
+        xml.Last();
+        content = xml.FieldByName(QStringLiteral("PSL_XML"))->value().toByteArray();
+    }
+    xml.Close();
+    const QString path = folder + QLatin1Char('/') + sale.key +
+                         (cancelled ? QStringLiteral("-Cancelado.xml") : QStringLiteral("-Processado.xml"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return {Outcome::Failure(QStringLiteral("Erro ao gravar o XML da venda %1!").arg(sale.number),
+                                 file.errorString())};
+    return {Outcome::Success(), content};
+}
+
+QString AccountantZipName(QChar terminalKind, const QDate& day)
+{
+    return (terminalKind == QLatin1Char('N') ? QStringLiteral("NFCE_") : QStringLiteral("SAT_")) +
+           day.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".zip");
+}
+
+Outcome ZipMailFolder(const QString& folder, const QString& zipName)
+{
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+        if (name != zipName)
+            files << dir.filePath(name);
+    QString error;
+    if (!ZipFiles(dir.filePath(zipName), files, &error))
+        return Outcome::Failure(QStringLiteral("Erro ao compactar os arquivos do e-mail!"), error);
+    return Outcome::Success();
+}
+
+void CleanMailFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.xml"), QStringLiteral("*.pdf"), QStringLiteral("*.zip")},
+                                             QDir::Files))
+        QFile::remove(dir.filePath(name));
 }
 
 // --- terminals ---

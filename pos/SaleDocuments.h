@@ -134,6 +134,33 @@ struct NumberToVoid {
 // be configured or the authority not reached.
 Outcome VoidNumber(TDmBasicEcf& terminal, const NumberToVoid& row, const QDate& today = QDate::currentDate());
 
+// --- the accountant's files ---
+
+struct MailedSale {
+    int posId = 0;
+    int terminalId = 0;
+    int number = 0;
+    QString key;     // POS_KEYACCESS
+    QString session; // POS_SESSION
+};
+// The ticked rows of the list ("X"), first to last; the current row is kept.
+QList<MailedSale> TickedSales(ClientDataSet& list);
+
+// The day's mail folder emptied of earlier files and made when missing; Failed when
+// it cannot be made.
+Outcome PrepareMailFolder(const QString& folder);
+// The sale's last received XML written into the folder as "<key>-Processado.xml" (or
+// "-Cancelado.xml" for the cancelled list), an empty file when it has none; the value
+// is the XML. Failed when the file cannot be written.
+OutcomeWith<QByteArray> WriteSaleXml(TDmBasicEcf& terminal, const MailedSale& sale, bool cancelled,
+                                     const QString& folder);
+// "NFCE_ddmmyyyy.zip" for an NFC-e terminal, "SAT_ddmmyyyy.zip" otherwise.
+QString AccountantZipName(QChar terminalKind, const QDate& day);
+// Every file of the folder packed into `zipName` there; Failed with the reason.
+Outcome ZipMailFolder(const QString& folder, const QString& zipName);
+// Removes the XML, PDF and zip files of the folder (after the mail).
+void CleanMailFolder(const QString& folder);
+
 // --- the rows' terminals ---
 
 // The data module of each terminal the list's rows belong to: this terminal's own

@@ -1,8 +1,11 @@
 #include "pos/forms/TFrmSaleEcf.h"
 
 #include "pos/forms/TFrmDataTicket.h"
+#include "pos/NfceDanfe.h"
+#include "pos/PosRoutines.h"
 #include "pos/TDmBasicEcf.h"
 
+#include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
@@ -11,6 +14,7 @@
 #include "platform/base/ProgramDir.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetChain.h"
+#include "platform/fiscal/NfeXmlReader.h"
 #include "platform/report/widgets/ReportOutput.h"
 #include "platform/ui/BitButton.h"
 #include "platform/ui/DBDateEdit.h"
@@ -149,6 +153,9 @@ void TFrmSaleEcf::build()
     btnSeach->setObjectName(QStringLiteral("btnSeach"));
     btnImprimir = new BitButton(QStringLiteral("&Imprimir"), this);
     btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
+    btnSendEmail = new BitButton(QStringLiteral("Enviar E-mail"), this);
+    btnSendEmail->setObjectName(QStringLiteral("btnSendEmail"));
+    btnSendEmail->setVisible(false);
     btnSair = new BitButton(QStringLiteral("&Sair"), this);
     btnSair->setObjectName(QStringLiteral("btnSair"));
     cbMarca = new QCheckBox(QStringLiteral("Marca Todos"), this);
@@ -156,7 +163,7 @@ void TFrmSaleEcf::build()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cbMarca);
     buttons->addStretch(1);
-    for (BitButton* b : {btnSeach, btnImprimir, btnSair}) {
+    for (BitButton* b : {btnSeach, btnImprimir, btnSendEmail, btnSair}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -474,6 +481,57 @@ void TFrmSaleEcf::BtnInutilizarClick()
     }
     if (!shown.isEmpty())
         MsgWarning(shown.join(QLatin1Char('\n')));
+}
+
+int TFrmSaleEcf::ExportAccountantFiles()
+{
+    DbConnection& db = m_ecf.Connection();
+    if (m_ecf.TerminalKind() == QLatin1Char('N')) {
+        if (const int pending = CountOffLineSales(db, m_ecf.TerminalId()); pending > 0) {
+            MsgWarning(QStringLiteral("Há [ %1 ] Venda(s) não transmitida(s) ! ]").arg(pending, 3, 10, QLatin1Char('0')));
+            return -1;
+        }
+    }
+    const QString folder = MailFolder();
+    if (const Outcome ready = PrepareMailFolder(folder); !ready.ok()) {
+        ShowOutcome(this, ready);
+        return -1;
+    }
+    WaitCursor wait;
+    cbType->setCurrentIndex(0);
+    PrintPeriodReport(false);
+    cbType->setCurrentIndex(kSynthetic);
+    PrintPeriodReport(false);
+
+    const bool cancelled = cbVendaCancel->currentIndex() == kCancelledYes;
+    const QList<MailedSale> ticked = TickedSales(*cdsSaleEcf);
+    for (const MailedSale& sale : ticked) {
+        const OutcomeWith<TDmBasicEcf*> module = m_terminals.of(sale.terminalId);
+        if (!module.ok()) {
+            ShowOutcome(this, module);
+            continue;
+        }
+        const OutcomeWith<QByteArray> xml = WriteSaleXml(*module.value, sale, cancelled, folder);
+        if (!xml.ok()) {
+            ShowOutcome(this, xml);
+            continue;
+        }
+        if (xml.value.isEmpty() || module.value->TerminalKind() == QLatin1Char('S'))
+            continue;
+        try {
+            const NfceDanfeForm danfe = MakeNfceDanfeForm(NfeXmlReader::read(xml.value));
+            RenderReportPdf(*danfe.report, folder + QLatin1Char('/') + sale.key + QStringLiteral(".pdf"));
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Erro ao carregar XML NFC-E %1: ").arg(sale.number) + QString::fromUtf8(e.what()));
+            MsgError(QStringLiteral("Erro ao carregar XML NFC-E %1").arg(sale.number));
+        }
+    }
+    if (cbXmlZip->isChecked()) {
+        const Outcome zipped = ZipMailFolder(folder, AccountantZipName(m_ecf.TerminalKind(), QDate::currentDate()));
+        if (!zipped.ok())
+            ShowOutcome(this, zipped);
+    }
+    return int(ticked.size());
 }
 
 void ProvideDocumentList()

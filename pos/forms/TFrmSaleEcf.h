@@ -67,6 +67,7 @@ public:
     QCheckBox* cbMarca;
     BitButton* btnSeach;
     BitButton* btnImprimir;
+    BitButton* btnSendEmail;
     BitButton* btnSair;
     QTabWidget* pgNfce;
     DBGrid* dbgConsultEcf;
@@ -93,6 +94,11 @@ public slots:
     // True when the report went out (preview, or the PDF in the mail folder).
     bool PrintPeriodReport(bool toScreen);
     void LoadInutilizedNumbers();
+    // The accountant's files of the period in the day's mail folder: both reports as
+    // PDF, the XML and the PDF of each ticked sale, the zip when "Compactado" is
+    // ticked. The number of ticked sales, or -1 when the export was stopped (sales of
+    // an NFC-e terminal not yet transmitted, a folder that cannot be made).
+    int ExportAccountantFiles();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -23,6 +23,7 @@
 #include "platform/fiscal/sim/testsupport/SampleNfe.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
+#include "platform/net/ZipArchive.h"
 #include "platform/report/testsupport/PdfText.h"
 #include "platform/testsupport/ScratchDbParams.h"
 #include "platform/testsupport/TestEnv.h"
@@ -142,8 +143,10 @@ protected:
         load();
     }
 
-    // Sale `posId` of this terminal signed off line, the terminal back to normal.
-    void offLineSale(int posId)
+    // Sale `posId` of this terminal emitted (authorised, or signed off line with the
+    // terminal back to normal afterwards).
+    void offLineSale(int posId) { nfceSale(posId, true); }
+    void nfceSale(int posId, bool offLine)
     {
         InsertSale(db, {.posId = posId, .total = Cents(2590), .payments = {{kCash, Cents(2590)}}});
         exec(QStringLiteral("INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, "
@@ -153,10 +156,12 @@ protected:
         exec(QStringLiteral("UPDATE POINTSALE SET POS_NUMBER = NULL, POS_CCF = 1, POS_CANCEL = 'N', POS_DATEHOUR = :H "
                             "WHERE POS_ID = :P"),
              {{"H", QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))}, {"P", posId}});
-        exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_MFEMODEEMISSION = 'OFF LINE' WHERE PST_ID = 1"));
+        exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_MFEMODEEMISSION = :M WHERE PST_ID = 1"),
+             {{"M", offLine ? "OFF LINE" : "NORMAL"}});
         load();
-        const OutcomeWith<NfceEmission> offLine = EmitConsumerNfe(*ecf, posId, kTerminal, QString(), false);
-        ASSERT_EQ(offLine.value.end, NfceEmission::End::EmittedOffLine) << offLine.text().toStdString();
+        const OutcomeWith<NfceEmission> sent = EmitConsumerNfe(*ecf, posId, kTerminal, QString(), false);
+        ASSERT_EQ(sent.value.end, offLine ? NfceEmission::End::EmittedOffLine : NfceEmission::End::Emitted)
+            << sent.text().toStdString();
         exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_MFEMODEEMISSION = 'NORMAL' WHERE PST_ID = 1"));
         load();
     }
@@ -448,6 +453,63 @@ TEST_F(SaleDocumentsTest, BackOfficeTransmitsWithTheSalesTerminalAndCompany)
     EXPECT_TRUE(visible);
     EXPECT_TRUE(ok);
     EXPECT_EQ(value(QStringLiteral("SELECT POS_MFEMODEEMISSION FROM POINTSALE WHERE POS_ID = 21")), QStringLiteral("NORMAL"));
+}
+
+TEST_F(SaleDocumentsTest, AccountantFilesHoldBothReportsAndEachTickedSalesXmlAndPdfZipped)
+{
+    nfceTerminal();
+    nfceSale(30, false);
+    nfceSale(31, false);
+    nfceSale(32, false);
+    const QString key30 = value(QStringLiteral("SELECT POS_KEYACCESS FROM POINTSALE WHERE POS_ID = 30"));
+    const QString key32 = value(QStringLiteral("SELECT POS_KEYACCESS FROM POINTSALE WHERE POS_ID = 32"));
+    ASSERT_EQ(key30.size(), 44);
+    open();
+    f->press(QStringLiteral("btnSeach"));
+    ASSERT_EQ(form()->cdsSaleEcf->RecordCount(), 3);
+    const QString folder = TFrmSaleEcf::MailFolder();
+    QDir().mkpath(folder);
+    QFile stale(folder + QStringLiteral("/antigo.xml"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    // Nothing ticked: the two reports only.
+    EXPECT_EQ(form()->ExportAccountantFiles(), 0);
+    const QString zip = AccountantZipName(QLatin1Char('N'), QDate::currentDate());
+    EXPECT_EQ(zip, QStringLiteral("NFCE_") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy")) + ".zip");
+    const QStringList reports{QStringLiteral("01TOTALIZADOR_ANALITICO.pdf"), QStringLiteral("01TOTALIZADOR_SINTETICO.pdf")};
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList(reports) << zip);
+
+    form()->cdsSaleEcf->First();
+    f->key(QStringLiteral("dbgConsultEcf"), Qt::Key_Space);
+    form()->cdsSaleEcf->Last();
+    f->key(QStringLiteral("dbgConsultEcf"), Qt::Key_Space);
+    f->boxes().clear();
+    EXPECT_EQ(form()->ExportAccountantFiles(), 2);
+    EXPECT_TRUE(f->boxes().texts().isEmpty()) << f->boxes().texts().join('\n').toStdString();
+    const QStringList files{key30 + "-Processado.xml", key30 + ".pdf", key32 + "-Processado.xml", key32 + ".pdf"};
+    QStringList expected = QStringList(reports) + files;
+    expected << zip;
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+    QStringList zipped = ZipEntryNames(folder + '/' + zip);
+    zipped.sort();
+    QStringList unzipped = QStringList(reports) + files;
+    unzipped.sort();
+    EXPECT_EQ(zipped, unzipped);
+    QFile xml(folder + '/' + key30 + "-Processado.xml");
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xml.readAll().contains("<nfeProc"));
+    EXPECT_EQ(ReadPdfText(folder + '/' + key32 + ".pdf").pageOf(key32.mid(0, 4)), 1);
+
+    // A sale of the terminal still off line stops the export.
+    InsertSale(db, {.posId = 33, .total = Cents(100), .payments = {{kCash, Cents(100)}},
+                    .mode = QStringLiteral("OFF LINE"), .withXml = true});
+    f->boxes().clear();
+    EXPECT_EQ(form()->ExportAccountantFiles(), -1);
+    EXPECT_EQ(f->boxes().texts(), QStringList{QStringLiteral("Há [ 001 ] Venda(s) não transmitida(s) ! ]")});
+    CleanMailFolder(folder);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(SaleDocumentsTest, VoidingSendsEachRowsSeriesAndRecordsTheAnswer)
