@@ -20,7 +20,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 
 namespace {
 
@@ -547,29 +546,6 @@ Outcome PrepareMailFolder(const QString& folder)
     if (!QDir().mkpath(folder))
         return Outcome::Failure(QStringLiteral("Não foi possível criar a pasta de e-mail!"), QDir::toNativeSeparators(folder));
     return Outcome::Success();
-}
-
-OutcomeWith<QByteArray> WriteSaleXml(TDmBasicEcf& terminal, const MailedSale& sale, bool cancelled,
-                                     const QString& folder)
-{
-    ClientDataSet& xml = *terminal.cdsPointSaleXmlEmail;
-    xml.Close();
-    xml.SetParam(QStringLiteral("POS_ID"), sale.posId);
-    xml.SetParam(QStringLiteral("PST_ID"), sale.terminalId);
-    xml.Open();
-    QByteArray content;
-    if (!xml.IsEmpty()) {
-        xml.Last();
-        content = xml.FieldByName(QStringLiteral("PSL_XML"))->value().toByteArray();
-    }
-    xml.Close();
-    const QString path = folder + QLatin1Char('/') + sale.key +
-                         (cancelled ? QStringLiteral("-Cancelado.xml") : QStringLiteral("-Processado.xml"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return {Outcome::Failure(QStringLiteral("Erro ao gravar o XML da venda %1!").arg(sale.number),
-                                 file.errorString())};
-    return {Outcome::Success(), content};
 }
 
 QString AccountantZipName(QChar terminalKind, const QDate& day)

@@ -149,11 +149,6 @@ QList<MailedSale> TickedSales(ClientDataSet& list);
 // The day's mail folder emptied of earlier files and made when missing; Failed when
 // it cannot be made.
 Outcome PrepareMailFolder(const QString& folder);
-// The sale's last received XML written into the folder as "<key>-Processado.xml" (or
-// "-Cancelado.xml" for the cancelled list), an empty file when it has none; the value
-// is the XML. Failed when the file cannot be written.
-OutcomeWith<QByteArray> WriteSaleXml(TDmBasicEcf& terminal, const MailedSale& sale, bool cancelled,
-                                     const QString& folder);
 // "NFCE_ddmmyyyy.zip" for an NFC-e terminal, "SAT_ddmmyyyy.zip" otherwise.
 QString AccountantZipName(QChar terminalKind, const QDate& day);
 // Every file of the folder packed into `zipName` there; Failed with the reason.

@@ -1,7 +1,7 @@
 #include "pos/forms/TFrmSaleEcf.h"
 
+#include "pos/forms/ReceiptReprintCommand.h"
 #include "pos/forms/TFrmDataTicket.h"
-#include "pos/NfceDanfe.h"
 #include "pos/PosRoutines.h"
 #include "pos/TDmBasicEcf.h"
 
@@ -14,7 +14,6 @@
 #include "platform/base/ProgramDir.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetChain.h"
-#include "platform/fiscal/NfeXmlReader.h"
 #include "platform/report/widgets/ReportOutput.h"
 #include "platform/ui/BitButton.h"
 #include "platform/ui/DBDateEdit.h"
@@ -28,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -239,6 +239,8 @@ void TFrmSaleEcf::build()
     ConnectGuarded(data, &QAction::triggered, this, &TFrmSaleEcf::DadosdoCupom1Click);
     ConnectGuarded(btnSeach, &QPushButton::clicked, this, &TFrmSaleEcf::btnSeachClick);
     ConnectGuarded(btnImprimir, &QPushButton::clicked, this, &TFrmSaleEcf::btnImprimirClick);
+    ConnectGuarded(btnSendEmail, &QPushButton::clicked, this, &TFrmSaleEcf::btnSendEmailClick);
+    ConnectGuarded(dbgConsultEcf, &QAbstractItemView::doubleClicked, this, &TFrmSaleEcf::dbgConsultEcfDblClick);
     ConnectGuarded(btnAdicionar, &QPushButton::clicked, this, &TFrmSaleEcf::btnAdicionarClick);
     ConnectGuarded(BtnInutilizar, &QPushButton::clicked, this, &TFrmSaleEcf::BtnInutilizarClick);
     ConnectGuarded(cbMarca, &QCheckBox::clicked, this, &TFrmSaleEcf::cbMarcaClick);
@@ -272,6 +274,7 @@ void TFrmSaleEcf::showEvent(QShowEvent* event)
         return;
     dtStartEcf->setDate(QDate::currentDate());
     dtEndEcf->setDate(QDate::currentDate());
+    btnSendEmail->setVisible(m_ecf.TerminalKind() != QLatin1Char('E'));
     pgNfce->setCurrentIndex(0);
     dtStartEcf->setFocus();
 }
@@ -505,26 +508,29 @@ int TFrmSaleEcf::ExportAccountantFiles()
 
     const bool cancelled = cbVendaCancel->currentIndex() == kCancelledYes;
     const QList<MailedSale> ticked = TickedSales(*cdsSaleEcf);
+    m_mailedKeys.clear();
     for (const MailedSale& sale : ticked) {
+        // The sale's files with its own terminal's settings.
         const OutcomeWith<TDmBasicEcf*> module = m_terminals.of(sale.terminalId);
         if (!module.ok()) {
             ShowOutcome(this, module);
             continue;
         }
-        const OutcomeWith<QByteArray> xml = WriteSaleXml(*module.value, sale, cancelled, folder);
-        if (!xml.ok()) {
-            ShowOutcome(this, xml);
+        const OutcomeWith<ReceiptMailFiles> files =
+            WriteReceiptMailFiles(*module.value, {{sale.posId, sale.terminalId}}, folder,
+                                  [](const Report& report, const QString& name) { RenderReportPdf(report, name); });
+        for (const QString& skipped : files.value.skipped)
+            WriteLog(skipped);
+        if (!files.ok()) {
+            WriteLog(QStringLiteral("Erro ao carregar XML NFC-E %1: ").arg(sale.number) + files.text());
+            MsgError(QStringLiteral("Erro ao carregar XML NFC-E %1").arg(sale.number) + QLatin1Char('\n') + files.reason);
             continue;
         }
-        if (xml.value.isEmpty() || module.value->TerminalKind() == QLatin1Char('S'))
-            continue;
-        try {
-            const NfceDanfeForm danfe = MakeNfceDanfeForm(NfeXmlReader::read(xml.value));
-            RenderReportPdf(*danfe.report, folder + QLatin1Char('/') + sale.key + QStringLiteral(".pdf"));
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Erro ao carregar XML NFC-E %1: ").arg(sale.number) + QString::fromUtf8(e.what()));
-            MsgError(QStringLiteral("Erro ao carregar XML NFC-E %1").arg(sale.number));
-        }
+        m_mailedKeys << files.value.keys;
+        if (cancelled)
+            for (const QString& key : files.value.keys)
+                QFile::rename(folder + QLatin1Char('/') + key + QStringLiteral("-Processado.xml"),
+                              folder + QLatin1Char('/') + key + QStringLiteral("-Cancelado.xml"));
     }
     if (cbXmlZip->isChecked()) {
         const Outcome zipped = ZipMailFolder(folder, AccountantZipName(m_ecf.TerminalKind(), QDate::currentDate()));
@@ -532,6 +538,48 @@ int TFrmSaleEcf::ExportAccountantFiles()
             ShowOutcome(this, zipped);
     }
     return int(ticked.size());
+}
+
+void TFrmSaleEcf::dbgConsultEcfDblClick()
+{
+    if (!cdsSaleEcf->Active() || cdsSaleEcf->IsEmpty())
+        return;
+    const ClientDataSet::Bookmark row = cdsSaleEcf->GetBookmark();
+    ReprintReceipt(this, m_ecf,
+                   {.posId = cdsSaleEcf->FieldByName(QStringLiteral("POS_ID"))->asInteger(),
+                    .terminalId = cdsSaleEcf->FieldByName(QStringLiteral("PST_ID"))->asInteger()});
+    if (cdsSaleEcf->BookmarkValid(row))
+        cdsSaleEcf->GotoBookmark(row);
+}
+
+void TFrmSaleEcf::btnSendEmailClick()
+{
+    if (!cdsSaleEcf->Active() || cdsSaleEcf->IsEmpty())
+        return;
+    const int ticked = ExportAccountantFiles();
+    if (ticked <= 0)
+        return;
+    const QString folder = MailFolder();
+    const SaleDocumentFilter f = filter();
+    const QString subject = m_ecf.Setting("COP_FANTASY").trimmed() +
+                            (m_ecf.TerminalKind() == QLatin1Char('S')
+                                 ? QStringLiteral("- Relação [ Sat CF-e ] Consumidor Final do Período ")
+                                 : QStringLiteral("- Relação [ NFC-e ] Consumidor Final do Período ")) +
+                            f.start.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" à ") +
+                            f.end.toString(QStringLiteral("dd/MM/yyyy"));
+    // The terminal's company is the account; what was written goes, sent or not.
+    try {
+        ShowCounterMail(this, m_ecf,
+                        {.TypeEmail = cbXmlZip->isChecked() ? cmZippedReceipts : cmReceipts,
+                         .PathAttach = folder,
+                         .KeyAccess = m_mailedKeys.join(QStringLiteral(", ")),
+                         .UseAccountant = true,
+                         .subject = subject});
+    } catch (...) {
+        CleanMailFolder(folder);
+        throw;
+    }
+    CleanMailFolder(folder);
 }
 
 void ProvideDocumentList()

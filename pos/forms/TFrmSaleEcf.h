@@ -10,6 +10,7 @@
 #include "pos/SaleDocuments.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 
@@ -89,6 +90,8 @@ public slots:
     void cbMarcaClick();
     void DadosdoCupom1Click();
     void btnImprimirClick();
+    void dbgConsultEcfDblClick();
+    void btnSendEmailClick();
     void btnAdicionarClick();
     void BtnInutilizarClick();
     // True when the report went out (preview, or the PDF in the mail folder).
@@ -121,6 +124,7 @@ private:
     DataSource* m_voidSource;
     std::function<void(TFrmDataTicket&)> m_dataTicketHook;
     QString m_lastReportFile;
+    QStringList m_mailedKeys;
 };
 
 // Registers the list under its class name for the fiscal panel (the counter's main).

@@ -12,6 +12,10 @@
 
 #include "core/base/Config.h"
 #include "core/base/testsupport/TestQueries.h"
+#include "core/base/testsupport/TrustedMailServer.h"
+#include "core/conexao/TDmConexao.h"
+#include "core/maintenanceforms/TFrmSendEmail.h"
+#include "core/sql/SqlConnections.h"
 #include "core/conexao/SecretProtection.h"
 #include "core/forms/testsupport/FormDriver.h"
 #include "core/system/SystemInfo.h"
@@ -33,7 +37,12 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PanelStatusBar.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
 #include <QDir>
 #include <QFile>
 #include <QAbstractItemModel>
@@ -58,7 +67,8 @@ protected:
         previousHome = qgetenv("TIVRA_HOME");
         qputenv("TIVRA_HOME", home.toLocal8Bit());
         Config() = TConfig();
-        db.open(ScratchDbParams(CopyPosShop(QStringLiteral("documents"))));
+        path = CopyPosShop(QStringLiteral("documents"));
+        db.open(ScratchDbParams(path));
         load();
     }
     void TearDown() override
@@ -166,7 +176,7 @@ protected:
         load();
     }
 
-    QString home;
+    QString home, path;
     QByteArray previousHome;
     DbConnection db;
     std::unique_ptr<TDmBasicEcf> ecf;
@@ -265,6 +275,17 @@ TEST_F(SaleDocumentsTest, TicksFollowMarkAllAndTheTitleSortsBothWays)
     f->press(QStringLiteral("btnSeach"));
     EXPECT_EQ(column(list, "X"), QStringList({"", "", ""}));
     EXPECT_FALSE(form()->cbMarca->isChecked());
+
+    // A double click offers the row's receipt again (left here).
+    QString offered;
+    f->modals().then([&](QWidget* d) {
+        offered = d->windowTitle();
+        f->within(d, [&] { f->press(QStringLiteral("btnSair")); });
+    });
+    list.SetRecNo(2);
+    emit form()->dbgConsultEcf->doubleClicked(form()->dbgConsultEcf->model()->index(1, 1));
+    EXPECT_EQ(offered, QStringLiteral("CF-e"));
+    EXPECT_EQ(list.RecNo(), 2);
 }
 
 TEST_F(SaleDocumentsTest, PeriodReportsGroupByDayWithRunningTotalsOnEveryPage)
@@ -510,6 +531,86 @@ TEST_F(SaleDocumentsTest, AccountantFilesHoldBothReportsAndEachTickedSalesXmlAnd
     EXPECT_EQ(f->boxes().texts(), QStringList{QStringLiteral("Há [ 001 ] Venda(s) não transmitida(s) ! ]")});
     CleanMailFolder(folder);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(SaleDocumentsTest, TheAccountantGetsThePeriodsFilesOverStartTlsFromTheTerminalsCompany)
+{
+    nfceTerminal();
+    nfceSale(40, false);
+    nfceSale(41, false);
+    const QString key41 = value(QStringLiteral("SELECT POS_KEYACCESS FROM POINTSALE WHERE POS_ID = 41"));
+    ASSERT_TRUE(ConnectDataBase(path));
+    TDmConexao conexao;
+    exec(QStringLiteral("INSERT INTO COUNTER (COU_ID, CIT_ID, COP_ID, COU_NAME, COU_EMAIL, COU_STATUS) SELECT 1, CIT_ID, "
+                        "1, 'Contábil Exata', 'contador@escritorio.com.br', 'A' FROM COMPANY WHERE COP_ID = 1"));
+    const QString out = TestEnv::newDir(QStringLiteral("documents-smtp"));
+    std::unique_ptr<LocalServer> server = StartTrustedMailServer(out);
+    ASSERT_TRUE(server && server->started()) << (server ? server->errors().toStdString() : "no certificate");
+    exec(QStringLiteral("UPDATE COMPANY SET COP_EMAIL = 'loja@exemplo.com.br', COP_USEREMAIL = 'loja@exemplo.com.br', "
+                        "COP_PASSWORDEMAIL = :PW, COP_HOSTEMAIL = '127.0.0.1', COP_PORTEMAIL = :PORT, "
+                        "COP_AUTHSECURITY = 'S', COP_AUTHTSL = 'N', COP_FANTASY = 'LOJA MODELO' WHERE COP_ID = 1"),
+         {{"PW", ProtectSecret(QStringLiteral("Mail-S3nha"))}, {"PORT", QString::number(server->port())}});
+    load();
+    // Whatever company the connection module held, the terminal's is the account.
+    conexao.LoadCompanyMail(999);
+    open();
+    EXPECT_TRUE(f->isEnabled(QStringLiteral("btnSendEmail"))); // an NFC-e terminal mails
+    f->press(QStringLiteral("btnSeach"));
+    ASSERT_TRUE(form()->cdsSaleEcf->Locate(QStringLiteral("POS_ID"), 41));
+    f->key(QStringLiteral("dbgConsultEcf"), Qt::Key_Space);
+    const QString folder = TFrmSaleEcf::MailFolder();
+    const QString zip = AccountantZipName(QLatin1Char('N'), QDate::currentDate());
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+
+    const auto mail = [&](QStringList& offered, QStringList& zipped) {
+        f->modals().then([&](QWidget* w) {
+            auto* d = qobject_cast<TFrmSendEmail*>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->edtSubject->text(), QStringLiteral("LOJA MODELO- Relação [ NFC-e ] Consumidor Final do Período ") +
+                                                 today + QStringLiteral(" à ") + today);
+            EXPECT_EQ(d->reSendTo->toPlainText(), QStringLiteral("contador@escritorio.com.br"));
+            for (int i = 0; i < d->cbAnexo->count(); ++i)
+                offered << d->cbAnexo->item(i)->text();
+            zipped = ZipEntryNames(folder + QLatin1Char('/') + zip);
+            zipped.sort();
+            d->reCopia->setPlainText(QStringLiteral("gerente@exemplo.com.br"));
+            d->btnSendEmail->click();
+            d->btnSair->click();
+        });
+        f->press(QStringLiteral("btnSendEmail"));
+    };
+    QStringList offered, zipped;
+    mail(offered, zipped);
+    EXPECT_EQ(offered, QStringList{zip});
+    EXPECT_EQ(zipped, (QStringList{QStringLiteral("01TOTALIZADOR_ANALITICO.pdf"), QStringLiteral("01TOTALIZADOR_SINTETICO.pdf"),
+                                   key41 + QStringLiteral("-Processado.xml"), key41 + QStringLiteral(".pdf")}))
+        << zipped.join(' ').toStdString();
+    EXPECT_EQ(f->boxes().texts(), QStringList{QStringLiteral("e-mail enviado com sucesso!")});
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "the folder is cleaned after the mail";
+
+    // Not compacted: the files one by one.
+    f->tick(QStringLiteral("cbXmlZip"), false);
+    offered.clear();
+    mail(offered, zipped);
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("01TOTALIZADOR_ANALITICO.pdf"), QStringLiteral("01TOTALIZADOR_SINTETICO.pdf"),
+                                    key41 + QStringLiteral("-Processado.xml"), key41 + QStringLiteral(".pdf")}))
+        << offered.join(' ').toStdString();
+    QList<QJsonObject> mails;
+    for (const QString& name : QDir(out).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        QFile file(out + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        mails << QJsonDocument::fromJson(file.readAll()).object();
+    }
+    ASSERT_EQ(mails.size(), 2);
+    EXPECT_EQ(mails[0][QStringLiteral("rcpt_tos")].toArray(),
+              (QJsonArray{"contador@escritorio.com.br", "gerente@exemplo.com.br"}));
+    EXPECT_TRUE(mails[0][QStringLiteral("mail_from")].toString().contains(QStringLiteral("loja@exemplo.com.br")));
+    EXPECT_EQ(mails[0][QStringLiteral("attachments")].toArray().size(), 1);
+    EXPECT_EQ(mails[1][QStringLiteral("attachments")].toArray().size(), 4);
+    server.reset();
+    QDir(out).removeRecursively();
+    SqlConection().close();
 }
 
 TEST_F(SaleDocumentsTest, VoidingSendsEachRowsSeriesAndRecordsTheAnswer)
