@@ -82,16 +82,16 @@ void numberCondition(QString& sql, const SaleDocumentFilter& f, QVariantMap& par
 Outcome CheckSaleDocumentFilter(const SaleDocumentFilter& filter)
 {
     if (!filter.start.isValid())
-        return Outcome::Refusal(QStringLiteral("dtStartEcf"), QStringLiteral("Informe a Data Inicial !"));
+        return Outcome::Refusal(QStringLiteral("DATE_START"), QStringLiteral("Informe a Data Inicial !"));
     if (!filter.end.isValid())
-        return Outcome::Refusal(QStringLiteral("dtEndEcf"), QStringLiteral("Informe a Data Final !"));
+        return Outcome::Refusal(QStringLiteral("DATE_END"), QStringLiteral("Informe a Data Final !"));
     bool ok = true;
     typedInteger(filter.series, ok);
     if (!ok)
-        return Outcome::Refusal(QStringLiteral("edtSerie"), QStringLiteral("Série inválida !"));
+        return Outcome::Refusal(QStringLiteral("POS_SERIE"), QStringLiteral("Série inválida !"));
     typedInteger(filter.number, ok);
     if (!ok)
-        return Outcome::Refusal(QStringLiteral("edtCodigo"), QStringLiteral("Nro Venda inválido !"));
+        return Outcome::Refusal(QStringLiteral("POS_NUMBER"), QStringLiteral("Nro Venda inválido !"));
     return Outcome::Success();
 }
 
@@ -272,7 +272,7 @@ QString PeriodReport::Sql(PeriodReportKind kind, const SaleDocumentFilter& filte
 Outcome PeriodReport::Load(DbConnection& connection)
 {
     if (!m_filter.start.isValid() || !m_filter.end.isValid())
-        return Outcome::Refusal(QStringLiteral("dtStartEcf"), QStringLiteral("Informe a Data Inicial e Data Final !"));
+        return Outcome::Refusal(QStringLiteral("DATE_START"), QStringLiteral("Informe a Data Inicial e Data Final !"));
     if (Outcome o = CheckSaleDocumentFilter(m_filter); !o.ok())
         return o;
     QVariantMap params;
@@ -365,7 +365,7 @@ Outcome LoadVoidedNumbers(ClientDataSet& list, const SaleDocumentFilter& filter)
     bool ok = true;
     const std::optional<int> series = typedInteger(filter.series, ok);
     if (!ok)
-        return Outcome::Refusal(QStringLiteral("edtSerie"), QStringLiteral("Série inválida !"));
+        return Outcome::Refusal(QStringLiteral("POS_SERIE"), QStringLiteral("Série inválida !"));
     // The terminal is the one of the sale row the number hangs on: the placeholder
     // added here carries the number, a sale re-emitted after a late note the voided one.
     QString sql = QStringLiteral(
@@ -395,15 +395,15 @@ Outcome LoadVoidedNumbers(ClientDataSet& list, const SaleDocumentFilter& filter)
 Outcome AddNumberToVoid(TDmBasicEcf& ecf, const QString& number, const QString& series, int operatorId)
 {
     if (number.trimmed().isEmpty() || series.trimmed().isEmpty())
-        return Outcome::Refusal(QStringLiteral("edtNro"), QStringLiteral("O Campo Numero e Série deve ser preenchido!"));
+        return Outcome::Refusal(QString(), QStringLiteral("O Campo Numero e Série deve ser preenchido!"));
     bool numberOk = true;
     bool seriesOk = true;
     const int n = *typedInteger(number, numberOk);
     const int s = *typedInteger(series, seriesOk);
     if (!numberOk || n <= 0)
-        return Outcome::Refusal(QStringLiteral("edtNro"), QStringLiteral("Número inválido !"));
+        return Outcome::Refusal(QString(), QStringLiteral("Número inválido !"));
     if (!seriesOk)
-        return Outcome::Refusal(QStringLiteral("edtSerie"), QStringLiteral("Série inválida !"));
+        return Outcome::Refusal(QString(), QStringLiteral("Série inválida !"));
     DbConnection& db = ecf.Connection();
     try {
         // A number an NFC-e of this company and series already carries was used: it
@@ -414,7 +414,7 @@ Outcome AddNumberToVoid(TDmBasicEcf& ecf, const QString& number, const QString& 
                            "POS.POS_KEYACCESS IS NOT NULL AND POS.POS_KEYACCESS <> ''"),
             {{QStringLiteral("N"), n}, {QStringLiteral("S"), s}, {QStringLiteral("C"), ecf.CompanyId()}});
         if (!used.isEmpty())
-            return Outcome::Refusal(QStringLiteral("edtNro"),
+            return Outcome::Refusal(QString(),
                                     QStringLiteral("A NFC-e %1 da série %2 já foi emitida (chave %3) e não pode ser "
                                                    "inutilizada!")
                                         .arg(n)

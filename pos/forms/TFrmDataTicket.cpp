@@ -1,6 +1,7 @@
 #include "pos/forms/TFrmDataTicket.h"
 
 #include "pos/forms/SaleEmissionScreen.h"
+#include "pos/forms/PosGridColumns.h"
 #include "pos/TDmBasicEcf.h"
 
 #include "core/base/MessageBox.h"
@@ -45,15 +46,6 @@ DBGrid* grid(QWidget* parent, const char* name, DataSource* source, const QList<
     g->setColumns(columns);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     return g;
-}
-
-DBGridColumn column(const char* field, const char* title, const char* format = "")
-{
-    DBGridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.displayFormat = QString::fromLatin1(format);
-    return c;
 }
 
 } // namespace
@@ -102,14 +94,15 @@ TFrmDataTicket::TFrmDataTicket(TDmBasicEcf& ecf, DataTicketProgram program, QWid
     }
     pageLayout->addLayout(header);
 
-    QList<DBGridColumn> items{column("IPS_ID", "Item"), column("PRD_ID", "Código"), column("PRD_BARCODE", "EAN"),
-                              column("PRD_NCM", "NCM"), column("PRD_DESCRIPTION", "Descrição")};
+    QList<DBGridColumn> items{PosGridColumn("IPS_ID", "Item"), PosGridColumn("PRD_ID", "Código"),
+                              PosGridColumn("PRD_BARCODE", "EAN"), PosGridColumn("PRD_NCM", "NCM"),
+                              PosGridColumn("PRD_DESCRIPTION", "Descrição")};
     if (backOffice)
-        items << column("IPS_EMBSALE", "Und");
-    items << column("IPS_VALUEUNIT", "Vlr Unitário", ",0.00") << column("IPS_QUANTIDY", "Qtde", ",0.000");
+        items << PosGridColumn("IPS_EMBSALE", "Und");
+    items << PosGridColumn("IPS_VALUEUNIT", "Vlr Unitário", ",0.00") << PosGridColumn("IPS_QUANTIDY", "Qtde", ",0.000");
     if (backOffice)
-        items << column("IPS_VALUEDISCOUNT", "Desconto", ",0.00");
-    items << column("IPS_VALUETOT", "Vlr Total", ",0.00");
+        items << PosGridColumn("IPS_VALUEDISCOUNT", "Desconto", ",0.00");
+    items << PosGridColumn("IPS_VALUETOT", "Vlr Total", ",0.00");
     dbgItemPointSale = grid(page, "dbgItemPointSale", m_items, items);
     pageLayout->addWidget(dbgItemPointSale, 1);
     mRejeicao = new QPlainTextEdit(page);
@@ -130,16 +123,16 @@ TFrmDataTicket::TFrmDataTicket(TDmBasicEcf& ecf, DataTicketProgram program, QWid
         pgDados->addTab(nfce, QStringLiteral(" Dados NFC-e "));
         auto* nfceLayout = new QVBoxLayout(nfce);
         dbgPayment = grid(nfce, "dbgPayment", m_payments,
-                          {column("PAY_ECF", "Cód. Pagto"), column("PAY_DESCRIPTION", "Forma de Pagto"),
-                           column("PSP_VALUEBUY", "Valor", ",0.00")});
+                          {PosGridColumn("PAY_ECF", "Cód. Pagto"), PosGridColumn("PAY_DESCRIPTION", "Forma de Pagto"),
+                           PosGridColumn("PSP_VALUEBUY", "Valor", ",0.00")});
         nfceLayout->addWidget(dbgPayment);
         auto* xml = new QWidget(pgDados);
         xml->setObjectName(QStringLiteral("tsXml"));
         pgDados->addTab(xml, QStringLiteral("XML"));
         auto* xmlLayout = new QHBoxLayout(xml);
         DBGrid2 = grid(xml, "DBGrid2", m_xml,
-                       {column("PSL_ID", "Código"), column("SYS_DATE", "Data"), column("PSL_STATUS", "Status"),
-                        column("PSL_TYPE", "Tipo")});
+                       {PosGridColumn("PSL_ID", "Código"), PosGridColumn("SYS_DATE", "Data"), PosGridColumn("PSL_STATUS", "Status"),
+                        PosGridColumn("PSL_TYPE", "Tipo")});
         RichEdit1 = new QTextEdit(xml);
         RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
         RichEdit1->setReadOnly(true);

@@ -3,6 +3,7 @@
 #include "pos/forms/ReceiptReprintCommand.h"
 #include "pos/forms/TFrmDataTicket.h"
 #include "pos/PosRoutines.h"
+#include "pos/forms/PosGridColumns.h"
 #include "pos/TDmBasicEcf.h"
 
 #include "core/base/DayLog.h"
@@ -44,15 +45,6 @@ namespace {
 constexpr int kSynthetic = 1; // "Tipo Impressão": "Analítico", "Sintético"
 constexpr int kCancelledYes = 1;
 constexpr int kOffLine = 1;
-
-DBGridColumn column(const char* field, const char* title, const char* format = "")
-{
-    DBGridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.displayFormat = QString::fromLatin1(format);
-    return c;
-}
 
 QLineEdit* digitsEdit(QWidget* parent, const char* name)
 {
@@ -183,16 +175,16 @@ void TFrmSaleEcf::build()
     dbgConsultEcf->setDataSource(m_saleSource);
     dbgConsultEcf->setSortOnTitleClick(false);
     dbgConsultEcf->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgConsultEcf->setColumns({column("X", " X "), column("PST_ID", "Terminal"), column("POS_NUMBER", "Nro Nota"),
-                               column("POS_SERIE", "Série"), column("PEO_NAME", "Consumidor"),
-                               column("SYS_DATE", "Data"), column("POS_CANCEL", "Cancelada"),
-                               column("VALOR_TOTAL", "Vlr Cupom", ",0.00"),
-                               column("POS_VLRRECEBIDO", "Vlr Recebido", ",0.00"),
-                               column("POS_VLRRTROCO", "Vlr Troco", ",0.00"), column("POS_KEYACCESS", "Chave"),
-                               column("POS_CANCEL", "Cancel"), column("POS_DATEHRCANCEL", "Data Cancelamento"),
-                               column("POS_INUTILIZED", "Aut."), column("POS_NUMBERINUTIL", "NFC-e Inut"),
-                               column("POS_SERIEINUTIL", "Série Inut"), column("POS_DATEHRINUTIL", "Data Inut"),
-                               column("POS_ID", "PosId")});
+    dbgConsultEcf->setColumns({PosGridColumn("X", " X "), PosGridColumn("PST_ID", "Terminal"), PosGridColumn("POS_NUMBER", "Nro Nota"),
+                               PosGridColumn("POS_SERIE", "Série"), PosGridColumn("PEO_NAME", "Consumidor"),
+                               PosGridColumn("SYS_DATE", "Data"), PosGridColumn("POS_CANCEL", "Cancelada"),
+                               PosGridColumn("VALOR_TOTAL", "Vlr Cupom", ",0.00"),
+                               PosGridColumn("POS_VLRRECEBIDO", "Vlr Recebido", ",0.00"),
+                               PosGridColumn("POS_VLRRTROCO", "Vlr Troco", ",0.00"), PosGridColumn("POS_KEYACCESS", "Chave"),
+                               PosGridColumn("POS_CANCEL", "Cancel"), PosGridColumn("POS_DATEHRCANCEL", "Data Cancelamento"),
+                               PosGridColumn("POS_INUTILIZED", "Aut."), PosGridColumn("POS_NUMBERINUTIL", "NFC-e Inut"),
+                               PosGridColumn("POS_SERIEINUTIL", "Série Inut"), PosGridColumn("POS_DATEHRINUTIL", "Data Inut"),
+                               PosGridColumn("POS_ID", "PosId")});
     dadosLayout->addWidget(dbgConsultEcf);
 
     auto* voidedLayout = new QVBoxLayout(voided);
@@ -201,8 +193,8 @@ void TFrmSaleEcf::build()
     dbgInutilizada->setDataSource(m_voidSource);
     dbgInutilizada->setSortOnTitleClick(false);
     dbgInutilizada->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgInutilizada->setColumns({column("X", " X "), column("POS_NUMBER", "Nro Nota"), column("POS_SERIE", "Série"),
-                                column("SYS_DATE", "Data"), column("POS_MESSAGE", "Rejeição")});
+    dbgInutilizada->setColumns({PosGridColumn("X", " X "), PosGridColumn("POS_NUMBER", "Nro Nota"), PosGridColumn("POS_SERIE", "Série"),
+                                PosGridColumn("SYS_DATE", "Data"), PosGridColumn("POS_MESSAGE", "Rejeição")});
     voidedLayout->addWidget(dbgInutilizada);
     auto* voidButtons = new QHBoxLayout;
     btnAdicionar = new BitButton(QStringLiteral("Adicionar"), voided);
@@ -259,6 +251,11 @@ void TFrmSaleEcf::build()
     });
     dtStartEcf->installEventFilter(this);
     dtEndEcf->installEventFilter(this);
+    // The filter's refusals name the fields these controls carry.
+    const QList<QPair<QWidget*, const char*>> fields{
+        {dtStartEcf, "DATE_START"}, {dtEndEcf, "DATE_END"}, {edtCodigo, "POS_NUMBER"}, {edtSerie, "POS_SERIE"}};
+    for (const auto& [control, field] : fields)
+        control->setProperty("field", QString::fromLatin1(field));
     resize(1000, 620);
 }
 
@@ -542,14 +539,7 @@ int TFrmSaleEcf::ExportAccountantFiles()
 
 void TFrmSaleEcf::dbgConsultEcfDblClick()
 {
-    if (!cdsSaleEcf->Active() || cdsSaleEcf->IsEmpty())
-        return;
-    const ClientDataSet::Bookmark row = cdsSaleEcf->GetBookmark();
-    ReprintReceipt(this, m_ecf,
-                   {.posId = cdsSaleEcf->FieldByName(QStringLiteral("POS_ID"))->asInteger(),
-                    .terminalId = cdsSaleEcf->FieldByName(QStringLiteral("PST_ID"))->asInteger()});
-    if (cdsSaleEcf->BookmarkValid(row))
-        cdsSaleEcf->GotoBookmark(row);
+    ReprintListRow(this, m_ecf, *cdsSaleEcf);
 }
 
 void TFrmSaleEcf::btnSendEmailClick()
