@@ -31,9 +31,9 @@ OutcomeWith<QVariantMap> ReceiptListParams(const ReceiptListFilter& filter)
     const int saleId = sale.isEmpty() ? 0 : sale.toInt(&saleOk);
     const int seriesNo = series.isEmpty() ? 0 : series.toInt(&seriesOk);
     if (!saleOk)
-        return refuse(QStringLiteral("edtCodigo"), QStringLiteral("Informe um número de venda válido!"));
+        return refuse(QStringLiteral("SALE"), QStringLiteral("Informe um número de venda válido!"));
     if (!seriesOk)
-        return refuse(QStringLiteral("edtSerie"), QStringLiteral("Informe uma série válida!"));
+        return refuse(QStringLiteral("SERIES"), QStringLiteral("Informe uma série válida!"));
     out.value = {{QStringLiteral("START_DATE"), filter.start},
                  {QStringLiteral("END_DATE"), filter.end},
                  {QStringLiteral("BY_SERIES"), series.isEmpty() ? 0 : 1},

@@ -24,7 +24,7 @@ struct ReceiptListFilter {
 };
 
 // The statement's parameters; Refused "Informe a Data Inicial !" (field dtStartEcf),
-// "Informe a Data Final !" (dtEndEcf), or a sale or series that is not a number.
+// "Informe a Data Final !" (dtEndEcf), or a sale (SALE) or series (SERIES) that is not a number.
 OutcomeWith<QVariantMap> ReceiptListParams(const ReceiptListFilter& filter);
 
 // "Valor Cancel: R$ 0,00   /    Valor Vendas: R$ 51,80   /   Venda Liquida: R$ 51,80".

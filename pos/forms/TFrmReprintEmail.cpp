@@ -76,9 +76,11 @@ TFrmReprintEmail::TFrmReprintEmail(TDmBasicEcf& ecf, QWidget* parent) : QDialog(
     filters->addWidget(period);
     edtCodigo = new QLineEdit(this);
     edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
+    edtCodigo->setProperty("field", QStringLiteral("SALE"));
     edtCodigo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCodigo));
     edtSerie = new QLineEdit(this);
     edtSerie->setObjectName(QStringLiteral("edtSerie"));
+    edtSerie->setProperty("field", QStringLiteral("SERIES"));
     for (auto [caption, edit] : {std::pair{"Venda", edtCodigo}, std::pair{"Série", edtSerie}}) {
         auto* box = new QVBoxLayout;
         box->addWidget(new QLabel(QString::fromUtf8(caption), this));
