@@ -215,14 +215,7 @@ void TFrmReprintEmail::btnSeachClick()
 
 void TFrmReprintEmail::dbgConsultEcfDblClick()
 {
-    if (!cdsSaleEcf->Active() || cdsSaleEcf->IsEmpty())
-        return;
-    const ClientDataSet::Bookmark row = cdsSaleEcf->GetBookmark();
-    ReprintReceipt(this, m_ecf,
-                   {.posId = cdsSaleEcf->FieldByName(QStringLiteral("POS_ID"))->asInteger(),
-                    .terminalId = cdsSaleEcf->FieldByName(QStringLiteral("PST_ID"))->asInteger()});
-    if (cdsSaleEcf->BookmarkValid(row))
-        cdsSaleEcf->GotoBookmark(row);
+    ReprintListRow(this, m_ecf, *cdsSaleEcf);
 }
 
 void TFrmReprintEmail::btnSendEmailClick()
