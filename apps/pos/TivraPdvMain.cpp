@@ -8,6 +8,7 @@
 #include "platform/ui/ProgramLocale.h"
 #include "pos/forms/ConsumerNfeCommands.h"
 #include "pos/forms/LastSaleCancellationCommand.h"
+#include "pos/forms/OrderImportCommand.h"
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/SaleEmissionScreen.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     ProvideSaleEmission();
     ProvideConsumerNfeCommands();
     ProvideLastSaleCancellation();
+    ProvideOrderImport();
     int code = 0;
     QTimer::singleShot(0, &app, [&] {
         code = RunCounter(arguments);
