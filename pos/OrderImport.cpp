@@ -68,13 +68,14 @@ const QString kImportPaymentsSql = QStringLiteral(
     "SELECT PMI.PAY_ID, PMI.PAY_DESCRIPTION, CAST(0 AS INTEGER) AS PAY_QTDEPARCEL, SUM(PMI.OSP_VALUEBUY) AS OSP_VALUEBUY "
     "FROM PAYMENTIMPORT PMI WHERE PMI.ODS_ID = :ODS_ID GROUP BY PMI.PAY_ID, PMI.PAY_DESCRIPTION");
 
-// The order's header with its payment form, while it is still to be taken.
+// The order's header with its payment form (whether it is still to be taken is the
+// claim's to say).
 const QString kOrderHeaderSql = QStringLiteral(
     "SELECT ODS.ODS_VALUEDISCOUNT, ODS.ODS_VALUETOTUNIT, ODS.ODS_VALUETOTGERAL, ODS.PAY_ID, PAY.PAY_ECF, "
     "PAY.PAY_DESCRIPTION, PAY.PAY_VINCULADO, PAY.PAY_QTDEPARCEL FROM ORDERSALE ODS "
     "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = ODS.TPT_ID AND TPT.TPT_TYPEOPERATION IN (8, 9) "
     "LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = ODS.PAY_ID "
-    "WHERE ODS.ODS_ID = :ODS_ID AND ODS.ODS_EXPORTED = 'N' AND ODS.ODS_STATUS <> 'I'");
+    "WHERE ODS.ODS_ID = :ODS_ID AND ODS.ODS_STATUS <> 'I'");
 
 // The order's lines grouped by product, package and unit price, with the active
 // fiscal figure of counter sales (finality 17) of the order's company; a product
@@ -91,7 +92,7 @@ const QString kOrderItemsSql = QStringLiteral(
     "AND (IFG.IFG_STATUS IS NULL OR IFG.IFG_STATUS = 'A') AND IFG.COP_ID = ODS.COP_ID "
     "INNER JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
     "LEFT JOIN TRIBUTEXPRODUCT TBT ON TBT.TBT_NCM = PRD.PRD_NCM "
-    "WHERE ODS.ODS_EXPORTED = 'N' AND ODS.ODS_ID = :ODS_ID "
+    "WHERE ODS.ODS_ID = :ODS_ID "
     "GROUP BY IOS.PRD_ID, IOS.IOS_EMBSALE, IOS.IOS_VALUEUNIT, PRD.PRD_NCM, PRD.PRD_DESCRIPTION, PRD.PRD_DESCRIPRED, "
     "IFG.IFG_TRIBECF, TBT.TBT_ALQTA ORDER BY 11");
 
