@@ -4,8 +4,10 @@
 // and sent by the exit flow; an expired certificate told to the operator with the
 // sale left completed; the idle screen's web-service test.
 #include "pos/forms/ConsumerNfeCommands.h"
+#include "pos/forms/OrderImportCommand.h"
 #include "pos/forms/SaleEmissionScreen.h"
 #include "pos/forms/tests/SaleScreenFixture.h"
+#include "pos/testsupport/BackOfficeOrders.h"
 
 #include "core/conexao/SecretProtection.h"
 #include "platform/fiscal/AccessKey.h"
@@ -223,4 +225,77 @@ TEST_F(NfceSaleTest, CtrlWTellsWhetherTheAuthorityIsInOperation)
     ASSERT_EQ(boxes.size(), 2) << boxes.join(" | ").toStdString();
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("109"))) << boxes[0].toStdString();
     EXPECT_EQ(boxes[1], QStringLiteral("WebServer Ativo"));
+}
+
+namespace {
+
+// Ctrl+I on the idle screen with the import dialog worked by `steps`; then the idle
+// screen is left.
+void importWith(NfceSaleTest& t, std::function<void()> steps)
+{
+    ResetCounterTermination();
+    qputenv(kOperatorProofVariable, IssueOperatorProof(kOperator).toLatin1());
+    ProvideOrderImport();
+    t.f->boxes().clear();
+    PrinterCapture::clear();
+    t.onIdle([&t, steps](TFrmSplachCash*) {
+        t.f->modals().then([&t, steps](QWidget* w) {
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("Importa Venda"));
+            t.f->within(w, steps);
+        });
+        t.onIdle([&t](TFrmSplachCash*) { t.f->key(QStringLiteral("edtValue"), Qt::Key_Escape); });
+        t.f->key(QStringLiteral("edtValue"), Qt::Key_I, Qt::ControlModifier);
+    });
+    t.run();
+}
+
+} // namespace
+
+TEST_F(NfceSaleTest, AnImportedOrderIsAuthorisedWithItsLineDiscountsAndTakenFromTheBackOffice)
+{
+    SeedBackOfficeOrders(db);
+    const OutcomeWith<int> made = MakeOrder(db, {{kRice, "2", "10"}, {kBeans, "1", "0.50"}}, kCash);
+    ASSERT_TRUE(made.ok()) << made.text().toStdString();
+    importWith(*this, [this] {
+        // Nothing ticked: the dialog says so and stays.
+        f->press(QStringLiteral("btnPrintEcf"));
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
+        f->press(QStringLiteral("btnPrintEcf"));
+    });
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Não há Venda(s) Marcada(s)!"),
+                                    QStringLiteral("Deseja transmitir venda(s) marcada(s) ?")}));
+    EXPECT_EQ(lastSale("POS_STATUS, POS_TYPEEQPT, ODS_ID"), QStringLiteral("C N ") + QString::number(made.value));
+    EXPECT_EQ(lastSale("POS_VALUETOTGERAL, POS_VALUEDISCOUNT"), QStringLiteral("60.29 5.68"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", made.value}}).toString(),
+              QStringLiteral("S"));
+    EXPECT_TRUE(AccessKey::isValid(lastSale("POS_KEYACCESS")));
+    const QByteArray xml = lastXml();
+    expectValidNote(xml);
+    // The discount is the items' own: 10 % of the rice, 0,50 of the beans.
+    const QString note = QString::fromUtf8(xml);
+    EXPECT_TRUE(note.contains(QRegularExpression(QStringLiteral("<qCom>2.0000</qCom>[^/]*</vUnCom><vProd>51.80</vProd>.*"
+                                                                "<vDesc>5.18</vDesc><indTot>"))));
+    EXPECT_TRUE(note.contains(QRegularExpression(QStringLiteral("<vProd>8.49</vProd>.*<vDesc>0.50</vDesc><indTot>"))));
+    EXPECT_TRUE(xml.contains("<vDesc>5.68</vDesc>"));
+    EXPECT_TRUE(xml.contains("<vNF>54.61</vNF>"));
+    EXPECT_TRUE(xml.contains("<tPag>01</tPag><vPag>54.61</vPag>"));
+    EXPECT_TRUE(printed().contains(QStringLiteral("DANFE NFC-e"))) << printed().toStdString();
+    EXPECT_EQ(bed->authority().state().documents.size(), 1);
+}
+
+TEST_F(NfceSaleTest, ConfirmingInConsultationModeSaysNothingWasImported)
+{
+    SeedBackOfficeOrders(db);
+    const OutcomeWith<int> made = MakeOrder(db, {{kRice, "1"}}, kCash);
+    ASSERT_TRUE(made.ok()) << made.text().toStdString();
+    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_IMPORTSALE = 'S'"));
+    importWith(*this, [this] {
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
+        f->press(QStringLiteral("btnPrintEcf"));
+    });
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Deseja enviar venda(s) marcada(s) para o Emissor Fiscal ?"),
+                                    QStringLiteral("Terminal em modo consulta: as vendas marcadas não foram importadas.")}));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM POINTSALE")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", made.value}}).toString(),
+              QStringLiteral("N"));
 }
