@@ -4,7 +4,6 @@
 // and sent by the exit flow; an expired certificate told to the operator with the
 // sale left completed; the idle screen's web-service test.
 #include "pos/forms/ConsumerNfeCommands.h"
-#include "pos/forms/OrderImportCommand.h"
 #include "pos/forms/SaleEmissionScreen.h"
 #include "pos/forms/tests/SaleScreenFixture.h"
 #include "pos/testsupport/BackOfficeOrders.h"
@@ -227,60 +226,71 @@ TEST_F(NfceSaleTest, CtrlWTellsWhetherTheAuthorityIsInOperation)
     EXPECT_EQ(boxes[1], QStringLiteral("WebServer Ativo"));
 }
 
-namespace {
-
-// Ctrl+I on the idle screen with the import dialog worked by `steps`; then the idle
-// screen is left.
-void importWith(NfceSaleTest& t, std::function<void()> steps)
-{
-    ResetCounterTermination();
-    qputenv(kOperatorProofVariable, IssueOperatorProof(kOperator).toLatin1());
-    ProvideOrderImport();
-    t.f->boxes().clear();
-    PrinterCapture::clear();
-    t.onIdle([&t, steps](TFrmSplachCash*) {
-        t.f->modals().then([&t, steps](QWidget* w) {
-            EXPECT_EQ(w->windowTitle(), QStringLiteral("Importa Venda"));
-            t.f->within(w, steps);
-        });
-        t.onIdle([&t](TFrmSplachCash*) { t.f->key(QStringLiteral("edtValue"), Qt::Key_Escape); });
-        t.f->key(QStringLiteral("edtValue"), Qt::Key_I, Qt::ControlModifier);
-    });
-    t.run();
-}
-
-} // namespace
-
-TEST_F(NfceSaleTest, AnImportedOrderIsAuthorisedWithItsLineDiscountsAndTakenFromTheBackOffice)
+TEST_F(NfceSaleTest, AnOrderAndAPreSaleImportedTogetherAreAuthorisedWithTheirDiscountsAndPayments)
 {
     SeedBackOfficeOrders(db);
-    const OutcomeWith<int> made = MakeOrder(db, {{kRice, "2", "10"}, {kBeans, "1", "0.50"}}, kCash);
-    ASSERT_TRUE(made.ok()) << made.text().toStdString();
-    importWith(*this, [this] {
+    const OutcomeWith<int> order = MakeOrder(db, {{kRice, "2", "10"}, {kBeans, "1", "0.50"}}, kCash);
+    ASSERT_TRUE(order.ok()) << order.text().toStdString();
+    const OutcomeWith<int> preSale = MakePreSale(
+        db, {QStringLiteral("7891000100103"), QStringLiteral("7891000200209"), QStringLiteral("7891000100103")},
+        {{kCash, "20,00"}, {kCard, "40,29"}});
+    ASSERT_TRUE(preSale.ok()) << preSale.text().toStdString();
+    importOrders([this] {
         // Nothing ticked: the dialog says so and stays.
         f->press(QStringLiteral("btnPrintEcf"));
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Down);
         f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
         f->press(QStringLiteral("btnPrintEcf"));
     });
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("Não há Venda(s) Marcada(s)!"),
                                     QStringLiteral("Deseja transmitir venda(s) marcada(s) ?")}));
-    EXPECT_EQ(lastSale("POS_STATUS, POS_TYPEEQPT, ODS_ID"), QStringLiteral("C N ") + QString::number(made.value));
-    EXPECT_EQ(lastSale("POS_VALUETOTGERAL, POS_VALUEDISCOUNT"), QStringLiteral("60.29 5.68"));
-    EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", made.value}}).toString(),
-              QStringLiteral("S"));
-    EXPECT_TRUE(AccessKey::isValid(lastSale("POS_KEYACCESS")));
-    const QByteArray xml = lastXml();
-    expectValidNote(xml);
-    // The discount is the items' own: 10 % of the rice, 0,50 of the beans.
-    const QString note = QString::fromUtf8(xml);
+    EXPECT_EQ(bed->authority().state().documents.size(), 2);
+    const auto saleOf = [this](int id, const char* columns) {
+        const DbResult r = db.query(QStringLiteral("SELECT ") + QLatin1String(columns) +
+                                        QStringLiteral(" FROM POINTSALE WHERE ODS_ID = :O"),
+                                    {{"O", id}});
+        QStringList out;
+        for (int c = 0; c < r.columnCount() && !r.isEmpty(); ++c)
+            out << Decimal(r.value(0, c));
+        return out.join(' ');
+    };
+    const auto noteOf = [this](int id) {
+        return QString::fromUtf8(value(QStringLiteral("SELECT FIRST 1 PSL.PSL_XML FROM POINTSALEXML PSL INNER JOIN POINTSALE POS "
+                                                      "ON POS.POS_ID = PSL.POS_ID AND POS.PST_ID = PSL.PST_ID "
+                                                      "WHERE POS.ODS_ID = :O ORDER BY PSL.PSL_ID DESC"),
+                                       {{"O", id}})
+                                     .toByteArray());
+    };
+    for (const int id : {order.value, preSale.value}) {
+        EXPECT_EQ(saleOf(id, "POS_STATUS, POS_TYPEEQPT"), QStringLiteral("C N"));
+        EXPECT_TRUE(AccessKey::isValid(saleOf(id, "POS_KEYACCESS")));
+        expectValidNote(noteOf(id).toUtf8());
+        EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", id}}).toString(),
+                  QStringLiteral("S"));
+    }
+
+    // The order: its lines' discounts on its items (10 % of the rice, 0,50 of the
+    // beans) add up to the note's, paid at once by its header's method.
+    EXPECT_EQ(saleOf(order.value, "POS_VALUETOTGERAL, POS_VALUEDISCOUNT"), QStringLiteral("60.29 5.68"));
+    const QString note = noteOf(order.value);
     EXPECT_TRUE(note.contains(QRegularExpression(QStringLiteral("<qCom>2.0000</qCom>[^/]*</vUnCom><vProd>51.80</vProd>.*"
                                                                 "<vDesc>5.18</vDesc><indTot>"))));
     EXPECT_TRUE(note.contains(QRegularExpression(QStringLiteral("<vProd>8.49</vProd>.*<vDesc>0.50</vDesc><indTot>"))));
-    EXPECT_TRUE(xml.contains("<vDesc>5.68</vDesc>"));
-    EXPECT_TRUE(xml.contains("<vNF>54.61</vNF>"));
-    EXPECT_TRUE(xml.contains("<tPag>01</tPag><vPag>54.61</vPag>"));
-    EXPECT_TRUE(printed().contains(QStringLiteral("DANFE NFC-e"))) << printed().toStdString();
-    EXPECT_EQ(bed->authority().state().documents.size(), 1);
+    EXPECT_TRUE(note.contains(QStringLiteral("<vDesc>5.68</vDesc>")));
+    EXPECT_TRUE(note.contains(QStringLiteral("<vNF>54.61</vNF>")));
+    EXPECT_EQ(note.count(QStringLiteral("<detPag>")), 1);
+    EXPECT_TRUE(note.contains(QStringLiteral("<tPag>01</tPag><vPag>54.61</vPag>")));
+
+    // The pre-sale: the rice scanned twice is one item, paid by its own two rows.
+    const QString second = noteOf(preSale.value);
+    EXPECT_EQ(second.count(QStringLiteral("<det nItem=")), 2);
+    EXPECT_TRUE(second.contains(QRegularExpression(QStringLiteral("<qCom>2.0000</qCom>[^/]*</vUnCom><vProd>51.80</vProd>"))));
+    EXPECT_TRUE(second.contains(QStringLiteral("<vNF>60.29</vNF>")));
+    EXPECT_EQ(second.count(QStringLiteral("<detPag>")), 2);
+    EXPECT_TRUE(second.contains(QStringLiteral("<tPag>01</tPag><vPag>20.00</vPag>")));
+    EXPECT_TRUE(second.contains(QStringLiteral("<vPag>40.29</vPag>")));
+    EXPECT_EQ(printed().count(QStringLiteral("DANFE NFC-e")), 2) << printed().toStdString();
 }
 
 TEST_F(NfceSaleTest, ConfirmingInConsultationModeSaysNothingWasImported)
@@ -289,7 +299,7 @@ TEST_F(NfceSaleTest, ConfirmingInConsultationModeSaysNothingWasImported)
     const OutcomeWith<int> made = MakeOrder(db, {{kRice, "1"}}, kCash);
     ASSERT_TRUE(made.ok()) << made.text().toStdString();
     exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_IMPORTSALE = 'S'"));
-    importWith(*this, [this] {
+    importOrders([this] {
         f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
         f->press(QStringLiteral("btnPrintEcf"));
     });
