@@ -126,8 +126,9 @@ public:
             f->modals().then([this, steps](QWidget* w) {
                 EXPECT_EQ(w->windowTitle(), QStringLiteral("Importa Venda"));
                 f->within(w, steps);
+                // Queued once the dialog's own windows have come and gone.
+                onIdle([this](TFrmSplachCash*) { f->key(QStringLiteral("edtValue"), Qt::Key_Escape); });
             });
-            onIdle([this](TFrmSplachCash*) { f->key(QStringLiteral("edtValue"), Qt::Key_Escape); });
             f->key(QStringLiteral("edtValue"), Qt::Key_I, Qt::ControlModifier);
         });
         run();

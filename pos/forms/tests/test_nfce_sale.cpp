@@ -5,6 +5,7 @@
 // sale left completed; the idle screen's web-service test.
 #include "pos/forms/ConsumerNfeCommands.h"
 #include "pos/forms/SaleEmissionScreen.h"
+#include "pos/forms/TFrmImportSale.h"
 #include "pos/forms/tests/SaleScreenFixture.h"
 #include "pos/testsupport/BackOfficeOrders.h"
 
@@ -12,6 +13,7 @@
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlSignatureVerifier.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -235,14 +237,36 @@ TEST_F(NfceSaleTest, AnOrderAndAPreSaleImportedTogetherAreAuthorisedWithTheirDis
         db, {QStringLiteral("7891000100103"), QStringLiteral("7891000200209"), QStringLiteral("7891000100103")},
         {{kCash, "20,00"}, {kCard, "40,29"}});
     ASSERT_TRUE(preSale.ok()) << preSale.text().toStdString();
-    importOrders([this] {
+    QList<int> firstRows;
+    importOrders([this, &firstRows] {
+        auto* dialog = qobject_cast<TFrmImportSale*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        const auto current = [dialog] {
+            return dialog->dbgImporSale->dataSource()->dataSet()->FieldByName(QStringLiteral("ODS_ID"))->asInteger();
+        };
         // Nothing ticked: the dialog says so and stays.
         f->press(QStringLiteral("btnPrintEcf"));
+        // "Pedido" sorted descending puts the pre-sale first: its buyer's document
+        // (F10) and its tick.
+        dialog->dbgImporSaleTitleClick(1);
+        firstRows << current();
+        f->modals().then([this](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtDocument"), QStringLiteral("12345678909"));
+                f->key(QStringLiteral("edtDocument"), Qt::Key_Return);
+                f->type(QStringLiteral("edtName"), QStringLiteral("ana compradora"));
+                f->key(QStringLiteral("edtName"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_F10);
         f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
-        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Down);
+        // Ascending again: the order first.
+        dialog->dbgImporSaleTitleClick(1);
+        firstRows << current();
         f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
         f->press(QStringLiteral("btnPrintEcf"));
     });
+    EXPECT_EQ(firstRows, (QList<int>{preSale.value, order.value}));
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("Não há Venda(s) Marcada(s)!"),
                                     QStringLiteral("Deseja transmitir venda(s) marcada(s) ?")}));
     EXPECT_EQ(bed->authority().state().documents.size(), 2);
@@ -284,6 +308,8 @@ TEST_F(NfceSaleTest, AnOrderAndAPreSaleImportedTogetherAreAuthorisedWithTheirDis
 
     // The pre-sale: the rice scanned twice is one item, paid by its own two rows.
     const QString second = noteOf(preSale.value);
+    EXPECT_TRUE(second.contains(QStringLiteral("<dest><CPF>12345678909</CPF><xNome>ANA COMPRADORA</xNome>"))) << second.toStdString();
+    EXPECT_FALSE(note.contains(QStringLiteral("<dest>")));
     EXPECT_EQ(second.count(QStringLiteral("<det nItem=")), 2);
     EXPECT_TRUE(second.contains(QRegularExpression(QStringLiteral("<qCom>2.0000</qCom>[^/]*</vUnCom><vProd>51.80</vProd>"))));
     EXPECT_TRUE(second.contains(QStringLiteral("<vNF>60.29</vNF>")));
