@@ -311,7 +311,11 @@ QList<ImportOrderRow> OrderImport::TickedOrders() const
         row.companyId = at(r, "COP_ID").toInt();
         row.date = at(r, "ODS_DATE").toDate();
         row.buyerName = at(r, "PEO_NAME").toString().trimmed();
-        row.buyerDocument = OnlyDigits(at(r, "PEO_DOC").toString());
+        // Only a document whose check digits hold goes on the sale: a mistyped one
+        // would have the sale's fiscal document refused.
+        const QString document = OnlyDigits(at(r, "PEO_DOC").toString());
+        if ((document.size() == 11 && ValidateCPF(document)) || (document.size() == 14 && ValidateCNPJ(document)))
+            row.buyerDocument = document;
         rows << row;
     }
     return rows;
@@ -507,7 +511,7 @@ ImportedOrder OrderImport::ImportOrder(const ImportOrderRow& row, const OrderImp
             doc->FieldByName(QStringLiteral("PST_ID"))->setAsInteger(m_ecf.TerminalId());
             doc->FieldByName(QStringLiteral("POS_ID"))->setAsInteger(posId);
             doc->FieldByName(QStringLiteral("DPS_DOC"))->setAsString(row.buyerDocument);
-            doc->FieldByName(QStringLiteral("DPS_NAME"))->setAsString(customer);
+            doc->FieldByName(QStringLiteral("DPS_NAME"))->setAsString(customer.left(50));
             doc->FieldByName(QStringLiteral("SYS_DATE"))->setAsDate(row.date.isValid() ? row.date : now.date());
             doc->Post();
         }

@@ -256,6 +256,9 @@ TEST_F(OrderImportTest, TheListShowsTheDaysOrdersStillToTakeWithTheirPaymentsTic
     EXPECT_EQ(ticked[0].orderId, preSale.value);
     EXPECT_EQ(ticked[0].buyerDocument, QStringLiteral("12345678909"));
     EXPECT_EQ(ticked[0].buyerName, QStringLiteral("ANA COMPRADORA"));
+    // A customer's document that is none (wrong check digits) does not go on the sale.
+    import.SetBuyer(QStringLiteral("12345678900"), QStringLiteral("CONSUMIDOR"));
+    EXPECT_EQ(import.TickedOrders().value(0).buyerDocument, QString());
     import.ToggleTick();
     EXPECT_TRUE(import.TickedOrders().isEmpty());
     // Nothing of the list is written back.
