@@ -335,3 +335,28 @@ TEST_F(NfceSaleTest, ConfirmingInConsultationModeSaysNothingWasImported)
     EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", made.value}}).toString(),
               QStringLiteral("N"));
 }
+
+TEST_F(NfceSaleTest, AnImportedOrderWhoseNoteIsDeniedGoesBackToTheBackOffice)
+{
+    bed->stop();
+    bed->config().irregularRecipients << QStringLiteral("12345678909");
+    bed->start();
+    bed->authority().installAsDefault();
+    SeedBackOfficeOrders(db);
+    exec(QStringLiteral("INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, CIT_ID, PEO_STATUS, PEO_TYPE, PEO_DOC, "
+                        "SLM_ID) VALUES (10, 'ANA PEREIRA', 'RUA A', '1', 1, 'A', 0, '12345678909', 1)"));
+    const OutcomeWith<int> made = MakeOrder(db, {{kRice, "1"}}, kCash, 10);
+    ASSERT_TRUE(made.ok()) << made.text().toStdString();
+    importOrders([this] {
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
+        f->press(QStringLiteral("btnPrintEcf"));
+    });
+    EXPECT_EQ(lastSale("POS_STATUS, ODS_ID"), QStringLiteral("I ") + QString::number(made.value));
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", made.value}}).toString(),
+              QStringLiteral("N"));
+    EXPECT_EQ(posted(), QStringLiteral("0/0"));
+    const QStringList boxes = shown();
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(boxes[0], QStringLiteral("Deseja transmitir venda(s) marcada(s) ?"));
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("302"))) << boxes[1].toStdString();
+}
