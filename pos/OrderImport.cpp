@@ -71,7 +71,7 @@ const QString kImportPaymentsSql = QStringLiteral(
 // The order's header with its payment form (whether it is still to be taken is the
 // claim's to say).
 const QString kOrderHeaderSql = QStringLiteral(
-    "SELECT ODS.ODS_VALUEDISCOUNT, ODS.ODS_VALUETOTUNIT, ODS.ODS_VALUETOTGERAL, ODS.PAY_ID, PAY.PAY_ECF, "
+    "SELECT ODS.ODS_VALUEDISCOUNT, ODS.PAY_ID, PAY.PAY_ECF, "
     "PAY.PAY_DESCRIPTION, PAY.PAY_VINCULADO, PAY.PAY_QTDEPARCEL FROM ORDERSALE ODS "
     "INNER JOIN TYPEOPERATION TPT ON TPT.TPT_ID = ODS.TPT_ID AND TPT.TPT_TYPEOPERATION IN (8, 9) "
     "LEFT JOIN PAYMENT PAY ON PAY.PAY_ID = ODS.PAY_ID "
@@ -321,8 +321,8 @@ QList<ImportOrderRow> OrderImport::TickedOrders() const
     return rows;
 }
 
-QList<ImportedItem> OrderImport::readItems(const ImportOrderRow& row, int& headerPayment, QVariantMap& payment,
-                                           Money& headerDiscount, Money& orderTotal)
+QList<ImportedItem> OrderImport::readItems(const ImportOrderRow& row, SalePaymentMethod& headerPayment,
+                                           Money& headerDiscount)
 {
     DbConnection& db = m_ecf.Connection();
     const QVariantMap key{{QStringLiteral("ODS_ID"), row.orderId}};
@@ -330,11 +330,8 @@ QList<ImportedItem> OrderImport::readItems(const ImportOrderRow& row, int& heade
     QList<ImportedItem> items;
     if (head.isEmpty())
         return items;
-    headerPayment = head.value(0, "PAY_ID").toInt();
-    for (const char* n : {"PAY_ID", "PAY_ECF", "PAY_DESCRIPTION", "PAY_VINCULADO", "PAY_QTDEPARCEL"})
-        payment.insert(QString::fromLatin1(n), head.value(0, n));
+    headerPayment = methodOf(head, 0);
     headerDiscount = VariantMoneyOf(head.value(0, "ODS_VALUEDISCOUNT"));
-    orderTotal = VariantMoneyOf(head.value(0, "ODS_VALUETOTGERAL"));
     const bool reduced =
         GetSystemParameter(db, QStringLiteral("PRODUTOECF"), QString::number(m_ecf.CompanyId())) == QLatin1String("0");
     const DbResult lines = db.prepareOnce(kOrderItemsSql).query(key);
@@ -434,13 +431,22 @@ ImportedOrder OrderImport::ImportOrder(const ImportOrderRow& row, const OrderImp
         return result;
     };
 
+    // The sale written cannot go on: it fails, and the order goes back.
+    const auto emissionFailed = [&](const std::exception& e) {
+        const QString text = QStringLiteral("Erro Importando Vendas[ ") + ErrorMessage(e) + QStringLiteral("]");
+        WriteLog(text);
+        failSale();
+        handBack(row.orderId);
+        m_sale.ResetSale();
+        return stopped(Outcome::Failure(text));
+    };
+
     // What the sale is made of, read before anything is written.
-    int headerPayment = 0;
-    QVariantMap headerMethod;
-    Money headerDiscount, orderTotal;
+    SalePaymentMethod headerPayment;
+    Money headerDiscount;
     QList<ImportedItem> items;
     try {
-        items = readItems(row, headerPayment, headerMethod, headerDiscount, orderTotal);
+        items = readItems(row, headerPayment, headerDiscount);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao executar ImportSale ( ") + ErrorMessage(e) + QStringLiteral(")"));
         return stopped(Outcome::Failure(QStringLiteral("Erro ao ler o Pedido [ %1 ]!").arg(order), ErrorMessage(e)));
@@ -584,11 +590,7 @@ ImportedOrder OrderImport::ImportOrder(const ImportOrderRow& row, const OrderImp
         if (hooks.showSale)
             hooks.showSale(screen);
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro Importando Vendas[ ") + ErrorMessage(e) + QStringLiteral("]"));
-        failSale();
-        handBack(row.orderId);
-        m_sale.ResetSale();
-        return stopped(Outcome::Failure(QStringLiteral("Erro Importando Vendas[ ") + ErrorMessage(e) + QStringLiteral("]")));
+        return emissionFailed(e);
     }
     m_sale.CouponCcf = ccf;
     m_sale.CouponCoo = coo;
@@ -597,15 +599,8 @@ ImportedOrder OrderImport::ImportOrder(const ImportOrderRow& row, const OrderImp
     // The payments: the header's form for the whole value, else one per order row.
     QList<std::pair<SalePaymentMethod, Money>> payments;
     try {
-        if (headerPayment > 0) {
-            SalePaymentMethod m;
-            m.id = headerPayment;
-            m.ecfIndex = headerMethod.value(QStringLiteral("PAY_ECF")).toString().trimmed();
-            m.description = headerMethod.value(QStringLiteral("PAY_DESCRIPTION")).toString().trimmed();
-            m.linked = headerMethod.value(QStringLiteral("PAY_VINCULADO")).toString().trimmed();
-            const int instalments = headerMethod.value(QStringLiteral("PAY_QTDEPARCEL")).toInt();
-            m.instalments = instalments > 0 ? QString::number(instalments) : QString();
-            payments.append({m, gross - discount});
+        if (headerPayment.id > 0) {
+            payments.append({headerPayment, gross - discount});
         } else {
             const DbResult r =
                 m_ecf.Connection().prepareOnce(kOrderRowPaymentsSql).query({{QStringLiteral("ODS_ID"), row.orderId}});
@@ -613,11 +608,7 @@ ImportedOrder OrderImport::ImportOrder(const ImportOrderRow& row, const OrderImp
                 payments.append({methodOf(r, i), VariantMoneyOf(r.value(i, "OSP_VALUEBUY"))});
         }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro Importando Vendas[ ") + ErrorMessage(e) + QStringLiteral("]"));
-        failSale();
-        handBack(row.orderId);
-        m_sale.ResetSale();
-        return stopped(Outcome::Failure(QStringLiteral("Erro Importando Vendas[ ") + ErrorMessage(e) + QStringLiteral("]")));
+        return emissionFailed(e);
     }
     Money paid;
     for (const auto& [method, amount] : payments) {

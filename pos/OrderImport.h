@@ -145,8 +145,8 @@ public:
 
 private:
     bool listUsable() const;
-    QList<ImportedItem> readItems(const ImportOrderRow& row, int& headerPayment, QVariantMap& payment,
-                                  Money& headerDiscount, Money& orderTotal);
+    // The order's grouped lines, its header's payment method (id 0: none) and discount.
+    QList<ImportedItem> readItems(const ImportOrderRow& row, SalePaymentMethod& headerPayment, Money& headerDiscount);
     bool claim(int orderId);
     void handBack(int orderId);
     void failSale();
