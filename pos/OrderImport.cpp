@@ -373,25 +373,6 @@ void OrderImport::handBack(int orderId)
     }
 }
 
-// The sale that could not go on is left failed ('D'), out of every reading.
-void OrderImport::failSale()
-{
-    ClientDataSet* s = m_ecf.cdsPointSale;
-    try {
-        s->CancelUpdates();
-        if (s->Active() && !s->IsEmpty() && s->FieldByName(QStringLiteral("POS_ID"))->asInteger() != SaleFlags::PlaceholderKey) {
-            s->Edit();
-            ApplySaleEvent(*s, SaleEvent::RecordingFailed, QDateTime::currentDateTime());
-            s->Post();
-            const Outcome applied = m_ecf.ApplySale();
-            if (!applied.ok())
-                WriteLog(QStringLiteral("Erro Importando Vendas[ ") + applied.text() + QStringLiteral("]"));
-        }
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Erro Importando Vendas[ ") + ErrorMessage(e) + QStringLiteral("]"));
-    }
-}
-
 Outcome OrderImport::openFiscalCoupon(const QString& document, const QString& customer, QString& ccf, QString& coo)
 {
     FiscalPrinter& ecf = m_ecf.Devices.AcbrEcf;
@@ -435,7 +416,7 @@ ImportedOrder OrderImport::ImportOrder(const ImportOrderRow& row, const OrderImp
     const auto emissionFailed = [&](const std::exception& e) {
         const QString text = QStringLiteral("Erro Importando Vendas[ ") + ErrorMessage(e) + QStringLiteral("]");
         WriteLog(text);
-        failSale();
+        m_sale.FailSale();
         handBack(row.orderId);
         m_sale.ResetSale();
         return stopped(Outcome::Failure(text));
@@ -623,7 +604,7 @@ ImportedOrder OrderImport::ImportOrder(const ImportOrderRow& row, const OrderImp
             // A refused document already handed the order back; a sale that stands
             // keeps it.
             if (!recorded.value.completed && !recorded.value.cancelledSale)
-                failSale();
+                m_sale.FailSale();
             handBack(row.orderId);
             return passedOver(recorded);
         }
@@ -632,7 +613,7 @@ ImportedOrder OrderImport::ImportOrder(const ImportOrderRow& row, const OrderImp
         paid += amount;
     }
     if (!result.payment.completed) {
-        failSale();
+        m_sale.FailSale();
         handBack(row.orderId);
         m_sale.ResetSale();
         return passedOver(Outcome::Failure(

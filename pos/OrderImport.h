@@ -149,7 +149,6 @@ private:
     QList<ImportedItem> readItems(const ImportOrderRow& row, SalePaymentMethod& headerPayment, Money& headerDiscount);
     bool claim(int orderId);
     void handBack(int orderId);
-    void failSale();
     Outcome openFiscalCoupon(const QString& document, const QString& customer, QString& ccf, QString& coo);
 
     CounterSale& m_sale;
