@@ -11,6 +11,7 @@
 #include "pos/forms/OrderImportCommand.h"
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/SaleEmissionScreen.h"
+#include "pos/forms/TFrmReprintEmail.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     ProvideConsumerNfeCommands();
     ProvideLastSaleCancellation();
     ProvideOrderImport();
+    ProvideReceiptReprint();
     int code = 0;
     QTimer::singleShot(0, &app, [&] {
         code = RunCounter(arguments);
