@@ -206,12 +206,12 @@ bool OrderImport::listUsable() const
 Outcome OrderImport::Search(const QDate& date, const QString& number)
 {
     if (!date.isValid())
-        return Outcome::Refusal(QStringLiteral("dtPedido"), QStringLiteral("A Data da Venda deve ser preenchida!"));
+        return Outcome::Refusal(QStringLiteral("ODS_DATE"), QStringLiteral("A Data da Venda deve ser preenchida!"));
     const QString typed = number.trimmed();
     bool isNumber = true;
     const int orderId = typed.isEmpty() ? 0 : typed.toInt(&isNumber);
     if (!isNumber)
-        return Outcome::Refusal(QStringLiteral("edtNroPedido"), QStringLiteral("O Nro do Pedido deve ser um número!"));
+        return Outcome::Refusal(QStringLiteral("ODS_ID"), QStringLiteral("O Nro do Pedido deve ser um número!"));
     ClientDataSet* list = List();
     try {
         list->SetIndexFieldNames(QString());
@@ -285,7 +285,7 @@ Outcome OrderImport::CheckConfirm(const Confirmations& answers)
     for (int r = 0; r < rows && !ticked; ++r)
         ticked = list->ValueAt(r, tick).toString().trimmed().compare(QLatin1String("X"), Qt::CaseInsensitive) == 0;
     if (!ticked)
-        return Outcome::Refusal(QStringLiteral("dbgImporSale"), kNoTicked);
+        return Outcome::Refusal(QStringLiteral("X"), kNoTicked);
     const QString question =
         ConsultationMode() || m_ecf.TerminalKind() == QLatin1Char('E') ? kToFiscalPrinter : kToTransmit;
     if (!answers.yes(question))

@@ -121,8 +121,8 @@ public:
     // The mode's list.
     ClientDataSet* List() const;
     // The orders of `date` ("Data Pedido"), or only the order numbered `number` when
-    // it is not empty. Refused, naming "dtPedido", without a date; refused, naming
-    // "edtNroPedido", for a number that is no number. Failed with the database's
+    // it is not empty. Refused, naming ODS_DATE, without a date; refused, naming
+    // ODS_ID, for a number that is no number. Failed with the database's
     // reason (logged).
     Outcome Search(const QDate& date, const QString& number);
     // The payments of the list's current order reopened; the one shown: consultation

@@ -33,6 +33,9 @@ TFrmImportSale::TFrmImportSale(OrderImport& import, QWidget* parent) : QDialog(p
     edtNroPedido->setObjectName(QStringLiteral("edtNroPedido"));
     dtPedido = new DBDateEdit(this);
     dtPedido->setObjectName(QStringLiteral("dtPedido"));
+    // The refusals name the list's fields.
+    edtNroPedido->setProperty("field", QStringLiteral("ODS_ID"));
+    dtPedido->setProperty("field", QStringLiteral("ODS_DATE"));
     btnSearch = new QPushButton(QStringLiteral(" Pesquisar "), this);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     btnSearch->setAutoDefault(false);
@@ -45,6 +48,7 @@ TFrmImportSale::TFrmImportSale(OrderImport& import, QWidget* parent) : QDialog(p
     dsImportSale->setDataSet(m_import.List());
     dbgImporSale = new DBGrid(this);
     dbgImporSale->setObjectName(QStringLiteral("dbgImporSale"));
+    dbgImporSale->setProperty("field", QStringLiteral("X"));
     dbgImporSale->setSortOnTitleClick(false);
     dbgImporSale->setDataSource(dsImportSale);
     DBGridColumn tick{QStringLiteral("X"), QStringLiteral("X"), 17};

@@ -231,8 +231,8 @@ TEST_F(OrderImportTest, TheListShowsTheDaysOrdersStillToTakeWithTheirPaymentsTic
         const char* field;
         const char* text;
     } refusals[] = {
-        {QDate(), "", "dtPedido", "A Data da Venda deve ser preenchida!"},
-        {QDate::currentDate(), "12A", "edtNroPedido", "O Nro do Pedido deve ser um número!"},
+        {QDate(), "", "ODS_DATE", "A Data da Venda deve ser preenchida!"},
+        {QDate::currentDate(), "12A", "ODS_ID", "O Nro do Pedido deve ser um número!"},
     };
     for (const auto& r : refusals) {
         const Outcome refused = import.Search(r.date, QString::fromLatin1(r.number));
