@@ -353,14 +353,18 @@ QList<ImportedItem> OrderImport::readItems(const ImportOrderRow& row, SalePaymen
     return items;
 }
 
-bool OrderImport::claim(int orderId)
+Outcome OrderImport::claim(int orderId)
 {
+    const Outcome taken =
+        Outcome::Refusal(QString(), QStringLiteral("Pedido [ %1 ] já importado por outro caixa!").arg(orderId));
     try {
-        return m_ecf.Connection().execute(kClaimSql, {{QStringLiteral("ODS_ID"), orderId}}) == 1;
+        return m_ecf.Connection().execute(kClaimSql, {{QStringLiteral("ODS_ID"), orderId}}) == 1 ? Outcome::Success() : taken;
     } catch (const DbError& e) {
-        // Another counter holds the row: it is taking the order.
         WriteLog(QStringLiteral("Pedido [ %1 ] não reservado: ").arg(orderId) + e.message());
-        return false;
+        // Another counter holds the row: it is taking the order.
+        if (e.isUpdateConflict() || e.isLockTimeout())
+            return taken;
+        return Outcome::Failure(QStringLiteral("Erro Importando Vendas[ Pedido %1 ]").arg(orderId), e.message());
     }
 }
 
@@ -447,9 +451,8 @@ ImportedOrder OrderImport::ImportOrder(const ImportOrderRow& row, const OrderImp
         }
     }
 
-    if (!claim(row.orderId))
-        return passedOver(
-            Outcome::Refusal(QString(), QStringLiteral("Pedido [ %1 ] já importado por outro caixa!").arg(order)));
+    if (Outcome claimed = claim(row.orderId); !claimed.ok())
+        return claimed.failed() ? stopped(std::move(claimed)) : passedOver(std::move(claimed));
 
     // The sale, its buyer's document and its items, applied in one call.
     const Money discount = LayHeaderDiscount(items, headerDiscount);

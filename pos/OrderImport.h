@@ -147,7 +147,9 @@ private:
     bool listUsable() const;
     // The order's grouped lines, its header's payment method (id 0: none) and discount.
     QList<ImportedItem> readItems(const ImportOrderRow& row, SalePaymentMethod& headerPayment, Money& headerDiscount);
-    bool claim(int orderId);
+    // Done when this counter turned the order to 'S'; Refused when another holds or
+    // took it; Failed when the database could not say.
+    Outcome claim(int orderId);
     void handBack(int orderId);
     Outcome openFiscalCoupon(const QString& document, const QString& customer, QString& ccf, QString& coo);
 
