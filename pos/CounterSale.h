@@ -249,6 +249,9 @@ public:
     // The approved card transactions of a sale whose document was refused are not
     // confirmed (the customer is not charged for a cancelled sale).
     void DropTefTransactions();
+    // The stored sale failed ('D'), its unapplied changes dropped; a failure is only
+    // logged.
+    void FailSale();
     // SP_UPDATEFINANCPOINTSALE for the completed sale; a failure is only logged.
     void PostSaleFinance();
     // The on-screen receipt on the receipt printer, bold, the lines after the fifth

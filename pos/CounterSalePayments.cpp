@@ -345,18 +345,12 @@ OutcomeWith<RecordedPayment> CounterSale::RecordSalePayments(const SalePaymentMe
     }
 }
 
-// The recording failed: the sale is 'D', an approved card transaction is not
-// confirmed (on every terminal), and the screen closes.
-Outcome CounterSale::failRecording(const QString& message, bool tef, RecordedPayment& result)
+void CounterSale::FailSale()
 {
-    WriteLog(QStringLiteral("Erro ao Finalizar a venda ( ") + message + QStringLiteral(")"));
-    result.cancelledSale = true;
-    result.completed = false;
-    result.receiptLines.clear();
     ClientDataSet* s = m_ecf.cdsPointSale;
     try {
         s->CancelUpdates();
-        if (s->Active() && !s->IsEmpty()) {
+        if (s->Active() && !s->IsEmpty() && sale("POS_ID")->asInteger() != SaleFlags::PlaceholderKey) {
             s->Edit();
             ApplySaleEvent(*s, SaleEvent::RecordingFailed, QDateTime::currentDateTime());
             s->Post();
@@ -367,6 +361,17 @@ Outcome CounterSale::failRecording(const QString& message, bool tef, RecordedPay
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao Finalizar a venda ( ") + ErrorMessage(e) + QStringLiteral(")"));
     }
+}
+
+// The recording failed: the sale is 'D', an approved card transaction is not
+// confirmed (on every terminal), and the screen closes.
+Outcome CounterSale::failRecording(const QString& message, bool tef, RecordedPayment& result)
+{
+    WriteLog(QStringLiteral("Erro ao Finalizar a venda ( ") + message + QStringLiteral(")"));
+    result.cancelledSale = true;
+    result.completed = false;
+    result.receiptLines.clear();
+    FailSale();
     if (tef) {
         try {
             if (Model() > 1)

@@ -8,6 +8,7 @@
 #include "platform/ui/ProgramLocale.h"
 #include "pos/forms/ConsumerNfeCommands.h"
 #include "pos/forms/LastSaleCancellationCommand.h"
+#include "pos/forms/OrderImportCommand.h"
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/SaleEmissionScreen.h"
 #include "pos/forms/TFrmSaleEcf.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     ProvideConsumerNfeCommands();
     ProvideLastSaleCancellation();
     ProvideDocumentList();
+    ProvideOrderImport();
     ProvideReceiptReprint();
     int code = 0;
     QTimer::singleShot(0, &app, [&] {

@@ -5,6 +5,7 @@
 // payment method chosen) with what the tests read back of the last sale.
 
 #include "pos/forms/CounterProgram.h"
+#include "pos/forms/OrderImportCommand.h"
 #include "pos/forms/TFrmEmissorFiscal.h"
 #include "pos/forms/TFrmSearchProductEcf.h"
 #include "pos/forms/TFrmSplachCash.h"
@@ -112,6 +113,26 @@ public:
         });
     }
     void onIdle(std::function<void(TFrmSplachCash*)> step) { OnIdleScreen(*f, std::move(step)); }
+    // Ctrl+I on the next idle screen with "Importa Venda" worked by `steps`; the idle
+    // screen that follows the import is left. Runs the counter.
+    void importOrders(std::function<void()> steps)
+    {
+        ResetCounterTermination();
+        qputenv(kOperatorProofVariable, IssueOperatorProof(kOperator).toLatin1());
+        ProvideOrderImport();
+        f->boxes().clear();
+        PrinterCapture::clear();
+        onIdle([this, steps](TFrmSplachCash*) {
+            f->modals().then([this, steps](QWidget* w) {
+                EXPECT_EQ(w->windowTitle(), QStringLiteral("Importa Venda"));
+                f->within(w, steps);
+                // Queued once the dialog's own windows have come and gone.
+                onIdle([this](TFrmSplachCash*) { f->key(QStringLiteral("edtValue"), Qt::Key_Escape); });
+            });
+            f->key(QStringLiteral("edtValue"), Qt::Key_I, Qt::ControlModifier);
+        });
+        run();
+    }
     void leave() { LeaveIdleScreen(*f); }
     // Runs `steps` on the sale screen once it shows with no dialog over it.
     // `ready`, when given, must hold as well.

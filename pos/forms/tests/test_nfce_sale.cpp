@@ -5,12 +5,15 @@
 // sale left completed; the idle screen's web-service test.
 #include "pos/forms/ConsumerNfeCommands.h"
 #include "pos/forms/SaleEmissionScreen.h"
+#include "pos/forms/TFrmImportSale.h"
 #include "pos/forms/tests/SaleScreenFixture.h"
+#include "pos/testsupport/BackOfficeOrders.h"
 
 #include "core/conexao/SecretProtection.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlSignatureVerifier.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
 #include "platform/testsupport/TestEnv.h"
 
@@ -223,4 +226,137 @@ TEST_F(NfceSaleTest, CtrlWTellsWhetherTheAuthorityIsInOperation)
     ASSERT_EQ(boxes.size(), 2) << boxes.join(" | ").toStdString();
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("109"))) << boxes[0].toStdString();
     EXPECT_EQ(boxes[1], QStringLiteral("WebServer Ativo"));
+}
+
+TEST_F(NfceSaleTest, AnOrderAndAPreSaleImportedTogetherAreAuthorisedWithTheirDiscountsAndPayments)
+{
+    SeedBackOfficeOrders(db);
+    const OutcomeWith<int> order = MakeOrder(db, {{kRice, "2", "10"}, {kBeans, "1", "0.50"}}, kCash);
+    ASSERT_TRUE(order.ok()) << order.text().toStdString();
+    const OutcomeWith<int> preSale = MakePreSale(
+        db, {QStringLiteral("7891000100103"), QStringLiteral("7891000200209"), QStringLiteral("7891000100103")},
+        {{kCash, "20,00"}, {kCard, "40,29"}});
+    ASSERT_TRUE(preSale.ok()) << preSale.text().toStdString();
+    QList<int> firstRows;
+    importOrders([this, &firstRows] {
+        auto* dialog = qobject_cast<TFrmImportSale*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        const auto current = [dialog] {
+            return dialog->dbgImporSale->dataSource()->dataSet()->FieldByName(QStringLiteral("ODS_ID"))->asInteger();
+        };
+        // Nothing ticked: the dialog says so and stays.
+        f->press(QStringLiteral("btnPrintEcf"));
+        // "Pedido" sorted descending puts the pre-sale first: its buyer's document
+        // (F10) and its tick.
+        dialog->dbgImporSaleTitleClick(1);
+        firstRows << current();
+        f->modals().then([this](QWidget* w) {
+            f->within(w, [&] {
+                f->type(QStringLiteral("edtDocument"), QStringLiteral("12345678909"));
+                f->key(QStringLiteral("edtDocument"), Qt::Key_Return);
+                f->type(QStringLiteral("edtName"), QStringLiteral("ana compradora"));
+                f->key(QStringLiteral("edtName"), Qt::Key_Return);
+            });
+        });
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_F10);
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
+        // Ascending again: the order first.
+        dialog->dbgImporSaleTitleClick(1);
+        firstRows << current();
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
+        f->press(QStringLiteral("btnPrintEcf"));
+    });
+    EXPECT_EQ(firstRows, (QList<int>{preSale.value, order.value}));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Não há Venda(s) Marcada(s)!"),
+                                    QStringLiteral("Deseja transmitir venda(s) marcada(s) ?")}));
+    EXPECT_EQ(bed->authority().state().documents.size(), 2);
+    const auto saleOf = [this](int id, const char* columns) {
+        const DbResult r = db.query(QStringLiteral("SELECT ") + QLatin1String(columns) +
+                                        QStringLiteral(" FROM POINTSALE WHERE ODS_ID = :O"),
+                                    {{"O", id}});
+        QStringList out;
+        for (int c = 0; c < r.columnCount() && !r.isEmpty(); ++c)
+            out << Decimal(r.value(0, c));
+        return out.join(' ');
+    };
+    const auto noteOf = [this](int id) {
+        return QString::fromUtf8(value(QStringLiteral("SELECT FIRST 1 PSL.PSL_XML FROM POINTSALEXML PSL INNER JOIN POINTSALE POS "
+                                                      "ON POS.POS_ID = PSL.POS_ID AND POS.PST_ID = PSL.PST_ID "
+                                                      "WHERE POS.ODS_ID = :O ORDER BY PSL.PSL_ID DESC"),
+                                       {{"O", id}})
+                                     .toByteArray());
+    };
+    for (const int id : {order.value, preSale.value}) {
+        EXPECT_EQ(saleOf(id, "POS_STATUS, POS_TYPEEQPT"), QStringLiteral("C N"));
+        EXPECT_TRUE(AccessKey::isValid(saleOf(id, "POS_KEYACCESS")));
+        expectValidNote(noteOf(id).toUtf8());
+        EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", id}}).toString(),
+                  QStringLiteral("S"));
+    }
+
+    // The order: its lines' discounts on its items (10 % of the rice, 0,50 of the
+    // beans) add up to the note's, paid at once by its header's method.
+    EXPECT_EQ(saleOf(order.value, "POS_VALUETOTGERAL, POS_VALUEDISCOUNT"), QStringLiteral("60.29 5.68"));
+    const QString note = noteOf(order.value);
+    EXPECT_TRUE(note.contains(QRegularExpression(QStringLiteral("<qCom>2.0000</qCom>[^/]*</vUnCom><vProd>51.80</vProd>.*"
+                                                                "<vDesc>5.18</vDesc><indTot>"))));
+    EXPECT_TRUE(note.contains(QRegularExpression(QStringLiteral("<vProd>8.49</vProd>.*<vDesc>0.50</vDesc><indTot>"))));
+    EXPECT_TRUE(note.contains(QStringLiteral("<vDesc>5.68</vDesc>")));
+    EXPECT_TRUE(note.contains(QStringLiteral("<vNF>54.61</vNF>")));
+    EXPECT_EQ(note.count(QStringLiteral("<detPag>")), 1);
+    EXPECT_TRUE(note.contains(QStringLiteral("<tPag>01</tPag><vPag>54.61</vPag>")));
+
+    // The pre-sale: the rice scanned twice is one item, paid by its own two rows.
+    const QString second = noteOf(preSale.value);
+    EXPECT_TRUE(second.contains(QStringLiteral("<dest><CPF>12345678909</CPF><xNome>ANA COMPRADORA</xNome>"))) << second.toStdString();
+    EXPECT_FALSE(note.contains(QStringLiteral("<dest>")));
+    EXPECT_EQ(second.count(QStringLiteral("<det nItem=")), 2);
+    EXPECT_TRUE(second.contains(QRegularExpression(QStringLiteral("<qCom>2.0000</qCom>[^/]*</vUnCom><vProd>51.80</vProd>"))));
+    EXPECT_TRUE(second.contains(QStringLiteral("<vNF>60.29</vNF>")));
+    EXPECT_EQ(second.count(QStringLiteral("<detPag>")), 2);
+    EXPECT_TRUE(second.contains(QStringLiteral("<tPag>01</tPag><vPag>20.00</vPag>")));
+    EXPECT_TRUE(second.contains(QStringLiteral("<vPag>40.29</vPag>")));
+    EXPECT_EQ(printed().count(QStringLiteral("DANFE NFC-e")), 2) << printed().toStdString();
+}
+
+TEST_F(NfceSaleTest, ConfirmingInConsultationModeSaysNothingWasImported)
+{
+    SeedBackOfficeOrders(db);
+    const OutcomeWith<int> made = MakeOrder(db, {{kRice, "1"}}, kCash);
+    ASSERT_TRUE(made.ok()) << made.text().toStdString();
+    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_IMPORTSALE = 'S'"));
+    importOrders([this] {
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
+        f->press(QStringLiteral("btnPrintEcf"));
+    });
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Deseja enviar venda(s) marcada(s) para o Emissor Fiscal ?"),
+                                    QStringLiteral("Terminal em modo consulta: as vendas marcadas não foram importadas.")}));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM POINTSALE")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", made.value}}).toString(),
+              QStringLiteral("N"));
+}
+
+TEST_F(NfceSaleTest, AnImportedOrderWhoseNoteIsDeniedGoesBackToTheBackOffice)
+{
+    bed->stop();
+    bed->config().irregularRecipients << QStringLiteral("12345678909");
+    bed->start();
+    bed->authority().installAsDefault();
+    SeedBackOfficeOrders(db);
+    exec(QStringLiteral("INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_ADDRESS, PEO_NUMBER, CIT_ID, PEO_STATUS, PEO_TYPE, PEO_DOC, "
+                        "SLM_ID) VALUES (10, 'ANA PEREIRA', 'RUA A', '1', 1, 'A', 0, '12345678909', 1)"));
+    const OutcomeWith<int> made = MakeOrder(db, {{kRice, "1"}}, kCash, 10);
+    ASSERT_TRUE(made.ok()) << made.text().toStdString();
+    importOrders([this] {
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
+        f->press(QStringLiteral("btnPrintEcf"));
+    });
+    EXPECT_EQ(lastSale("POS_STATUS, ODS_ID"), QStringLiteral("I ") + QString::number(made.value));
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", made.value}}).toString(),
+              QStringLiteral("N"));
+    EXPECT_EQ(posted(), QStringLiteral("0/0"));
+    const QStringList boxes = shown();
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(boxes[0], QStringLiteral("Deseja transmitir venda(s) marcada(s) ?"));
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("302"))) << boxes[1].toStdString();
 }

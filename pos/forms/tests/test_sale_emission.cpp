@@ -7,6 +7,7 @@
 // whose CF-e totals what the customer paid.
 #include "pos/forms/SaleEmissionScreen.h"
 #include "pos/forms/tests/SaleScreenFixture.h"
+#include "pos/testsupport/BackOfficeOrders.h"
 
 #include "core/conexao/SecretProtection.h"
 #include "platform/devices/sat/CfeKey.h"
@@ -278,4 +279,30 @@ TEST_F(SatSaleTest, ACardSalesVouchersFollowTheExtractAndAreConfirmed)
         if (c.startsWith(QLatin1String("qrcode(")) || c.startsWith(QLatin1String("cut(")))
             order << c.section(QLatin1Char('('), 0, 0);
     EXPECT_EQ(order, QStringList({"qrcode", "cut", "cut", "cut"})) << commands.join(' ').toStdString();
+}
+
+TEST_F(SatSaleTest, AnImportedOrderDeclaresItsLineDiscountsOnItsItemsAndNoneOnTheSubtotal)
+{
+    SeedBackOfficeOrders(db);
+    const OutcomeWith<int> made = MakeOrder(db, {{kRice, "2", "10"}, {kBeans, "1", "0.50"}}, kCash);
+    ASSERT_TRUE(made.ok()) << made.text().toStdString();
+    importOrders([this] {
+        f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
+        f->press(QStringLiteral("btnPrintEcf"));
+    });
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Deseja transmitir venda(s) marcada(s) ?")});
+    EXPECT_EQ(lastSale("POS_STATUS, ODS_ID, POS_VALUETOTGERAL, POS_VALUEDISCOUNT"),
+              QStringLiteral("C %1 60.29 5.68").arg(made.value));
+    EXPECT_EQ(value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", made.value}}).toString(),
+              QStringLiteral("S"));
+    const QByteArray xml = storedXml();
+    const EmittedCfe cfe = ReadEmittedCfe(xml);
+    QStringList items;
+    for (const EmittedCfeItem& item : cfe.items)
+        items << item.code + ":" + item.productValue.toPlain(2) + ":" + item.itemValue.toPlain(2);
+    EXPECT_EQ(items, (QStringList{"1:51.80:46.62", "2:8.49:7.99"}));
+    EXPECT_EQ(cfe.total.toPlain(2), QStringLiteral("54.61"));
+    EXPECT_FALSE(xml.contains("<vDescSubtot>")) << xml.toStdString();
+    ASSERT_EQ(cfe.payments.size(), 1);
+    EXPECT_EQ(cfe.payments[0].means + ":" + cfe.payments[0].value.toPlain(2), QStringLiteral("01:54.61"));
 }

@@ -5,6 +5,7 @@
 // a card through the fake gateway, instalments), on a terminal without a fiscal
 // device and on the virtual fiscal printer.
 #include "pos/forms/tests/SaleScreenFixture.h"
+#include "pos/testsupport/BackOfficeOrders.h"
 
 
 TEST_F(SaleScreenTest, ItemsByBarCodeAndCodeThenCashWithChange)
@@ -636,4 +637,47 @@ TEST_F(SaleScreenTest, TheBuyersDocumentFromTheIdleScreen)
     ASSERT_EQ(doc.rowCount(), 1);
     EXPECT_EQ(doc.value(0, 0).toString().trimmed() + "|" + doc.value(0, 1).toString().trimmed(),
               QStringLiteral("12345678909|JOAO DA SILVA"));
+}
+
+TEST_F(SaleScreenTest, AnOrderImportedOnTheFiscalPrinterAndNoneWhileTheZReductionIsDue)
+{
+    VirtualFiscalPrinterLine line;
+    line.printer().setClock(QDateTime(QDate::currentDate(), QTime(10, 0)), true);
+    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_TYPEEQUIPAMENT = 'E', PST_SATDLL = 0, PST_MODEL = 13, PST_TIMEOUT = '1', "
+                        "PST_PORT = :P WHERE PST_ID = 1"),
+         {{"P", line.port()}});
+    SeedBackOfficeOrders(db);
+    exec(QStringLiteral("UPDATE ITEMFIGUREAUDITING SET IFG_TRIBECF = 'F'"));
+    const auto importFirst = [this] {
+        importOrders([this] {
+            f->key(QStringLiteral("dbgImporSale"), Qt::Key_Space);
+            f->press(QStringLiteral("btnPrintEcf"));
+        });
+    };
+    const auto exported = [this](int order) {
+        return value(QStringLiteral("SELECT ODS_EXPORTED FROM ORDERSALE WHERE ODS_ID = :O"), {{"O", order}}).toString();
+    };
+    const OutcomeWith<int> first = MakeOrder(db, {{kRice, "2", "10"}}, kCash);
+    ASSERT_TRUE(first.ok()) << first.text().toStdString();
+    importFirst();
+    EXPECT_EQ(f->boxes().texts(), (QStringList{QStringLiteral("Deseja enviar venda(s) marcada(s) para o Emissor Fiscal ?"),
+                                               QStringLiteral("Deseja Sair do Ponto de Venda ?")}));
+    EXPECT_EQ(lastSale("POS_STATUS, ODS_ID, POS_VALUETOTGERAL, POS_VALUEDISCOUNT, POS_COO"),
+              QStringLiteral("C %1 51.80 5.18 %2").arg(first.value).arg(line.printer().coo()));
+    EXPECT_EQ(exported(first.value), QStringLiteral("S"));
+    const QString journal = line.printer().journal().join('\n');
+    EXPECT_TRUE(journal.contains(QStringLiteral("ARROZ TIPO 1 5KG"))) << journal.toStdString();
+    EXPECT_TRUE(journal.contains(QStringLiteral("5,18"))) << journal.toStdString();
+
+    // The next day, before its Z reduction: the order stays with the back office and
+    // no sale is written.
+    line.printer().setClock(QDateTime(QDate::currentDate().addDays(1), QTime(9, 0)), true);
+    const OutcomeWith<int> second = MakeOrder(db, {{kBeans, "1"}}, kCash);
+    ASSERT_TRUE(second.ok()) << second.text().toStdString();
+    const int sales = value(QStringLiteral("SELECT COUNT(*) FROM POINTSALE")).toInt();
+    importFirst();
+    EXPECT_TRUE(f->boxes().texts().contains(QStringLiteral("Faça a Redução Z para iniciar as Vendas do Dia!")))
+        << f->boxes().texts().join(" | ").toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM POINTSALE")).toInt(), sales);
+    EXPECT_EQ(exported(second.value), QStringLiteral("N"));
 }
