@@ -153,7 +153,7 @@ bool SintegraInvoiceRecords::LoadCompany()
 {
     m_company = m_connection.query(
         QStringLiteral("SELECT E.COP_DOC, E.COP_INSESTADUAL, E.COP_NAME, C.CIT_NAME, C.CIT_UF, E.COP_TELEPHONE1, "
-                       "E.COP_ADDRESS, E.COP_NUMBER, E.COP_NEIGHBOR, E.COP_CEP "
+                       "E.COP_ADDRESS, E.COP_NUMBER, E.COP_COMPLETION, E.COP_NEIGHBOR, E.COP_CEP "
                        "FROM COMPANY E LEFT JOIN CITY C ON C.CIT_ID = E.CIT_ID WHERE E.COP_ID = :COMPANY"),
         {{QStringLiteral("COMPANY"), m_run.company}});
     return !m_company.isEmpty();
@@ -187,7 +187,7 @@ void SintegraInvoiceRecords::FillRecord11()
 {
     const DbResult& c = m_company;
     SintegraRecord r(QStringLiteral("11"));
-    r.set("LOGRADOURO", S(c, 0, "COP_ADDRESS")).set("NUMERO", S(c, 0, "COP_NUMBER")).set("COMPLEMENTO", QString())
+    r.set("LOGRADOURO", S(c, 0, "COP_ADDRESS")).set("NUMERO", S(c, 0, "COP_NUMBER")).set("COMPLEMENTO", m_run.complement ? S(c, 0, "COP_COMPLETION") : QString())
         .set("BAIRRO", S(c, 0, "COP_NEIGHBOR")).set("CEP", S(c, 0, "COP_CEP")).set("CONTATO", m_run.responsible)
         .set("TELEFONE", S(c, 0, "COP_TELEPHONE1"));
     m_file.add(r);
@@ -425,7 +425,7 @@ bool SintegraInvoiceRecords::AddRecord54Buy()
         "WHERE D.DVB_STATUS <> 'I' AND COALESCE(D.DVB_MODELNFE, '') NOT IN %1 %2 "
         "ORDER BY D.DVB_ID, D.DVB_NUMBER, P.PRD_CODFISCAL, F.CFO_CODE, I.IDB_ID");
     QVariantMap params;
-    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, 0, params);
+    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, m_run.number, params);
     const DbResult items = m_connection.query(sql.arg(QString::fromLatin1(kTransportModels), where), params);
 
     bool ok = true;
@@ -479,7 +479,7 @@ bool SintegraInvoiceRecords::AddRecord54Sale()
         "WHERE D.DVS_STATUS <> 'I' %1 "
         "ORDER BY D.DVS_ID, D.DVS_NUMBER, PR.PRD_CODFISCAL, I.IDS_ID");
     QVariantMap params;
-    const QString where = Conditions("D", "DVS_DATE", "DVS_NUMBER", m_run.company, m_run.start, m_run.end, 0, params);
+    const QString where = Conditions("D", "DVS_DATE", "DVS_NUMBER", m_run.company, m_run.start, m_run.end, m_run.number, params);
     const DbResult items = m_connection.query(sql.arg(where), params);
 
     bool ok = true;
@@ -532,7 +532,7 @@ bool SintegraInvoiceRecords::AddRecord70()
         "D.DVB_MODELNFE, D.DVB_SERIE, F.CFO_CODE, I.IDB_ALIQICMS "
         "ORDER BY F.CFO_CODE DESC, D.DVB_ID");
     QVariantMap params;
-    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, 0, params);
+    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, m_run.number, params);
     const DbResult t = m_connection.query(sql.arg(StateRegistration("S.SUP"), QString::fromLatin1(kTransportModels), where), params);
     bool ok = true;
     for (int i = 0; i < t.rowCount(); ++i) {

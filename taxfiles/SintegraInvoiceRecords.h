@@ -34,6 +34,8 @@ struct SintegraRun {
     QString finality = QStringLiteral("1");
     QString responsible;
     QDate inventoryStart, inventoryEnd;
+    int number = 0;              // above 0: that document number only (items and transport too)
+    bool complement = false;     // record 11 carries the company's address complement
 };
 
 class SintegraInvoiceRecords
