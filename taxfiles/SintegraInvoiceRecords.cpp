@@ -4,8 +4,12 @@
 #include "platform/base/TivraError.h"
 #include "platform/db/DbConnection.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QVariantMap>
+
+#include <map>
+#include <tuple>
 
 using sintegra::SintegraRecord;
 
@@ -676,49 +680,134 @@ bool SintegraInvoiceRecords::UpdateCounterSerials()
     }
 }
 
+const DbResult& SintegraInvoiceRecords::dayItems()
+{
+    if (!m_dayItemsRead) {
+        m_dayItems = m_connection.query(
+            QStringLiteral("SELECT SYS_DATE, POS_NUMBERSERECF, PRD_ID, POS_COO, IPS_ID, PST_ID, PRD_CODFISCAL, PRD_NCM, "
+                           "PRD_DESCRIPTION, PRD_EMBSALE, IPS_QUANTIDY, IPS_VALUETOT, IPS_VALUEBC, IPS_ST, IPS_VALUEICMS "
+                           "FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE)"),
+            {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+             {QStringLiteral("END_DATE"), m_lastZ}});
+        m_dayItemsRead = true;
+    }
+    return m_dayItems;
+}
+
+namespace {
+
+// A day item's columns by position, looked up once.
+struct DayColumns {
+    int date, serial, product, coo, item, terminal, code, ncm, description, unit, quantity, value, base, st, icms;
+    explicit DayColumns(const DbResult& r)
+        : date(r.columnIndex("SYS_DATE")), serial(r.columnIndex("POS_NUMBERSERECF")), product(r.columnIndex("PRD_ID")),
+          coo(r.columnIndex("POS_COO")), item(r.columnIndex("IPS_ID")), terminal(r.columnIndex("PST_ID")),
+          code(r.columnIndex("PRD_CODFISCAL")), ncm(r.columnIndex("PRD_NCM")), description(r.columnIndex("PRD_DESCRIPTION")),
+          unit(r.columnIndex("PRD_EMBSALE")), quantity(r.columnIndex("IPS_QUANTIDY")), value(r.columnIndex("IPS_VALUETOT")),
+          base(r.columnIndex("IPS_VALUEBC")), st(r.columnIndex("IPS_ST")), icms(r.columnIndex("IPS_VALUEICMS"))
+    {
+    }
+};
+
+Money Amount(const QVariant& v)
+{
+    if (!v.isValid())
+        return Money();
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>();
+    return Money::fromDoubleRounded(v.toDouble());
+}
+
+bool WholeNumber(const QString& st)
+{
+    if (st.isEmpty())
+        return false;
+    for (const QChar c : st)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// A day's or month's sums of one product and tax situation. Quantities and ICMS
+// come as floating values and are summed as such, then rounded once.
+struct ItemSums {
+    int first = 0; // the first row of the group
+    double quantity = 0, icms = 0;
+    Money value, base;
+};
+
+} // namespace
+
 bool SintegraInvoiceRecords::AddRecord60D()
 {
     if (!m_lastZ.isValid())
         return true;
-    // The day's items summed per serial, product and situation; a rate's item value
-    // raised by its stored difference.
-    const DbResult d = m_connection.query(
-        QStringLiteral(
-            "SELECT X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_CODFISCAL, X.IPS_ST, MIN(X.PRD_NCM) AS PRD_NCM, "
-            "MIN(X.PRD_DESCRIPTION) AS PRD_DESCRIPTION, MIN(X.PRD_EMBSALE) AS PRD_EMBSALE, "
-            "CAST(SUM(X.IPS_QUANTIDY) AS DECIMAL(18,4)) AS IPS_QUANTIDY, CAST(SUM(X.VALUE_TOT) AS DECIMAL(18,4)) AS IPS_VALUETOT, "
-            "CAST(SUM(COALESCE(X.IPS_VALUEBC, 0)) AS DECIMAL(18,4)) AS IPS_VALUEBC, "
-            "CAST(SUM(COALESCE(X.IPS_VALUEICMS, 0)) AS DECIMAL(18,4)) AS IPS_VALUEICMS "
-            "FROM (SELECT R.*, COALESCE(R.IPS_VALUETOT, 0) + CASE WHEN R.IPS_ST SIMILAR TO '[0-9]+' THEN "
-            "  COALESCE((SELECT SUM(T.IPS_VALUETOT) FROM DIFF60_TMP T WHERE T.PRD_ID = R.PRD_ID AND T.SYS_DATE = R.SYS_DATE "
-            "   AND T.POS_COO = R.POS_COO AND T.IPS_ID = R.IPS_ID AND T.PST_ID = R.PST_ID "
-            "   AND T.RDA_ALIQUOTA = CAST(R.IPS_ST AS DECIMAL(10,2)) AND T.IPS_ITEM = 'N'), 0) ELSE 0 END AS VALUE_TOT "
-            "  FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE) R) X "
-            "GROUP BY X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_ID, X.PRD_CODFISCAL, X.IPS_ST "
-            "ORDER BY X.IPS_ST, X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_CODFISCAL"),
-        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
-         {QStringLiteral("END_DATE"), m_lastZ}});
+    const DbResult& items = dayItems();
+    const DayColumns c(items);
+    // A rate's item value raised by its stored difference.
+    QHash<QString, Money> differences;
+    const DbResult diff = m_connection.query(
+        QStringLiteral("SELECT PRD_ID, SYS_DATE, POS_COO, IPS_ID, PST_ID, RDA_ALIQUOTA, "
+                       "CAST(SUM(IPS_VALUETOT) AS DECIMAL(18,4)) AS IPS_VALUETOT FROM DIFF60_TMP "
+                       "WHERE IPS_ITEM = 'N' AND SYS_DATE BETWEEN :START_DATE AND :END_DATE "
+                       "GROUP BY PRD_ID, SYS_DATE, POS_COO, IPS_ID, PST_ID, RDA_ALIQUOTA"),
+        {{QStringLiteral("START_DATE"), m_run.start}, {QStringLiteral("END_DATE"), m_lastZ}});
+    const auto key = [](const QVariant& product, const QVariant& date, const QVariant& coo, const QVariant& item,
+                        const QVariant& terminal, Money rate) {
+        return QStringLiteral("%1|%2|%3|%4|%5|%6")
+            .arg(product.toString(), date.toDate().toString(Qt::ISODate), coo.toString(), item.toString(), terminal.toString(),
+                 rate.toPlain(2));
+    };
+    for (int i = 0; i < diff.rowCount(); ++i)
+        differences.insert(key(diff.value(i, "PRD_ID"), diff.value(i, "SYS_DATE"), diff.value(i, "POS_COO"),
+                               diff.value(i, "IPS_ID"), diff.value(i, "PST_ID"), M(diff, i, "RDA_ALIQUOTA")),
+                           M(diff, i, "IPS_VALUETOT"));
+
+    // Summed per day, serial, product and situation, in the order of situation, day,
+    // serial and code.
+    using GroupKey = std::tuple<QString, QDate, QString, QString, qint64>; // st, day, serial, code, product
+    std::map<GroupKey, ItemSums> groups;
+    for (int i = 0; i < items.rowCount(); ++i) {
+        const QString st = items.value(i, c.st).toString().trimmed();
+        const GroupKey k{st, items.value(i, c.date).toDate(), items.value(i, c.serial).toString().trimmed(),
+                         items.value(i, c.code).toString().trimmed(), items.value(i, c.product).toLongLong()};
+        auto [it, added] = groups.try_emplace(k);
+        ItemSums& sums = it->second;
+        if (added)
+            sums.first = i;
+        Money value = Amount(items.value(i, c.value));
+        if (WholeNumber(st) && !differences.isEmpty())
+            value += differences.value(key(items.value(i, c.product), items.value(i, c.date), items.value(i, c.coo),
+                                           items.value(i, c.item), items.value(i, c.terminal), Money::fromInt(st.toLongLong())));
+        sums.quantity += items.value(i, c.quantity).toDouble();
+        sums.icms += items.value(i, c.icms).toDouble();
+        sums.value += value;
+        sums.base += Amount(items.value(i, c.base));
+    }
+
     bool ok = true;
-    for (int i = 0; i < d.rowCount(); ++i) {
-        const QString st = S(d, i, "IPS_ST");
-        const QString product = S(d, i, "PRD_CODFISCAL");
+    for (const auto& [k, sums] : groups) {
+        const int i = sums.first;
+        const QString& st = std::get<0>(k);
+        const QString& product = std::get<3>(k);
         const QString failure = QStringLiteral("Erro ao gerar Registro 60D ( Produto:") + product
-            + QStringLiteral(" Número:") + S(d, i, "POS_NUMBERSERECF") + QStringLiteral(")");
+            + QStringLiteral(" Número:") + std::get<2>(k) + QStringLiteral(")");
         SintegraRecord r(QStringLiteral("60D"));
-        r.set("DATA", D(d, i, "SYS_DATE")).set("SERIE_ECF", S(d, i, "POS_NUMBERSERECF")).set("PRODUTO", product)
-            .set("QUANTIDADE", M(d, i, "IPS_QUANTIDY")).set("VALOR", M(d, i, "IPS_VALUETOT"))
-            .set("BASE_ICMS", M(d, i, "IPS_VALUEBC")).set("SITUACAO", SituationOf(st)).set("VALOR_ICMS", M(d, i, "IPS_VALUEICMS"));
+        r.set("DATA", std::get<1>(k)).set("SERIE_ECF", std::get<2>(k)).set("PRODUTO", product)
+            .set("QUANTIDADE", Money::fromDoubleRounded(sums.quantity)).set("VALOR", sums.value)
+            .set("BASE_ICMS", sums.base).set("SITUACAO", SituationOf(st)).set("VALOR_ICMS", Money::fromDoubleRounded(sums.icms));
         if (!add(r, failure)) {
             ok = false;
             continue;
         }
         bool integer = false;
         const int rate = st.toInt(&integer);
-        const QString ncm = S(d, i, "PRD_NCM");
+        const QString ncm = items.value(i, c.ncm).toString().trimmed();
         SintegraRecord p(QStringLiteral("75"));
-        p.set("DATA_INICIAL", D(d, i, "SYS_DATE")).set("DATA_FINAL", m_lastZ).set("PRODUTO", product)
-            .set("NCM", ncm.isEmpty() ? QStringLiteral("00000000") : ncm).set("DESCRICAO", S(d, i, "PRD_DESCRIPTION"))
-            .set("UNIDADE", S(d, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
+        p.set("DATA_INICIAL", std::get<1>(k)).set("DATA_FINAL", m_lastZ).set("PRODUTO", product)
+            .set("NCM", ncm.isEmpty() ? QStringLiteral("00000000") : ncm)
+            .set("DESCRICAO", items.value(i, c.description).toString().trimmed())
+            .set("UNIDADE", items.value(i, c.unit).toString().trimmed()).set("ALIQUOTA_IPI", Money())
             .set("ALIQUOTA_ICMS", integer ? Money::fromInt(rate) : Money()).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
         ok &= add(p, failure);
     }
@@ -729,22 +818,20 @@ bool SintegraInvoiceRecords::AddRecord60I()
 {
     if (!m_lastZ.isValid())
         return true;
-    const DbResult items = m_connection.query(
-        QStringLiteral("SELECT SYS_DATE, POS_NUMBERSERECF, POS_COO, IPS_ID, PRD_CODFISCAL, "
-                       "CAST(IPS_QUANTIDY AS DECIMAL(18,4)) AS IPS_QUANTIDY, IPS_VALUETOT, IPS_VALUEBC, IPS_ST, "
-                       "CAST(IPS_VALUEICMS AS DECIMAL(18,4)) AS IPS_VALUEICMS FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE)"),
-        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
-         {QStringLiteral("END_DATE"), m_lastZ}});
+    const DbResult& items = dayItems();
+    const DayColumns c(items);
     bool ok = true;
     for (int i = 0; i < items.rowCount(); ++i) {
+        const QString product = items.value(i, c.code).toString().trimmed();
         SintegraRecord r(QStringLiteral("60I"));
-        r.set("DATA", D(items, i, "SYS_DATE")).set("SERIE_ECF", S(items, i, "POS_NUMBERSERECF")).set("MODELO", "2D")
-            .set("COO", items.value(i, "POS_COO").toLongLong()).set("ITEM", items.value(i, "IPS_ID").toLongLong())
-            .set("PRODUTO", S(items, i, "PRD_CODFISCAL")).set("QUANTIDADE", M(items, i, "IPS_QUANTIDY"))
-            .set("VALOR", M(items, i, "IPS_VALUETOT")).set("BASE_ICMS", M(items, i, "IPS_VALUEBC"))
-            .set("SITUACAO", SituationOf(S(items, i, "IPS_ST"))).set("VALOR_ICMS", M(items, i, "IPS_VALUEICMS"));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60I ( Produto:") + S(items, i, "PRD_CODFISCAL")
-                         + QStringLiteral(" Número COO:") + S(items, i, "POS_COO") + QStringLiteral(")"));
+        r.set("DATA", items.value(i, c.date).toDate()).set("SERIE_ECF", items.value(i, c.serial).toString().trimmed())
+            .set("MODELO", "2D").set("COO", items.value(i, c.coo).toLongLong()).set("ITEM", items.value(i, c.item).toLongLong())
+            .set("PRODUTO", product).set("QUANTIDADE", Amount(items.value(i, c.quantity)))
+            .set("VALOR", Amount(items.value(i, c.value))).set("BASE_ICMS", Amount(items.value(i, c.base)))
+            .set("SITUACAO", SituationOf(items.value(i, c.st).toString().trimmed()))
+            .set("VALOR_ICMS", Amount(items.value(i, c.icms)));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60I ( Produto:") + product + QStringLiteral(" Número COO:")
+                         + items.value(i, c.coo).toString().trimmed() + QStringLiteral(")"));
     }
     return ok;
 }
@@ -753,23 +840,26 @@ bool SintegraInvoiceRecords::AddRecord60R()
 {
     if (!m_lastZ.isValid())
         return true;
-    const DbResult m = m_connection.query(
-        QStringLiteral("SELECT EXTRACT(YEAR FROM R.SYS_DATE) AS Y, EXTRACT(MONTH FROM R.SYS_DATE) AS M, R.PRD_CODFISCAL, "
-                       "R.IPS_ST, CAST(SUM(R.IPS_QUANTIDY) AS DECIMAL(18,4)) AS IPS_QUANTIDY, "
-                       "CAST(SUM(COALESCE(R.IPS_VALUETOT, 0)) AS DECIMAL(18,4)) AS IPS_VALUETOT, "
-                       "CAST(SUM(COALESCE(R.IPS_VALUEBC, 0)) AS DECIMAL(18,4)) AS IPS_VALUEBC "
-                       "FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE) R "
-                       "GROUP BY 1, 2, R.PRD_ID, R.PRD_CODFISCAL, R.IPS_ST ORDER BY 1, 2, R.PRD_CODFISCAL, R.IPS_ST"),
-        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
-         {QStringLiteral("END_DATE"), m_lastZ}});
+    const DbResult& items = dayItems();
+    const DayColumns c(items);
+    // The month's sums per product and situation, in the order of month, code and situation.
+    using GroupKey = std::tuple<int, int, QString, QString, qint64>; // year, month, code, st, product
+    std::map<GroupKey, ItemSums> groups;
+    for (int i = 0; i < items.rowCount(); ++i) {
+        const QDate day = items.value(i, c.date).toDate();
+        ItemSums& sums = groups[{day.year(), day.month(), items.value(i, c.code).toString().trimmed(),
+                                 items.value(i, c.st).toString().trimmed(), items.value(i, c.product).toLongLong()}];
+        sums.quantity += items.value(i, c.quantity).toDouble();
+        sums.value += Amount(items.value(i, c.value));
+        sums.base += Amount(items.value(i, c.base));
+    }
     bool ok = true;
-    for (int i = 0; i < m.rowCount(); ++i) {
-        const QString month = QStringLiteral("%1%2").arg(m.value(i, "M").toInt(), 2, 10, QLatin1Char('0')).arg(m.value(i, "Y").toInt());
+    for (const auto& [k, sums] : groups) {
+        const QString month = QStringLiteral("%1%2").arg(std::get<1>(k), 2, 10, QLatin1Char('0')).arg(std::get<0>(k));
         SintegraRecord r(QStringLiteral("60R"));
-        r.set("MES_ANO", month).set("PRODUTO", S(m, i, "PRD_CODFISCAL")).set("QUANTIDADE", M(m, i, "IPS_QUANTIDY"))
-            .set("VALOR", M(m, i, "IPS_VALUETOT")).set("BASE_ICMS", M(m, i, "IPS_VALUEBC"))
-            .set("SITUACAO", SituationOf(S(m, i, "IPS_ST")));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60R ( Produto:") + S(m, i, "PRD_CODFISCAL") + QStringLiteral(")"));
+        r.set("MES_ANO", month).set("PRODUTO", std::get<2>(k)).set("QUANTIDADE", Money::fromDoubleRounded(sums.quantity))
+            .set("VALOR", sums.value).set("BASE_ICMS", sums.base).set("SITUACAO", SituationOf(std::get<3>(k)));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60R ( Produto:") + std::get<2>(k) + QStringLiteral(")"));
     }
     return ok;
 }

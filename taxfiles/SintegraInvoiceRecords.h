@@ -91,6 +91,9 @@ private:
     QList<Totals> perDocumentAndCfop(const DbResult& rows, bool purchase) const;
     bool add(const sintegra::SintegraRecord& record, const QString& failure);
     void extraItems(const DbResult& extra, bool purchase, const QString& cfop, bool& ok);
+    // The coupon items of the period up to the last Z date (SP_RECORD60), read once
+    // for 60D, 60I and 60R.
+    const DbResult& dayItems();
 
     DbConnection& m_connection;
     sintegra::SintegraFile& m_file;
@@ -99,4 +102,6 @@ private:
     DbResult m_buy;
     DbResult m_sale;
     QDate m_lastZ;
+    DbResult m_dayItems;
+    bool m_dayItemsRead = false;
 };

@@ -25,7 +25,9 @@ AS
    (POS_TYPEEQPT 'E') of a terminal that closed that day with an active Z
    reduction. The serial number is the reduction's (the last active one of the
    terminal's day), so every item meets the 60M record of its printer and day;
-   the day's reductions are read once, not once per item. The reversal row of a
+   the day's reductions are read once, not once per item (and the coupons of
+   each found by terminal and day: the company's index would walk all of them
+   for every reduction, hence COP_ID + 0). The reversal row of a
    cancelled item is no item; the cancelled item itself, and every item of a
    cancelled coupon, carry the situation 'CANC'. A one-letter situation (F, I, N) is given doubled ("FF"), the
    form the record writer reads. */
@@ -42,7 +44,8 @@ BEGIN
               AND COALESCE(Z.RDZ_STATUS, 'A') = 'A'
             GROUP BY Z.PST_ID, Z.COP_ID, Z.SYS_DATE) LAST_Z
       JOIN READZDAY RDZ ON RDZ.RDZ_ID = LAST_Z.RDZ_ID AND RDZ.PST_ID = LAST_Z.PST_ID
-      JOIN POINTSALE POS ON POS.PST_ID = LAST_Z.PST_ID AND POS.COP_ID = LAST_Z.COP_ID AND POS.SYS_DATE = LAST_Z.SYS_DATE
+      JOIN POINTSALE POS ON POS.PST_ID = LAST_Z.PST_ID AND POS.SYS_DATE = LAST_Z.SYS_DATE
+                         AND POS.COP_ID + 0 = LAST_Z.COP_ID
       JOIN ITEMPOINTSALE IPS ON IPS.POS_ID = POS.POS_ID AND IPS.PST_ID = POS.PST_ID
       JOIN PRODUCT PRD ON PRD.PRD_ID = IPS.PRD_ID
       WHERE COALESCE(POS.POS_TYPEEQPT, 'E') = 'E' AND IPS.IPS_VALUEUNIT > 0

@@ -201,6 +201,14 @@ TEST_F(SintegraInvoices, CounterDaysGiveTheirReductionsRatesAndItems)
              "IPS_ST) VALUES (3, 1, 1, 3, 2, 1, 5, 5, 'F')",
              "INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, IPS_VALUETOT, "
              "IPS_ST) VALUES (4, 2, 1, 1, 1, 1, 5, 5, '17')",
+             // A stored rate difference raises the day's value of the first item; one of
+             // another kind ('S') and one of another rate do not.
+             "INSERT INTO DIFF60_TMP (SYS_DATE, PRD_ID, PST_ID, POS_COO, IPS_ID, IPS_ITEM, RDA_ALIQUOTA, IPS_VALUETOT) "
+             "VALUES ('2026-11-10', 1, 1, 150, 1, 'N', 17, 0.05)",
+             "INSERT INTO DIFF60_TMP (SYS_DATE, PRD_ID, PST_ID, POS_COO, IPS_ID, IPS_ITEM, RDA_ALIQUOTA, IPS_VALUETOT) "
+             "VALUES ('2026-11-10', 1, 1, 150, 1, 'S', 17, 1)",
+             "INSERT INTO DIFF60_TMP (SYS_DATE, PRD_ID, PST_ID, POS_COO, IPS_ID, IPS_ITEM, RDA_ALIQUOTA, IPS_VALUETOT) "
+             "VALUES ('2026-11-10', 1, 1, 150, 2, 'N', 7, 1)",
          })
         exec(QString::fromUtf8(sql));
 
@@ -238,7 +246,7 @@ TEST_F(SintegraInvoices, CounterDaysGiveTheirReductionsRatesAndItems)
                    "A BE0101|1700|000000005000",
                    "A BE0101|CANC|000000000500",
                    "A BE0101|F|000000001000",
-                   "D BE0101|P001|0000000003000|0000000000003000|0000000000003000|1700|0000000000510",
+                   "D BE0101|P001|0000000003000|0000000000003005|0000000000003000|1700|0000000000510",
                    "D BE0101|P002|0000000001000|0000000000000500|0000000000000000|F|0000000000000",
                    "I BE0101|000150|001|P001|0000000002000|0000000002000|1700",
                    "I BE0101|000150|002|P001|0000000001000|0000000001000|1700",
