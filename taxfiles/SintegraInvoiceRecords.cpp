@@ -5,7 +5,6 @@
 #include "platform/db/DbConnection.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QVariantMap>
 
 #include <map>
@@ -48,9 +47,31 @@ QString Conditions(const char* alias, const char* dateColumn, const char* number
     return where;
 }
 
+// A value by column name, the name's position remembered between calls (names are
+// the literals of this file): the builders read some twenty columns of every row.
+const QVariant& V(const DbResult& r, int row, const char* column)
+{
+    struct Hit {
+        const DbColumn* columns = nullptr;
+        const char* name = nullptr;
+        int index = -1;
+    };
+    static thread_local Hit cache[128];
+    Hit& hit = cache[(reinterpret_cast<quintptr>(column) >> 2) % 128];
+    const DbColumn* columns = r.columns().constData();
+    if (hit.columns != columns || hit.name != column || hit.index < 0 || hit.index >= r.columnCount()
+        || r.columns()[hit.index].name != QLatin1String(column)) {
+        const int index = r.columnIndex(column);
+        if (index < 0)
+            return r.value(row, column); // throws, naming the column
+        hit = {columns, column, index};
+    }
+    return r.value(row, hit.index);
+}
+
 Money M(const DbResult& r, int row, const char* column)
 {
-    const QVariant& v = r.value(row, column);
+    const QVariant& v = V(r, row, column);
     if (!v.isValid())
         return Money();
     if (v.metaType() == QMetaType::fromType<Money>())
@@ -60,22 +81,25 @@ Money M(const DbResult& r, int row, const char* column)
 
 QString S(const DbResult& r, int row, const char* column)
 {
-    return r.value(row, column).toString().trimmed();
+    return V(r, row, column).toString().trimmed();
 }
 
 // A state registration as the file takes it: without blanks, parentheses and , - . /
 // ("ISENTO" stays as it is).
 QString IE(const DbResult& r, int row, const char* column)
 {
-    QString v = S(r, row, column);
-    static const QRegularExpression punctuation(QStringLiteral("[\\s().,/-]"));
-    v.remove(punctuation);
-    return v;
+    const QString v = S(r, row, column);
+    QString out;
+    out.reserve(v.size());
+    for (const QChar c : v)
+        if (!c.isSpace() && !QStringView(u"().,/-").contains(c))
+            out += c;
+    return out;
 }
 
 QDate D(const DbResult& r, int row, const char* column)
 {
-    return r.value(row, column).toDate();
+    return V(r, row, column).toDate();
 }
 
 QString Situation(const QString& status, bool denied)
@@ -175,6 +199,14 @@ bool SintegraInvoiceRecords::add(const SintegraRecord& record, const QString& fa
     }
 }
 
+bool SintegraInvoiceRecords::addProduct(const SintegraRecord& record, const QString& code, const QString& failure)
+{
+    const bool added = add(record, failure);
+    if (added)
+        m_products.insert(code);
+    return added;
+}
+
 void SintegraInvoiceRecords::FillRecord10()
 {
     const DbResult& c = m_company;
@@ -229,7 +261,7 @@ bool SintegraInvoiceRecords::ProcessSale(int company, const QDate& start, int nu
 // A document's own amounts (insurance, FCP, freight, expenses) count on its first row.
 static bool FirstOfDocument(const DbResult& rows, int row, const char* key)
 {
-    return row == 0 || rows.value(row, key) != rows.value(row - 1, key);
+    return row == 0 || V(rows, row, key) != V(rows, row - 1, key);
 }
 
 bool SintegraInvoiceRecords::AddRecord50Buy()
@@ -283,7 +315,7 @@ QList<SintegraInvoiceRecords::Totals> SintegraInvoiceRecords::perDocumentAndCfop
     QList<Totals> out;
     for (int i = 0; i < rows.rowCount(); ++i) {
         const bool firstOfDocument = FirstOfDocument(rows, i, key);
-        if (firstOfDocument || rows.value(i, "CFO_CODE") != rows.value(i - 1, "CFO_CODE"))
+        if (firstOfDocument || V(rows, i, "CFO_CODE") != V(rows, i - 1, "CFO_CODE"))
             out.append(Totals{i, {}, {}, {}, {}, {}});
         Totals& t = out.last();
         if (purchase) {
@@ -448,13 +480,13 @@ bool SintegraInvoiceRecords::AddRecord54Buy()
             .set("VALOR_IPI", M(items, i, "IPI")).set("ALIQUOTA", M(items, i, "ALIQUOTA"));
         const bool added = add(r, QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ") + number);
         ok &= added;
-        if (added && !product.isEmpty()) {
+        if (added && !product.isEmpty() && !m_products.contains(product)) {
             SintegraRecord p(QStringLiteral("75"));
             p.set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end).set("PRODUTO", product)
                 .set("NCM", S(items, i, "NCM")).set("DESCRICAO", S(items, i, "PRD_DESCRIPTION"))
                 .set("UNIDADE", S(items, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
                 .set("ALIQUOTA_ICMS", M(items, i, "ALIQUOTA")).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
-            ok &= add(p, QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ") + number);
+            ok &= addProduct(p, product, QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ") + number);
         }
         const bool last = i + 1 == items.rowCount() || FirstOfDocument(items, i + 1, "DOC_ID");
         if (last) {
@@ -501,13 +533,13 @@ bool SintegraInvoiceRecords::AddRecord54Sale()
             .set("VALOR_IPI", M(items, i, "IPI")).set("ALIQUOTA", M(items, i, "ALIQUOTA"));
         const bool added = add(r, QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ") + number);
         ok &= added;
-        if (added && !product.isEmpty()) {
+        if (added && !product.isEmpty() && !m_products.contains(product)) {
             SintegraRecord p(QStringLiteral("75"));
             p.set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end).set("PRODUTO", product)
                 .set("NCM", S(items, i, "NCM")).set("DESCRICAO", S(items, i, "PRD_DESCRIPTION"))
                 .set("UNIDADE", S(items, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
                 .set("ALIQUOTA_ICMS", M(items, i, "ALIQUOTA")).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
-            ok &= add(p, QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ") + number);
+            ok &= addProduct(p, product, QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ") + number);
         }
         if (i + 1 == items.rowCount() || FirstOfDocument(items, i + 1, "DOC_ID")) {
             QList<QVariant> values(items.row(i).begin(), items.row(i).end());
@@ -625,7 +657,7 @@ bool SintegraInvoiceRecords::AddRecord60M()
             SintegraRecord r(QStringLiteral("60M"));
             r.set("DATA", D(z, i, "SYS_DATE")).set("SERIE_ECF", S(z, i, "RDZ_NUMSERIE"))
                 .set("ORDEM_ECF", qint64(S(z, i, "RDZ_NUMECF").toLongLong())).set("MODELO", "2D")
-                .set("COO_INICIAL", z.value(i, "RDZ_COOINI").toLongLong()).set("COO_FINAL", z.value(i, "RDZ_COO").toLongLong())
+                .set("COO_INICIAL", V(z, i, "RDZ_COOINI").toLongLong()).set("COO_FINAL", V(z, i, "RDZ_COO").toLongLong())
                 .set("CRZ", qint64(S(z, i, "RDZ_CRZ").toLongLong())).set("CRO", qint64(S(z, i, "RDZ_CRO").toLongLong()))
                 .set("VENDA_BRUTA", M(z, i, "RDZ_SALEBRT")).set("TOTAL_GERAL", M(z, i, "RDZ_SALETOT"));
             ok &= add(r, failure);
@@ -800,6 +832,8 @@ bool SintegraInvoiceRecords::AddRecord60D()
             ok = false;
             continue;
         }
+        if (m_products.contains(product))
+            continue;
         bool integer = false;
         const int rate = st.toInt(&integer);
         const QString ncm = items.value(i, c.ncm).toString().trimmed();
@@ -809,7 +843,7 @@ bool SintegraInvoiceRecords::AddRecord60D()
             .set("DESCRICAO", items.value(i, c.description).toString().trimmed())
             .set("UNIDADE", items.value(i, c.unit).toString().trimmed()).set("ALIQUOTA_IPI", Money())
             .set("ALIQUOTA_ICMS", integer ? Money::fromInt(rate) : Money()).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
-        ok &= add(p, failure);
+        ok &= addProduct(p, product, failure);
     }
     return ok;
 }
