@@ -4,7 +4,10 @@
 // (WriteSintegraFile) beside the bare SELECT of the same rows through platform/db (the
 // purchases' and sales' items with their parties and products, the reductions with
 // their rate rows, the coupon items, the stock rows) plus writing the same bytes raw
-// (aim: at most 1.5 times). The two sides take turns; the best round of each counts.
+// (aim: at most 1.5 times); the SPED Fiscal file of the month's purchases
+// (GenerateSpedFiscal) likewise, beside the bare SELECT of the purchases' items with
+// their suppliers and products and the company. The two sides take turns; the best
+// round of each counts.
 // Prints the figures and the ratio; asserts nothing.
 //     build/bench/bench_tax_files [documents] [rounds]
 
@@ -16,6 +19,7 @@
 #include "platform/taxfiles/SintegraLayout.h"
 #include "taxfiles/SintegraInvoiceRecords.h"
 #include "taxfiles/SintegraRunner.h"
+#include "taxfiles/SpedFiscalFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -152,43 +157,50 @@ SintegraRequest Request()
     return r;
 }
 
-// The rows the file is made of, read once each, as plain queries.
-qint64 BareSelect(DbConnection& db)
+// The rows each file is made of, read once each, as plain queries.
+const char* const kCompanyRows =
+    "SELECT E.COP_DOC, E.COP_INSESTADUAL, E.COP_NAME, C.CIT_NAME, C.CIT_UF, E.COP_TELEPHONE1, E.COP_ADDRESS, "
+    "E.COP_NUMBER, E.COP_NEIGHBOR, E.COP_CEP FROM COMPANY E LEFT JOIN CITY C ON C.CIT_ID = E.CIT_ID WHERE E.COP_ID = :C";
+const char* const kPurchaseRows =
+    "SELECT D.DVB_ID, D.DVB_NUMBER, D.DVB_STATUS, D.DVB_DATEDELIVERY, D.DVB_THIRD, D.DVB_MODELNFE, D.DVB_SERIE, "
+    "D.DVB_VALUEBCICMSST, D.DVB_VALUEFCPST, D.DVB_VALUESEG, D.DVB_VALUEFRETE, D.DVB_VALUEDESP, D.DVB_PREPAID, "
+    "S.SUP_DOC, S.SUP_INSESTADUAL, C.CIT_UF, F.CFO_CODE, I.IDB_CST, I.IDB_QUANTIDY, I.IDB_NCM, I.IDB_VALUETOT, "
+    "I.IDB_VALUEUNITDISCOUNT, I.IDB_BCICMS, I.IDB_BCST, I.IDB_ALIQICMS, I.IDB_VALUEICMS, I.IDB_VALUEUNITICMSFONT, "
+    "I.IDB_VALUEUNITIPIENTR, P.PRD_CODFISCAL, P.PRD_DESCRIPTION, P.PRD_EMBSALE "
+    "FROM ITEMDRIVEBUY I JOIN DRIVEBUY D ON D.DVB_ID = I.DVB_ID JOIN SUPPLIER S ON S.SUP_ID = D.SUP_ID "
+    "LEFT JOIN CITY C ON C.CIT_ID = S.CIT_ID JOIN PRODUCT P ON P.PRD_ID = I.PRD_ID "
+    "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+    "WHERE D.COP_ID = :C AND D.DVB_DATEDELIVERY BETWEEN :S AND :E";
+const char* const kSintegraRows[] = {
+    kCompanyRows, kPurchaseRows,
+    "SELECT D.DVS_ID, D.DVS_NUMBER, D.DVS_STATUS, D.DVS_DATE, D.DVS_SERIE, D.DVS_VALUEICMSST, D.DVS_VALUEBCICMSST, "
+    "D.DVS_VALUEDESP, D.DVS_VALUEFRETE, D.DVS_VALUESEG, P.PEO_DOC, P.PEO_INSESTADUAL, C.CIT_UF, F.CFO_CODE, "
+    "I.IDS_CST, I.IDS_QUANTIDY, I.IDS_NCM, I.IDS_VALUETOT, I.IDS_VALUEDISCOUNT, I.IDS_BCICMS, I.IDS_BCST, "
+    "I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT, I.IDS_VALUEICMS, I.IDS_ICMSST, I.IDS_VALUEIPI, R.PRD_CODFISCAL, "
+    "R.PRD_DESCRIPTION, R.PRD_EMBSALE "
+    "FROM ITEMDRIVESALE I JOIN DRIVESALE D ON D.DVS_ID = I.DVS_ID JOIN PEOPLE P ON P.PEO_ID = D.PEO_ID "
+    "LEFT JOIN CITY C ON C.CIT_ID = P.CIT_ID JOIN PRODUCT R ON R.PRD_ID = I.PRD_ID "
+    "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+    "WHERE D.COP_ID = :C AND D.DVS_DATE BETWEEN :S AND :E",
+    "SELECT Z.SYS_DATE, Z.RDZ_ID, Z.PST_ID, Z.RDZ_NUMECF, Z.RDZ_NUMSERIE, Z.RDZ_COOINI, Z.RDZ_COO, Z.RDZ_CRZ, "
+    "Z.RDZ_CRO, Z.RDZ_SALEBRT, Z.RDZ_SALETOT, Z.RDZ_CANCICMS, Z.RDZ_DSCTICMS, Z.RDZ_STICMS, Z.RDZ_ISEICMS, "
+    "A.RDA_ALIQUOTA, A.RDA_TOTALAQTA FROM READZDAY Z LEFT JOIN READZALQTA A ON A.RDZ_ID = Z.RDZ_ID "
+    "WHERE Z.COP_ID = :C AND Z.SYS_DATE BETWEEN :S AND :E",
+    "SELECT S.SYS_DATE, S.POS_NUMBERSERECF, S.POS_COO, I.IPS_ID, I.IPS_QUANTIDY, I.IPS_VALUETOT, I.IPS_VALUEBC, "
+    "I.IPS_ST, I.IPS_VALUEICMS, P.PRD_CODFISCAL, P.PRD_DESCRIPTION, P.PRD_EMBSALE, P.PRD_NCM "
+    "FROM POINTSALE S JOIN ITEMPOINTSALE I ON I.POS_ID = S.POS_ID AND I.PST_ID = S.PST_ID "
+    "JOIN PRODUCT P ON P.PRD_ID = I.PRD_ID WHERE S.COP_ID = :C AND S.SYS_DATE BETWEEN :S AND :E",
+    "SELECT P.PRD_CODFISCAL, X.PRS_QTDE, R.PRP_PRICECUST FROM PRODUCTXSTOCK X JOIN PRODUCT P ON P.PRD_ID = X.PRD_ID "
+    "LEFT JOIN PRICEPRODUCT R ON R.PRD_ID = P.PRD_ID WHERE X.COP_ID = :C AND X.SYS_DATE <= :E",
+};
+const char* const kSpedRows[] = {kCompanyRows, kPurchaseRows};
+
+template <size_t N>
+qint64 BareSelect(DbConnection& db, const char* const (&statements)[N])
 {
     const QVariantMap period{{QStringLiteral("C"), 1}, {QStringLiteral("S"), kStart}, {QStringLiteral("E"), kEnd}};
     qint64 values = 0;
-    for (const char* sql : {
-             "SELECT E.COP_DOC, E.COP_INSESTADUAL, E.COP_NAME, C.CIT_NAME, C.CIT_UF, E.COP_TELEPHONE1, E.COP_ADDRESS, "
-             "E.COP_NUMBER, E.COP_NEIGHBOR, E.COP_CEP FROM COMPANY E LEFT JOIN CITY C ON C.CIT_ID = E.CIT_ID WHERE E.COP_ID = :C",
-             "SELECT D.DVB_ID, D.DVB_NUMBER, D.DVB_STATUS, D.DVB_DATEDELIVERY, D.DVB_THIRD, D.DVB_MODELNFE, D.DVB_SERIE, "
-             "D.DVB_VALUEBCICMSST, D.DVB_VALUEFCPST, D.DVB_VALUESEG, D.DVB_VALUEFRETE, D.DVB_VALUEDESP, D.DVB_PREPAID, "
-             "S.SUP_DOC, S.SUP_INSESTADUAL, C.CIT_UF, F.CFO_CODE, I.IDB_CST, I.IDB_QUANTIDY, I.IDB_NCM, I.IDB_VALUETOT, "
-             "I.IDB_VALUEUNITDISCOUNT, I.IDB_BCICMS, I.IDB_BCST, I.IDB_ALIQICMS, I.IDB_VALUEICMS, I.IDB_VALUEUNITICMSFONT, "
-             "I.IDB_VALUEUNITIPIENTR, P.PRD_CODFISCAL, P.PRD_DESCRIPTION, P.PRD_EMBSALE "
-             "FROM ITEMDRIVEBUY I JOIN DRIVEBUY D ON D.DVB_ID = I.DVB_ID JOIN SUPPLIER S ON S.SUP_ID = D.SUP_ID "
-             "LEFT JOIN CITY C ON C.CIT_ID = S.CIT_ID JOIN PRODUCT P ON P.PRD_ID = I.PRD_ID "
-             "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
-             "WHERE D.COP_ID = :C AND D.DVB_DATEDELIVERY BETWEEN :S AND :E",
-             "SELECT D.DVS_ID, D.DVS_NUMBER, D.DVS_STATUS, D.DVS_DATE, D.DVS_SERIE, D.DVS_VALUEICMSST, D.DVS_VALUEBCICMSST, "
-             "D.DVS_VALUEDESP, D.DVS_VALUEFRETE, D.DVS_VALUESEG, P.PEO_DOC, P.PEO_INSESTADUAL, C.CIT_UF, F.CFO_CODE, "
-             "I.IDS_CST, I.IDS_QUANTIDY, I.IDS_NCM, I.IDS_VALUETOT, I.IDS_VALUEDISCOUNT, I.IDS_BCICMS, I.IDS_BCST, "
-             "I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT, I.IDS_VALUEICMS, I.IDS_ICMSST, I.IDS_VALUEIPI, R.PRD_CODFISCAL, "
-             "R.PRD_DESCRIPTION, R.PRD_EMBSALE "
-             "FROM ITEMDRIVESALE I JOIN DRIVESALE D ON D.DVS_ID = I.DVS_ID JOIN PEOPLE P ON P.PEO_ID = D.PEO_ID "
-             "LEFT JOIN CITY C ON C.CIT_ID = P.CIT_ID JOIN PRODUCT R ON R.PRD_ID = I.PRD_ID "
-             "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
-             "WHERE D.COP_ID = :C AND D.DVS_DATE BETWEEN :S AND :E",
-             "SELECT Z.SYS_DATE, Z.RDZ_ID, Z.PST_ID, Z.RDZ_NUMECF, Z.RDZ_NUMSERIE, Z.RDZ_COOINI, Z.RDZ_COO, Z.RDZ_CRZ, "
-             "Z.RDZ_CRO, Z.RDZ_SALEBRT, Z.RDZ_SALETOT, Z.RDZ_CANCICMS, Z.RDZ_DSCTICMS, Z.RDZ_STICMS, Z.RDZ_ISEICMS, "
-             "A.RDA_ALIQUOTA, A.RDA_TOTALAQTA FROM READZDAY Z LEFT JOIN READZALQTA A ON A.RDZ_ID = Z.RDZ_ID "
-             "WHERE Z.COP_ID = :C AND Z.SYS_DATE BETWEEN :S AND :E",
-             "SELECT S.SYS_DATE, S.POS_NUMBERSERECF, S.POS_COO, I.IPS_ID, I.IPS_QUANTIDY, I.IPS_VALUETOT, I.IPS_VALUEBC, "
-             "I.IPS_ST, I.IPS_VALUEICMS, P.PRD_CODFISCAL, P.PRD_DESCRIPTION, P.PRD_EMBSALE, P.PRD_NCM "
-             "FROM POINTSALE S JOIN ITEMPOINTSALE I ON I.POS_ID = S.POS_ID AND I.PST_ID = S.PST_ID "
-             "JOIN PRODUCT P ON P.PRD_ID = I.PRD_ID WHERE S.COP_ID = :C AND S.SYS_DATE BETWEEN :S AND :E",
-             "SELECT P.PRD_CODFISCAL, X.PRS_QTDE, R.PRP_PRICECUST FROM PRODUCTXSTOCK X JOIN PRODUCT P ON P.PRD_ID = X.PRD_ID "
-             "LEFT JOIN PRICEPRODUCT R ON R.PRD_ID = P.PRD_ID WHERE X.COP_ID = :C AND X.SYS_DATE <= :E",
-         }) {
+    for (const char* sql : statements) {
         const QString text = QString::fromLatin1(sql);
         QVariantMap params;
         for (auto it = period.cbegin(); it != period.cend(); ++it)
@@ -239,6 +251,44 @@ void PrintSections(DbConnection& db)
     }
 }
 
+// One file against the bare reads of its rows plus writing its bytes raw, in turns.
+template <size_t N>
+void Compare(DbConnection& db, int rounds, const char* file, const char* routine, const QString& raw,
+             const char* const (&rows)[N], const std::function<OutcomeWith<QString>()>& write)
+{
+    double writer = 1e18, bare = 1e18;
+    QByteArray content;
+    qint64 values = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer t;
+        t.start();
+        const OutcomeWith<QString> written = write();
+        const double w = Ms(t);
+        if (!written.ok()) {
+            std::fprintf(stderr, "%s: %s\n", file, qPrintable(written.message));
+            std::exit(1);
+        }
+        writer = std::min(writer, w);
+        if (content.isEmpty()) {
+            QFile f(written.value);
+            Check(f.open(QIODevice::ReadOnly), "cannot read the file back");
+            content = f.readAll();
+        }
+        t.restart();
+        values = BareSelect(db, rows);
+        QFile f(raw);
+        Check(f.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the raw file");
+        f.write(content);
+        f.close();
+        bare = std::min(bare, Ms(t));
+    }
+    std::printf("%s file: %lld lines, %lld bytes; bare side read %lld values\n", file, qlonglong(content.count('\n')),
+                qlonglong(content.size()), qlonglong(values));
+    std::printf("  %-30s : %9.1f ms\n", routine, writer);
+    std::printf("  %-30s : %9.1f ms\n", "bare SELECT + raw write", bare);
+    std::printf("  %-30s : %9.2f x  (aim <= 1.5)\n", (QByteArray(file) + " / bare").constData(), writer / std::max(bare, 0.001));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,38 +312,19 @@ int main(int argc, char** argv)
         DbConnection db(Params(shop));
         const QString out = home.path() + QStringLiteral("/out");
         const QString raw = home.path() + QStringLiteral("/raw.txt");
-        double writer = 1e18, bare = 1e18;
-        QByteArray content;
-        qint64 values = 0;
-        for (int round = 0; round < rounds; ++round) {
-            QElapsedTimer t;
-            t.start();
+        Compare(db, rounds, "Sintegra", "WriteSintegraFile", raw, kSintegraRows, [&] {
             SintegraRequest request = Request();
-            const OutcomeWith<QString> written = WriteSintegraFile(db, request, out);
-            const double w = Ms(t);
-            Check(written.ok(), "the Sintegra file was not written");
-            writer = std::min(writer, w);
-            if (content.isEmpty()) {
-                QFile f(written.value);
-                Check(f.open(QIODevice::ReadOnly), "cannot read the Sintegra file back");
-                content = f.readAll();
-            }
-
-            t.restart();
-            values = BareSelect(db);
-            QFile f(raw);
-            Check(f.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the raw file");
-            f.write(content);
-            f.close();
-            bare = std::min(bare, Ms(t));
-        }
-        std::printf("Sintegra file: %lld lines, %lld bytes; bare side read %lld values\n", qlonglong(content.count('\n')),
-                    qlonglong(content.size()), qlonglong(values));
-        std::printf("  WriteSintegraFile              : %9.1f ms\n", writer);
-        std::printf("  bare SELECT + raw write        : %9.1f ms\n", bare);
-        std::printf("  Sintegra / bare                : %9.2f x  (aim <= 1.5)\n", writer / std::max(bare, 0.001));
+            return WriteSintegraFile(db, request, out);
+        });
         PrintSections(db);
-        std::printf("SPED Fiscal file: not measured (its writer is not on this branch)\n");
+        Compare(db, rounds, "SPED Fiscal", "GenerateSpedFiscal", raw, kSpedRows, [&] {
+            SpedFiscalRequest request;
+            request.company = 1;
+            request.start = kStart;
+            request.end = kEnd;
+            request.purchases = true;
+            return GenerateSpedFiscal(db, request, out);
+        });
     } catch (const TivraError& e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         return 1;

@@ -298,15 +298,6 @@ protected:
         return r;
     }
 
-    static QString Types(const QList<Line>& lines)
-    {
-        QStringList types;
-        for (const Line& l : lines)
-            if (types.isEmpty() || types.last() != l.type)
-                types << l.type;
-        return types.join(' ');
-    }
-
     QTemporaryDir folder;
 };
 
@@ -349,7 +340,7 @@ TEST_F(SintegraRunFile, WritesTheSwitchedSectionsUnderTheServersDate)
     EXPECT_EQ(QDir(folder.filePath("Sintegra")).entryList(QDir::Files), QStringList{QFileInfo(expected).fileName()});
     QFile f(expected);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Types(ReadFile(f.readAll())), "10 11 50 51 53 54 70 74 75 90");
+    EXPECT_EQ(TypeSequence(ReadFile(f.readAll())), "10 11 50 51 53 54 70 74 75 90");
 
     // Only "Gerar 54": 50 comes with it, and the switch list shows it.
     SintegraRequest items = Request();
@@ -361,7 +352,7 @@ TEST_F(SintegraRunFile, WritesTheSwitchedSectionsUnderTheServersDate)
     EXPECT_TRUE(items.switches.on[SintegraSwitches::R50]);
     QFile f54(only54.value);
     ASSERT_TRUE(f54.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Types(ReadFile(f54.readAll())), "10 11 50 54 75 90");
+    EXPECT_EQ(TypeSequence(ReadFile(f54.readAll())), "10 11 50 54 75 90");
 
     // Without "Entrada": no purchase record, no 70 and no 74, though both are switched on.
     SintegraRequest salesOnly = Request();
@@ -371,7 +362,7 @@ TEST_F(SintegraRunFile, WritesTheSwitchedSectionsUnderTheServersDate)
     QFile fs(sales.value);
     ASSERT_TRUE(fs.open(QIODevice::ReadOnly));
     const QList<Line> lines = ReadFile(fs.readAll());
-    EXPECT_EQ(Types(lines), "10 11 50 51 53 54 75 90");
+    EXPECT_EQ(TypeSequence(lines), "10 11 50 51 53 54 75 90");
     EXPECT_EQ(Column(OfType(lines, "50"), {"numero"}), QStringLiteral("000501\n000501\n000502"));
 }
 

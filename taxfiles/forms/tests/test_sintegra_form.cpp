@@ -90,15 +90,6 @@ protected:
         return lines;
     }
 
-    static QString Types(const QList<Line>& lines)
-    {
-        QStringList types;
-        for (const Line& l : lines)
-            if (types.isEmpty() || types.last() != l.type)
-                types << l.type;
-        return types.join(' ');
-    }
-
     static QStringList Values(const QList<Line>& lines, const char* type, const QStringList& names)
     {
         QStringList out;
@@ -176,7 +167,7 @@ TEST_F(SintegraForm, PurchasesSalesAndBothGiveTheirRecordsOncePerDocumentAndCfop
     ASSERT_TRUE(f.press("BtnProcess"));
     EXPECT_TRUE(f.boxes().isEmpty()) << f.boxes().texts().join(' ').toStdString();
     QList<Line> lines = Read(w->content());
-    EXPECT_EQ(Types(lines), "10 11 50 51 53 54 70 75 90");
+    EXPECT_EQ(TypeSequence(lines), "10 11 50 51 53 54 70 75 90");
     EXPECT_EQ(w->reSintegra->toPlainText().split('\n').size(), lines.size());
     // Record 10 ends with agreement 3, nature 3 and "2" for a rectification; record 11
     // holds the complement and the responsible person in capitals.
@@ -205,7 +196,7 @@ TEST_F(SintegraForm, PurchasesSalesAndBothGiveTheirRecordsOncePerDocumentAndCfop
     prepare(f, "Saída", {0, 1, 2, 3});
     ASSERT_TRUE(f.press("BtnProcess"));
     lines = Read(w->content());
-    EXPECT_EQ(Types(lines), "10 11 50 51 53 54 75 90");
+    EXPECT_EQ(TypeSequence(lines), "10 11 50 51 53 54 75 90");
     EXPECT_EQ(lines[0].raw.right(1), "1");
     EXPECT_EQ(Values(lines, "50", {"numero", "cfop", "situacao"}),
               (QStringList{"000501|5102|2", "000501|5405|2", "000502|5102|S"}));
@@ -214,7 +205,7 @@ TEST_F(SintegraForm, PurchasesSalesAndBothGiveTheirRecordsOncePerDocumentAndCfop
     prepare(f, "Todos", {0});
     ASSERT_TRUE(f.press("BtnProcess"));
     lines = Read(w->content());
-    EXPECT_EQ(Types(lines), "10 11 50 51 90");
+    EXPECT_EQ(TypeSequence(lines), "10 11 50 51 90");
     EXPECT_EQ(Values(lines, "50", {"numero"}).size(), 5);
 
     // One document: its number alone, items included.
