@@ -4,8 +4,11 @@
 #include "platform/base/TivraError.h"
 #include "platform/db/DbConnection.h"
 
-#include <QRegularExpression>
+#include <QHash>
 #include <QVariantMap>
+
+#include <map>
+#include <tuple>
 
 using sintegra::SintegraRecord;
 
@@ -44,9 +47,31 @@ QString Conditions(const char* alias, const char* dateColumn, const char* number
     return where;
 }
 
+// A value by column name, the name's position remembered between calls (names are
+// the literals of this file): the builders read some twenty columns of every row.
+const QVariant& V(const DbResult& r, int row, const char* column)
+{
+    struct Hit {
+        const DbColumn* columns = nullptr;
+        const char* name = nullptr;
+        int index = -1;
+    };
+    static thread_local Hit cache[128];
+    Hit& hit = cache[(reinterpret_cast<quintptr>(column) >> 2) % 128];
+    const DbColumn* columns = r.columns().constData();
+    if (hit.columns != columns || hit.name != column || hit.index < 0 || hit.index >= r.columnCount()
+        || r.columns()[hit.index].name != QLatin1String(column)) {
+        const int index = r.columnIndex(column);
+        if (index < 0)
+            return r.value(row, column); // throws, naming the column
+        hit = {columns, column, index};
+    }
+    return r.value(row, hit.index);
+}
+
 Money M(const DbResult& r, int row, const char* column)
 {
-    const QVariant& v = r.value(row, column);
+    const QVariant& v = V(r, row, column);
     if (!v.isValid())
         return Money();
     if (v.metaType() == QMetaType::fromType<Money>())
@@ -56,22 +81,25 @@ Money M(const DbResult& r, int row, const char* column)
 
 QString S(const DbResult& r, int row, const char* column)
 {
-    return r.value(row, column).toString().trimmed();
+    return V(r, row, column).toString().trimmed();
 }
 
 // A state registration as the file takes it: without blanks, parentheses and , - . /
 // ("ISENTO" stays as it is).
 QString IE(const DbResult& r, int row, const char* column)
 {
-    QString v = S(r, row, column);
-    static const QRegularExpression punctuation(QStringLiteral("[\\s().,/-]"));
-    v.remove(punctuation);
-    return v;
+    const QString v = S(r, row, column);
+    QString out;
+    out.reserve(v.size());
+    for (const QChar c : v)
+        if (!c.isSpace() && !QStringView(u"().,/-").contains(c))
+            out += c;
+    return out;
 }
 
 QDate D(const DbResult& r, int row, const char* column)
 {
-    return r.value(row, column).toDate();
+    return V(r, row, column).toDate();
 }
 
 QString Situation(const QString& status, bool denied)
@@ -88,10 +116,14 @@ bool IpiModel(const QString& model)
     return model == QLatin1String("01") || model == QLatin1String("1") || model == QLatin1String("55");
 }
 
+// The items are summed per document, CFOP and rate first, on those three keys alone;
+// the document's own columns join the sums afterwards.
 const char* const kBuySelect =
     "SELECT D.DVB_ID, D.DVB_NUMBER, D.DVB_STATUS, D.DVB_DATEDELIVERY, D.DVB_THIRD, D.COP_ID, "
     "D.DVB_VALUEBCICMSST, D.DVB_VALUEFCPST, D.DVB_VALUESEG, S.SUP_DOC, %1 AS SUP_INSESTADUAL, "
-    "C.CIT_UF, D.DVB_MODELNFE AS TNF_TEMPLATE, D.DVB_SERIE AS TNF_SERIE, F.CFO_CODE, I.IDB_ALIQICMS, "
+    "C.CIT_UF, D.DVB_MODELNFE AS TNF_TEMPLATE, D.DVB_SERIE AS TNF_SERIE, G.CFO_CODE, G.IDB_ALIQICMS, "
+    "G.ITEMS_TOT, G.IDB_BCICMS, G.IDB_VALUEICMS, G.IDB_VALUEUNITIPIENTR, G.IDB_VALUEUNITICMSFONT, G.IDB_BCST "
+    "FROM (SELECT I.DVB_ID, F.CFO_CODE, I.IDB_ALIQICMS, "
     "CAST(SUM(COALESCE(I.IDB_VALUETOT, 0) + COALESCE(I.IDB_VALUEUNITICMSFONT, 0) + COALESCE(I.IDB_VALUEUNITFRETE, 0) "
     "+ COALESCE(I.IDB_VALUEUNITDESPACES, 0) + COALESCE(I.IDB_VALUEUNITIPIENTR, 0) - COALESCE(I.IDB_VALUEUNITDISCOUNT, 0)) "
     "AS DECIMAL(18,4)) AS ITEMS_TOT, "
@@ -100,41 +132,41 @@ const char* const kBuySelect =
     "CAST(SUM(COALESCE(I.IDB_VALUEUNITIPIENTR, 0)) AS DECIMAL(18,4)) AS IDB_VALUEUNITIPIENTR, "
     "CAST(SUM(COALESCE(I.IDB_VALUEUNITICMSFONT, 0)) AS DECIMAL(18,4)) AS IDB_VALUEUNITICMSFONT, "
     "CAST(SUM(COALESCE(I.IDB_BCST, 0)) AS DECIMAL(18,4)) AS IDB_BCST "
-    "FROM ITEMDRIVEBUY I "
-    "INNER JOIN DRIVEBUY D ON D.DVB_ID = I.DVB_ID "
+    "  FROM ITEMDRIVEBUY I "
+    "  INNER JOIN DRIVEBUY D ON D.DVB_ID = I.DVB_ID "
+    "  LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+    "  WHERE D.DVB_STATUS <> 'I' AND COALESCE(D.DVB_MODELNFE, '') %2 %3 "
+    "  GROUP BY I.DVB_ID, F.CFO_CODE, I.IDB_ALIQICMS) G "
+    "INNER JOIN DRIVEBUY D ON D.DVB_ID = G.DVB_ID "
     "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
     "INNER JOIN SUPPLIER S ON S.SUP_ID = D.SUP_ID "
-    "LEFT JOIN CITY C ON C.CIT_ID = S.CIT_ID "
-    "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
-    "WHERE D.DVB_STATUS <> 'I' AND COALESCE(D.DVB_MODELNFE, '') %2 %3 "
-    "GROUP BY D.DVB_ID, D.DVB_NUMBER, D.DVB_STATUS, D.DVB_DATEDELIVERY, D.DVB_THIRD, D.COP_ID, "
-    "D.DVB_VALUEBCICMSST, D.DVB_VALUEFCPST, D.DVB_VALUESEG, S.SUP_DOC, 11, C.CIT_UF, D.DVB_MODELNFE, D.DVB_SERIE, "
-    "F.CFO_CODE, I.IDB_ALIQICMS %4 "
-    "ORDER BY D.DVB_ID, F.CFO_CODE, I.IDB_ALIQICMS";
+    "LEFT JOIN CITY C ON C.CIT_ID = S.CIT_ID %4"
+    "ORDER BY D.DVB_ID, G.CFO_CODE, G.IDB_ALIQICMS";
 
 const char* const kSaleSelect =
     "SELECT D.DVS_ID, D.DVS_NUMBER, D.DVS_STATUS, D.DVS_DATE, D.DVS_SERIE, D.COP_ID, D.DVS_VALUEICMSST, "
     "D.DVS_VALUEBCICMSST, D.DVS_VALUEDESP, D.DVS_VALUEFRETE, D.DVS_VALUESEG, P.PEO_DOC, %1 AS PEO_INSESTADUAL, "
-    "C.CIT_UF, N.TNF_TEMPLATE, N.TNF_SERIE, F.CFO_CODE, I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT, "
+    "C.CIT_UF, N.TNF_TEMPLATE, N.TNF_SERIE, G.CFO_CODE, G.IDS_ALIQICMS, G.IDS_ICMSSTDEBIT, "
+    "G.VALUE_TOT, G.IDS_BCICMS, G.IDS_VALUEICMS, G.IDS_ICMSST, G.IDS_VALUEIPI, G.IDS_BCST "
+    "FROM (SELECT I.DVS_ID, F.CFO_CODE, I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT, "
     "CAST(SUM(COALESCE(I.IDS_VALUETOT, 0)) AS DECIMAL(18,4)) AS VALUE_TOT, "
     "CAST(SUM(COALESCE(I.IDS_BCICMS, 0)) AS DECIMAL(18,4)) AS IDS_BCICMS, "
     "CAST(SUM(COALESCE(I.IDS_VALUEICMS, 0)) AS DECIMAL(18,4)) AS IDS_VALUEICMS, "
     "CAST(SUM(COALESCE(I.IDS_ICMSST, 0)) AS DECIMAL(18,4)) AS IDS_ICMSST, "
     "CAST(SUM(COALESCE(I.IDS_VALUEIPI, 0)) AS DECIMAL(18,4)) AS IDS_VALUEIPI, "
     "CAST(SUM(COALESCE(I.IDS_BCST, 0)) AS DECIMAL(18,4)) AS IDS_BCST "
-    "FROM ITEMDRIVESALE I "
-    "INNER JOIN DRIVESALE D ON D.DVS_ID = I.DVS_ID "
+    "  FROM ITEMDRIVESALE I "
+    "  INNER JOIN DRIVESALE D ON D.DVS_ID = I.DVS_ID "
+    "  LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+    "  WHERE D.DVS_STATUS <> 'I' %2 "
+    "  GROUP BY I.DVS_ID, F.CFO_CODE, I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT) G "
+    "INNER JOIN DRIVESALE D ON D.DVS_ID = G.DVS_ID "
     "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
     "INNER JOIN PEOPLE P ON P.PEO_ID = D.PEO_ID "
     "INNER JOIN COMPANY E ON E.COP_ID = D.COP_ID "
     "LEFT JOIN CITY C ON C.CIT_ID = P.CIT_ID "
     "LEFT JOIN TEMPLATENF N ON N.TNF_ID = E.TNF_ID "
-    "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
-    "WHERE D.DVS_STATUS <> 'I' %2 "
-    "GROUP BY D.DVS_ID, D.DVS_NUMBER, D.DVS_STATUS, D.DVS_DATE, D.DVS_SERIE, D.COP_ID, D.DVS_VALUEICMSST, "
-    "D.DVS_VALUEBCICMSST, D.DVS_VALUEDESP, D.DVS_VALUEFRETE, D.DVS_VALUESEG, P.PEO_DOC, 13, C.CIT_UF, "
-    "N.TNF_TEMPLATE, N.TNF_SERIE, F.CFO_CODE, I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT "
-    "ORDER BY D.DVS_ID, F.CFO_CODE, I.IDS_ALIQICMS";
+    "ORDER BY D.DVS_ID, G.CFO_CODE, G.IDS_ALIQICMS";
 
 } // namespace
 
@@ -153,7 +185,7 @@ bool SintegraInvoiceRecords::LoadCompany()
 {
     m_company = m_connection.query(
         QStringLiteral("SELECT E.COP_DOC, E.COP_INSESTADUAL, E.COP_NAME, C.CIT_NAME, C.CIT_UF, E.COP_TELEPHONE1, "
-                       "E.COP_ADDRESS, E.COP_NUMBER, E.COP_NEIGHBOR, E.COP_CEP "
+                       "E.COP_ADDRESS, E.COP_NUMBER, E.COP_COMPLETION, E.COP_NEIGHBOR, E.COP_CEP "
                        "FROM COMPANY E LEFT JOIN CITY C ON C.CIT_ID = E.CIT_ID WHERE E.COP_ID = :COMPANY"),
         {{QStringLiteral("COMPANY"), m_run.company}});
     return !m_company.isEmpty();
@@ -169,6 +201,14 @@ bool SintegraInvoiceRecords::add(const SintegraRecord& record, const QString& fa
         WriteLogLines({e.message(), failure});
         return false;
     }
+}
+
+bool SintegraInvoiceRecords::addProduct(const SintegraRecord& record, const QString& code, const QString& failure)
+{
+    const bool added = add(record, failure);
+    if (added)
+        m_products.insert(code);
+    return added;
 }
 
 void SintegraInvoiceRecords::FillRecord10()
@@ -187,7 +227,7 @@ void SintegraInvoiceRecords::FillRecord11()
 {
     const DbResult& c = m_company;
     SintegraRecord r(QStringLiteral("11"));
-    r.set("LOGRADOURO", S(c, 0, "COP_ADDRESS")).set("NUMERO", S(c, 0, "COP_NUMBER")).set("COMPLEMENTO", QString())
+    r.set("LOGRADOURO", S(c, 0, "COP_ADDRESS")).set("NUMERO", S(c, 0, "COP_NUMBER")).set("COMPLEMENTO", m_run.complement ? S(c, 0, "COP_COMPLETION") : QString())
         .set("BAIRRO", S(c, 0, "COP_NEIGHBOR")).set("CEP", S(c, 0, "COP_CEP")).set("CONTATO", m_run.responsible)
         .set("TELEFONE", S(c, 0, "COP_TELEPHONE1"));
     m_file.add(r);
@@ -225,7 +265,7 @@ bool SintegraInvoiceRecords::ProcessSale(int company, const QDate& start, int nu
 // A document's own amounts (insurance, FCP, freight, expenses) count on its first row.
 static bool FirstOfDocument(const DbResult& rows, int row, const char* key)
 {
-    return row == 0 || rows.value(row, key) != rows.value(row - 1, key);
+    return row == 0 || V(rows, row, key) != V(rows, row - 1, key);
 }
 
 bool SintegraInvoiceRecords::AddRecord50Buy()
@@ -279,7 +319,7 @@ QList<SintegraInvoiceRecords::Totals> SintegraInvoiceRecords::perDocumentAndCfop
     QList<Totals> out;
     for (int i = 0; i < rows.rowCount(); ++i) {
         const bool firstOfDocument = FirstOfDocument(rows, i, key);
-        if (firstOfDocument || rows.value(i, "CFO_CODE") != rows.value(i - 1, "CFO_CODE"))
+        if (firstOfDocument || V(rows, i, "CFO_CODE") != V(rows, i - 1, "CFO_CODE"))
             out.append(Totals{i, {}, {}, {}, {}, {}});
         Totals& t = out.last();
         if (purchase) {
@@ -425,7 +465,7 @@ bool SintegraInvoiceRecords::AddRecord54Buy()
         "WHERE D.DVB_STATUS <> 'I' AND COALESCE(D.DVB_MODELNFE, '') NOT IN %1 %2 "
         "ORDER BY D.DVB_ID, D.DVB_NUMBER, P.PRD_CODFISCAL, F.CFO_CODE, I.IDB_ID");
     QVariantMap params;
-    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, 0, params);
+    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, m_run.number, params);
     const DbResult items = m_connection.query(sql.arg(QString::fromLatin1(kTransportModels), where), params);
 
     bool ok = true;
@@ -444,13 +484,13 @@ bool SintegraInvoiceRecords::AddRecord54Buy()
             .set("VALOR_IPI", M(items, i, "IPI")).set("ALIQUOTA", M(items, i, "ALIQUOTA"));
         const bool added = add(r, QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ") + number);
         ok &= added;
-        if (added && !product.isEmpty()) {
+        if (added && !product.isEmpty() && !m_products.contains(product)) {
             SintegraRecord p(QStringLiteral("75"));
             p.set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end).set("PRODUTO", product)
                 .set("NCM", S(items, i, "NCM")).set("DESCRICAO", S(items, i, "PRD_DESCRIPTION"))
                 .set("UNIDADE", S(items, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
                 .set("ALIQUOTA_ICMS", M(items, i, "ALIQUOTA")).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
-            ok &= add(p, QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ") + number);
+            ok &= addProduct(p, product, QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ") + number);
         }
         const bool last = i + 1 == items.rowCount() || FirstOfDocument(items, i + 1, "DOC_ID");
         if (last) {
@@ -479,7 +519,7 @@ bool SintegraInvoiceRecords::AddRecord54Sale()
         "WHERE D.DVS_STATUS <> 'I' %1 "
         "ORDER BY D.DVS_ID, D.DVS_NUMBER, PR.PRD_CODFISCAL, I.IDS_ID");
     QVariantMap params;
-    const QString where = Conditions("D", "DVS_DATE", "DVS_NUMBER", m_run.company, m_run.start, m_run.end, 0, params);
+    const QString where = Conditions("D", "DVS_DATE", "DVS_NUMBER", m_run.company, m_run.start, m_run.end, m_run.number, params);
     const DbResult items = m_connection.query(sql.arg(where), params);
 
     bool ok = true;
@@ -497,13 +537,13 @@ bool SintegraInvoiceRecords::AddRecord54Sale()
             .set("VALOR_IPI", M(items, i, "IPI")).set("ALIQUOTA", M(items, i, "ALIQUOTA"));
         const bool added = add(r, QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ") + number);
         ok &= added;
-        if (added && !product.isEmpty()) {
+        if (added && !product.isEmpty() && !m_products.contains(product)) {
             SintegraRecord p(QStringLiteral("75"));
             p.set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end).set("PRODUTO", product)
                 .set("NCM", S(items, i, "NCM")).set("DESCRICAO", S(items, i, "PRD_DESCRIPTION"))
                 .set("UNIDADE", S(items, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
                 .set("ALIQUOTA_ICMS", M(items, i, "ALIQUOTA")).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
-            ok &= add(p, QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ") + number);
+            ok &= addProduct(p, product, QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ") + number);
         }
         if (i + 1 == items.rowCount() || FirstOfDocument(items, i + 1, "DOC_ID")) {
             QList<QVariant> values(items.row(i).begin(), items.row(i).end());
@@ -532,7 +572,7 @@ bool SintegraInvoiceRecords::AddRecord70()
         "D.DVB_MODELNFE, D.DVB_SERIE, F.CFO_CODE, I.IDB_ALIQICMS "
         "ORDER BY F.CFO_CODE DESC, D.DVB_ID");
     QVariantMap params;
-    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, 0, params);
+    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, m_run.number, params);
     const DbResult t = m_connection.query(sql.arg(StateRegistration("S.SUP"), QString::fromLatin1(kTransportModels), where), params);
     bool ok = true;
     for (int i = 0; i < t.rowCount(); ++i) {
@@ -621,7 +661,7 @@ bool SintegraInvoiceRecords::AddRecord60M()
             SintegraRecord r(QStringLiteral("60M"));
             r.set("DATA", D(z, i, "SYS_DATE")).set("SERIE_ECF", S(z, i, "RDZ_NUMSERIE"))
                 .set("ORDEM_ECF", qint64(S(z, i, "RDZ_NUMECF").toLongLong())).set("MODELO", "2D")
-                .set("COO_INICIAL", z.value(i, "RDZ_COOINI").toLongLong()).set("COO_FINAL", z.value(i, "RDZ_COO").toLongLong())
+                .set("COO_INICIAL", V(z, i, "RDZ_COOINI").toLongLong()).set("COO_FINAL", V(z, i, "RDZ_COO").toLongLong())
                 .set("CRZ", qint64(S(z, i, "RDZ_CRZ").toLongLong())).set("CRO", qint64(S(z, i, "RDZ_CRO").toLongLong()))
                 .set("VENDA_BRUTA", M(z, i, "RDZ_SALEBRT")).set("TOTAL_GERAL", M(z, i, "RDZ_SALETOT"));
             ok &= add(r, failure);
@@ -676,51 +716,138 @@ bool SintegraInvoiceRecords::UpdateCounterSerials()
     }
 }
 
+const DbResult& SintegraInvoiceRecords::dayItems()
+{
+    if (!m_dayItemsRead) {
+        m_dayItems = m_connection.query(
+            QStringLiteral("SELECT SYS_DATE, POS_NUMBERSERECF, PRD_ID, POS_COO, IPS_ID, PST_ID, PRD_CODFISCAL, PRD_NCM, "
+                           "PRD_DESCRIPTION, PRD_EMBSALE, IPS_QUANTIDY, IPS_VALUETOT, IPS_VALUEBC, IPS_ST, IPS_VALUEICMS "
+                           "FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE)"),
+            {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
+             {QStringLiteral("END_DATE"), m_lastZ}});
+        m_dayItemsRead = true;
+    }
+    return m_dayItems;
+}
+
+namespace {
+
+// A day item's columns by position, looked up once.
+struct DayColumns {
+    int date, serial, product, coo, item, terminal, code, ncm, description, unit, quantity, value, base, st, icms;
+    explicit DayColumns(const DbResult& r)
+        : date(r.columnIndex("SYS_DATE")), serial(r.columnIndex("POS_NUMBERSERECF")), product(r.columnIndex("PRD_ID")),
+          coo(r.columnIndex("POS_COO")), item(r.columnIndex("IPS_ID")), terminal(r.columnIndex("PST_ID")),
+          code(r.columnIndex("PRD_CODFISCAL")), ncm(r.columnIndex("PRD_NCM")), description(r.columnIndex("PRD_DESCRIPTION")),
+          unit(r.columnIndex("PRD_EMBSALE")), quantity(r.columnIndex("IPS_QUANTIDY")), value(r.columnIndex("IPS_VALUETOT")),
+          base(r.columnIndex("IPS_VALUEBC")), st(r.columnIndex("IPS_ST")), icms(r.columnIndex("IPS_VALUEICMS"))
+    {
+    }
+};
+
+Money Amount(const QVariant& v)
+{
+    if (!v.isValid())
+        return Money();
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>();
+    return Money::fromDoubleRounded(v.toDouble());
+}
+
+bool WholeNumber(const QString& st)
+{
+    if (st.isEmpty())
+        return false;
+    for (const QChar c : st)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// A day's or month's sums of one product and tax situation. Quantities and ICMS
+// come as floating values and are summed as such, then rounded once.
+struct ItemSums {
+    int first = 0; // the first row of the group
+    double quantity = 0, icms = 0;
+    Money value, base;
+};
+
+} // namespace
+
 bool SintegraInvoiceRecords::AddRecord60D()
 {
     if (!m_lastZ.isValid())
         return true;
-    // The day's items summed per serial, product and situation; a rate's item value
-    // raised by its stored difference.
-    const DbResult d = m_connection.query(
-        QStringLiteral(
-            "SELECT X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_CODFISCAL, X.IPS_ST, MIN(X.PRD_NCM) AS PRD_NCM, "
-            "MIN(X.PRD_DESCRIPTION) AS PRD_DESCRIPTION, MIN(X.PRD_EMBSALE) AS PRD_EMBSALE, "
-            "CAST(SUM(X.IPS_QUANTIDY) AS DECIMAL(18,4)) AS IPS_QUANTIDY, CAST(SUM(X.VALUE_TOT) AS DECIMAL(18,4)) AS IPS_VALUETOT, "
-            "CAST(SUM(COALESCE(X.IPS_VALUEBC, 0)) AS DECIMAL(18,4)) AS IPS_VALUEBC, "
-            "CAST(SUM(COALESCE(X.IPS_VALUEICMS, 0)) AS DECIMAL(18,4)) AS IPS_VALUEICMS "
-            "FROM (SELECT R.*, COALESCE(R.IPS_VALUETOT, 0) + CASE WHEN R.IPS_ST SIMILAR TO '[0-9]+' THEN "
-            "  COALESCE((SELECT SUM(T.IPS_VALUETOT) FROM DIFF60_TMP T WHERE T.PRD_ID = R.PRD_ID AND T.SYS_DATE = R.SYS_DATE "
-            "   AND T.POS_COO = R.POS_COO AND T.IPS_ID = R.IPS_ID AND T.PST_ID = R.PST_ID "
-            "   AND T.RDA_ALIQUOTA = CAST(R.IPS_ST AS DECIMAL(10,2)) AND T.IPS_ITEM = 'N'), 0) ELSE 0 END AS VALUE_TOT "
-            "  FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE) R) X "
-            "GROUP BY X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_ID, X.PRD_CODFISCAL, X.IPS_ST "
-            "ORDER BY X.IPS_ST, X.SYS_DATE, X.POS_NUMBERSERECF, X.PRD_CODFISCAL"),
-        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
-         {QStringLiteral("END_DATE"), m_lastZ}});
+    const DbResult& items = dayItems();
+    const DayColumns c(items);
+    // A rate's item value raised by its stored difference.
+    QHash<QString, Money> differences;
+    const DbResult diff = m_connection.query(
+        QStringLiteral("SELECT PRD_ID, SYS_DATE, POS_COO, IPS_ID, PST_ID, RDA_ALIQUOTA, "
+                       "CAST(SUM(IPS_VALUETOT) AS DECIMAL(18,4)) AS IPS_VALUETOT FROM DIFF60_TMP "
+                       "WHERE IPS_ITEM = 'N' AND SYS_DATE BETWEEN :START_DATE AND :END_DATE "
+                       "GROUP BY PRD_ID, SYS_DATE, POS_COO, IPS_ID, PST_ID, RDA_ALIQUOTA"),
+        {{QStringLiteral("START_DATE"), m_run.start}, {QStringLiteral("END_DATE"), m_lastZ}});
+    const auto key = [](const QVariant& product, const QVariant& date, const QVariant& coo, const QVariant& item,
+                        const QVariant& terminal, Money rate) {
+        return QStringLiteral("%1|%2|%3|%4|%5|%6")
+            .arg(product.toString(), date.toDate().toString(Qt::ISODate), coo.toString(), item.toString(), terminal.toString(),
+                 rate.toPlain(2));
+    };
+    for (int i = 0; i < diff.rowCount(); ++i)
+        differences.insert(key(diff.value(i, "PRD_ID"), diff.value(i, "SYS_DATE"), diff.value(i, "POS_COO"),
+                               diff.value(i, "IPS_ID"), diff.value(i, "PST_ID"), M(diff, i, "RDA_ALIQUOTA")),
+                           M(diff, i, "IPS_VALUETOT"));
+
+    // Summed per day, serial, product and situation, in the order of situation, day,
+    // serial and code.
+    using GroupKey = std::tuple<QString, QDate, QString, QString, qint64>; // st, day, serial, code, product
+    std::map<GroupKey, ItemSums> groups;
+    for (int i = 0; i < items.rowCount(); ++i) {
+        const QString st = items.value(i, c.st).toString().trimmed();
+        const GroupKey k{st, items.value(i, c.date).toDate(), items.value(i, c.serial).toString().trimmed(),
+                         items.value(i, c.code).toString().trimmed(), items.value(i, c.product).toLongLong()};
+        auto [it, added] = groups.try_emplace(k);
+        ItemSums& sums = it->second;
+        if (added)
+            sums.first = i;
+        Money value = Amount(items.value(i, c.value));
+        if (WholeNumber(st) && !differences.isEmpty())
+            value += differences.value(key(items.value(i, c.product), items.value(i, c.date), items.value(i, c.coo),
+                                           items.value(i, c.item), items.value(i, c.terminal), Money::fromInt(st.toLongLong())));
+        sums.quantity += items.value(i, c.quantity).toDouble();
+        sums.icms += items.value(i, c.icms).toDouble();
+        sums.value += value;
+        sums.base += Amount(items.value(i, c.base));
+    }
+
     bool ok = true;
-    for (int i = 0; i < d.rowCount(); ++i) {
-        const QString st = S(d, i, "IPS_ST");
-        const QString product = S(d, i, "PRD_CODFISCAL");
+    for (const auto& [k, sums] : groups) {
+        const int i = sums.first;
+        const QString& st = std::get<0>(k);
+        const QString& product = std::get<3>(k);
         const QString failure = QStringLiteral("Erro ao gerar Registro 60D ( Produto:") + product
-            + QStringLiteral(" Número:") + S(d, i, "POS_NUMBERSERECF") + QStringLiteral(")");
+            + QStringLiteral(" Número:") + std::get<2>(k) + QStringLiteral(")");
         SintegraRecord r(QStringLiteral("60D"));
-        r.set("DATA", D(d, i, "SYS_DATE")).set("SERIE_ECF", S(d, i, "POS_NUMBERSERECF")).set("PRODUTO", product)
-            .set("QUANTIDADE", M(d, i, "IPS_QUANTIDY")).set("VALOR", M(d, i, "IPS_VALUETOT"))
-            .set("BASE_ICMS", M(d, i, "IPS_VALUEBC")).set("SITUACAO", SituationOf(st)).set("VALOR_ICMS", M(d, i, "IPS_VALUEICMS"));
+        r.set("DATA", std::get<1>(k)).set("SERIE_ECF", std::get<2>(k)).set("PRODUTO", product)
+            .set("QUANTIDADE", Money::fromDoubleRounded(sums.quantity)).set("VALOR", sums.value)
+            .set("BASE_ICMS", sums.base).set("SITUACAO", SituationOf(st)).set("VALOR_ICMS", Money::fromDoubleRounded(sums.icms));
         if (!add(r, failure)) {
             ok = false;
             continue;
         }
+        if (m_products.contains(product))
+            continue;
         bool integer = false;
         const int rate = st.toInt(&integer);
-        const QString ncm = S(d, i, "PRD_NCM");
+        const QString ncm = items.value(i, c.ncm).toString().trimmed();
         SintegraRecord p(QStringLiteral("75"));
-        p.set("DATA_INICIAL", D(d, i, "SYS_DATE")).set("DATA_FINAL", m_lastZ).set("PRODUTO", product)
-            .set("NCM", ncm.isEmpty() ? QStringLiteral("00000000") : ncm).set("DESCRICAO", S(d, i, "PRD_DESCRIPTION"))
-            .set("UNIDADE", S(d, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
+        p.set("DATA_INICIAL", std::get<1>(k)).set("DATA_FINAL", m_lastZ).set("PRODUTO", product)
+            .set("NCM", ncm.isEmpty() ? QStringLiteral("00000000") : ncm)
+            .set("DESCRICAO", items.value(i, c.description).toString().trimmed())
+            .set("UNIDADE", items.value(i, c.unit).toString().trimmed()).set("ALIQUOTA_IPI", Money())
             .set("ALIQUOTA_ICMS", integer ? Money::fromInt(rate) : Money()).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
-        ok &= add(p, failure);
+        ok &= addProduct(p, product, failure);
     }
     return ok;
 }
@@ -729,22 +856,20 @@ bool SintegraInvoiceRecords::AddRecord60I()
 {
     if (!m_lastZ.isValid())
         return true;
-    const DbResult items = m_connection.query(
-        QStringLiteral("SELECT SYS_DATE, POS_NUMBERSERECF, POS_COO, IPS_ID, PRD_CODFISCAL, "
-                       "CAST(IPS_QUANTIDY AS DECIMAL(18,4)) AS IPS_QUANTIDY, IPS_VALUETOT, IPS_VALUEBC, IPS_ST, "
-                       "CAST(IPS_VALUEICMS AS DECIMAL(18,4)) AS IPS_VALUEICMS FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE)"),
-        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
-         {QStringLiteral("END_DATE"), m_lastZ}});
+    const DbResult& items = dayItems();
+    const DayColumns c(items);
     bool ok = true;
     for (int i = 0; i < items.rowCount(); ++i) {
+        const QString product = items.value(i, c.code).toString().trimmed();
         SintegraRecord r(QStringLiteral("60I"));
-        r.set("DATA", D(items, i, "SYS_DATE")).set("SERIE_ECF", S(items, i, "POS_NUMBERSERECF")).set("MODELO", "2D")
-            .set("COO", items.value(i, "POS_COO").toLongLong()).set("ITEM", items.value(i, "IPS_ID").toLongLong())
-            .set("PRODUTO", S(items, i, "PRD_CODFISCAL")).set("QUANTIDADE", M(items, i, "IPS_QUANTIDY"))
-            .set("VALOR", M(items, i, "IPS_VALUETOT")).set("BASE_ICMS", M(items, i, "IPS_VALUEBC"))
-            .set("SITUACAO", SituationOf(S(items, i, "IPS_ST"))).set("VALOR_ICMS", M(items, i, "IPS_VALUEICMS"));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60I ( Produto:") + S(items, i, "PRD_CODFISCAL")
-                         + QStringLiteral(" Número COO:") + S(items, i, "POS_COO") + QStringLiteral(")"));
+        r.set("DATA", items.value(i, c.date).toDate()).set("SERIE_ECF", items.value(i, c.serial).toString().trimmed())
+            .set("MODELO", "2D").set("COO", items.value(i, c.coo).toLongLong()).set("ITEM", items.value(i, c.item).toLongLong())
+            .set("PRODUTO", product).set("QUANTIDADE", Amount(items.value(i, c.quantity)))
+            .set("VALOR", Amount(items.value(i, c.value))).set("BASE_ICMS", Amount(items.value(i, c.base)))
+            .set("SITUACAO", SituationOf(items.value(i, c.st).toString().trimmed()))
+            .set("VALOR_ICMS", Amount(items.value(i, c.icms)));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60I ( Produto:") + product + QStringLiteral(" Número COO:")
+                         + items.value(i, c.coo).toString().trimmed() + QStringLiteral(")"));
     }
     return ok;
 }
@@ -753,23 +878,26 @@ bool SintegraInvoiceRecords::AddRecord60R()
 {
     if (!m_lastZ.isValid())
         return true;
-    const DbResult m = m_connection.query(
-        QStringLiteral("SELECT EXTRACT(YEAR FROM R.SYS_DATE) AS Y, EXTRACT(MONTH FROM R.SYS_DATE) AS M, R.PRD_CODFISCAL, "
-                       "R.IPS_ST, CAST(SUM(R.IPS_QUANTIDY) AS DECIMAL(18,4)) AS IPS_QUANTIDY, "
-                       "CAST(SUM(COALESCE(R.IPS_VALUETOT, 0)) AS DECIMAL(18,4)) AS IPS_VALUETOT, "
-                       "CAST(SUM(COALESCE(R.IPS_VALUEBC, 0)) AS DECIMAL(18,4)) AS IPS_VALUEBC "
-                       "FROM SP_RECORD60(:COMPANY, :START_DATE, :END_DATE) R "
-                       "GROUP BY 1, 2, R.PRD_ID, R.PRD_CODFISCAL, R.IPS_ST ORDER BY 1, 2, R.PRD_CODFISCAL, R.IPS_ST"),
-        {{QStringLiteral("COMPANY"), m_run.company}, {QStringLiteral("START_DATE"), m_run.start},
-         {QStringLiteral("END_DATE"), m_lastZ}});
+    const DbResult& items = dayItems();
+    const DayColumns c(items);
+    // The month's sums per product and situation, in the order of month, code and situation.
+    using GroupKey = std::tuple<int, int, QString, QString, qint64>; // year, month, code, st, product
+    std::map<GroupKey, ItemSums> groups;
+    for (int i = 0; i < items.rowCount(); ++i) {
+        const QDate day = items.value(i, c.date).toDate();
+        ItemSums& sums = groups[{day.year(), day.month(), items.value(i, c.code).toString().trimmed(),
+                                 items.value(i, c.st).toString().trimmed(), items.value(i, c.product).toLongLong()}];
+        sums.quantity += items.value(i, c.quantity).toDouble();
+        sums.value += Amount(items.value(i, c.value));
+        sums.base += Amount(items.value(i, c.base));
+    }
     bool ok = true;
-    for (int i = 0; i < m.rowCount(); ++i) {
-        const QString month = QStringLiteral("%1%2").arg(m.value(i, "M").toInt(), 2, 10, QLatin1Char('0')).arg(m.value(i, "Y").toInt());
+    for (const auto& [k, sums] : groups) {
+        const QString month = QStringLiteral("%1%2").arg(std::get<1>(k), 2, 10, QLatin1Char('0')).arg(std::get<0>(k));
         SintegraRecord r(QStringLiteral("60R"));
-        r.set("MES_ANO", month).set("PRODUTO", S(m, i, "PRD_CODFISCAL")).set("QUANTIDADE", M(m, i, "IPS_QUANTIDY"))
-            .set("VALOR", M(m, i, "IPS_VALUETOT")).set("BASE_ICMS", M(m, i, "IPS_VALUEBC"))
-            .set("SITUACAO", SituationOf(S(m, i, "IPS_ST")));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60R ( Produto:") + S(m, i, "PRD_CODFISCAL") + QStringLiteral(")"));
+        r.set("MES_ANO", month).set("PRODUTO", std::get<2>(k)).set("QUANTIDADE", Money::fromDoubleRounded(sums.quantity))
+            .set("VALOR", sums.value).set("BASE_ICMS", sums.base).set("SITUACAO", SituationOf(std::get<3>(k)));
+        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60R ( Produto:") + std::get<2>(k) + QStringLiteral(")"));
     }
     return ok;
 }

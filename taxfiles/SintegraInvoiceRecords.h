@@ -22,6 +22,7 @@
 #include "platform/taxfiles/SintegraLayout.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 
 class DbConnection;
@@ -34,6 +35,8 @@ struct SintegraRun {
     QString finality = QStringLiteral("1");
     QString responsible;
     QDate inventoryStart, inventoryEnd;
+    int number = 0;              // above 0: that document number only (items and transport too)
+    bool complement = false;     // record 11 carries the company's address complement
 };
 
 class SintegraInvoiceRecords
@@ -88,7 +91,12 @@ private:
     struct Totals;
     QList<Totals> perDocumentAndCfop(const DbResult& rows, bool purchase) const;
     bool add(const sintegra::SintegraRecord& record, const QString& failure);
+    // A record 75: the file keeps the first of each code, so later ones are not made.
+    bool addProduct(const sintegra::SintegraRecord& record, const QString& code, const QString& failure);
     void extraItems(const DbResult& extra, bool purchase, const QString& cfop, bool& ok);
+    // The coupon items of the period up to the last Z date (SP_RECORD60), read once
+    // for 60D, 60I and 60R.
+    const DbResult& dayItems();
 
     DbConnection& m_connection;
     sintegra::SintegraFile& m_file;
@@ -97,4 +105,7 @@ private:
     DbResult m_buy;
     DbResult m_sale;
     QDate m_lastZ;
+    QSet<QString> m_products; // the codes of the records 75 added
+    DbResult m_dayItems;
+    bool m_dayItemsRead = false;
 };

@@ -126,6 +126,20 @@ QByteArray Scaled(const Field& f, Money value, int decimals)
 
 QString Key(const SintegraRecord& r, const char* field) { return r.field(field).trimmed(); }
 
+// Sorts by a key computed once per record; records with equal keys keep their order.
+template <class KeyOf>
+void SortBy(QList<const SintegraRecord*>& list, KeyOf keyOf)
+{
+    using K = decltype(keyOf(*list.constFirst()));
+    std::vector<std::pair<K, const SintegraRecord*>> keyed;
+    keyed.reserve(list.size());
+    for (const SintegraRecord* r : list)
+        keyed.emplace_back(keyOf(*r), r);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int i = 0; i < int(keyed.size()); ++i)
+        list[i] = keyed[i].second;
+}
+
 } // namespace
 
 const QList<RecordLayout>& Layouts()
@@ -143,57 +157,53 @@ const RecordLayout& LayoutOf(const QString& type)
 }
 
 SintegraRecord::SintegraRecord(const QString& type)
-    : m_type(type), m_layout(&LayoutOf(type))
+    : m_type(type), m_layout(&LayoutOf(type)), m_values(m_layout->fields.size())
 {
 }
 
-const Field& SintegraRecord::fieldOf(const char* name) const
+int SintegraRecord::indexOf(const char* name) const
 {
-    for (const Field& f : m_layout->fields)
-        if (qstrcmp(f.name, name) == 0)
-            return f;
+    for (int i = 0; i < int(m_layout->fields.size()); ++i)
+        if (qstrcmp(m_layout->fields[i].name, name) == 0)
+            return i;
     throw TaxFileError(QStringLiteral("O registro Sintegra %1 não tem o campo %2").arg(m_type, QString::fromLatin1(name)));
+}
+
+SintegraRecord& SintegraRecord::store(const char* name, Value value, bool (*accepts)(Kind), const char* what)
+{
+    const int i = indexOf(name);
+    if (!accepts(m_layout->fields[i].kind))
+        throw TaxFileError(QStringLiteral("O campo %1 do registro Sintegra %2 não recebe %3")
+                               .arg(QString::fromLatin1(name), m_type, QString::fromUtf8(what)));
+    m_values[i] = std::move(value);
+    m_line.clear();
+    return *this;
 }
 
 SintegraRecord& SintegraRecord::set(const char* name, const QString& value)
 {
-    const Field& f = fieldOf(name);
-    if (f.kind != Kind::Text && f.kind != Kind::Digits)
-        throw TaxFileError(QStringLiteral("O campo %1 do registro Sintegra %2 não recebe texto").arg(QString::fromLatin1(name), m_type));
-    m_values.insert(QString::fromLatin1(name), value);
-    return *this;
+    return store(name, value, [](Kind k) { return k == Kind::Text || k == Kind::Digits; }, "texto");
 }
 
 SintegraRecord& SintegraRecord::set(const char* name, qint64 value)
 {
-    const Field& f = fieldOf(name);
-    if (f.kind != Kind::Integer && f.kind != Kind::Digits)
-        throw TaxFileError(QStringLiteral("O campo %1 do registro Sintegra %2 não recebe número").arg(QString::fromLatin1(name), m_type));
-    m_values.insert(QString::fromLatin1(name), value);
-    return *this;
+    return store(name, value, [](Kind k) { return k == Kind::Integer || k == Kind::Digits; }, "número");
 }
 
 SintegraRecord& SintegraRecord::set(const char* name, const QDate& value)
 {
-    if (fieldOf(name).kind != Kind::Date)
-        throw TaxFileError(QStringLiteral("O campo %1 do registro Sintegra %2 não recebe data").arg(QString::fromLatin1(name), m_type));
-    m_values.insert(QString::fromLatin1(name), value);
-    return *this;
+    return store(name, value, [](Kind k) { return k == Kind::Date; }, "data");
 }
 
 SintegraRecord& SintegraRecord::set(const char* name, Money value)
 {
-    const Field& f = fieldOf(name);
-    if (f.kind != Kind::Cents && f.kind != Kind::Thousandths)
-        throw TaxFileError(QStringLiteral("O campo %1 do registro Sintegra %2 não recebe valor").arg(QString::fromLatin1(name), m_type));
-    m_values.insert(QString::fromLatin1(name), value);
-    return *this;
+    return store(name, value, [](Kind k) { return k == Kind::Cents || k == Kind::Thousandths; }, "valor");
 }
 
-QByteArray SintegraRecord::format(const Field& f) const
+QByteArray SintegraRecord::format(int index) const
 {
-    const auto it = m_values.constFind(QString::fromLatin1(f.name));
-    const Value* v = it == m_values.constEnd() ? nullptr : &it.value();
+    const Field& f = m_layout->fields[index];
+    const Value* v = m_values[index] ? &*m_values[index] : nullptr;
     switch (f.kind) {
     case Kind::Fixed:
         return QByteArray(f.fixed);
@@ -219,7 +229,14 @@ QByteArray SintegraRecord::format(const Field& f) const
     }
     case Kind::Date: {
         const QDate d = v ? std::get<QDate>(*v) : QDate();
-        return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray(f.width, '0');
+        if (!d.isValid())
+            return QByteArray(f.width, '0');
+        const int digits[] = {d.year() / 1000 % 10, d.year() / 100 % 10, d.year() / 10 % 10, d.year() % 10,
+                              d.month() / 10, d.month() % 10, d.day() / 10, d.day() % 10};
+        QByteArray text(8, '0');
+        for (int i = 0; i < 8; ++i)
+            text[i] = char('0' + digits[i]);
+        return text;
     }
     case Kind::Cents:
         return Scaled(f, v ? std::get<Money>(*v) : Money(), 2);
@@ -231,23 +248,31 @@ QByteArray SintegraRecord::format(const Field& f) const
 
 QString SintegraRecord::field(const char* name) const
 {
-    return QString::fromLatin1(format(fieldOf(name)));
+    const Field& f = fieldOf(name);
+    return QString::fromLatin1(line().mid(f.start - 1, f.width));
 }
 
 QByteArray SintegraRecord::line() const
 {
+    if (!m_line.isEmpty())
+        return m_line;
     QByteArray out;
     out.reserve(LineWidth);
     // Item numbers above 990 are amounts without a product: no product code.
-    const bool noProduct = m_type == QLatin1String("54") && m_values.contains(QStringLiteral("ITEM"))
-        && std::get<qint64>(m_values.value(QStringLiteral("ITEM"))) > 990;
-    for (const Field& f : m_layout->fields) {
+    bool noProduct = false;
+    if (m_type == QLatin1String("54")) {
+        const auto& item = m_values[indexOf("ITEM")];
+        noProduct = item && std::get<qint64>(*item) > 990;
+    }
+    for (int i = 0; i < int(m_layout->fields.size()); ++i) {
+        const Field& f = m_layout->fields[i];
         if (noProduct && qstrcmp(f.name, "PRODUTO") == 0)
             out += QByteArray(f.width, ' ');
         else
-            out += format(f);
+            out += format(i);
     }
     Q_ASSERT(out.size() == LineWidth);
+    m_line = out;
     return out;
 }
 
@@ -274,12 +299,10 @@ SintegraFile::Built SintegraFile::build() const
 
     Built built;
     QList<const SintegraRecord*> ordered{r10, r11};
-    const auto byField = [](const char* field) {
-        return [field](const SintegraRecord* a, const SintegraRecord* b) { return Key(*a, field) < Key(*b, field); };
-    };
+    const auto byField = [](const char* field) { return [field](const SintegraRecord& r) { return Key(r, field); }; };
     for (const char* type : {"50", "51", "53"}) {
         QList<const SintegraRecord*> list = byType.value(QLatin1String(type));
-        std::stable_sort(list.begin(), list.end(), byField("DATA"));
+        SortBy(list, byField("DATA"));
         ordered += list;
     }
     ordered += byType.value(QStringLiteral("54"));
@@ -287,9 +310,8 @@ SintegraFile::Built SintegraFile::build() const
     // Each day and equipment: its 60M, then its 60A, 60D and 60I.
     using DayKey = std::pair<QString, QString>; // date, serial
     QList<const SintegraRecord*> masters = byType.value(QStringLiteral("60M"));
-    std::stable_sort(masters.begin(), masters.end(), [](const SintegraRecord* a, const SintegraRecord* b) {
-        return std::make_tuple(Key(*a, "DATA"), Key(*a, "ORDEM_ECF"), Key(*a, "SERIE_ECF"))
-            < std::make_tuple(Key(*b, "DATA"), Key(*b, "ORDEM_ECF"), Key(*b, "SERIE_ECF"));
+    SortBy(masters, [](const SintegraRecord& r) {
+        return std::make_tuple(Key(r, "DATA"), Key(r, "ORDEM_ECF"), Key(r, "SERIE_ECF"));
     });
     std::map<DayKey, QList<const SintegraRecord*>> children;
     QSet<DayKey> days;
@@ -317,7 +339,7 @@ SintegraFile::Built SintegraFile::build() const
     ordered += byType.value(QStringLiteral("60R"));
 
     QList<const SintegraRecord*> transport = byType.value(QStringLiteral("70"));
-    std::stable_sort(transport.begin(), transport.end(), byField("DATA"));
+    SortBy(transport, byField("DATA"));
     ordered += transport;
     ordered += byType.value(QStringLiteral("74"));
 
@@ -330,7 +352,7 @@ SintegraFile::Built SintegraFile::build() const
             products.append(r);
         }
     }
-    std::stable_sort(products.begin(), products.end(), byField("PRODUTO"));
+    SortBy(products, byField("PRODUTO"));
     ordered += products;
 
     // The 90 lines: a count per two-digit type but 10, 11 and 90, then 99 with every line.

@@ -23,7 +23,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
+#include <vector>
 
 namespace sintegra {
 
@@ -75,16 +77,19 @@ public:
     const QString& type() const { return m_type; }
     // A field as it stands on the line (padded), for keys and messages.
     QString field(const char* name) const;
-    // The 126 characters of the record.
+    // The 126 characters of the record (laid out once, until a value changes).
     QByteArray line() const;
 
 private:
-    const Field& fieldOf(const char* name) const;
-    QByteArray format(const Field& f) const;
+    int indexOf(const char* name) const;
+    const Field& fieldOf(const char* name) const { return m_layout->fields[indexOf(name)]; }
+    QByteArray format(int index) const;
+    SintegraRecord& store(const char* name, Value value, bool (*accepts)(Kind), const char* what);
 
     QString m_type;
     const RecordLayout* m_layout;
-    QHash<QString, Value> m_values;
+    std::vector<std::optional<Value>> m_values; // by the layout's field order
+    mutable QByteArray m_line;
 };
 
 class SintegraFile

@@ -2,8 +2,6 @@
 
 #include "core/forms/FormGuard.h"
 #include "core/forms/OutcomeView.h"
-#include "core/search/SearchKinds.h"
-#include "core/searchforms/TFrmSearch.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
 #include "platform/db/DbConnection.h"
@@ -13,6 +11,7 @@
 #include "platform/ui/DataSource.h"
 #include "registrations/TDmBasic.h"
 #include "taxfiles/ZReductionMap.h"
+#include "taxfiles/forms/CompanyCode.h"
 #include "taxfiles/forms/TFrmAdjustZ.h"
 #include "taxfiles/forms/TitledColumn.h"
 
@@ -136,23 +135,12 @@ void TFrmMapResume::btnPesquisarClick()
 
 void TFrmMapResume::btnIdCompanyClick()
 {
-    const QVariantMap row = RunSearchDialog(this, QStringLiteral("Consulta Empresa"), skCompany);
-    if (row.isEmpty())
-        return;
-    edtEmpId->setText(row.value(QStringLiteral("COP_ID")).toString());
-    edtEmpIdReturn();
+    SearchCompany(this, connection(), edtEmpId, edtDescEmp);
 }
 
 void TFrmMapResume::edtEmpIdReturn()
 {
-    const QString code = edtEmpId->text().trimmed();
-    if (code.isEmpty()) {
-        edtDescEmp->clear();
-        return;
-    }
-    const QVariant name = connection().queryValue(QStringLiteral("SELECT COP_NAME FROM COMPANY WHERE COP_ID = :COP_ID"),
-                                                  {{QStringLiteral("COP_ID"), code.toInt()}});
-    edtDescEmp->setText(name.isValid() ? name.toString().trimmed() : QString());
+    ShowCompanyName(connection(), edtEmpId, edtDescEmp);
 }
 
 void TFrmMapResume::grdMapDblClick()

@@ -5,6 +5,7 @@
 #include "taxfiles/forms/TFrmImportTxt.h"
 #include "taxfiles/forms/TFrmMapResume.h"
 #include "taxfiles/forms/TFrmSintegraxSped.h"
+#include "taxfiles/forms/TFrmSintegra.h"
 
 void RegisterTaxFilesForms()
 {
@@ -12,4 +13,5 @@ void RegisterTaxFilesForms()
     FormRegistry::add<TFrmDriveManifestEletronic>();
     FormRegistry::add<TFrmMapResume>();
     FormRegistry::add<TFrmSintegraxSped>();
+    FormRegistry::add<TFrmSintegra>();
 }

@@ -6,6 +6,7 @@
 #include "taxfiles/SintegraRunner.h"
 
 #include "platform/taxfiles/tests/SintegraReader.h"
+#include "taxfiles/tests/SintegraShop.h"
 #include "registrations/tests/RegistrationsFixture.h"
 
 #include <gtest/gtest.h>
@@ -28,85 +29,7 @@ protected:
     {
         RegistrationsFixture::SetUp();
         addParentRows();
-        for (const char* sql : {
-                 "INSERT INTO USERS (USU_ID, USU_NAME, USU_LOGIN, USU_STATUS, USU_TYPEUSER) VALUES (91, 'Fiscal', 'FISCAL', 'A', 1)",
-                 "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (901, 'Campinas', 'SP')",
-                 "INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF) VALUES (902, 'Curitiba', 'PR')",
-                 "INSERT INTO COMPANY (COP_ID, COP_NAME, COP_DOC, COP_INSESTADUAL, CIT_ID, COP_ADDRESS, COP_NUMBER, "
-                 "COP_NEIGHBOR, COP_CEP, COP_TELEPHONE1) VALUES (9, 'Papelaria Sao Joao', '12345678000195', "
-                 "'123.456.789.110', 901, 'Rua das Flores', '120', 'Centro', '13010000', '19-3232-1000')",
-                 "INSERT INTO COMPANY (COP_ID, COP_NAME) VALUES (8, 'Outra')",
-                 "INSERT INTO TEMPLATENF (TNF_ID, TNF_TEMPLATE, TNF_SERIE, COP_ID) VALUES (9, '55', 1, 9)",
-                 "UPDATE COMPANY SET TNF_ID = 9 WHERE COP_ID = 9",
-                 "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERSINTEG) VALUES (91, 'Compra', 'A', 'S')",
-                 "INSERT INTO TYPEOPERATION (TPT_ID, TPT_DESCRIPTION, TPT_STATUS, TPT_GERSINTEG) VALUES (92, 'Brinde', 'A', 'N')",
-                 "INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, SUP_TYPE, SUP_INSESTADUAL, CIT_ID) "
-                 "VALUES (1, 'Atacado', '11.222.333/000', 1, '110.042.490.114', 901)",
-                 "INSERT INTO SUPPLIER (SUP_ID, SUP_NAME, SUP_DOC, SUP_TYPE, SUP_INSESTADUAL, CIT_ID) "
-                 "VALUES (2, 'Transportes', '123.456.789-09', 0, '999', 902)",
-                 "INSERT INTO PEOPLE (PEO_ID, PEO_NAME, PEO_DOC, PEO_TYPE, PEO_INSESTADUAL, CIT_ID) "
-                 "VALUES (1, 'Maria', '987.654.321-00', 0, '555', 902)",
-                 "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE) VALUES (1, '1102')",
-                 "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE) VALUES (2, '1403')",
-                 "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE) VALUES (3, '5102')",
-                 "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE) VALUES (4, '5405')",
-                 "INSERT INTO CODEFISCOOPERATION (CFO_ID, CFO_CODE) VALUES (5, '1353')",
-                 "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRD_CODFISCAL, PRD_DESCRIPTION, PRD_EMBSALE, PRD_STATUS) "
-                 "VALUES (1, 5, 'P001', 'Caneta azul', 'UN', 'A')",
-                 "INSERT INTO PRODUCT (PRD_ID, GRP_ID, PRD_CODFISCAL, PRD_DESCRIPTION, PRD_EMBSALE, PRD_STATUS) "
-                 "VALUES (2, 5, 'P002', 'Borracha', 'CX', 'A')",
-                 // Purchase 1: two CFOPs, a substitution base, freight 10 and insurance 2.
-                 "INSERT INTO DRIVEBUY (DVB_ID, PAY_ID, USU_ID, DVB_DATE, DVB_DATEDELIVERY, DVB_STATUS, DVB_NUMBER, COP_ID, "
-                 "TPT_ID, SUP_ID, DVB_MODELNFE, DVB_SERIE, DVB_THIRD, DVB_VALUEBCICMSST, DVB_VALUEFCPST, DVB_VALUEFRETE, "
-                 "DVB_VALUESEG) VALUES (1, 1, 91, '2026-11-04', '2026-11-05', 'A', 1234567, 9, 91, 1, '55', '1', 'T', "
-                 "100, 2, 10, 2)",
-                 "INSERT INTO ITEMDRIVEBUY (DVB_ID, IDB_ID, PRD_ID, CFO_ID, IDB_CST, IDB_QUANTIDY, IDB_VALUETOT, IDB_BCICMS, "
-                 "IDB_ALIQICMS, IDB_VALUEICMS, IDB_NCM) VALUES (1, 1, 1, 1, '000', 10, 100, 100, 18, 18, '96081000')",
-                 "INSERT INTO ITEMDRIVEBUY (DVB_ID, IDB_ID, PRD_ID, CFO_ID, IDB_CST, IDB_QUANTIDY, IDB_VALUETOT, IDB_BCST, "
-                 "IDB_ALIQICMS, IDB_VALUEUNITICMSFONT, IDB_VALUEUNITIPIENTR, IDB_NCM) "
-                 "VALUES (1, 2, 2, 2, '010', 5, 50, 60, 18, 5, 3, '40169200')",
-                 "INSERT INTO ITEMDRIVEBUY (DVB_ID, IDB_ID, PRD_ID, CFO_ID, IDB_CST, IDB_QUANTIDY, IDB_VALUETOT, IDB_BCICMS, "
-                 "IDB_ALIQICMS, IDB_VALUEICMS, IDB_NCM) VALUES (1, 3, 1, 1, '000', 2.5, 20, 20, 18, 3.6, '96081000')",
-                 // Purchase 2: a freight bill (model 57), only a record 70.
-                 "INSERT INTO DRIVEBUY (DVB_ID, PAY_ID, USU_ID, DVB_DATE, DVB_DATEDELIVERY, DVB_STATUS, DVB_NUMBER, COP_ID, "
-                 "TPT_ID, SUP_ID, DVB_MODELNFE, DVB_SERIE, DVB_PREPAID) "
-                 "VALUES (2, 1, 91, '2026-11-06', '2026-11-06', 'C', 77, 9, 91, 2, '57', '12', 'S')",
-                 "INSERT INTO ITEMDRIVEBUY (DVB_ID, IDB_ID, PRD_ID, CFO_ID, IDB_QUANTIDY, IDB_VALUETOT, IDB_BCICMS, "
-                 "IDB_VALUEICMS) VALUES (2, 1, 1, 5, 1, 30, 30, 3.6)",
-                 // Purchases left out: an operation outside the file, an inactive one, another company's, another month's.
-                 "INSERT INTO DRIVEBUY (DVB_ID, PAY_ID, USU_ID, DVB_DATE, DVB_DATEDELIVERY, DVB_STATUS, DVB_NUMBER, COP_ID, "
-                 "TPT_ID, SUP_ID, DVB_MODELNFE) VALUES (3, 1, 91, '2026-11-06', '2026-11-06', 'A', 3, 9, 92, 1, '55')",
-                 "INSERT INTO DRIVEBUY (DVB_ID, PAY_ID, USU_ID, DVB_DATE, DVB_DATEDELIVERY, DVB_STATUS, DVB_NUMBER, COP_ID, "
-                 "TPT_ID, SUP_ID, DVB_MODELNFE) VALUES (4, 1, 91, '2026-11-06', '2026-11-06', 'I', 4, 9, 91, 1, '55')",
-                 "INSERT INTO DRIVEBUY (DVB_ID, PAY_ID, USU_ID, DVB_DATE, DVB_DATEDELIVERY, DVB_STATUS, DVB_NUMBER, COP_ID, "
-                 "TPT_ID, SUP_ID, DVB_MODELNFE) VALUES (5, 1, 91, '2026-11-06', '2026-11-06', 'A', 5, 8, 91, 1, '55')",
-                 "INSERT INTO DRIVEBUY (DVB_ID, PAY_ID, USU_ID, DVB_DATE, DVB_DATEDELIVERY, DVB_STATUS, DVB_NUMBER, COP_ID, "
-                 "TPT_ID, SUP_ID, DVB_MODELNFE) VALUES (6, 1, 91, '2026-12-01', '2026-12-01', 'A', 6, 9, 91, 1, '55')",
-                 // Sale 501: denied, two CFOPs, freight 10 and expenses 1.50, a substitution base.
-                 "INSERT INTO DRIVESALE (DVS_ID, PEO_ID, USU_ID, DVS_DATE, DVS_STATUS, DVS_NUMBER, DVS_SERIE, COP_ID, TPT_ID, "
-                 "DVS_VALUEFRETE, DVS_VALUEDESP, DVS_VALUEBCICMSST, DVS_VALUEICMSST) "
-                 "VALUES (1, 1, 91, '2026-11-10', 'N', 501, '1', 9, 91, 10, 1.5, 40, 4.8)",
-                 "INSERT INTO ITEMDRIVESALE (DVS_ID, IDS_ID, PRD_ID, CFO_ID, IDS_CST, IDS_QUANTIDY, IDS_VALUETOT, IDS_BCICMS, "
-                 "IDS_ALIQICMS, IDS_VALUEICMS, IDS_VALUEIPI, IDS_NCM) VALUES (1, 1, 1, 3, '000', 4, 40, 40, 18, 7.2, 1, '96081000')",
-                 "INSERT INTO ITEMDRIVESALE (DVS_ID, IDS_ID, PRD_ID, CFO_ID, IDS_CST, IDS_QUANTIDY, IDS_VALUETOT, IDS_BCST, "
-                 "IDS_ALIQICMS, IDS_ICMSSTDEBIT, IDS_ICMSST, IDS_NCM) VALUES (1, 2, 2, 4, '060', 2, 20, 40, 0, 12, 4.8, '40169200')",
-                 // Sale 502 cancelled, sale 503 inactive.
-                 "INSERT INTO DRIVESALE (DVS_ID, PEO_ID, USU_ID, DVS_DATE, DVS_STATUS, DVS_NUMBER, DVS_SERIE, COP_ID, TPT_ID) "
-                 "VALUES (2, 1, 91, '2026-11-11', 'C', 502, '1', 9, 91)",
-                 "INSERT INTO ITEMDRIVESALE (DVS_ID, IDS_ID, PRD_ID, CFO_ID, IDS_QUANTIDY, IDS_VALUETOT, IDS_ALIQICMS) "
-                 "VALUES (2, 1, 1, 3, 1, 10, 18)",
-                 "INSERT INTO DRIVESALE (DVS_ID, PEO_ID, USU_ID, DVS_DATE, DVS_STATUS, DVS_NUMBER, DVS_SERIE, COP_ID, TPT_ID) "
-                 "VALUES (3, 1, 91, '2026-11-12', 'I', 503, '1', 9, 91)",
-                 "INSERT INTO ITEMDRIVESALE (DVS_ID, IDS_ID, PRD_ID, CFO_ID, IDS_QUANTIDY, IDS_VALUETOT) VALUES (3, 1, 1, 3, 1, 10)",
-                 // Stock of product 1: 10 - 3 by the end of November in company 9; later, inactive and other rows apart.
-                 "INSERT INTO PRODUCTXSTOCK (SYS_DATE, PRS_ID, PRD_ID, PRS_STATUS, PRS_QTDE, COP_ID) VALUES ('2026-10-01', 1, 1, 'A', 10, 9)",
-                 "INSERT INTO PRODUCTXSTOCK (SYS_DATE, PRS_ID, PRD_ID, PRS_STATUS, PRS_QTDE, COP_ID) VALUES ('2026-11-20', 2, 1, 'A', -3, 9)",
-                 "INSERT INTO PRODUCTXSTOCK (SYS_DATE, PRS_ID, PRD_ID, PRS_STATUS, PRS_QTDE, COP_ID) VALUES ('2026-12-05', 3, 1, 'A', 100, 9)",
-                 "INSERT INTO PRODUCTXSTOCK (SYS_DATE, PRS_ID, PRD_ID, PRS_STATUS, PRS_QTDE, COP_ID) VALUES ('2026-11-02', 4, 1, 'I', 50, 9)",
-                 "INSERT INTO PRODUCTXSTOCK (SYS_DATE, PRS_ID, PRD_ID, PRS_STATUS, PRS_QTDE, COP_ID) VALUES ('2026-11-02', 5, 1, 'A', 40, 8)",
-                 "INSERT INTO PRICEPRODUCT (PRP_ID, PRD_ID, PRP_PRICECUST, PRP_STATUS) VALUES (1, 1, 2, 'A')",
-                 "INSERT INTO PRICEPRODUCT (PRP_ID, PRD_ID, PRP_PRICECUST, PRP_PRICEMARGZERO, PRP_STATUS) VALUES (2, 1, 1, 2.5, 'A')",
-             })
+        for (const char* sql : kSintegraShopRows)
             exec(QString::fromUtf8(sql));
     }
 
@@ -278,6 +201,14 @@ TEST_F(SintegraInvoices, CounterDaysGiveTheirReductionsRatesAndItems)
              "IPS_ST) VALUES (3, 1, 1, 3, 2, 1, 5, 5, 'F')",
              "INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, IPS_VALUEUNIT, IPS_VALUETOT, "
              "IPS_ST) VALUES (4, 2, 1, 1, 1, 1, 5, 5, '17')",
+             // A stored rate difference raises the day's value of the first item; one of
+             // another kind ('S') and one of another rate do not.
+             "INSERT INTO DIFF60_TMP (SYS_DATE, PRD_ID, PST_ID, POS_COO, IPS_ID, IPS_ITEM, RDA_ALIQUOTA, IPS_VALUETOT) "
+             "VALUES ('2026-11-10', 1, 1, 150, 1, 'N', 17, 0.05)",
+             "INSERT INTO DIFF60_TMP (SYS_DATE, PRD_ID, PST_ID, POS_COO, IPS_ID, IPS_ITEM, RDA_ALIQUOTA, IPS_VALUETOT) "
+             "VALUES ('2026-11-10', 1, 1, 150, 1, 'S', 17, 1)",
+             "INSERT INTO DIFF60_TMP (SYS_DATE, PRD_ID, PST_ID, POS_COO, IPS_ID, IPS_ITEM, RDA_ALIQUOTA, IPS_VALUETOT) "
+             "VALUES ('2026-11-10', 1, 1, 150, 2, 'N', 7, 1)",
          })
         exec(QString::fromUtf8(sql));
 
@@ -315,7 +246,7 @@ TEST_F(SintegraInvoices, CounterDaysGiveTheirReductionsRatesAndItems)
                    "A BE0101|1700|000000005000",
                    "A BE0101|CANC|000000000500",
                    "A BE0101|F|000000001000",
-                   "D BE0101|P001|0000000003000|0000000000003000|0000000000003000|1700|0000000000510",
+                   "D BE0101|P001|0000000003000|0000000000003005|0000000000003000|1700|0000000000510",
                    "D BE0101|P002|0000000001000|0000000000000500|0000000000000000|F|0000000000000",
                    "I BE0101|000150|001|P001|0000000002000|0000000002000|1700",
                    "I BE0101|000150|002|P001|0000000001000|0000000001000|1700",
@@ -367,15 +298,6 @@ protected:
         return r;
     }
 
-    static QString Types(const QList<Line>& lines)
-    {
-        QStringList types;
-        for (const Line& l : lines)
-            if (types.isEmpty() || types.last() != l.type)
-                types << l.type;
-        return types.join(' ');
-    }
-
     QTemporaryDir folder;
 };
 
@@ -418,7 +340,7 @@ TEST_F(SintegraRunFile, WritesTheSwitchedSectionsUnderTheServersDate)
     EXPECT_EQ(QDir(folder.filePath("Sintegra")).entryList(QDir::Files), QStringList{QFileInfo(expected).fileName()});
     QFile f(expected);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Types(ReadFile(f.readAll())), "10 11 50 51 53 54 70 74 75 90");
+    EXPECT_EQ(TypeSequence(ReadFile(f.readAll())), "10 11 50 51 53 54 70 74 75 90");
 
     // Only "Gerar 54": 50 comes with it, and the switch list shows it.
     SintegraRequest items = Request();
@@ -430,7 +352,7 @@ TEST_F(SintegraRunFile, WritesTheSwitchedSectionsUnderTheServersDate)
     EXPECT_TRUE(items.switches.on[SintegraSwitches::R50]);
     QFile f54(only54.value);
     ASSERT_TRUE(f54.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Types(ReadFile(f54.readAll())), "10 11 50 54 75 90");
+    EXPECT_EQ(TypeSequence(ReadFile(f54.readAll())), "10 11 50 54 75 90");
 
     // Without "Entrada": no purchase record, no 70 and no 74, though both are switched on.
     SintegraRequest salesOnly = Request();
@@ -440,7 +362,7 @@ TEST_F(SintegraRunFile, WritesTheSwitchedSectionsUnderTheServersDate)
     QFile fs(sales.value);
     ASSERT_TRUE(fs.open(QIODevice::ReadOnly));
     const QList<Line> lines = ReadFile(fs.readAll());
-    EXPECT_EQ(Types(lines), "10 11 50 51 53 54 75 90");
+    EXPECT_EQ(TypeSequence(lines), "10 11 50 51 53 54 75 90");
     EXPECT_EQ(Column(OfType(lines, "50"), {"numero"}), QStringLiteral("000501\n000501\n000502"));
 }
 

@@ -122,4 +122,15 @@ inline QList<Line> ReadFile(const QByteArray& content)
     return lines;
 }
 
+// The record types in the file's order, each run of one type named once
+// ("10 11 50 54 75 90").
+inline QString TypeSequence(const QList<Line>& lines)
+{
+    QStringList types;
+    for (const Line& l : lines)
+        if (types.isEmpty() || types.last() != l.type)
+            types << l.type;
+    return types.join(QLatin1Char(' '));
+}
+
 } // namespace sintegra_reader
