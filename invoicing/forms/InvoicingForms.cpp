@@ -2,6 +2,7 @@
 
 #include "invoicing/forms/TFrmDriveSale.h"
 #include "invoicing/forms/TFrmManifest.h"
+#include "invoicing/forms/TFrmNfeEmitidaEntrada.h"
 #include "invoicing/forms/TFrmNfeEmitidaSaida.h"
 #include "platform/ui/FormRegistry.h"
 
@@ -10,4 +11,5 @@ void RegisterInvoicingForms()
     FormRegistry::add<TFrmDriveSale>();
     FormRegistry::add<TFrmManifest>();
     FormRegistry::add<TFrmNfeEmitidaSaida>();
+    FormRegistry::add<TFrmNfeEmitidaEntrada>();
 }

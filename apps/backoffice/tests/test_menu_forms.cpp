@@ -22,7 +22,7 @@ namespace {
 const char* const kNotBuiltYet[] = {
     // Sales orders and pre-sale
     // Sales invoices and electronic fiscal documents
-    "FrmNfeEmitidaEntrada", "FrmSaleEcf",
+    "FrmSaleEcf",
     // Purchasing, stock and pricing
     // Finance
     // Tax files and transport manifests
