@@ -22,7 +22,6 @@ namespace {
 const char* const kNotBuiltYet[] = {
     // Sales orders and pre-sale
     // Sales invoices and electronic fiscal documents
-    "FrmSaleEcf",
     // Purchasing, stock and pricing
     // Finance
     // Tax files and transport manifests
