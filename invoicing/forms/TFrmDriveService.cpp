@@ -2,8 +2,8 @@
 
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
-#include "core/params/SystemParameters.h"
 #include "core/session/Session.h"
+#include "invoicing/forms/BrowserLookups.h"
 #include "platform/ui/BitButton.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -140,13 +140,9 @@ void TFrmDriveService::showEvent(QShowEvent* event)
         return;
     m_shown = true;
     Guarded(this, QStringLiteral("FormShow"), [this] {
-        DbConnection& db = CurrentSession().connection();
         dtStart->setFocus(Qt::OtherFocusReason);
-        edtEmpId->setText(
-            GetSystemParameter(db, QStringLiteral("COMPANY"), QString::number(CurrentSession().company().id)).trimmed());
-        if (!edtEmpId->text().isEmpty())
-            describe(edtEmpId, edtDescEmp, QStringLiteral("SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"));
-        ApplyGridColumns(db, dbgConsultService, QStringLiteral("GRIDCONSULTSERVICE"),
+        ShowShopCompany(edtEmpId, edtDescEmp);
+        ApplyGridColumns(CurrentSession().connection(), dbgConsultService, QStringLiteral("GRIDCONSULTSERVICE"),
                          QString::number(CurrentSession().user().id));
     })();
 }
@@ -154,26 +150,17 @@ void TFrmDriveService::showEvent(QShowEvent* event)
 void TFrmDriveService::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (focusWidget() == edtEmpId) {
-            describe(edtEmpId, edtDescEmp, QStringLiteral("SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"));
+        const QLineEdit* described =
+            DescribeFocused(focusWidget(), {{edtEmpId, edtDescEmp, "SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"},
+                                            {edtCodigo, edtPessoaDesc, "SELECT PEO_NAME FROM PEOPLE WHERE PEO_ID = :ID"},
+                                            {edtCodTypeOperation, edtTypeOperationDesc,
+                                             "SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID AND "
+                                             "TPT_STATUS = 'A'"}});
+        if (described == edtEmpId) {
             key = 0;
             edtDescEmp->setFocus(Qt::OtherFocusReason);
             return;
         }
-        if (focusWidget() == edtCodigo)
-            describe(edtCodigo, edtPessoaDesc, QStringLiteral("SELECT PEO_NAME FROM PEOPLE WHERE PEO_ID = :ID"));
-        if (focusWidget() == edtCodTypeOperation)
-            describe(edtCodTypeOperation, edtTypeOperationDesc,
-                     QStringLiteral("SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID AND TPT_STATUS = 'A'"));
     }
     TFrmPadrao::FormKeyDown(key, shift);
-}
-
-void TFrmDriveService::describe(QLineEdit* code, QLineEdit* description, const QString& sql)
-{
-    description->clear();
-    const int id = code->text().trimmed().toInt();
-    if (id > 0)
-        description->setText(
-            CurrentSession().connection().queryValue(sql, {{QStringLiteral("ID"), id}}).toString().trimmed());
 }

@@ -47,7 +47,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void describe(QLineEdit* code, QLineEdit* description, const QString& sql);
-
     bool m_shown = false;
 };

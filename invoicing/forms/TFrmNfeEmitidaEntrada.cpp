@@ -15,6 +15,7 @@
 #include "invoicing/DocumentRecovery.h"
 #include "invoicing/IssuedDocuments.h"
 #include "invoicing/ReceivedDocuments.h"
+#include "invoicing/forms/BrowserLookups.h"
 #include "invoicing/forms/IssuedDocumentList.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
@@ -252,13 +253,9 @@ void TFrmNfeEmitidaEntrada::showEvent(QShowEvent* event)
         return;
     m_shown = true;
     Guarded(this, QStringLiteral("FormShow"), [this] {
-        DbConnection& db = CurrentSession().connection();
         dtBuyIni->setFocus(Qt::OtherFocusReason);
-        edtEmpId->setText(
-            GetSystemParameter(db, QStringLiteral("COMPANY"), QString::number(CurrentSession().company().id)).trimmed());
-        if (!edtEmpId->text().isEmpty())
-            describe(edtEmpId, edtDescEmp, QStringLiteral("SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"));
-        ApplyGridColumns(db, dbgConsultBuy, kGridName, QString::number(CurrentSession().user().id));
+        ShowShopCompany(edtEmpId, edtDescEmp);
+        ApplyGridColumns(CurrentSession().connection(), dbgConsultBuy, kGridName, QString::number(CurrentSession().user().id));
     })();
 }
 
@@ -280,31 +277,13 @@ bool TFrmNfeEmitidaEntrada::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmNfeEmitidaEntrada::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        const struct {
-            QLineEdit* code;
-            QLineEdit* description;
-            const char* sql;
-        } lookups[] = {
-            {edtEmpId, edtDescEmp, "SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"},
-            {edtCodigo, edtPessoaDesc, "SELECT SUP_NAME FROM SUPPLIER WHERE SUP_ID = :ID"},
-            {edtCodTypeOperation, edtTypeOperationDesc,
-             "SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID AND TPT_STATUS = 'A'"},
-        };
-        for (const auto& l : lookups)
-            if (focusWidget() == l.code)
-                describe(l.code, l.description, QString::fromLatin1(l.sql));
-    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        DescribeFocused(focusWidget(),
+                        {{edtEmpId, edtDescEmp, "SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"},
+                         {edtCodigo, edtPessoaDesc, "SELECT SUP_NAME FROM SUPPLIER WHERE SUP_ID = :ID"},
+                         {edtCodTypeOperation, edtTypeOperationDesc,
+                          "SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID AND TPT_STATUS = 'A'"}});
     TFrmPadrao::FormKeyDown(key, shift);
-}
-
-void TFrmNfeEmitidaEntrada::describe(QLineEdit* code, QLineEdit* description, const QString& sql)
-{
-    description->clear();
-    const int id = code->text().trimmed().toInt();
-    if (id > 0)
-        description->setText(
-            CurrentSession().connection().queryValue(sql, {{QStringLiteral("ID"), id}}).toString().trimmed());
 }
 
 ReceivedFilter TFrmNfeEmitidaEntrada::filter() const
@@ -362,13 +341,10 @@ void TFrmNfeEmitidaEntrada::toggle()
     ClientDataSet& rows = *m_dm->cdsConsultBuy;
     if (!rows.Active() || rows.IsEmpty())
         return;
-    DataField* x = rows.FieldByName(QStringLiteral("X"));
-    rows.Edit();
-    x->setAsString(ToggleSelection(x->asString().trimmed()));
-    rows.Post();
+    const bool marked = ToggleRowMark(rows);
     cbMarca->setChecked(false);
     const Money value = rows.FieldByName(QStringLiteral("Valor Total"))->asMoney();
-    m_markedTotal = x->asString().trimmed().isEmpty() ? m_markedTotal - value : m_markedTotal + value;
+    m_markedTotal = marked ? m_markedTotal + value : m_markedTotal - value;
     lblMarkedTotal->setText(MarkedTotalText(m_markedTotal));
 }
 
@@ -381,12 +357,7 @@ void TFrmNfeEmitidaEntrada::cbMarcaClick()
     }
     const bool all = cbMarca->isChecked();
     cbMarca->setText(all ? QStringLiteral("Desmarcar Todos") : QStringLiteral("Marcar Todos"));
-    DataField* x = rows.FieldByName(QStringLiteral("X"));
-    ForEachListRow(rows, [&] {
-        rows.Edit();
-        x->setAsString(ToggleSelection(all ? QString() : x->asString().trimmed()));
-        rows.Post();
-    });
+    MarkAllRows(rows, all);
 }
 
 QList<QPair<int, int>> TFrmNfeEmitidaEntrada::markedRows()

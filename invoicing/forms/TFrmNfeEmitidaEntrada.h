@@ -85,7 +85,6 @@ protected:
 private:
     ReceivedFilter filter() const;
     void toggle();
-    void describe(QLineEdit* code, QLineEdit* description, const QString& sql);
     // The marked rows' invoice and company keys, in list order.
     QList<QPair<int, int>> markedRows();
 

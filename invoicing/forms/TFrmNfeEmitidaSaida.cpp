@@ -12,6 +12,7 @@
 #include "core/session/Session.h"
 #include "invoicing/DocumentRecovery.h"
 #include "invoicing/TDmDriveSale.h"
+#include "invoicing/forms/BrowserLookups.h"
 #include "invoicing/forms/IssuedDocumentList.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
@@ -418,12 +419,7 @@ void TFrmNfeEmitidaSaida::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 
 void TFrmNfeEmitidaSaida::describe(QLineEdit* code, QLineEdit* description, const QString& sql)
 {
-    description->clear();
-    const int id = code->text().trimmed().toInt();
-    if (id <= 0)
-        return;
-    description->setText(
-        CurrentSession().connection().queryValue(sql, {{QStringLiteral("ID"), id}}).toString().trimmed());
+    DescribeCode(code, description, sql);
 }
 
 IssuedFilter TFrmNfeEmitidaSaida::filter() const
@@ -511,10 +507,7 @@ void TFrmNfeEmitidaSaida::toggle(DBGrid* grid)
     ClientDataSet& rows = grid == dbgConsultSale ? *m_dm->cdsConsultSale : *cdsSaleEcf;
     if (!rows.Active() || rows.IsEmpty())
         return;
-    DataField* x = rows.FieldByName(QStringLiteral("X"));
-    rows.Edit();
-    x->setAsString(ToggleSelection(x->asString().trimmed()));
-    rows.Post();
+    ToggleRowMark(rows);
     if (grid == dbgConsultSale)
         updateMarkedInfo();
     else
@@ -535,16 +528,8 @@ void TFrmNfeEmitidaSaida::cbMarcaClick()
 {
     const bool all = cbMarca->isChecked();
     cbMarca->setText(all ? QStringLiteral("Desmarcar Todos") : QStringLiteral("Marcar Todos"));
-    for (ClientDataSet* rows : {m_dm->cdsConsultSale, cdsSaleEcf}) {
-        if (!rows->Active() || rows->IsEmpty())
-            continue;
-        DataField* x = rows->FieldByName(QStringLiteral("X"));
-        ForEachListRow(*rows, [&] {
-            rows->Edit();
-            x->setAsString(ToggleSelection(all ? QString() : x->asString().trimmed()));
-            rows->Post();
-        });
-    }
+    for (ClientDataSet* rows : {m_dm->cdsConsultSale, cdsSaleEcf})
+        MarkAllRows(*rows, all);
     updateMarkedInfo();
     updateMarkedInfoNfce();
 }

@@ -8,6 +8,7 @@
 #include "core/session/Session.h"
 #include "invoicing/CounterSales.h"
 #include "invoicing/IssuedDocuments.h"
+#include "invoicing/forms/BrowserLookups.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSetChain.h"
@@ -187,28 +188,19 @@ void TFrmSaleEcf::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (focusWidget() == edtCodPos) {
-            describe(edtCodPos, edtDescPointSale, QStringLiteral("SELECT PST_DESCRIPTION FROM POSXSETTIGNS WHERE PST_ID = :ID"));
+            DescribeCode(edtCodPos, edtDescPointSale, QStringLiteral("SELECT PST_DESCRIPTION FROM POSXSETTIGNS WHERE PST_ID = :ID"));
             key = 0;
             edtIdOperador->setFocus(Qt::OtherFocusReason);
             return;
         }
         if (focusWidget() == edtIdOperador) {
-            describe(edtIdOperador, edtDescOperador, QStringLiteral("SELECT UPS_NAME FROM USERSXPOINTSALE WHERE UPS_ID = :ID"));
+            DescribeCode(edtIdOperador, edtDescOperador, QStringLiteral("SELECT UPS_NAME FROM USERSXPOINTSALE WHERE UPS_ID = :ID"));
             key = 0;
             edtCash->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
     TFrmPadrao::FormKeyDown(key, shift);
-}
-
-void TFrmSaleEcf::describe(QLineEdit* code, QLineEdit* description, const QString& sql)
-{
-    description->clear();
-    const int id = code->text().trimmed().toInt();
-    if (id > 0)
-        description->setText(
-            CurrentSession().connection().queryValue(sql, {{QStringLiteral("ID"), id}}).toString().trimmed());
 }
 
 CounterSaleFilter TFrmSaleEcf::filter() const
@@ -259,10 +251,7 @@ void TFrmSaleEcf::toggle()
 {
     if (!cdsSaleEcf->Active() || cdsSaleEcf->IsEmpty())
         return;
-    DataField* x = cdsSaleEcf->FieldByName(QStringLiteral("X"));
-    cdsSaleEcf->Edit();
-    x->setAsString(ToggleSelection(x->asString().trimmed()));
-    cdsSaleEcf->Post();
+    ToggleRowMark(*cdsSaleEcf);
     cbMarca->setChecked(false);
 }
 
@@ -274,12 +263,7 @@ void TFrmSaleEcf::cbMarcaClick()
     }
     const bool all = cbMarca->isChecked();
     cbMarca->setText(all ? QStringLiteral("Desmarcar Todos") : QStringLiteral("Marcar Todos"));
-    DataField* x = cdsSaleEcf->FieldByName(QStringLiteral("X"));
-    ForEachListRow(*cdsSaleEcf, [&] {
-        cdsSaleEcf->Edit();
-        x->setAsString(ToggleSelection(all ? QString() : x->asString().trimmed()));
-        cdsSaleEcf->Post();
-    });
+    MarkAllRows(*cdsSaleEcf, all);
 }
 
 void TFrmSaleEcf::btnImprimirClick()

@@ -60,7 +60,6 @@ protected:
 private:
     CounterSaleFilter filter() const;
     void toggle();
-    void describe(QLineEdit* code, QLineEdit* description, const QString& sql);
 
     SqlQuery* sqqSaleEcf = nullptr;
     SqlProvider* dspSaleEcf = nullptr;
