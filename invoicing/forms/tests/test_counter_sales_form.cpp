@@ -2,15 +2,9 @@
 // each filter, the count, average ticket and amounts (an all-cancelled selection
 // included), the marks, and the list printed grouped by day read back from its PDF.
 
-#include "core/base/Config.h"
-#include "core/conexao/TDmConexao.h"
-#include "core/forms/testsupport/FormDriver.h"
-#include "core/session/Session.h"
-#include "core/sql/SqlConnections.h"
 #include "invoicing/CounterSales.h"
-#include "invoicing/forms/InvoicingForms.h"
 #include "invoicing/forms/TFrmSaleEcf.h"
-#include "invoicing/tests/InvoiceFixture.h"
+#include "invoicing/forms/tests/BrowserFixture.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
 #include "platform/report/testsupport/PdfText.h"
@@ -25,20 +19,12 @@
 namespace invoicetest {
 namespace {
 
-class CounterSalesTest : public InvoiceFixture
+class CounterSalesTest : public BrowserFixture
 {
 protected:
-    static void SetUpTestSuite() { RegisterInvoicingForms(); }
-
     void SetUp() override
     {
-        InvoiceFixture::SetUp();
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-        conexao = std::make_unique<TDmConexao>();
-        CurrentSession().logOn(path, {kUser, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1},
-                               {kCompany, QStringLiteral("11222333000181")});
+        BrowserFixture::SetUp();
         exec(QStringLiteral("INSERT INTO POSXSETTIGNS (PST_ID, PST_TERMINAL, PST_DESCRIPTION) VALUES (2, 2, 'CAIXA 02')"));
         exec(QStringLiteral("INSERT INTO USERSXPOINTSALE (UPS_ID, UPS_NAME, UPS_LOGIN, UPS_STATUS) "
                             "VALUES (2, 'OPERADOR DOIS', 'OP2', 'A')"));
@@ -65,16 +51,6 @@ protected:
         f->type(QStringLiteral("dtEndEcf"), QStringLiteral("31032020"));
     }
 
-    void TearDown() override
-    {
-        f.reset();
-        conexao.reset();
-        CurrentSession().clear();
-        SqlConection().close();
-        Config() = TConfig();
-        InvoiceFixture::TearDown();
-    }
-
     TFrmSaleEcf* window() const { return f->as<TFrmSaleEcf>(); }
     QList<int> listed() const
     {
@@ -86,9 +62,6 @@ protected:
         return out;
     }
     QString panel(int i) const { return window()->StatusBar1->panelText(i); }
-
-    std::unique_ptr<TDmConexao> conexao;
-    std::unique_ptr<FormDriver> f;
 };
 
 TEST_F(CounterSalesTest, aMissingOrReversedDateStopsTheSearch)

@@ -3,16 +3,10 @@
 // sent for each status, what the log page says, and when a downloaded document is
 // stored.
 
-#include "core/base/Config.h"
-#include "core/conexao/TDmConexao.h"
-#include "core/forms/testsupport/FormDriver.h"
-#include "core/session/Session.h"
-#include "core/sql/SqlConnections.h"
 #include "invoicing/DriveSaleNfeService.h"
-#include "invoicing/forms/InvoicingForms.h"
 #include "invoicing/forms/TFrmNfeEmitidaSaida.h"
 #include "invoicing/tests/InvoiceAuthority.h"
-#include "invoicing/tests/InvoiceFixture.h"
+#include "invoicing/forms/tests/BrowserFixture.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
@@ -29,17 +23,12 @@
 namespace invoicetest {
 namespace {
 
-class IssuedRecoveryTest : public InvoiceFixture
+class IssuedRecoveryTest : public BrowserFixture
 {
 protected:
-    static void SetUpTestSuite() { RegisterInvoicingForms(); }
-
     void SetUp() override
     {
-        InvoiceFixture::SetUp();
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
+        BrowserFixture::SetUp();
         bed = std::make_unique<SimTestBed>(TestEnv::newDir(QStringLiteral("recovery")));
         bed->start();
         authority = std::make_unique<InvoiceAuthority>(db, *bed);
@@ -48,22 +37,15 @@ protected:
         exec(QStringLiteral("INSERT INTO COUNTER (COU_ID, CIT_ID, COP_ID, COU_NAME, COU_DOC, COU_STATUS) "
                             "VALUES (1, 1, 1, 'ESCRITORIO', '11222333000181', 'A')"));
         dm->Lookups().end();
-        conexao = std::make_unique<TDmConexao>();
         ASSERT_TRUE(conexao->LoadCompanyMail(kCompany));
-        CurrentSession().logOn(path, {kUser, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1},
-                               {kCompany, QStringLiteral("11222333000181")});
     }
 
     void TearDown() override
     {
         f.reset();
-        conexao.reset();
         authority.reset();
         bed.reset();
-        CurrentSession().clear();
-        SqlConection().close();
-        Config() = TConfig();
-        InvoiceFixture::TearDown();
+        BrowserFixture::TearDown();
     }
 
     int savedInvoice()
@@ -122,17 +104,8 @@ protected:
     }
     QStringList logLines() const { return window()->rcXml->toPlainText().split(QLatin1Char('\n')); }
     TFrmNfeEmitidaSaida* window() const { return f->as<TFrmNfeEmitidaSaida>(); }
-    QStringList shown()
-    {
-        const QStringList t = f->boxes().texts();
-        f->boxes().clear();
-        return t;
-    }
-
     std::unique_ptr<SimTestBed> bed;
     std::unique_ptr<InvoiceAuthority> authority;
-    std::unique_ptr<TDmConexao> conexao;
-    std::unique_ptr<FormDriver> f;
 };
 
 TEST_F(IssuedRecoveryTest, resendSendsOpenAndWaitingRowsAndSaysWhyOthersAreBlocked)

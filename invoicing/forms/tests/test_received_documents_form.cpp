@@ -4,17 +4,11 @@
 // recovery of a purchase's XML from the distribution before and after the shop's
 // "Ciência da Operação".
 
-#include "core/base/Config.h"
-#include "core/conexao/TDmConexao.h"
-#include "core/forms/testsupport/FormDriver.h"
 #include "core/maintenanceforms/TFrmSendEmail.h"
-#include "core/session/Session.h"
-#include "core/sql/SqlConnections.h"
 #include "invoicing/ReceivedDocuments.h"
-#include "invoicing/forms/InvoicingForms.h"
 #include "invoicing/forms/TFrmNfeEmitidaEntrada.h"
 #include "invoicing/tests/InvoiceAuthority.h"
-#include "invoicing/tests/InvoiceFixture.h"
+#include "invoicing/forms/tests/BrowserFixture.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
 #include "platform/fiscal/XmlSigner.h"
@@ -41,20 +35,12 @@
 namespace invoicetest {
 namespace {
 
-class ReceivedBrowserTest : public InvoiceFixture
+class ReceivedBrowserTest : public BrowserFixture
 {
 protected:
-    static void SetUpTestSuite() { RegisterInvoicingForms(); }
-
     void SetUp() override
     {
-        InvoiceFixture::SetUp();
-        Config() = TConfig();
-        Config().User_Name = QStringLiteral("SYSDBA");
-        ASSERT_TRUE(ConnectDataBase(path));
-        conexao = std::make_unique<TDmConexao>();
-        CurrentSession().logOn(path, {kUser, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1},
-                               {kCompany, QStringLiteral("11222333000181")});
+        BrowserFixture::SetUp();
         // Two outside documents of 100,00 (the first with three stored XML rows), an
         // own one of 50,00 and an inactive outside one, all of March 2020.
         const char* const invoices[] = {
@@ -81,13 +67,9 @@ protected:
     void TearDown() override
     {
         f.reset();
-        conexao.reset();
         authority.reset();
         bed.reset();
-        CurrentSession().clear();
-        SqlConection().close();
-        Config() = TConfig();
-        InvoiceFixture::TearDown();
+        BrowserFixture::TearDown();
     }
 
     TFrmNfeEmitidaEntrada* window() const { return f->as<TFrmNfeEmitidaEntrada>(); }
@@ -105,17 +87,8 @@ protected:
         ASSERT_TRUE(list().Locate(QStringLiteral("Codigo"), id)) << id;
         f->key(QStringLiteral("dbgConsultBuy"), Qt::Key_Space);
     }
-    QStringList shown()
-    {
-        const QStringList t = f->boxes().texts();
-        f->boxes().clear();
-        return t;
-    }
-
-    std::unique_ptr<TDmConexao> conexao;
     std::unique_ptr<SimTestBed> bed;
     std::unique_ptr<InvoiceAuthority> authority;
-    std::unique_ptr<FormDriver> f;
 };
 
 TEST_F(ReceivedBrowserTest, eachDocumentIsListedAndTotalledOnceWhateverItsXmlRows)
