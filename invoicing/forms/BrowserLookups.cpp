@@ -2,6 +2,7 @@
 
 #include "core/helpers/TextLayout.h"
 #include "core/params/SystemParameters.h"
+#include "core/searchforms/TFrmSearch.h"
 #include "core/session/Session.h"
 #include "invoicing/IssuedDocuments.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -27,6 +28,19 @@ QLineEdit* DescribeFocused(const QWidget* focus, std::initializer_list<CodeLooku
             return l.code;
         }
     return nullptr;
+}
+
+bool SearchCode(QWidget* owner, QLineEdit* code, QLineEdit* description, const char* sql, const QString& caption,
+                int kind, const QString& keyFilter)
+{
+    SearchFilters filters;
+    filters.KeyFilter = keyFilter;
+    const QVariantMap row = RunSearchDialog(owner, caption, kind, filters);
+    if (row.isEmpty())
+        return false;
+    code->setText(row.value(QStringLiteral("Codigo")).toString().trimmed());
+    DescribeCode(code, description, QString::fromLatin1(sql));
+    return true;
 }
 
 void ShowShopCompany(QLineEdit* code, QLineEdit* description)

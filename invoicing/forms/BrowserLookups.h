@@ -21,6 +21,10 @@ struct CodeLookup {
 void DescribeCode(QLineEdit* code, QLineEdit* description, const QString& sql);
 // Describes the lookup whose code edit is `focus`; that code edit, or nullptr.
 QLineEdit* DescribeFocused(const QWidget* focus, std::initializer_list<CodeLookup> lookups);
+// F9 on a code edit: the search dialog of `kind` under `caption`; the chosen row's
+// code into `code`, described by `sql`. False when the dialog was cancelled.
+bool SearchCode(QWidget* owner, QLineEdit* code, QLineEdit* description, const char* sql, const QString& caption,
+                int kind, const QString& keyFilter = {});
 // The COMPANY parameter of the shop's company into `code`, its name into `description`.
 void ShowShopCompany(QLineEdit* code, QLineEdit* description);
 

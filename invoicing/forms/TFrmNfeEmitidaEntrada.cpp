@@ -9,7 +9,7 @@
 #include "core/helpers/TextLayout.h"
 #include "core/maintenance/EmailComposer.h"
 #include "core/maintenanceforms/TFrmSendEmail.h"
-#include "core/params/SystemParameters.h"
+#include "core/search/SearchKinds.h"
 #include "core/session/Session.h"
 #include "core/system/FileHelpers.h"
 #include "invoicing/DocumentRecovery.h"
@@ -212,6 +212,12 @@ TFrmNfeEmitidaEntrada::TFrmNfeEmitidaEntrada(QWidget* parent)
     pmConsultBuy->setObjectName(QStringLiteral("pmConsultBuy"));
     RecuperarXML1 = pmConsultBuy->addAction(QStringLiteral("Recuperar XML"));
     RecuperarXML1->setObjectName(QStringLiteral("RecuperarXML1"));
+    Colunas1 = pmConsultBuy->addAction(QStringLiteral("Definir Colunas"));
+    Colunas1->setObjectName(QStringLiteral("Colunas1"));
+    ConnectGuarded(Colunas1, &QAction::triggered, this, [this] {
+        ChooseGridColumns(this, CurrentSession().connection(), dbgConsultBuy, kGridName,
+                          QString::number(CurrentSession().user().id));
+    });
     dbgConsultBuy->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgConsultBuy, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmConsultBuy->popup(dbgConsultBuy->mapToGlobal(at)); });
@@ -277,6 +283,26 @@ bool TFrmNfeEmitidaEntrada::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmNfeEmitidaEntrada::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
+    if (key == Qt::Key_F9) {
+        const QWidget* at = focusWidget();
+        if (at == edtEmpId)
+            SearchCode(this, edtEmpId, edtDescEmp, "SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID",
+                       QStringLiteral("Consulta Empresa"), skCompany);
+        else if (at == edtCodigo)
+            SearchCode(this, edtCodigo, edtPessoaDesc, "SELECT SUP_NAME FROM SUPPLIER WHERE SUP_ID = :ID",
+                       rbOwn->isChecked() ? QStringLiteral("Consulta Cliente") : QStringLiteral("Consulta Fornecedor"),
+                       skSupplier);
+        else if (at == edtCodTypeOperation)
+            SearchCode(this, edtCodTypeOperation, edtTypeOperationDesc,
+                       "SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID AND TPT_STATUS = 'A'",
+                       QStringLiteral("Consulta Tipo de Operação"), skTypeOperation, QStringLiteral("-1,1"));
+        else {
+            TFrmPadrao::FormKeyDown(key, shift);
+            return;
+        }
+        key = 0;
+        return;
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         DescribeFocused(focusWidget(),
                         {{edtEmpId, edtDescEmp, "SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"},

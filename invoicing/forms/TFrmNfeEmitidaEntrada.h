@@ -64,6 +64,7 @@ public:
     DBGrid* dbgConsultBuy;
     QMenu* pmConsultBuy;
     QAction* RecuperarXML1;
+    QAction* Colunas1;
     QLabel* lblMarkedTotal; // "Total Marcado(s): ..."
     QLabel* lblTotals;      // the list's totals
     QProgressBar* ProgressBar1;

@@ -5,6 +5,7 @@
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
 #include "core/helpers/TextLayout.h"
+#include "core/search/SearchKinds.h"
 #include "core/session/Session.h"
 #include "invoicing/CounterSales.h"
 #include "invoicing/IssuedDocuments.h"
@@ -186,6 +187,16 @@ bool TFrmSaleEcf::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmSaleEcf::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
+    if (key == Qt::Key_F9 && (focusWidget() == edtCodPos || focusWidget() == edtIdOperador)) {
+        if (focusWidget() == edtCodPos)
+            SearchCode(this, edtCodPos, edtDescPointSale, "SELECT PST_DESCRIPTION FROM POSXSETTIGNS WHERE PST_ID = :ID",
+                       QStringLiteral("Consulta Ponto de Venda"), skPointSale);
+        else
+            SearchCode(this, edtIdOperador, edtDescOperador, "SELECT UPS_NAME FROM USERSXPOINTSALE WHERE UPS_ID = :ID",
+                       QStringLiteral("Consulta Operador"), skUsersPointSale);
+        key = 0;
+        return;
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (focusWidget() == edtCodPos) {
             DescribeCode(edtCodPos, edtDescPointSale, QStringLiteral("SELECT PST_DESCRIPTION FROM POSXSETTIGNS WHERE PST_ID = :ID"));

@@ -157,6 +157,14 @@ TEST_F(ReceivedBrowserTest, theFiltersNarrowTheListAndBadValuesAreRefused)
     }
     f->type(QStringLiteral("dtBuyIni"), QString());
     f->type(QStringLiteral("dtBuyFin"), QString());
+    // F9 picks the supplier from the search dialog and shows its name.
+    f->answerSearch(1);
+    f->key(QStringLiteral("edtCodigo"), Qt::Key_F9);
+    EXPECT_EQ(f->text(QStringLiteral("edtCodigo")), QStringLiteral("1"));
+    EXPECT_EQ(f->text(QStringLiteral("edtPessoaDesc")), QStringLiteral("DISTRIBUIDORA SUL"));
+    EXPECT_EQ(f->dialogs().value(0), QStringLiteral("Consulta Fornecedor"));
+    f->type(QStringLiteral("edtCodigo"), QString());
+
     // Letters never enter a code field, not even pasted; the check refuses them anyway.
     f->paste(QStringLiteral("edtEmpId"), QStringLiteral("1a"));
     EXPECT_NE(f->text(QStringLiteral("edtEmpId")), QStringLiteral("1a"));
