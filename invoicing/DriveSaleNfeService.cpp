@@ -1,4 +1,5 @@
 #include "invoicing/DriveSaleNfeService.h"
+#include "invoicing/DocumentRecovery.h"
 
 #include "core/base/DayLog.h"
 #include "core/conexao/NfeServiceSettings.h"
@@ -709,41 +710,9 @@ Outcome DriveSaleNfeService::ReplaceNfeXml(const QByteArray& xml)
     const auto refuse = [](const QString& why) {
         return Outcome::Refusal(QStringLiteral("DVL_XML"), QStringLiteral("XML não aceito: ") + why);
     };
-    if (!xml.contains("<nfeProc"))
-        return refuse(QStringLiteral("o texto não é um nfeProc (NF-e com protocolo)."));
     NfeDocument doc;
-    try {
-        doc = NfeXmlReader::read(xml);
-    } catch (const FiscalError& e) {
-        return refuse(e.message());
-    }
-    if (doc.accessKey().digits() != key || doc.protocol.chNFe != key)
-        return refuse(QStringLiteral("a chave do XML não é a desta nota (%1).").arg(key));
-    if (doc.protocol.nProt.isEmpty())
-        return refuse(QStringLiteral("o XML não traz o protocolo de autorização."));
-    QList<QByteArray> trusted;
-    const QString caFile = IniFile(IniConfigPath()).readString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"));
-    if (QFile f(caFile); !caFile.isEmpty() && f.open(QIODevice::ReadOnly)) {
-        const QByteArray end("-----END CERTIFICATE-----");
-        const QByteArray pem = f.readAll();
-        for (qsizetype from = 0, at; (at = pem.indexOf(end, from)) >= 0; from = at + end.size())
-            trusted << pem.mid(from, at + end.size() - from).trimmed();
-    }
-    // The signed NFe as it stands inside the nfeProc.
-    const qsizetype from = xml.indexOf("<NFe");
-    const qsizetype to = xml.indexOf("</NFe>");
-    if (from < 0 || to < from)
-        return refuse(QStringLiteral("o XML não traz a NF-e assinada."));
-    const QByteArray nfe = xml.mid(from, to + 6 - from);
-    try {
-        XmlSignatureVerifier(trusted).verify(nfe, QStringLiteral("infNFe"));
-        if (ProcAssembly::SignatureDigest(nfe) != doc.protocol.digVal)
-            return refuse(QStringLiteral("o protocolo não é o deste documento (digest diferente)."));
-    } catch (const FiscalError& e) {
-        return refuse(e.message());
-    } catch (const FiscalServiceError& e) {
-        return refuse(e.message());
-    }
+    if (const QString why = NfeProcProblem(xml, key, true, &doc); !why.isEmpty())
+        return refuse(why);
     m_invoice = integer(h, "DVS_ID");
     m_company = integer(h, "COP_ID");
     DbConnection& db = m_dm.Connection();

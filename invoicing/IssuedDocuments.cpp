@@ -43,6 +43,24 @@ void ForEachListRow(ClientDataSet& list, const std::function<void()>& visit)
         list.GotoBookmark(here);
 }
 
+Outcome CheckDatePair(const QDate& from, const QDate& to, const QString& fromField, const QString& toField)
+{
+    if (from.isValid() && !to.isValid())
+        return Outcome::Refusal(toField, QStringLiteral("Informe uma Data Final para pesquisa !"));
+    if (to.isValid() && !from.isValid())
+        return Outcome::Refusal(fromField, QStringLiteral("Informe uma Data Inicial para pesquisa !"));
+    if (from.isValid() && to < from)
+        return Outcome::Refusal(toField, QStringLiteral("A Data Final deve ser maior ou igual à Data Inicial !"));
+    return Outcome::Success();
+}
+
+Outcome CheckDigitsCode(const QString& text, const QString& field)
+{
+    if (!digitsOnly(text) || text.trimmed().size() > 9)
+        return Outcome::Refusal(field, QStringLiteral("Informe somente números !"));
+    return Outcome::Success();
+}
+
 Outcome CheckIssuedFilter(const IssuedFilter& f)
 {
     if (!f.issueFrom.isValid() && !f.issueTo.isValid() && !f.exitFrom.isValid() && !f.exitTo.isValid())
@@ -52,24 +70,17 @@ Outcome CheckIssuedFilter(const IssuedFilter& f)
         const char* fromField;
         const char* toField;
     } ranges[] = {{f.issueFrom, f.issueTo, "dtBuyIni", "dtBuyFin"}, {f.exitFrom, f.exitTo, "dtSaleIni", "dtSaleFin"}};
-    for (const auto& r : ranges) {
-        if (r.from.isValid() && !r.to.isValid())
-            return Outcome::Refusal(QString::fromLatin1(r.toField), QStringLiteral("Informe uma Data Final para pesquisa !"));
-        if (r.to.isValid() && !r.from.isValid())
-            return Outcome::Refusal(QString::fromLatin1(r.fromField),
-                                    QStringLiteral("Informe uma Data Inicial para pesquisa !"));
-        if (r.from.isValid() && r.to < r.from)
-            return Outcome::Refusal(QString::fromLatin1(r.toField),
-                                    QStringLiteral("A Data Final deve ser maior ou igual à Data Inicial !"));
-    }
+    for (const auto& r : ranges)
+        if (Outcome c = CheckDatePair(r.from, r.to, QString::fromLatin1(r.fromField), QString::fromLatin1(r.toField)); !c.ok())
+            return c;
     const struct {
         const QString& text;
         const char* field;
     } codes[] = {{f.company, "COP_ID"},    {f.customer, "PEO_ID"},     {f.typeOperation, "TPT_ID"},
                  {f.nfeNumber, "DVS_NUMBER"}, {f.ecfSerie, "POS_SERIE"}, {f.ecfNumber, "POS_NUMBER"}};
     for (const auto& c : codes)
-        if (!digitsOnly(c.text) || c.text.trimmed().size() > 9)
-            return Outcome::Refusal(QString::fromLatin1(c.field), QStringLiteral("Informe somente números !"));
+        if (Outcome d = CheckDigitsCode(c.text, QString::fromLatin1(c.field)); !d.ok())
+            return d;
     return Outcome::Success();
 }
 

@@ -43,6 +43,11 @@ struct IssuedFilter {
 // digits (field "COP_ID", "PEO_ID", "TPT_ID", "DVS_NUMBER", "POS_SERIE", "POS_NUMBER").
 // Done when the search may run.
 Outcome CheckIssuedFilter(const IssuedFilter& filter);
+// One pair of a filter's dates: both or neither, the last not before the first;
+// Refused naming the field to fill or fix.
+Outcome CheckDatePair(const QDate& from, const QDate& to, const QString& fromField, const QString& toField);
+// A typed code: digits only, at most nine; Refused naming `field`.
+Outcome CheckDigitsCode(const QString& text, const QString& field);
 
 // The condition added to the NF-e list's text, its values in `params`.
 QString IssuedNfeCondition(const IssuedFilter& filter, QVariantMap& params);

@@ -151,7 +151,6 @@ const char* const kConsultSql =
     "INNER JOIN COMPANY COP ON COP.COP_ID = DVB.COP_ID "
     "INNER JOIN CITY CIT ON CIT.CIT_ID = SUP.CIT_ID "
     "INNER JOIN PAYMENT PAY ON PAY.PAY_ID = DVB.PAY_ID "
-    "LEFT JOIN DRIVEBUYXML XML ON XML.DVB_ID = DVB.DVB_ID AND XML.DVB_STATUS = 'P' "
     "WHERE DVB.DVB_STATUS IS DISTINCT FROM 'S'"; // stock adjustments are no invoices
 
 QString masked(const QString& mask, const QString& digits)

@@ -61,7 +61,12 @@ QString IssuedListTitle(IssuedNfeStatus status)
     return QStringLiteral("Notas Saída Emitidas [ Processado ]");
 }
 
-bool PrintDocumentList(TextDocument& doc, ClientDataSet& list, const QString& title)
+DocumentListColumns ReceivedListColumns()
+{
+    return {"Compra", "Entrega", "Fornecedor"};
+}
+
+bool PrintDocumentList(TextDocument& doc, ClientDataSet& list, const QString& title, const DocumentListColumns& columns)
 {
     if (!list.Active() || list.IsEmpty())
         return false;
@@ -72,9 +77,9 @@ bool PrintDocumentList(TextDocument& doc, ClientDataSet& list, const QString& ti
     for (int i = 0; i < 5; ++i)
         amounts[i] = list.FieldByName(QString::fromLatin1(amountFields[i]));
     DataField* id = list.FieldByName(QStringLiteral("Codigo"));
-    DataField* issued = list.FieldByName(QStringLiteral("Venda"));
-    DataField* left_ = list.FieldByName(QStringLiteral("Saída"));
-    DataField* customer = list.FieldByName(QStringLiteral("Cliente"));
+    DataField* issued = list.FieldByName(QString::fromUtf8(columns.issued));
+    DataField* left_ = list.FieldByName(QString::fromUtf8(columns.moved));
+    DataField* customer = list.FieldByName(QString::fromUtf8(columns.party));
     DataField* document = list.FieldByName(QStringLiteral("CNPJ/CPF"));
     DataField* number = list.FieldByName(QStringLiteral("NF-E"));
     DataField* payment = list.FieldByName(QStringLiteral("Forma Pgto"));
@@ -89,7 +94,7 @@ bool PrintDocumentList(TextDocument& doc, ClientDataSet& list, const QString& ti
     const struct {
         int column;
         const char* text;
-    } header[] = {{0, "Codigo"},      {8, "Venda"},        {20, "Saída"},     {33, "Cliente"},
+    } header[] = {{0, "Codigo"},      {8, columns.issued}, {20, columns.moved}, {33, columns.party},
                   {70, "CNPJ/CPF"},   {85, "NF-E"},        {95, "Forma Pgto"}, {108, "Vlr Total"},
                   {118, "Vlr Produto"}, {133, "Vlr ICMS"}, {142, "Vlr ICMS ST"}, {158, "Vlr IPI"},
                   {167, "Emp"}};

@@ -9,7 +9,18 @@
 
 class TextDocument;
 
+// The list's own columns: the two dates and the other party, each the list's field
+// name and the column's title.
+struct DocumentListColumns {
+    const char* issued = "Venda";
+    const char* moved = "Saída";
+    const char* party = "Cliente";
+};
+// The received-document browser's: "Compra", "Entrega", "Fornecedor".
+DocumentListColumns ReceivedListColumns();
+
 // Nothing is written for a closed or empty list (false).
-bool PrintDocumentList(TextDocument& doc, ClientDataSet& list, const QString& title);
+bool PrintDocumentList(TextDocument& doc, ClientDataSet& list, const QString& title,
+                       const DocumentListColumns& columns = DocumentListColumns());
 // The title of the issued list by the NF-e status choice.
 QString IssuedListTitle(IssuedNfeStatus status);

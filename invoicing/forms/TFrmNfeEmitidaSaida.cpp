@@ -10,7 +10,9 @@
 #include "core/logonforms/TFrmPasswordSup.h"
 #include "core/params/SystemParameters.h"
 #include "core/session/Session.h"
+#include "invoicing/DocumentRecovery.h"
 #include "invoicing/TDmDriveSale.h"
+#include "invoicing/forms/BrowserLookups.h"
 #include "invoicing/forms/IssuedDocumentList.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/DataSource.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,6 +39,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -297,6 +301,17 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
     QAction* confirmStatus = pmConsultSale->addAction(QStringLiteral("Confimar Status NFe"));
     confirmStatus->setObjectName(QStringLiteral("AlterarStatusNFe1"));
     ConnectGuarded(confirmStatus, &QAction::triggered, this, &TFrmNfeEmitidaSaida::AlterarStatusNFe1Click);
+    BaixarXML1 = pmConsultSale->addAction(QStringLiteral("Baixar XML"));
+    BaixarXML1->setObjectName(QStringLiteral("BaixarXML1"));
+    ConnectGuarded(BaixarXML1, &QAction::triggered, this, &TFrmNfeEmitidaSaida::BaixarXML1Click);
+    tsLogXml = new QWidget(pgcConsult);
+    tsLogXml->setObjectName(QStringLiteral("tsLogXml"));
+    rcXml = new QTextEdit(tsLogXml);
+    rcXml->setObjectName(QStringLiteral("rcXml"));
+    rcXml->setReadOnly(true);
+    rcXml->setLineWrapMode(QTextEdit::NoWrap);
+    (new QVBoxLayout(tsLogXml))->addWidget(rcXml);
+    pgcConsult->addTab(tsLogXml, QStringLiteral("Log Recupera XML"));
     dbgConsultSale->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgConsultSale, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmConsultSale->popup(dbgConsultSale->mapToGlobal(at)); });
@@ -306,6 +321,8 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
 
     btnSeach = addButton(QStringLiteral("btnSeach"), QStringLiteral("&Pesquisar"));
     btnImprimir = addButton(QStringLiteral("btnImprimir"), QStringLiteral("Im&primir"));
+    BitBtn1 = addButton(QStringLiteral("BitBtn1"), QStringLiteral("Rec. &XML"));
+    ConnectGuarded(BitBtn1, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::BitBtn1Click);
     cbMarca = new QCheckBox(QStringLiteral("Marcar Todos"), this);
     cbMarca->setObjectName(QStringLiteral("cbMarca"));
     layout->addWidget(cbMarca);
@@ -402,12 +419,7 @@ void TFrmNfeEmitidaSaida::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 
 void TFrmNfeEmitidaSaida::describe(QLineEdit* code, QLineEdit* description, const QString& sql)
 {
-    description->clear();
-    const int id = code->text().trimmed().toInt();
-    if (id <= 0)
-        return;
-    description->setText(
-        CurrentSession().connection().queryValue(sql, {{QStringLiteral("ID"), id}}).toString().trimmed());
+    DescribeCode(code, description, sql);
 }
 
 IssuedFilter TFrmNfeEmitidaSaida::filter() const
@@ -495,10 +507,7 @@ void TFrmNfeEmitidaSaida::toggle(DBGrid* grid)
     ClientDataSet& rows = grid == dbgConsultSale ? *m_dm->cdsConsultSale : *cdsSaleEcf;
     if (!rows.Active() || rows.IsEmpty())
         return;
-    DataField* x = rows.FieldByName(QStringLiteral("X"));
-    rows.Edit();
-    x->setAsString(ToggleSelection(x->asString().trimmed()));
-    rows.Post();
+    ToggleRowMark(rows);
     if (grid == dbgConsultSale)
         updateMarkedInfo();
     else
@@ -519,16 +528,8 @@ void TFrmNfeEmitidaSaida::cbMarcaClick()
 {
     const bool all = cbMarca->isChecked();
     cbMarca->setText(all ? QStringLiteral("Desmarcar Todos") : QStringLiteral("Marcar Todos"));
-    for (ClientDataSet* rows : {m_dm->cdsConsultSale, cdsSaleEcf}) {
-        if (!rows->Active() || rows->IsEmpty())
-            continue;
-        DataField* x = rows->FieldByName(QStringLiteral("X"));
-        ForEachListRow(*rows, [&] {
-            rows->Edit();
-            x->setAsString(ToggleSelection(all ? QString() : x->asString().trimmed()));
-            rows->Post();
-        });
-    }
+    for (ClientDataSet* rows : {m_dm->cdsConsultSale, cdsSaleEcf})
+        MarkAllRows(*rows, all);
     updateMarkedInfo();
     updateMarkedInfoNfce();
 }
@@ -564,4 +565,47 @@ void TFrmNfeEmitidaSaida::AlterarStatusNFe1Click()
     if (!done.message.isEmpty() || !done.ok())
         ShowOutcome(this, done);
     btnSeachClick();
+}
+
+void TFrmNfeEmitidaSaida::BitBtn1Click()
+{
+    ClientDataSet& list = *m_dm->cdsConsultSale;
+    if (!list.Active() || list.IsEmpty() || !DmConexao)
+        return;
+    rcXml->clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DocumentRecovery recovery(*DmConexao);
+    const OutcomeWith<QStringList> sent = recovery.ResendMarked(*m_dm);
+    QApplication::restoreOverrideCursor();
+    if (!sent.ok()) {
+        ShowOutcome(this, sent);
+        return;
+    }
+    rcXml->setPlainText(sent.value.join(QLatin1Char('\n')));
+    pgcConsult->setCurrentWidget(tsLogXml);
+}
+
+void TFrmNfeEmitidaSaida::BaixarXML1Click()
+{
+    ClientDataSet& list = *m_dm->cdsConsultSale;
+    if (!list.Active() || list.IsEmpty() || !DmConexao)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DocumentRecovery recovery(*DmConexao);
+    const OutcomeWith<QString> got =
+        recovery.DownloadNfe(CurrentSession().connection(), list.FieldByName(QStringLiteral("Codigo"))->asInteger(),
+                             list.FieldByName(QStringLiteral("Empresa"))->asInteger(),
+                             list.FieldByName(QStringLiteral("Chave"))->asString(),
+                             list.FieldByName(QStringLiteral("COP_DOC"))->asString());
+    QApplication::restoreOverrideCursor();
+    if (got.failed()) {
+        MsgError(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QStringLiteral(" - ") +
+                 QStringLiteral("Erro: ") + got.text());
+        return;
+    }
+    if (!got.value.isEmpty()) {
+        rcXml->setPlainText(got.value);
+        pgcConsult->setCurrentWidget(tsLogXml);
+    }
+    ShowOutcome(this, got);
 }

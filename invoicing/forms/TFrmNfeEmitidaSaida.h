@@ -25,6 +25,8 @@ class QGroupBox;
 class QMenu;
 class QRadioButton;
 class QTabWidget;
+class QTextEdit;
+class QAction;
 class SqlProvider;
 class SqlQuery;
 class TDmDriveSale;
@@ -91,6 +93,11 @@ public:
     QLabel* lblTotalNfce;
     QLabel* lblQtdeNfce;
     QMenu* pmConsultSale;
+    // Re-send and download of the NF-e list, with the log page they write.
+    BitButton* BitBtn1;
+    QAction* BaixarXML1;
+    QWidget* tsLogXml;
+    QTextEdit* rcXml;
 
     // The last search's results.
     const IssuedNfeSummary& lastSearch() const { return m_summary; }
@@ -103,6 +110,8 @@ public slots:
     void cbMarcaClick();
     void btnImprimirClick();
     void AlterarStatusNFe1Click();
+    void BitBtn1Click();
+    void BaixarXML1Click();
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
 
 protected:

@@ -22,7 +22,6 @@ namespace {
 const char* const kNotBuiltYet[] = {
     // Sales orders and pre-sale
     // Sales invoices and electronic fiscal documents
-    "FrmNfeEmitidaEntrada", "FrmSaleEcf",
     // Purchasing, stock and pricing
     // Finance
     // Tax files and transport manifests

@@ -27,6 +27,7 @@ struct SimFault {
         Pause109,  // not processed: "Serviço Paralisado sem Previsão"
         Malformed, // processed, then an answer that is not XML
         Status,    // MDF-e services: not processed, answered with `cStat`
+        CorruptDocZip, // processed, then every docZip of the answer not a gzip stream
     };
     Kind kind = Kind::Drop;
     QString service;
@@ -66,6 +67,11 @@ struct SimAuthorityConfig {
     // 604, 610).
     bool regimeRules = true;
     bool totalRules = true;
+
+    // The distribution hands the recipient of an NF-e only its summary (resNFe)
+    // until the recipient registers a manifestation of it; then the whole nfeProc.
+    // Off: the recipient gets the nfeProc at once.
+    bool summaryUntilManifested = false;
 
     QList<SimFault> faults;
 

@@ -423,10 +423,30 @@ QByteArray SimNfeServices::decide(const SimRequest& r, const XmlTree& batch, con
         entry.key = key;
         entry.xml = ProcAssembly::nfeProc(d.nfe, ProcAssembly::SignedNfeFacts{key, d.digVal}, p);
         entry.interested = d.authorisedReaders;
-        if (!recipient.isEmpty())
+        if (!recipient.isEmpty() && !m_config.summaryUntilManifested)
             entry.interested << recipient;
         if (!entry.interested.isEmpty())
             m_state.distribution << entry;
+        if (!recipient.isEmpty() && m_config.summaryUntilManifested) {
+            SimDistributionEntry summary;
+            summary.nsu = m_state.distribution.size() + 1;
+            summary.schema = QStringLiteral("resNFe_v1.01.xsd");
+            summary.key = key;
+            summary.interested << recipient;
+            XmlBuilder x;
+            x.open("resNFe", {{"versao", QStringLiteral("1.01")}, {"xmlns", kNs}});
+            x.element("chNFe", key).element("CNPJ", cnpj);
+            x.element("xNome", inf->textAt(QStringLiteral("emit/xNome")));
+            x.optional("IE", inf->textAt(QStringLiteral("emit/IE")));
+            x.element("dhEmi", ide->childText(QStringLiteral("dhEmi")));
+            x.element("tpNF", ide->childText(QStringLiteral("tpNF")));
+            x.element("vNF", inf->textAt(QStringLiteral("total/ICMSTot/vNF")));
+            x.element("digVal", d.digVal).element("dhRecbto", stamp()).element("nProt", d.nProt);
+            x.element("cSitNFe", QStringLiteral("1"));
+            x.close("resNFe");
+            summary.xml = x.bytes();
+            m_state.distribution << summary;
+        }
     }
     return d.protNFe;
 }
@@ -701,6 +721,28 @@ QByteArray SimNfeServices::events(const SimRequest& r)
         e.retEvento = retEvento(r, cOrgao, cStat, message(cStat), key, type, sequence, e.nProt);
         if (d && type == 110111)
             d->cancelled = true;
+        // A recipient who manifested may now take the whole document.
+        if (d && manifestation && m_config.summaryUntilManifested && author == d->recipientDoc &&
+            d->cStat == 100) {
+            const bool held = std::any_of(m_state.distribution.cbegin(), m_state.distribution.cend(),
+                                          [&](const SimDistributionEntry& x) {
+                                              return x.key == key && x.schema == QLatin1String("procNFe_v4.00.xsd") &&
+                                                     x.interested.contains(author);
+                                          });
+            if (!held) {
+                NfeProtocol p;
+                p.chNFe = key;
+                p.digVal = d->digVal;
+                p.xml = d->protNFe;
+                SimDistributionEntry whole;
+                whole.nsu = m_state.distribution.size() + 1;
+                whole.schema = QStringLiteral("procNFe_v4.00.xsd");
+                whole.key = key;
+                whole.xml = ProcAssembly::nfeProc(d->nfe, ProcAssembly::SignedNfeFacts{key, d->digVal}, p);
+                whole.interested << author;
+                m_state.distribution << whole;
+            }
+        }
         m_state.events << e;
         answers << e.retEvento;
         if (d) {
@@ -823,9 +865,14 @@ QByteArray SimNfeServices::distribution(const SimRequest& r)
             last = nsu;
         } else if (const Node* byKey = m.child(QStringLiteral("consChNFe"))) {
             const QString key = byKey->childText(QStringLiteral("chNFe"));
-            for (const SimDistributionEntry& e : m_state.distribution) {
-                if (e.key == key && e.schema == QLatin1String("procNFe_v4.00.xsd") && e.interested.contains(interested))
-                    found << &e;
+            // The whole document when the party may take it, else its summary.
+            for (const char* schema : {"procNFe_v4.00.xsd", "resNFe_v1.01.xsd"}) {
+                for (const SimDistributionEntry& e : m_state.distribution) {
+                    if (e.key == key && e.schema == QLatin1String(schema) && e.interested.contains(interested))
+                        found << &e;
+                }
+                if (!found.isEmpty())
+                    break;
             }
             last = maxNsu;
         }

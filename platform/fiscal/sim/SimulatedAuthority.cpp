@@ -195,5 +195,14 @@ SimHttpReply SimulatedAuthority::handle(const SimHttpRequest& http)
         reply.delivery = SimHttpReply::Delivery::Hold;
     else if (fault == SimFault::Kind::Malformed)
         reply.body = reply.body.left(reply.body.size() / 2);
+    else if (fault == SimFault::Kind::CorruptDocZip)
+        for (qsizetype at = 0; (at = reply.body.indexOf("<docZip", at)) >= 0;) {
+            const qsizetype from = reply.body.indexOf('>', at) + 1;
+            const qsizetype to = reply.body.indexOf("</docZip>", from);
+            if (from <= 0 || to < from)
+                break;
+            reply.body.replace(from, to - from, QByteArray("Tm8gZ3ppcCBoZXJlLg=="));
+            at = from;
+        }
     return reply;
 }

@@ -659,6 +659,40 @@ TEST_F(WebServicesTest, DistributionHandsOutTheDocumentsOfTheInterestedParty)
     EXPECT_EQ(ws->distribution(byKey).documents.size(), 1);
 }
 
+TEST_F(WebServicesTest, TheRecipientGetsTheSummaryUntilItManifestsAndACorruptDocZipIsRefused)
+{
+    bed->config().summaryUntilManifested = true;
+    start();
+    auto ws = client();
+    SampleNfe toUs;
+    toUs.number = 131;
+    toUs.recipientDoc = bed->companyCnpj();
+    ASSERT_TRUE(ws->authorise({signedNfe(toUs)}, 1, true).protocols.first().authorised());
+    DistributionRequest byKey;
+    byKey.mode = DistributionRequest::Mode::ByKey;
+    byKey.authorUf = 35;
+    byKey.interestedDoc = bed->companyCnpj();
+    byKey.value = toUs.key();
+    const DistributionResult summary = ws->distribution(byKey);
+    ASSERT_EQ(summary.documents.size(), 1);
+    EXPECT_EQ(summary.documents.first().schema, QStringLiteral("resNFe_v1.01.xsd"));
+    EXPECT_TRUE(summary.documents.first().xml.contains(toUs.key().toUtf8()));
+
+    NfeEvent aware = event(NfeEvent::Awareness, toUs.key());
+    ASSERT_TRUE(ws->sendEvents(2, {aware}).events.first().registered());
+    const DistributionResult whole = ws->distribution(byKey);
+    ASSERT_EQ(whole.documents.size(), 1);
+    EXPECT_EQ(whole.documents.first().schema, QStringLiteral("procNFe_v4.00.xsd"));
+
+    bed->authority().addFault({SimFault::Kind::CorruptDocZip, QStringLiteral("distribution"), 1});
+    try {
+        ws->distribution(byKey);
+        ADD_FAILURE() << "a docZip that is no gzip stream was read";
+    } catch (const FiscalServiceError& e) {
+        EXPECT_EQ(e.kind(), FiscalServiceError::Kind::MalformedAnswer);
+    }
+}
+
 TEST_F(WebServicesTest, UserFilesOfTheExchangeCarryNoSecret)
 {
     start();
