@@ -23,17 +23,17 @@ OutcomeWith<QVariantMap> ReceiptListParams(const ReceiptListFilter& filter)
         return out;
     };
     if (!filter.start.isValid())
-        return refuse(QStringLiteral("dtStartEcf"), QStringLiteral("Informe a Data Inicial !"));
+        return refuse(QStringLiteral("START_DATE"), QStringLiteral("Informe a Data Inicial !"));
     if (!filter.end.isValid())
-        return refuse(QStringLiteral("dtEndEcf"), QStringLiteral("Informe a Data Final !"));
+        return refuse(QStringLiteral("END_DATE"), QStringLiteral("Informe a Data Final !"));
     bool saleOk = true, seriesOk = true;
     const QString sale = filter.sale.trimmed(), series = filter.series.trimmed();
     const int saleId = sale.isEmpty() ? 0 : sale.toInt(&saleOk);
     const int seriesNo = series.isEmpty() ? 0 : series.toInt(&seriesOk);
     if (!saleOk)
-        return refuse(QStringLiteral("edtCodigo"), QStringLiteral("Informe um número de venda válido!"));
+        return refuse(QStringLiteral("SALE"), QStringLiteral("Informe um número de venda válido!"));
     if (!seriesOk)
-        return refuse(QStringLiteral("edtSerie"), QStringLiteral("Informe uma série válida!"));
+        return refuse(QStringLiteral("SERIES"), QStringLiteral("Informe uma série válida!"));
     out.value = {{QStringLiteral("START_DATE"), filter.start},
                  {QStringLiteral("END_DATE"), filter.end},
                  {QStringLiteral("BY_SERIES"), series.isEmpty() ? 0 : 1},

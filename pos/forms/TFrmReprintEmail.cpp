@@ -11,6 +11,7 @@
 #include "core/forms/FormGuard.h"
 #include "core/forms/OutcomeView.h"
 #include "core/helpers/TextLayout.h"
+#include "core/system/FileHelpers.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetChain.h"
 #include "platform/report/widgets/ReportOutput.h"
@@ -69,6 +70,8 @@ TFrmReprintEmail::TFrmReprintEmail(TDmBasicEcf& ecf, QWidget* parent) : QDialog(
     dtStartEcf->setObjectName(QStringLiteral("dtStartEcf"));
     dtEndEcf = new DBDateEdit(period);
     dtEndEcf->setObjectName(QStringLiteral("dtEndEcf"));
+    dtStartEcf->setProperty("field", QStringLiteral("START_DATE"));
+    dtEndEcf->setProperty("field", QStringLiteral("END_DATE"));
     periodGrid->addWidget(new QLabel(QStringLiteral("Inicial"), period), 0, 0);
     periodGrid->addWidget(new QLabel(QStringLiteral("Final"), period), 0, 1);
     periodGrid->addWidget(dtStartEcf, 1, 0);
@@ -79,6 +82,8 @@ TFrmReprintEmail::TFrmReprintEmail(TDmBasicEcf& ecf, QWidget* parent) : QDialog(
     edtCodigo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCodigo));
     edtSerie = new QLineEdit(this);
     edtSerie->setObjectName(QStringLiteral("edtSerie"));
+    edtCodigo->setProperty("field", QStringLiteral("SALE"));
+    edtSerie->setProperty("field", QStringLiteral("SERIES"));
     for (auto [caption, edit] : {std::pair{"Venda", edtCodigo}, std::pair{"Série", edtSerie}}) {
         auto* box = new QVBoxLayout;
         box->addWidget(new QLabel(QString::fromUtf8(caption), this));
@@ -186,7 +191,6 @@ void TFrmReprintEmail::btnSeachClick()
         ReceiptListParams({dtStartEcf->value(), dtEndEcf->value(), edtCodigo->text(), edtSerie->text()});
     if (!params.ok()) {
         ShowOutcome(this, params);
-        FocusField(this, params.field);
         return;
     }
     {
@@ -228,7 +232,8 @@ void TFrmReprintEmail::btnSendEmailClick()
     if (!cdsSaleEcf->Active() || cdsSaleEcf->IsEmpty())
         return;
     const QString folder = ReceiptMailFolder();
-    QDir(folder).removeRecursively();
+    if (!ClearFolderFiles(folder))
+        WriteLog(QStringLiteral("Erro ao apagar arquivos de e-mail SAT CF-e"));
     const ClientDataSet::Bookmark row = cdsSaleEcf->GetBookmark();
     QList<ReprintTarget> ticked;
     QString lastDay;
