@@ -696,7 +696,7 @@ OutcomeWith<NfceEmission> NfceRun::voidAndEmitAgain(NfeWebServices& ws, const QS
     } catch (const FiscalServiceError& e) {
         reason = e.message();
     }
-    const bool voided = cStat == 102 || cStat == 563 || cStat == 256;
+    const bool voided = NumberVoidingSettled(cStat);
     const QString stamp = now().toString(QStringLiteral("dd/MM/yy hh:mm:ss"));
     bool drawn = false;
     const int rowId = NextSequence(m_db, QStringLiteral("PSI_ID"), &drawn);
@@ -857,4 +857,9 @@ OutcomeWith<NfceEmission> EmitConsumerNfe(TDmBasicEcf& ecf, int posId, int termi
                                           bool anonymousConsumer, const NfceHooks& hooks)
 {
     return NfceRun(ecf, posId, terminalId, mode, anonymousConsumer, hooks).run();
+}
+
+bool NumberVoidingSettled(int cStat)
+{
+    return cStat == 102 || cStat == 563 || cStat == 256;
 }

@@ -127,6 +127,10 @@ struct NfceHooks {
     std::function<bool(const QString& reason)> cancelSale;
 };
 
+// The voiding answers after which the number counts as voided: 102 voided now, 563
+// and 256 voided before (any other answer keeps the number, with its reason).
+bool NumberVoidingSettled(int cStat);
+
 // Mode: empty for a sale just paid, "S" retransmission, "R" re-emission under a
 // new number (off-line type, sent at once, not printed). The outcome is Done for
 // Emitted and EmittedOffLine (a message to show when something went wrong on the

@@ -10,6 +10,7 @@
 #include "pos/forms/LastSaleCancellationCommand.h"
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/SaleEmissionScreen.h"
+#include "pos/forms/TFrmSaleEcf.h"
 #include "pos/forms/TFrmReprintEmail.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     ProvideSaleEmission();
     ProvideConsumerNfeCommands();
     ProvideLastSaleCancellation();
+    ProvideDocumentList();
     ProvideReceiptReprint();
     int code = 0;
     QTimer::singleShot(0, &app, [&] {

@@ -6,6 +6,7 @@
 #include "pos/TDmBasicEcf.h"
 
 #include "core/conexao/TDmConexao.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "core/forms/OutcomeView.h"
 #include "core/maintenanceforms/TFrmSendEmail.h"
 #include "platform/base/TivraError.h"
@@ -64,6 +65,18 @@ bool ReprintReceipt(QWidget* owner, TDmBasicEcf& ecf, const ReprintTarget& targe
     if (done.kind != Outcome::Nothing)
         ShowOutcome(owner, done);
     return true;
+}
+
+void ReprintListRow(QWidget* owner, TDmBasicEcf& ecf, ClientDataSet& list)
+{
+    if (!list.Active() || list.IsEmpty())
+        return;
+    const ClientDataSet::Bookmark row = list.GetBookmark();
+    ReprintReceipt(owner, ecf,
+                   {.posId = list.FieldByName(QStringLiteral("POS_ID"))->asInteger(),
+                    .terminalId = list.FieldByName(QStringLiteral("PST_ID"))->asInteger()});
+    if (list.BookmarkValid(row))
+        list.GotoBookmark(row);
 }
 
 std::unique_ptr<TFrmSendEmail> MakeCounterMailDialog(QWidget* owner, TDmBasicEcf& ecf, const CounterMailRequest& request)

@@ -20,6 +20,7 @@
 
 #include <memory>
 
+class ClientDataSet;
 class QWidget;
 class TDmBasicEcf;
 class TFrmSendEmail;
@@ -28,6 +29,9 @@ struct CfeExtract;
 // TFrmReprint, then the receipt reprinted or previewed; false when the cashier left
 // the choice.
 bool ReprintReceipt(QWidget* owner, TDmBasicEcf& ecf, const ReprintTarget& target);
+// The same for the current row of a sale list (its POS_ID and PST_ID), which stays
+// the current row; nothing on a closed or empty list.
+void ReprintListRow(QWidget* owner, TDmBasicEcf& ecf, ClientDataSet& list);
 
 // The SAT extract and the DANFE NFC-e as report forms on the screen.
 Outcome ShowCfeExtractForm(QWidget* parent, const CfeExtract& extract);

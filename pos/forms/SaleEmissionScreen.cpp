@@ -18,7 +18,12 @@ SaleEmissionReport RunSaleEmission(QWidget* owner, const SaleToEmit& sale)
         report.end = EmissionEnd::NotStored;
         return report;
     }
-    TDmBasicEcf& ecf = *DmBasicEcf;
+    return RunSaleEmission(owner, *DmBasicEcf, sale);
+}
+
+SaleEmissionReport RunSaleEmission(QWidget* owner, TDmBasicEcf& ecf, const SaleToEmit& sale)
+{
+    SaleEmissionReport report;
     SaleEmissionHooks hooks;
     hooks.waitMessage = [&ecf](const QString& text, bool nfceImage) {
         ShowProcessMessage(text, nfceImage, ecf.TerminalKind() == QLatin1Char('E'));

@@ -8,5 +8,10 @@
 
 class QWidget;
 
+class TDmBasicEcf;
+
 SaleEmissionReport RunSaleEmission(QWidget* owner, const SaleToEmit& sale);
+// The same on the module of the sale's terminal (a sale of another terminal sent
+// again from the document list or the back office).
+SaleEmissionReport RunSaleEmission(QWidget* owner, TDmBasicEcf& ecf, const SaleToEmit& sale);
 void ProvideSaleEmission();

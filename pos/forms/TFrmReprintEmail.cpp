@@ -79,10 +79,10 @@ TFrmReprintEmail::TFrmReprintEmail(TDmBasicEcf& ecf, QWidget* parent) : QDialog(
     filters->addWidget(period);
     edtCodigo = new QLineEdit(this);
     edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
+    edtCodigo->setProperty("field", QStringLiteral("SALE"));
     edtCodigo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCodigo));
     edtSerie = new QLineEdit(this);
     edtSerie->setObjectName(QStringLiteral("edtSerie"));
-    edtCodigo->setProperty("field", QStringLiteral("SALE"));
     edtSerie->setProperty("field", QStringLiteral("SERIES"));
     for (auto [caption, edit] : {std::pair{"Venda", edtCodigo}, std::pair{"Série", edtSerie}}) {
         auto* box = new QVBoxLayout;
@@ -217,14 +217,7 @@ void TFrmReprintEmail::btnSeachClick()
 
 void TFrmReprintEmail::dbgConsultEcfDblClick()
 {
-    if (!cdsSaleEcf->Active() || cdsSaleEcf->IsEmpty())
-        return;
-    const ClientDataSet::Bookmark row = cdsSaleEcf->GetBookmark();
-    ReprintReceipt(this, m_ecf,
-                   {.posId = cdsSaleEcf->FieldByName(QStringLiteral("POS_ID"))->asInteger(),
-                    .terminalId = cdsSaleEcf->FieldByName(QStringLiteral("PST_ID"))->asInteger()});
-    if (cdsSaleEcf->BookmarkValid(row))
-        cdsSaleEcf->GotoBookmark(row);
+    ReprintListRow(this, m_ecf, *cdsSaleEcf);
 }
 
 void TFrmReprintEmail::btnSendEmailClick()
