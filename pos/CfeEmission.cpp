@@ -319,6 +319,47 @@ CfeExtract CfeExtractOf(const EmittedCfe& cfe, const CfeSale& sent, const CfeExt
     return extract;
 }
 
+CfeExtract CfeCancellationExtractOf(const EmittedCfe& cancellation, const EmittedCfe& cancelled, const CfeExtractShop& shop)
+{
+    CfeExtract extract;
+    const auto line = [&extract](const QString& s, bool centred = false, bool bold = false) {
+        extract.lines << CfeExtractLine{plain(s), centred, bold};
+    };
+    const auto keyGroups = [](const QString& key) {
+        const QString digits = key.mid(key.startsWith(QLatin1String("CFe")) ? 3 : 0);
+        QStringList groups;
+        for (int i = 0; i < digits.size(); i += 4)
+            groups << digits.mid(i, 4);
+        return groups.join(QLatin1Char(' '));
+    };
+    line(shop.fantasy.isEmpty() ? shop.name : shop.fantasy, true, true);
+    if (!shop.fantasy.isEmpty())
+        line(shop.name, true);
+    line(shop.address, true);
+    line(QStringLiteral("CNPJ: ") + MaskedDocument(shop.document) + QStringLiteral(" IE: ") + shop.stateRegistration, true);
+    line(rule());
+    line(QStringLiteral("Extrato No. %1").arg(cancelled.number, 6, 10, QLatin1Char('0')), true, true);
+    line(QStringLiteral("CUPOM FISCAL ELETRÔNICO - SAT"), true, true);
+    line(QStringLiteral("CANCELAMENTO"), true, true);
+    line(rule());
+    line(QStringLiteral("DADOS DO CUPOM FISCAL ELETRÔNICO CANCELADO"), false, true);
+    line(QStringLiteral("CPF/CNPJ do Consumidor: ") +
+         (cancelled.buyerDocument.isEmpty() ? QStringLiteral("não informado") : MaskedDocument(cancelled.buyerDocument)));
+    line(spread(QStringLiteral("TOTAL R$"), amount(cancelled.total)), false, true);
+    line(QStringLiteral("SAT No. ") + cancelled.serial, true, true);
+    line(cancelled.emitted.toString(QStringLiteral("dd/MM/yyyy - hh:mm:ss")), true);
+    line(keyGroups(cancelled.key), true);
+    line(rule());
+    line(QStringLiteral("DADOS DO CUPOM FISCAL ELETRÔNICO DE CANCELAMENTO"), false, true);
+    line(QStringLiteral("SAT No. ") + cancellation.serial, true, true);
+    line(cancellation.emitted.toString(QStringLiteral("dd/MM/yyyy - hh:mm:ss")), true);
+    line(keyGroups(cancellation.key), true);
+    extract.keyDigits = cancellation.key.mid(cancellation.key.startsWith(QLatin1String("CFe")) ? 3 : 0);
+    extract.qrCode = CfeQrCodeText(cancellation);
+    extract.closing = QStringLiteral("Consulte o QR Code pelo aplicativo \"De olho na nota\"");
+    return extract;
+}
+
 QString CfeExtractMarkup(const CfeExtract& extract)
 {
     QStringList l;

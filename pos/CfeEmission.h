@@ -56,5 +56,8 @@ struct CfeExtract {
     QString closing;   // the line under the codes
 };
 CfeExtract CfeExtractOf(const EmittedCfe& cfe, const CfeSale& sent, const CfeExtractShop& shop);
+// The extract of a cancellation: the cancelled CF-e's number, buyer, total, unit,
+// date and key, then the cancellation's unit, date and key with its codes.
+CfeExtract CfeCancellationExtractOf(const EmittedCfe& cancellation, const EmittedCfe& cancelled, const CfeExtractShop& shop);
 // The extract as receipt markup for the receipt printer.
 QString CfeExtractMarkup(const CfeExtract& extract);

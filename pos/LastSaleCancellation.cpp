@@ -1,10 +1,14 @@
 #include "pos/LastSaleCancellation.h"
 
+#include "pos/CfeEmission.h"
 #include "pos/ConsumerNfe.h"
 #include "pos/SaleStates.h"
 #include "pos/TDmBasicEcf.h"
 
 #include "core/base/DayLog.h"
+#include "core/system/PosPrinterSetup.h"
+#include "platform/devices/PaperCutTable.h"
+#include "platform/devices/PosPrinter.h"
 #include "platform/base/ProgramDir.h"
 #include "platform/base/TivraError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -85,7 +89,85 @@ bool locateAuthorisedXml(ClientDataSet& xml)
 struct DeviceStep {
     Outcome outcome;          // Done when the document was cancelled
     QByteArray cancellation;  // the cancellation document stored in the XML row
+    QByteArray authorised;    // the document it cancelled
+    QString receipt;          // the NFC-e event's receipt markup
 };
+
+QString keyGroups(const QString& key)
+{
+    QStringList groups;
+    for (int i = 0; i < key.size(); i += 4)
+        groups << key.mid(i, 4);
+    return groups.join(QLatin1Char(' '));
+}
+
+// The receipt of a registered cancellation event.
+QString eventReceipt(const TDmBasicEcf& ecf, const QString& key, const EventResult& answer, const QString& justification)
+{
+    const QString rule(48, QLatin1Char('-'));
+    const QString fantasy = ecf.Setting("COP_FANTASY").trimmed();
+    QStringList l;
+    l << QStringLiteral("<ce><n>") + (fantasy.isEmpty() ? ecf.Setting("COP_NAME").trimmed() : fantasy) + QStringLiteral("</n></ce>");
+    l << QStringLiteral("<ce>CNPJ: ") + ecf.Setting("COP_DOC").trimmed() + QStringLiteral("</ce>");
+    l << rule;
+    l << QStringLiteral("<ce><n>CANCELAMENTO DE NFC-e</n></ce>");
+    l << QStringLiteral("<ce>Evento registrado: ") + answer.status.text() + QStringLiteral("</ce>");
+    l << rule;
+    l << QStringLiteral("Chave de acesso:");
+    l << QStringLiteral("<ce>") + keyGroups(key) + QStringLiteral("</ce>");
+    l << QStringLiteral("Protocolo do cancelamento: ") + answer.nProt;
+    l << QStringLiteral("Data do registro: ") + answer.dhRegEvento;
+    l << QStringLiteral("Justificativa: ") + justification;
+    return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// The cancelled note kept among the company's files.
+void saveCancelledNote(const QString& folder, const QString& key, const QByteArray& note)
+{
+    if (folder.trimmed().isEmpty() || note.isEmpty())
+        return;
+    QFile file(QDir(folder.trimmed()).filePath(key + QStringLiteral(".XML")));
+    if (!QDir().mkpath(folder.trimmed()) || !file.open(QIODevice::WriteOnly) || file.write(note) != note.size())
+        WriteLog(QStringLiteral("Erro ao Criar Diretório: ") + file.fileName() + QStringLiteral(" ") + file.errorString());
+}
+
+// The cancellation on paper: the receipt printer with its cut and the drawer, or the
+// SAT extract's report form.
+Outcome printCancellation(TDmBasicEcf& ecf, const DeviceStep& step, const LastSaleCancellationHooks& hooks)
+{
+    const int model = ecf.Setting("PST_SATMODELPRINT").toInt();
+    QString markup = step.receipt;
+    if (ecf.TerminalKind() == QChar(SaleFlags::EquipmentSat)) {
+        CfeExtract extract;
+        try {
+            extract = CfeCancellationExtractOf(ReadEmittedCfe(step.cancellation), ReadEmittedCfe(step.authorised),
+                                               CfeExtractShopOf(ecf));
+        } catch (const SatError& e) {
+            return Outcome::Failure(QStringLiteral("O CF-e de cancelamento não pôde ser lido!"), e.message());
+        }
+        if (model < 1)
+            return hooks.previewSatCancellation ? hooks.previewSatCancellation(extract) : Outcome::NothingToDo();
+        markup = CfeExtractMarkup(extract);
+    }
+    if (model < 1 || markup.isEmpty())
+        return Outcome::NothingToDo();
+    PosPrinter printer;
+    const Outcome active = ActivatePosPrinter(printer, CounterPrinterModel(model), ecf.Setting("PST_LINEBUFFER").toInt(),
+                                              ecf.Setting("PST_PORT").trimmed());
+    if (!active.ok())
+        return active;
+    Outcome printed = Outcome::Success();
+    try {
+        printer.print(markup);
+        printer.cutCounterReceipt();
+        if (ecf.Setting("PST_OPENBOX").trimmed() == QLatin1String("S"))
+            printer.openDrawer();
+    } catch (const std::exception& e) {
+        printed = Outcome::Failure(QStringLiteral("Erro ao imprimir o cancelamento!"), ErrorMessage(e));
+    }
+    printer.deactivate();
+    return printed;
+}
 
 DeviceStep cancelOnSat(TDmBasicEcf& ecf)
 {
@@ -117,7 +199,7 @@ DeviceStep cancelOnSat(TDmBasicEcf& ecf)
                  QLatin1Char(']'));
         return {Outcome::Failure(kNotCancelled, reason), {}};
     }
-    return {Outcome::Success(), answer.cfeXml()};
+    return {Outcome::Success(), answer.cfeXml(), xml.FieldByName(QStringLiteral("PSL_XML"))->asString().toUtf8(), {}};
 }
 
 // The NFC-e's cancellation event, registered by the authority (135, or 155 out of
@@ -163,7 +245,10 @@ DeviceStep cancelNfce(TDmBasicEcf& ecf, const QDateTime& now)
             WriteLog(QStringLiteral("Erro ao cancelar cupom [") + text + QLatin1Char(']'));
             return {Outcome::Failure(kNotCancelled, text), {}};
         }
-        return {Outcome::Success(), answer.procEvento.isEmpty() ? answer.xml : answer.procEvento};
+        const QByteArray note = ecf.cdsPointSaleXml->FieldByName(QStringLiteral("PSL_XML"))->asString().toUtf8();
+        saveCancelledNote(setup.value.xmlFolder, key, note);
+        return {Outcome::Success(), answer.procEvento.isEmpty() ? answer.xml : answer.procEvento, note,
+                eventReceipt(ecf, key, answer, event.xJust)};
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao cancelar cupom [") + ErrorMessage(e) + QLatin1Char(']'));
         return {Outcome::Failure(kNotCancelled, ErrorMessage(e)), {}};
@@ -265,9 +350,9 @@ Outcome CancelLastSale(TDmBasicEcf& ecf, const LastSale& last, const LastSaleCan
         runProcedures(ecf, last.posId);
 
         Outcome done = Outcome::Notice(QStringLiteral("Venda Cancelada com Sucesso!!!"));
-        if (!step.cancellation.isEmpty() && hooks.printSatCancellation) {
-            const Outcome printed = hooks.printSatCancellation(step.cancellation);
-            if (!printed.ok())
+        if (!step.cancellation.isEmpty()) {
+            const Outcome printed = printCancellation(ecf, step, hooks);
+            if (!printed.ok() && printed.kind != Outcome::Nothing)
                 WriteLog(QStringLiteral("Erro ao imprimir o extrato de cancelamento: ") + printed.message + QLatin1Char(' ') +
                          printed.reason);
         }

@@ -7,7 +7,10 @@
 // cancellation XML, and only then the back-office order handed back (ODS_EXPORTED
 // 'N') with its hand-over file in "Cancelado", so that an order is never sold again
 // while its first sale stands. The finance and sequence procedures run after the
-// device step.
+// device step. The cancellation is printed on the receipt printer (the SAT
+// cancellation extract, or the NFC-e event's receipt), with the cut and, when the
+// terminal opens it, the drawer; an NFC-e terminal that keeps its files saves the
+// cancelled note in COP_PATHXML as key + ".XML".
 //
 //     OutcomeWith<LastSale> last = FindLastSale(ecf.Connection(), ecf.TerminalId(), QDate::currentDate());
 //     if (last.ok() && cashierSaysYes(LastSaleQuestion(last.value, ecf.TerminalKind())))
@@ -26,6 +29,7 @@
 
 class DbConnection;
 class TDmBasicEcf;
+struct CfeExtract;
 
 struct LastSale {
     int posId = 0;
@@ -44,9 +48,10 @@ OutcomeWith<LastSale> FindLastSale(DbConnection& db, int terminalId, const QDate
 QString LastSaleQuestion(const LastSale& sale, QChar terminalKind);
 
 struct LastSaleCancellationHooks {
-    // The SAT cancellation's extract, from the cancellation CF-e the unit returned;
-    // Failed with the reason (shown after the success, the sale stays cancelled).
-    std::function<Outcome(const QByteArray& cancellationXml)> printSatCancellation;
+    // The SAT cancellation's extract as a report form on the screen, for a terminal
+    // without a receipt printer (PST_SATMODELPRINT 0 or less); Failed with the reason
+    // (logged, the sale stays cancelled).
+    std::function<Outcome(const CfeExtract& extract)> previewSatCancellation;
 };
 
 // Cancels `sale` (found by FindLastSale and confirmed). Done "Venda Cancelada com

@@ -752,8 +752,17 @@ OutcomeWith<NfceEmission> NfceRun::run()
 {
     m_result.print = m_mode.isEmpty();
     Outcome refusal;
+    // A sale left without a document says why, so that the exit flow offers it again.
+    const auto undocumented = [this](const Outcome& why) {
+        try {
+            keepMessage(why.text());
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Erro ao gravar a mensagem da venda: ") + ErrorMessage(e));
+        }
+        return done(NfceEmission::End::NotConfigured, why);
+    };
     if (!configure(QString(), refusal))
-        return done(NfceEmission::End::NotConfigured, refusal);
+        return undocumented(refusal);
     try {
         OutcomeWith<NfceSale> read = ReadNfceSale(m_ecf, m_posId, m_terminal);
         if (!read.ok())
@@ -763,7 +772,7 @@ OutcomeWith<NfceEmission> NfceRun::run()
         const bool signOnly = terminalMode == kOffLineMode && m_mode.isEmpty();
         if (m_sale.number <= 0) {
             if (Outcome n = drawNumber(!signOnly); !n.ok())
-                return done(NfceEmission::End::NotConfigured, n);
+                return undocumented(n);
         } else if (m_sale.code.size() != 8) {
             m_sale.code = AccessKey::randomCode(m_sale.number);
         }

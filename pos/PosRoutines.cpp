@@ -9,6 +9,29 @@ const QString kOffLineCondition = QStringLiteral(
     "POS.PST_ID = :PST_ID AND POS.POS_STATUS <> 'D' AND POS.POS_MFEMODEEMISSION = 'OFF LINE' "
     "AND EXISTS (SELECT 1 FROM POINTSALEXML PSX WHERE PSX.POS_ID = POS.POS_ID AND PSX.PST_ID = POS.PST_ID)");
 
+const QString kUndocumentedCondition = QStringLiteral(
+    "POS.PST_ID = :PST_ID AND POS.POS_STATUS IN ('C', 'Z') AND POS.POS_KEYACCESS IS NULL AND POS.POS_MESSAGE IS NOT NULL "
+    "AND COALESCE(POS.POS_CANCEL, 'N') <> 'S' AND POS.POS_INUTILIZED IS NULL "
+    "AND NOT EXISTS (SELECT 1 FROM POINTSALEXML PSX WHERE PSX.POS_ID = POS.POS_ID AND PSX.PST_ID = POS.PST_ID)");
+
+QList<OffLineSale> listSales(DbConnection& connection, const QString& condition, int terminalId)
+{
+    const DbResult r = connection.query(QStringLiteral("SELECT POS.POS_ID, POS.POS_KEYACCESS FROM POINTSALE POS WHERE ") +
+                                            condition + QStringLiteral(" ORDER BY POS.POS_ID"),
+                                        {{QStringLiteral("PST_ID"), terminalId}});
+    QList<OffLineSale> out;
+    for (int row = 0; row < r.rowCount(); ++row)
+        out.append({r.value(row, "POS_ID").toInt(), r.value(row, "POS_KEYACCESS").toString().trimmed()});
+    return out;
+}
+
+int countSales(DbConnection& connection, const QString& condition, int terminalId)
+{
+    const DbResult r = connection.query(QStringLiteral("SELECT COUNT(1) AS QTDE FROM POINTSALE POS WHERE ") + condition,
+                                        {{QStringLiteral("PST_ID"), terminalId}});
+    return r.isEmpty() ? 0 : r.value(0, "QTDE").toInt();
+}
+
 } // namespace
 
 QString ListOpenSaleDates(DbConnection& connection, int operatorId, const QString& dateText)
@@ -30,22 +53,22 @@ QString ListOpenSaleDates(DbConnection& connection, int operatorId, const QStrin
 
 int CountOffLineSales(DbConnection& connection, int terminalId)
 {
-    const DbResult r = connection.query(QStringLiteral("SELECT COUNT(1) AS QTDE FROM POINTSALE POS WHERE ") +
-                                            kOffLineCondition,
-                                        {{QStringLiteral("PST_ID"), terminalId}});
-    return r.isEmpty() ? 0 : r.value(0, "QTDE").toInt();
+    return countSales(connection, kOffLineCondition, terminalId);
 }
 
 QList<OffLineSale> ListOffLineSales(DbConnection& connection, int terminalId)
 {
-    const DbResult r = connection.query(
-        QStringLiteral("SELECT POS.POS_ID, POS.POS_KEYACCESS FROM POINTSALE POS WHERE ") + kOffLineCondition +
-            QStringLiteral(" ORDER BY POS.POS_ID"),
-        {{QStringLiteral("PST_ID"), terminalId}});
-    QList<OffLineSale> out;
-    for (int row = 0; row < r.rowCount(); ++row)
-        out.append({r.value(row, "POS_ID").toInt(), r.value(row, "POS_KEYACCESS").toString().trimmed()});
-    return out;
+    return listSales(connection, kOffLineCondition, terminalId);
+}
+
+int CountUndocumentedSales(DbConnection& connection, int terminalId)
+{
+    return countSales(connection, kUndocumentedCondition, terminalId);
+}
+
+QList<OffLineSale> ListUndocumentedSales(DbConnection& connection, int terminalId)
+{
+    return listSales(connection, kUndocumentedCondition, terminalId);
 }
 
 bool ResetEmissionModeWhenSent(DbConnection& connection, int terminalId)

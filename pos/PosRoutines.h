@@ -24,6 +24,12 @@ struct OffLineSale {
 };
 int CountOffLineSales(DbConnection& connection, int terminalId);
 QList<OffLineSale> ListOffLineSales(DbConnection& connection, int terminalId);
+// A completed sale of this terminal that has no document at all (no key, no XML
+// row) and keeps the reason in POS_MESSAGE, as a failed NFC-e configuration (no CSC,
+// an expired certificate, a number that could not be drawn) leaves it: neither
+// cancelled, voided nor failed.
+int CountUndocumentedSales(DbConnection& connection, int terminalId);
+QList<OffLineSale> ListUndocumentedSales(DbConnection& connection, int terminalId);
 // The terminal's emission mode back to "NORMAL", only when none of its off-line
 // sales is left; true when it was reset.
 bool ResetEmissionModeWhenSent(DbConnection& connection, int terminalId);

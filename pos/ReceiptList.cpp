@@ -23,9 +23,9 @@ OutcomeWith<QVariantMap> ReceiptListParams(const ReceiptListFilter& filter)
         return out;
     };
     if (!filter.start.isValid())
-        return refuse(QStringLiteral("dtStartEcf"), QStringLiteral("Informe a Data Inicial !"));
+        return refuse(QStringLiteral("START_DATE"), QStringLiteral("Informe a Data Inicial !"));
     if (!filter.end.isValid())
-        return refuse(QStringLiteral("dtEndEcf"), QStringLiteral("Informe a Data Final !"));
+        return refuse(QStringLiteral("END_DATE"), QStringLiteral("Informe a Data Final !"));
     bool saleOk = true, seriesOk = true;
     const QString sale = filter.sale.trimmed(), series = filter.series.trimmed();
     const int saleId = sale.isEmpty() ? 0 : sale.toInt(&saleOk);

@@ -23,8 +23,9 @@ struct ReceiptListFilter {
     QString series; // "Série", or empty
 };
 
-// The statement's parameters; Refused "Informe a Data Inicial !" (field dtStartEcf),
-// "Informe a Data Final !" (dtEndEcf), or a sale (SALE) or series (SERIES) that is not a number.
+// The statement's parameters; Refused "Informe a Data Inicial !" (field START_DATE),
+// "Informe a Data Final !" (END_DATE), or a sale (SALE) or series (SERIES) that is
+// not a number.
 OutcomeWith<QVariantMap> ReceiptListParams(const ReceiptListFilter& filter);
 
 // "Valor Cancel: R$ 0,00   /    Valor Vendas: R$ 51,80   /   Venda Liquida: R$ 51,80".

@@ -4,6 +4,7 @@
 #include "pos/SaleStates.h"
 #include "pos/TDmBasicEcf.h"
 #include "pos/forms/CounterProgram.h"
+#include "pos/forms/ReceiptReprintCommand.h"
 #include "pos/forms/TFrmSplachCash.h"
 
 #include "core/base/MessageBox.h"
@@ -50,7 +51,9 @@ void RunLastSaleCancellation(QWidget* owner)
     } else if (MsgConfirm(LastSaleQuestion(last.value, ecf.TerminalKind()))) {
         const Outcome cancelled = [&] {
             WaitCursor wait;
-            return CancelLastSale(ecf, last.value);
+            LastSaleCancellationHooks hooks;
+            hooks.previewSatCancellation = [owner](const CfeExtract& extract) { return ShowCfeExtractForm(owner, extract); };
+            return CancelLastSale(ecf, last.value, hooks);
         }();
         ShowOutcome(owner, cancelled);
     }

@@ -11,6 +11,7 @@
 #include "core/forms/FormGuard.h"
 #include "core/forms/OutcomeView.h"
 #include "core/helpers/TextLayout.h"
+#include "core/system/FileHelpers.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetChain.h"
 #include "platform/report/widgets/ReportOutput.h"
@@ -69,6 +70,8 @@ TFrmReprintEmail::TFrmReprintEmail(TDmBasicEcf& ecf, QWidget* parent) : QDialog(
     dtStartEcf->setObjectName(QStringLiteral("dtStartEcf"));
     dtEndEcf = new DBDateEdit(period);
     dtEndEcf->setObjectName(QStringLiteral("dtEndEcf"));
+    dtStartEcf->setProperty("field", QStringLiteral("START_DATE"));
+    dtEndEcf->setProperty("field", QStringLiteral("END_DATE"));
     periodGrid->addWidget(new QLabel(QStringLiteral("Inicial"), period), 0, 0);
     periodGrid->addWidget(new QLabel(QStringLiteral("Final"), period), 0, 1);
     periodGrid->addWidget(dtStartEcf, 1, 0);
@@ -188,7 +191,6 @@ void TFrmReprintEmail::btnSeachClick()
         ReceiptListParams({dtStartEcf->value(), dtEndEcf->value(), edtCodigo->text(), edtSerie->text()});
     if (!params.ok()) {
         ShowOutcome(this, params);
-        FocusField(this, params.field);
         return;
     }
     {
@@ -223,7 +225,8 @@ void TFrmReprintEmail::btnSendEmailClick()
     if (!cdsSaleEcf->Active() || cdsSaleEcf->IsEmpty())
         return;
     const QString folder = ReceiptMailFolder();
-    QDir(folder).removeRecursively();
+    if (!ClearFolderFiles(folder))
+        WriteLog(QStringLiteral("Erro ao apagar arquivos de e-mail SAT CF-e"));
     const ClientDataSet::Bookmark row = cdsSaleEcf->GetBookmark();
     QList<ReprintTarget> ticked;
     QString lastDay;

@@ -371,8 +371,9 @@ void TFrmSplachCash::enterPressed()
     accept();
 }
 
-// This terminal's off-line sales go out first when the operator wants; the program
-// ends when none is left or the operator does not want them sent now.
+// This terminal's off-line sales, and an NFC-e terminal's sales left without a
+// document, go out first when the operator wants; the program ends when none is left
+// or the operator does not want them sent now.
 void TFrmSplachCash::exitFlow()
 {
     if (!MsgConfirm(QStringLiteral("Deseja Sair do Ponto de Venda ?")))
@@ -380,12 +381,17 @@ void TFrmSplachCash::exitFlow()
     DbConnection& db = m_ecf.Connection();
     const int terminal = m_ecf.TerminalId();
     const int n = CountOffLineSales(db, terminal);
-    if (n <= 0) {
-        TerminateCounter();
-        return;
-    }
-    if (!MsgConfirm(QStringLiteral("Existe [ %1] venda(s) off line, deseja transmitir agora ?")
-                        .arg(n, 10, 10, QLatin1Char('0')))) {
+    // An NFC-e terminal's sales left without a document are offered as well.
+    const int undocumented = kind() == QLatin1Char('N') ? CountUndocumentedSales(db, terminal) : 0;
+    QList<OffLineSale> sales;
+    if (n > 0 && MsgConfirm(QStringLiteral("Existe [ %1] venda(s) off line, deseja transmitir agora ?")
+                                .arg(n, 10, 10, QLatin1Char('0'))))
+        sales << ListOffLineSales(db, terminal);
+    if (undocumented > 0 &&
+        MsgConfirm(QStringLiteral("Existe [ %1] venda(s) sem documento fiscal, deseja transmitir agora ?")
+                       .arg(undocumented, 10, 10, QLatin1Char('0'))))
+        sales << ListUndocumentedSales(db, terminal);
+    if (sales.isEmpty()) {
         TerminateCounter();
         return;
     }
@@ -395,7 +401,6 @@ void TFrmSplachCash::exitFlow()
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QList<OffLineSale> sales = ListOffLineSales(db, terminal);
     for (qsizetype i = 0; i < sales.size();) {
         const OffLineSale& sale = sales[i];
         try {

@@ -2,6 +2,7 @@
 // question, the SAT unit's cancellation in time and refused (late, or by a fault
 // code), and the fiscal printer's refusal. The order of an imported sale goes back
 // to the back office, with its hand-over file, only once the document is cancelled.
+#include "pos/CfeEmission.h"
 #include "pos/LastSaleCancellation.h"
 #include "pos/SaleEmission.h"
 #include "pos/TDmBasicEcf.h"
@@ -10,6 +11,8 @@
 #include "core/base/testsupport/TestQueries.h"
 #include "core/sql/Sequences.h"
 #include "core/system/SystemInfo.h"
+#include "platform/devices/PrinterCapture.h"
+#include "platform/devices/PrinterDecoder.h"
 #include "platform/devices/sat/CfeXml.h"
 #include "platform/devices/sat/testsupport/SatEmulatorControl.h"
 #include "platform/testsupport/ScratchDbParams.h"
@@ -17,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -141,21 +145,32 @@ TEST_F(LastSaleCancellationTest, TheSatCancelsInTimeAndTheOrderGoesBackWithItsHa
 {
     const std::unique_ptr<SatEmulatorControl> sat = emitOnSat();
     const QString key = value(QStringLiteral("SELECT POS_KEYACCESS FROM POINTSALE WHERE POS_ID = 40"));
-    QByteArray printed;
-    const Outcome done = CancelLastSale(*ecf, lastSale(), {.printSatCancellation = [&](const QByteArray& xml) {
-                                                               printed = xml;
-                                                               return Outcome::Success();
-                                                           }});
+    PrinterCapture::clear();
+    const Outcome done = CancelLastSale(*ecf, lastSale());
     EXPECT_TRUE(done.ok());
     EXPECT_EQ(done.message, QStringLiteral("Venda Cancelada com Sucesso!!!"));
     EXPECT_EQ(state(), QStringLiteral("IS C N"));
 
-    // The XML row holds the cancellation CF-e of the sale's key; it is what was printed.
+    // The XML row holds the cancellation CF-e of the sale's key.
     const QByteArray stored = value(QStringLiteral("SELECT PSL_XML FROM POINTSALEXML WHERE POS_ID = 40")).toUtf8();
-    EXPECT_EQ(stored, printed);
     const EmittedCfe cancellation = ReadEmittedCfe(stored);
     EXPECT_TRUE(cancellation.cancellation);
     EXPECT_EQ(cancellation.cancelledKey, key);
+
+    // Its extract on the receipt printer: both keys, the cancellation's codes, the
+    // cut and the drawer.
+    const DecodedPrint printed = DecodePrinterOutput(PrinterCapture::take(QStringLiteral("gaveta")), 1);
+    const QString text = printed.lines.join(QLatin1Char('\n'));
+    for (const QString& expected : {QStringLiteral("CANCELAMENTO"), QStringLiteral("DADOS DO CUPOM FISCAL ELETRÔNICO CANCELADO"),
+                                    QStringLiteral("DADOS DO CUPOM FISCAL ELETRÔNICO DE CANCELAMENTO"), key.mid(3, 4),
+                                    cancellation.key.mid(3, 4)})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("TOTAL R\\$ +25,90")))) << text.toStdString();
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("barcode")),
+              QStringList{QStringLiteral("barcode(CODE128,%1)").arg(cancellation.key.mid(3))});
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("qrcode")), QStringList{QStringLiteral("qrcode(%1)").arg(CfeQrCodeText(cancellation))});
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("cut")).size(), 1);
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("drawer")).size(), 1);
 
     QFile file(handOverFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -176,9 +191,11 @@ TEST_F(LastSaleCancellationTest, ARefusedSatCancellationLeavesTheSaleAndTheOrder
         {"fault.CancelarUltimaVenda=07004", "07004"},
     };
     const std::unique_ptr<SatEmulatorControl> sat = emitOnSat();
+    PrinterCapture::clear();
     for (const auto& c : cases) {
         sat->setup(QLatin1String(c.setup));
         const Outcome refused = CancelLastSale(*ecf, lastSale());
+        EXPECT_TRUE(PrinterCapture::take(QStringLiteral("gaveta")).isEmpty()) << "nothing printed for a refusal";
         EXPECT_TRUE(refused.failed()) << c.setup;
         EXPECT_EQ(refused.message, QStringLiteral("Venda não cancelada! "));
         EXPECT_TRUE(refused.reason.startsWith(QLatin1String(c.reason))) << refused.reason.toStdString();
@@ -186,6 +203,24 @@ TEST_F(LastSaleCancellationTest, ARefusedSatCancellationLeavesTheSaleAndTheOrder
         EXPECT_FALSE(QFile::exists(handOverFile()));
         sat->setup(QStringLiteral("clockOffsetSeconds=0"));
     }
+}
+
+TEST_F(LastSaleCancellationTest, WithoutAReceiptPrinterTheCancellationExtractIsAReportForm)
+{
+    exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_SATMODELPRINT = 0 WHERE PST_ID = 1"));
+    ASSERT_TRUE(ecf->LoadTerminal(GetVolumeSerial()).ok());
+    const std::unique_ptr<SatEmulatorControl> sat = emitOnSat();
+    PrinterCapture::clear();
+    QStringList previewed;
+    const Outcome done = CancelLastSale(*ecf, lastSale(), {.previewSatCancellation = [&](const CfeExtract& e) {
+                                                               previewed << e.keyDigits;
+                                                               return Outcome::Success();
+                                                           }});
+    EXPECT_TRUE(done.ok()) << done.text().toStdString();
+    const EmittedCfe cancellation =
+        ReadEmittedCfe(value(QStringLiteral("SELECT PSL_XML FROM POINTSALEXML WHERE POS_ID = 40")).toUtf8());
+    EXPECT_EQ(previewed, QStringList{cancellation.key.mid(3)});
+    EXPECT_TRUE(PrinterCapture::take(QStringLiteral("gaveta")).isEmpty());
 }
 
 TEST_F(LastSaleCancellationTest, TheFiscalPrintersRefusalLeavesTheOrderSold)

@@ -734,3 +734,35 @@ TEST_F(NfceEmissionTest, AnAuthorisedNoteIsReprintedPreviewedAndMailedOnlyWhileT
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{emitted.value.key + QStringLiteral("-Processado.xml")});
     EXPECT_EQ(withoutPdf.value.skipped.size(), 1);
 }
+
+// A registered cancellation prints its event on the receipt printer with the cut and
+// the drawer, and keeps the cancelled note among the company's files.
+TEST_F(NfceEmissionTest, ACancelledNoteIsPrintedAndKeptInTheCompanysXmlFolder)
+{
+    const QString folder = dir + QStringLiteral("/xml-empresa");
+    db.execute(QStringLiteral("UPDATE COMPANY SET COP_PATHXML = :P WHERE COP_ID = 1"), {{QStringLiteral("P"), folder}});
+    load();
+    const int posId = cashSale();
+    const OutcomeWith<NfceEmission> emitted = send(posId);
+    ASSERT_TRUE(emitted.ok()) << emitted.text().toStdString();
+    const QByteArray note = lastXml(posId);
+    const OutcomeWith<LastSale> last = FindLastSale(db, kTerminal, QDate::currentDate());
+    ASSERT_TRUE(last.ok());
+    PrinterCapture::clear();
+    const Outcome done = CancelLastSale(*ecf, last.value);
+    ASSERT_TRUE(done.ok()) << done.text().toStdString();
+
+    QFile kept(folder + QLatin1Char('/') + emitted.value.key + QStringLiteral(".XML"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << kept.fileName().toStdString();
+    EXPECT_EQ(kept.readAll(), note);
+
+    const QByteArray event = lastXml(posId);
+    const DecodedPrint printed = DecodePrinterOutput(PrinterCapture::take(QStringLiteral("gaveta")), 1);
+    const QString text = printed.lines.join(QLatin1Char('\n'));
+    for (const QString& expected : {QStringLiteral("CANCELAMENTO DE NFC-e"), emitted.value.key.left(4) + QLatin1Char(' '),
+                                    QStringLiteral("Protocolo do cancelamento: ") + tag(event, "nProt"),
+                                    QStringLiteral("Justificativa: Última venda cancelada!")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("cut")).size(), 1);
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("drawer")).size(), 1);
+}

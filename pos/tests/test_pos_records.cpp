@@ -374,6 +374,48 @@ TEST_F(PosRecords, UnclosedDaysAndOffLineSalesOfThisTerminal)
         << "another terminal keeps its mode";
 }
 
+// Only a live sale with neither key nor XML that kept why it has no document is
+// offered again.
+TEST_F(PosRecords, SalesLeftWithoutADocumentOfThisTerminal)
+{
+    const struct {
+        int posId;
+        QChar status;
+        int terminal;
+        const char* change; // an UPDATE's assignments, or null
+        bool offered;
+    } cases[] = {
+        {20, QChar('C'), kTerminal, nullptr, true},
+        {21, QChar('Z'), kTerminal, nullptr, true},
+        {22, QChar('I'), kTerminal, nullptr, false},
+        {23, QChar('D'), kTerminal, nullptr, false},
+        {24, QChar('C'), kOtherTerminal, nullptr, false},
+        {25, QChar('C'), kTerminal, "POS_KEYACCESS = '35261211222333000181650010000000011000000019'", false},
+        {26, QChar('C'), kTerminal, "POS_MESSAGE = NULL", false},
+        {27, QChar('C'), kTerminal, "POS_CANCEL = 'S'", false},
+        {28, QChar('C'), kTerminal, "POS_INUTILIZED = 'S'", false},
+    };
+    QList<int> expected;
+    for (const auto& c : cases) {
+        InsertSale(db, {.posId = c.posId, .terminal = c.terminal, .status = c.status});
+        db.execute(QStringLiteral("UPDATE POINTSALE SET POS_MESSAGE = 'Certificado com Validade Expirada' WHERE POS_ID = :P"),
+                   {{QStringLiteral("P"), c.posId}});
+        if (c.change)
+            db.execute(QStringLiteral("UPDATE POINTSALE SET ") + QLatin1String(c.change) + QStringLiteral(" WHERE POS_ID = :P"),
+                       {{QStringLiteral("P"), c.posId}});
+        if (c.offered)
+            expected << c.posId;
+    }
+    // A note refused and signed off line keeps its message too, but has its XML.
+    InsertSale(db, {.posId = 29, .withXml = true});
+    db.execute(QStringLiteral("UPDATE POINTSALE SET POS_MESSAGE = 'Rejeição' WHERE POS_ID = 29"));
+    QList<int> listed;
+    for (const OffLineSale& sale : ListUndocumentedSales(db, kTerminal))
+        listed << sale.posId;
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(CountUndocumentedSales(db, kTerminal), expected.size());
+}
+
 TEST_F(PosRecords, ACashDayWithWithdrawalSupplyClosingAndReprint)
 {
     ASSERT_TRUE(ecf->LoadTerminal(GetVolumeSerial()).ok());

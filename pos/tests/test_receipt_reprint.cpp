@@ -4,6 +4,7 @@
 // without session printed from what is stored, a cancelled sale skipped, and the
 // files a mail of receipts attaches.
 #include "pos/CfeEmission.h"
+#include "pos/ReceiptList.h"
 #include "pos/ReceiptMail.h"
 #include "pos/ReceiptReprint.h"
 #include "pos/SaleEmission.h"
@@ -242,6 +243,33 @@ TEST(ReceiptMailBody, QuotesTheKeyAndTheStatesConsultationAddress)
     else
         qputenv("TIVRA_HOME", previous);
     QDir(home).removeRecursively();
+}
+
+TEST(ReceiptListFilter, RefusesWhatCannotBeSearchedAndNamesItsField)
+{
+    const QDate day(2026, 12, 28);
+    const struct {
+        ReceiptListFilter filter;
+        const char* field;
+        const char* message;
+    } cases[] = {
+        {{QDate(), day, {}, {}}, "START_DATE", "Informe a Data Inicial !"},
+        {{day, QDate(), {}, {}}, "END_DATE", "Informe a Data Final !"},
+        {{day, day, QStringLiteral("12a"), {}}, "SALE", "Informe um número de venda válido!"},
+        {{day, day, {}, QStringLiteral("x")}, "SERIES", "Informe uma série válida!"},
+    };
+    for (const auto& c : cases) {
+        const OutcomeWith<QVariantMap> r = ReceiptListParams(c.filter);
+        EXPECT_TRUE(r.refused()) << c.field;
+        EXPECT_EQ(r.field, QLatin1String(c.field));
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+    }
+    const OutcomeWith<QVariantMap> ok = ReceiptListParams({day, day, QStringLiteral(" 40 "), QStringLiteral("1")});
+    ASSERT_TRUE(ok.ok());
+    EXPECT_EQ(ok.value.value(QStringLiteral("SALE")).toInt(), 40);
+    EXPECT_EQ(ok.value.value(QStringLiteral("BY_SERIES")).toInt(), 1);
+    EXPECT_EQ(ReceiptListTotalsText(Money::parse(QStringLiteral("1234.5")).value(), Money()),
+              QStringLiteral("Valor Cancel: R$ 0,00   /    Valor Vendas: R$ 1.234,50   /   Venda Liquida: R$ 1.234,50"));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // authority each test starts: authorised with its DANFE, change and drawer; emitted
 // off line (the terminal off line, or the authority out of reach on send and query)
 // and sent by the exit flow; an expired certificate told to the operator with the
-// sale left completed; the idle screen's web-service test.
+// sale left completed and offered again by the exit flow until it is sent; the idle
+// screen's web-service test.
 #include "pos/forms/ConsumerNfeCommands.h"
 #include "pos/forms/SaleEmissionScreen.h"
 #include "pos/forms/TFrmImportSale.h"
@@ -193,7 +194,7 @@ TEST_F(NfceSaleTest, OffLineSalesArePrintedAsContingencyAndTheExitFlowSendsThem)
     }
 }
 
-TEST_F(NfceSaleTest, AnExpiredCertificateIsToldAndTheSaleStaysCompletedWithoutADocument)
+TEST_F(NfceSaleTest, AnExpiredCertificateIsToldAndTheExitFlowOffersTheSaleLeftWithoutADocument)
 {
     TestCertificateOptions expired;
     expired.validFrom = QDateTime::currentDateTimeUtc().addDays(-400);
@@ -201,14 +202,35 @@ TEST_F(NfceSaleTest, AnExpiredCertificateIsToldAndTheSaleStaysCompletedWithoutAD
     certificate(bed->pki().writePkcs12(bed->pki().issue(QStringLiteral("expired"), expired), QStringLiteral("x"),
                                        QStringLiteral("expired.p12")),
                 QStringLiteral("x"));
-    sellRice();
-    EXPECT_EQ(shown(), QStringList{QStringLiteral("Certificado com Validade Expirada [ ") +
-                                   expired.validUntil.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")) +
-                                   QStringLiteral(" ]")});
-    EXPECT_EQ(lastSale("POS_STATUS, POS_KEYACCESS, POS_NUMBER"), QStringLiteral("C NULL NULL"));
+    // Leaving tries the sale once (still refused) and then declines.
+    sellRice(true);
+    const QString expiredBox = QStringLiteral("Certificado com Validade Expirada [ ") +
+                               expired.validUntil.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")) +
+                               QStringLiteral(" ]");
+    const QString offered = QStringLiteral("Existe [ 0000000001] venda(s) sem documento fiscal, deseja transmitir agora ?");
+    EXPECT_EQ(shown(), (QStringList{expiredBox, offered, expiredBox, offered}));
+    EXPECT_EQ(lastSale("POS_STATUS, POS_KEYACCESS, POS_NUMBER, POS_MESSAGE"), QStringLiteral("C NULL NULL ") + expiredBox);
     EXPECT_TRUE(xmlTypes().isEmpty());
     EXPECT_TRUE(PrinterCapture::bytes(QStringLiteral("gaveta")).isEmpty());
     EXPECT_TRUE(bed->authority().state().documents.isEmpty());
+
+    // The certificate renewed: the exit flow sends it, and the next exit finds none.
+    certificate(bed->companyPkcs12(), bed->companyPassword());
+    ResetCounterTermination();
+    qputenv(kOperatorProofVariable, IssueOperatorProof(kOperator).toLatin1());
+    f->boxes().clear();
+    onIdle([this](TFrmSplachCash*) {
+        f->key(QStringLiteral("edtValue"), Qt::Key_Escape);
+        f->key(QStringLiteral("edtValue"), Qt::Key_Escape);
+    });
+    run();
+    EXPECT_EQ(shown(), QStringList{offered});
+    EXPECT_EQ(lastSale("POS_STATUS, POS_TYPEEQPT"), QStringLiteral("C N"));
+    EXPECT_EQ(xmlTypes(), QStringList{QStringLiteral("R")});
+    EXPECT_TRUE(lastXml().contains("<protNFe"));
+    expectValidNote(lastXml());
+    EXPECT_EQ(bed->authority().state().documents.size(), 1);
+    EXPECT_TRUE(CounterTerminated());
 }
 
 TEST_F(NfceSaleTest, CtrlWTellsWhetherTheAuthorityIsInOperation)
