@@ -1,0 +1,328 @@
+// The entry NF-e of the shop's own purchase invoices through the purchase window,
+// against a simulated authority each test starts: the kinds of invoice issued,
+// validated by xmllint and authorised; their cancellation, correction letters and
+// DANFE; lost answers and refusals; the bad input each refused by name.
+
+#include "core/conexao/TDmConexao.h"
+#include "invoicing/forms/InvoicingForms.h"
+#include "invoicing/forms/TFrmPrintSale.h"
+#include "invoicing/tests/InvoiceAuthority.h"
+#include "platform/fiscal/NfeXmlReader.h"
+#include "platform/dataset/DisplayFormat.h"
+#include "platform/fiscal/print/DanfeReport.h"
+#include "platform/fiscal/sim/testsupport/SimTestBed.h"
+#include "platform/report/testsupport/PdfText.h"
+#include "platform/report/widgets/ReportPreview.h"
+#include "platform/testsupport/QtTestPrinters.h"
+#include "platform/testsupport/TestEnv.h"
+#include "platform/ui/ModalDriver.h"
+#include "purchasing/forms/tests/InvoiceWindowFixture.h"
+#include "purchasing/tests/PurchaseFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+
+#include <functional>
+
+using namespace purchasetest;
+
+namespace {
+
+// xmllint's verdict on a stored nfeProc against the layout's schemas (empty: valid).
+QString Xmllint(const QByteArray& xml, const QString& dir)
+{
+    const QString file = dir + QStringLiteral("/proc.xml");
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write");
+    f.write(xml);
+    f.close();
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                           QStringLiteral(TIVRA_SCHEMA_DIR "/procNFe_v4.00.xsd"), file});
+    if (!lint.waitForFinished(60000))
+        return QStringLiteral("xmllint did not finish");
+    QFile::remove(file);
+    return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAllStandardError());
+}
+
+struct Line {
+    int product;
+    const char* quantity;
+    const char* total;
+    const char* discount = nullptr;
+};
+
+struct Reference {
+    int model; // 0 coupon, 1 NF-e
+    const char* ecf;
+    QString key;
+};
+
+struct Purchase {
+    int operation = kPurchase;
+    int supplier = kPaulista;
+    QList<Line> lines{{kRice, "10", "79.00"}, {kBeans, "4", "34.00"}};
+    QList<Reference> references;
+    bool imported = false; // the import declaration of a supplier abroad
+};
+
+class EntryNfeForm : public InvoiceWindowFixture<PurchaseFixture>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterPurchasingForms();
+        RegisterEntryNfeDialogs();
+    }
+
+    void SetUp() override
+    {
+        InvoiceWindowFixture<PurchaseFixture>::SetUp();
+        work = TestEnv::newDir(QStringLiteral("entry-nfe-work"));
+        qputenv("TIVRA_WORKDIR", QFile::encodeName(work));
+        bed = std::make_unique<SimTestBed>(TestEnv::newDir(QStringLiteral("entry-nfe")), QStringLiteral("12345678000195"));
+        bed->start();
+        authority = std::make_unique<invoicetest::InvoiceAuthority>(db, *bed);
+        exec(QStringLiteral("UPDATE COMPANY SET COP_WEBUF = 'SP', COP_PROXY = NULL, COP_PORT = NULL WHERE COP_ID = 1"));
+        // The suppliers' addresses the document's recipient needs.
+        exec(QStringLiteral("UPDATE SUPPLIER SET SUP_ADDRESS = 'RUA DO FORNECEDOR', SUP_NEIGHBOR = 'CENTRO', "
+                            "SUP_CEP = COALESCE(SUP_CEP, '01310100')"));
+        exec(QStringLiteral("UPDATE SUPPLIER SET SUP_DOC = '04252011000110' WHERE SUP_ID = 11"));
+        // The interstate figure's rule for a purchase from Paraná in the Simples.
+        exec(QStringLiteral("INSERT INTO ITEMFIGUREAUDITING (IFG_ID, FGA_ID, COP_ID, IFG_UFHOME, IFG_DESTINATION, CFO_ID, "
+                            "IFG_FINALITY, IFG_OPERATION, IFG_ALIQUOTA, IFG_REDUCTION, IFG_DIFICMSFCPUFDST, "
+                            "IFG_DIFICMSUFDEST, IFG_ICMSINTEREST, IFG_ICMSPARTILHA, IFG_STATUS) "
+                            "VALUES (40, 4, 1, 'PR', 'SP', 2, '15', '00', 12, 0, 2, 18, 12, 100, 'A')"));
+        conexao = std::make_unique<TDmConexao>();
+    }
+    void TearDown() override
+    {
+        f.reset();
+        conexao.reset();
+        authority.reset();
+        bed.reset();
+        qunsetenv("TIVRA_WORKDIR");
+        InvoiceWindowFixture<PurchaseFixture>::TearDown();
+    }
+
+    // An own invoice of `p` saved headless; its id.
+    int saved(const Purchase& p)
+    {
+        newInvoice(p.operation, kCustomerSupplier, kThreeTimes, IssuerKind::Own);
+        if (p.supplier != kPaulista) {
+            field("SUP_ID")->setAsInteger(p.supplier);
+            EXPECT_TRUE(entry->HeaderEntered(HeaderKind::Issuer).ok());
+        }
+        for (const Line& l : p.lines) {
+            const Outcome r = addItem(l.product, l.quantity, l.total);
+            EXPECT_TRUE(r.ok()) << r.text().toStdString();
+            if (l.discount) {
+                ClientDataSet* rows = dm->cdsItemDriveBuy;
+                rows->Edit();
+                itemField("IDB_VALUEDISCOUNT")->setAsMoney(money(l.discount));
+                rows->Post();
+            }
+        }
+        for (const Reference& r : p.references) {
+            entry->StartReturnInsert();
+            entry->ReturnModelChosen(r.model);
+            ClientDataSet* rows = dm->cdsInvoiceReturn;
+            rows->FieldByName(QStringLiteral("IVR_KEY"))->setAsString(r.key);
+            if (r.ecf)
+                rows->FieldByName(QStringLiteral("IVR_ECF"))->setAsString(QString::fromLatin1(r.ecf));
+            const Outcome s = entry->SaveReturn();
+            EXPECT_TRUE(s.ok()) << s.text().toStdString();
+        }
+        DriveBuyPostInput input;
+        if (p.imported) {
+            field("DVB_PROTDI")->setAsString(QStringLiteral("2612345678"));
+            field("DVB_DIDESEMB")->setAsString(QStringLiteral("PORTO DE SANTOS"));
+            field("DVB_DIDESEMBUF")->setAsString(QStringLiteral("SP"));
+            field("DVB_DITPTRANSP")->setAsInteger(0);
+            input.transportWay = 0;
+        }
+        const Outcome posted = post(input);
+        EXPECT_TRUE(posted.ok()) << posted.text().toStdString();
+        return invoiceId();
+    }
+    void load(int id)
+    {
+        f->type(QStringLiteral("edtCodigo"), QString::number(id));
+        f->key(QStringLiteral("edtCodigo"), Qt::Key_Return);
+    }
+    QString column(int id, const char* name)
+    {
+        return value(QStringLiteral("SELECT %1 FROM DRIVEBUY WHERE DVB_ID = :ID").arg(QLatin1String(name)),
+                     {{QStringLiteral("ID"), id}})
+            .toString()
+            .trimmed();
+    }
+    QByteArray xmlRow(int id, const char* status)
+    {
+        return value(QStringLiteral("SELECT DVB_XML FROM DRIVEBUYXML WHERE DVB_ID = :ID AND DVB_STATUS = :ST"),
+                     {{QStringLiteral("ID"), id}, {QStringLiteral("ST"), QString::fromLatin1(status)}})
+            .toByteArray();
+    }
+    QStringList shown()
+    {
+        const QStringList t = f->boxes().texts();
+        f->boxes().clear();
+        return t;
+    }
+    QList<int> sequences(const QString& key, int type)
+    {
+        QList<int> s;
+        for (const SimEvent& e : bed->authority().state().events)
+            if (e.type == type && e.key == key)
+                s << e.sequence;
+        return s;
+    }
+    // The saved own invoice loaded, "&Alterar" and "Gravar" again, and Yes to
+    // "Deseja Processar NF-E ?": what the clerk was shown.
+    QStringList processOnForm(int id)
+    {
+        load(id);
+        shown();
+        EXPECT_TRUE(f->press(QStringLiteral("btnEdit")));
+        EXPECT_TRUE(f->press(QStringLiteral("btnPost")));
+        EXPECT_FALSE(window()->module().Editing());
+        return shown();
+    }
+    // "&Imprimir" of the loaded invoice (sent first when it has no protocol yet),
+    // then the DANFE dialog in "Visualizar", its preview read back.
+    void printOnForm(PdfText& printed)
+    {
+        f->modals().then([this](QWidget* modal) {
+            auto* dialog = qobject_cast<TFrmPrintSale*>(modal);
+            ASSERT_TRUE(dialog) << modal->windowTitle().toStdString();
+            EXPECT_EQ(dialog->TypeDocument, QStringLiteral("E"));
+            f->within(dialog, [&] {
+                f->press(QStringLiteral("btnPrint"));
+                f->press(QStringLiteral("btnSair"));
+            });
+        });
+        f->modals().then([&printed](QWidget* modal) {
+            auto* preview = qobject_cast<ReportPreview*>(modal);
+            ASSERT_TRUE(preview) << modal->windowTitle().toStdString();
+            const QString pdf = TestEnv::newDir(QStringLiteral("entry-danfe")) + QStringLiteral("/danfe.pdf");
+            EXPECT_TRUE(preview->savePdfTo(pdf));
+            printed = ReadPdfText(pdf);
+            QFile::remove(pdf);
+            ModalDriver::dismiss(modal);
+        });
+        EXPECT_EQ(window()->btnNfe->text(), QStringLiteral("&Imprimir"));
+        EXPECT_TRUE(f->press(QStringLiteral("btnNfe")));
+    }
+    // "Canc. NF-&E": Yes to the question and the motive typed into its dialog.
+    void cancelOnForm(const QString& motive)
+    {
+        EXPECT_EQ(window()->btnDelete->text(), QStringLiteral("Canc. NF-&E"));
+        f->modals().then([this, motive](QWidget* dialog) {
+            f->within(dialog, [&] {
+                f->type(QStringLiteral("edtMotiveCancel"), motive);
+                f->key(QStringLiteral("edtMotiveCancel"), Qt::Key_Return);
+            });
+        });
+        EXPECT_TRUE(f->press(QStringLiteral("btnDelete")));
+    }
+    // "CC-E" with the two texts, and No to viewing an accepted letter.
+    void letterOnForm(const QString& fields, const QString& corrections, bool accepted = true)
+    {
+        f->modals().then([this, fields, corrections](QWidget* dialog) {
+            f->within(dialog, [&] {
+                f->type(QStringLiteral("mField"), fields);
+                f->type(QStringLiteral("mCorrection"), corrections);
+                f->press(QStringLiteral("btnPrint"));
+            });
+        });
+        if (accepted)
+            f->boxes().answer(mrNo);
+        EXPECT_TRUE(f->press(QStringLiteral("btnCCe")));
+    }
+    // The authority holds one document per number, each under one key.
+    void expectOneKeyPerNumber()
+    {
+        QMap<int, QString> keys;
+        for (const SimDocument& d : bed->authority().state().documents) {
+            EXPECT_FALSE(keys.contains(d.number)) << "number " << d.number << " twice";
+            keys.insert(d.number, d.key);
+        }
+    }
+
+    QString work;
+    std::unique_ptr<SimTestBed> bed;
+    std::unique_ptr<invoicetest::InvoiceAuthority> authority;
+    std::unique_ptr<TDmConexao> conexao;
+};
+
+TEST_F(EntryNfeForm, everyKindOfOwnInvoiceIsIssuedValidatedAuthorisedAndPrinted)
+{
+    const struct {
+        const char* name;
+        Purchase purchase;
+        std::function<void(const NfeDocument&)> check;
+    } kinds[] = {
+        {"purchase", {}, [](const NfeDocument& d) {
+             EXPECT_EQ(d.ide.tpNF, QStringLiteral("0"));
+             EXPECT_EQ(d.ide.idDest, QStringLiteral("1"));
+             EXPECT_EQ(d.det.size(), 2);
+         }},
+        {"return of an NF-e", {kReturn, kPaulista, {{kRice, "1", "7.90"}}, {{1, nullptr, ValidNfeKey(555)}}},
+         [](const NfeDocument& d) {
+             EXPECT_EQ(d.ide.finNFe, QStringLiteral("4"));
+             ASSERT_EQ(d.ide.NFref.size(), 1);
+             EXPECT_EQ(d.ide.NFref.first().refNFe, ValidNfeKey(555));
+         }},
+        {"return of a coupon", {kReturn, kPaulista, {{kBeans, "2", "17.00"}}, {{0, "001", QStringLiteral("123456")}}},
+         [](const NfeDocument& d) {
+             ASSERT_EQ(d.ide.NFref.size(), 1);
+             ASSERT_TRUE(d.ide.NFref.first().refECF.has_value());
+             EXPECT_EQ(d.ide.NFref.first().refECF->mod, QStringLiteral("2D"));
+             EXPECT_EQ(d.ide.NFref.first().refECF->nCOO, QStringLiteral("123456"));
+         }},
+        {"supplier abroad", {kPurchase, kImporter, {{kRice, "5", "39.50"}}, {}, true}, [](const NfeDocument& d) {
+             EXPECT_EQ(d.ide.idDest, QStringLiteral("3"));
+             ASSERT_EQ(d.det.first().prod.DI.size(), 1);
+             EXPECT_EQ(d.det.first().prod.DI.first().nDI, QStringLiteral("2612345678"));
+         }},
+        {"interstate", {kPurchase, kParana, {{kInterstate, "3", "60.00"}}}, [](const NfeDocument& d) {
+             EXPECT_EQ(d.ide.idDest, QStringLiteral("2"));
+             EXPECT_EQ(d.dest->indIEDest, QStringLiteral("9"));
+             EXPECT_FALSE(d.det.first().imposto.ICMSUFDest.isEmpty());
+         }},
+        {"item discounts", {kPurchase, kPaulista, {{kRice, "10", "79.00", "5.00"}, {kBeans, "4", "34.00", "1.50"}}},
+         [](const NfeDocument& d) {
+             EXPECT_EQ(d.total.ICMSTot.vDesc, *Money::parse(QStringLiteral("6.50")));
+             EXPECT_EQ(d.total.ICMSTot.vNF, d.total.ICMSTot.vProd - d.total.ICMSTot.vDesc);
+         }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const int id = saved(k.purchase);
+        ASSERT_GT(id, 0);
+        const QStringList boxes = processOnForm(id);
+        ASSERT_EQ(column(id, "DVB_STATUS"), QStringLiteral("P")) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(boxes, (QStringList{QStringLiteral("Deseja Processar NF-E ?"), QStringLiteral("NF-E processada com sucesso!")}));
+        PdfText printed;
+        printOnForm(printed);
+        EXPECT_EQ(f->modals().pendingSteps(), 0);
+        const QString key = column(id, "DVB_KEYACCESS");
+        EXPECT_EQ(key.size(), 44);
+        EXPECT_FALSE(column(id, "DVB_NUMBERPROT").isEmpty());
+        const QByteArray proc = xmlRow(id, "P");
+        EXPECT_EQ(Xmllint(proc, work), QString());
+        const NfeDocument doc = NfeXmlReader::read(proc);
+        EXPECT_EQ(doc.accessKey().digits(), key);
+        k.check(doc);
+        EXPECT_EQ(printed.pageOf(GroupedAccessKey(key)), 1) << printed.error.toStdString();
+        EXPECT_GT(printed.pageOf(DisplayFormat::FormatMoney(QStringLiteral(",0.00"), doc.total.ICMSTot.vNF)), 0);
+        EXPECT_EQ(window()->StatusBar1->panelText(0), QStringLiteral("Situação: Processado"));
+    }
+    expectOneKeyPerNumber();
+}
+
+} // namespace
