@@ -25,11 +25,14 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 
+#include <atomic>
 #include <functional>
 
 using namespace purchasetest;
 
 namespace {
+
+std::atomic<qint64> g_clockShift{0}; // seconds the authority's clock runs ahead
 
 // xmllint's verdict on a stored nfeProc against the layout's schemas (empty: valid).
 QString Xmllint(const QByteArray& xml, const QString& dir)
@@ -85,6 +88,8 @@ protected:
         work = TestEnv::newDir(QStringLiteral("entry-nfe-work"));
         qputenv("TIVRA_WORKDIR", QFile::encodeName(work));
         bed = std::make_unique<SimTestBed>(TestEnv::newDir(QStringLiteral("entry-nfe")), QStringLiteral("12345678000195"));
+        g_clockShift = 0;
+        bed->config().now = [] { return QDateTime::currentDateTime().addSecs(g_clockShift); };
         bed->start();
         authority = std::make_unique<invoicetest::InvoiceAuthority>(db, *bed);
         exec(QStringLiteral("UPDATE COMPANY SET COP_WEBUF = 'SP', COP_PROXY = NULL, COP_PORT = NULL WHERE COP_ID = 1"));
@@ -253,6 +258,31 @@ protected:
         }
     }
 
+    // An own purchase of rice and beans, authorised after "Gravar"; its id.
+    int authorised(const Purchase& p = {})
+    {
+        const int id = saved(p);
+        const QStringList boxes = processOnForm(id);
+        EXPECT_EQ(column(id, "DVB_STATUS"), QStringLiteral("P")) << boxes.join(QLatin1Char('|')).toStdString();
+        return id;
+    }
+    int rows(const char* table, int id, const char* condition)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE DVB_ID = :ID AND %2")
+                         .arg(QLatin1String(table), QLatin1String(condition)),
+                     {{QStringLiteral("ID"), id}});
+    }
+    // The shop's CANCELDATESALE of company 1; empty: none.
+    void cancelLimit(const QString& days)
+    {
+        exec(QStringLiteral("DELETE FROM SYSTEMPARAMETERSXCOMP WHERE SP_CODE = 'CANCELDATESALE'"));
+        if (!days.isEmpty())
+            exec(QStringLiteral("INSERT INTO SYSTEMPARAMETERSXCOMP (SP_TYPE, SP_CODE, SP_VALUE, SP_STATUS, SP_REGDATE, "
+                                "SP_REGUSER, COP_ID) VALUES ('BACKOFFICE', 'CANCELDATESALE', :V, 'A', CURRENT_DATE, "
+                                "'ADM', 1)"),
+                 {{QStringLiteral("V"), days}});
+    }
+
     QString work;
     std::unique_ptr<SimTestBed> bed;
     std::unique_ptr<invoicetest::InvoiceAuthority> authority;
@@ -323,6 +353,198 @@ TEST_F(EntryNfeForm, everyKindOfOwnInvoiceIsIssuedValidatedAuthorisedAndPrinted)
         EXPECT_EQ(window()->StatusBar1->panelText(0), QStringLiteral("Situação: Processado"));
     }
     expectOneKeyPerNumber();
+}
+
+TEST_F(EntryNfeForm, lettersTakeTheNextSequenceAndTheCancellationIsRecordedWithSequenceOne)
+{
+    const int id = authorised();
+    const QString key = column(id, "DVB_KEYACCESS");
+    const QString authorisation = column(id, "DVB_NUMBERPROT");
+    load(id);
+    shown();
+    letterOnForm(QStringLiteral("Peso bruto"), QStringLiteral("Peso bruto de 12,5 kg"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Deseja Visualizar a CC-e ? ")});
+    letterOnForm(QStringLiteral("Volumes"), QStringLiteral("Quantidade de volumes: 3"));
+    shown();
+    EXPECT_EQ(sequences(key, 110110), (QList<int>{1, 2}));
+    EXPECT_EQ(column(id, "DVB_SEQLETCOR"), QStringLiteral("2"));
+    EXPECT_EQ(rows("DRIVEBUYXML", id, "DVB_STATUS = 'L'"), 1);
+    EXPECT_TRUE(xmlRow(id, "L").contains("Quantidade de volumes: 3"));
+    EXPECT_EQ(window()->module().cdsLetterCorretion->RecordCount(), 1);
+
+    // A correction under fifteen characters, or none, sends nothing.
+    const struct {
+        QString fields, corrections;
+        const char* says;
+    } refused[] = {{QStringLiteral("Volumes"), QStringLiteral("3 volumes"), "mínimo 15"},
+                   {QString(), QStringLiteral("Quantidade de volumes: 4"), "Correções não adicionado"}};
+    for (const auto& r : refused) {
+        letterOnForm(r.fields, r.corrections, false);
+        const QStringList seen = shown();
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_TRUE(seen.first().contains(QString::fromUtf8(r.says))) << seen.first().toStdString();
+    }
+    EXPECT_EQ(sequences(key, 110110).size(), 2);
+
+    cancelOnForm(QStringLiteral("ERRO NA EMISSAO DA NOTA"));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Nota fiscal já processada, Deseja Cancelar ? "),
+                                    QStringLiteral("NF-E Cancelada com sucesso!!")}));
+    EXPECT_EQ(sequences(key, 110111), QList<int>{1});
+    EXPECT_EQ(column(id, "DVB_STATUS"), QStringLiteral("C"));
+    EXPECT_EQ(column(id, "DVB_NUMBERPROT"), authorisation);
+    EXPECT_FALSE(column(id, "DVB_NUMBERPROTCAN").isEmpty());
+    EXPECT_NE(column(id, "DVB_NUMBERPROTCAN"), authorisation);
+    EXPECT_EQ(column(id, "DVB_SEQLETCOR"), QStringLiteral("2"));
+    EXPECT_TRUE(xmlRow(id, "C").contains("<procEventoNFe"));
+    EXPECT_EQ(rows("PRODUCTXSTOCK", id, "PRS_STATUS <> 'I'"), 0);
+    EXPECT_EQ(rows("ACCOUNTPAYABLE", id, "ACP_STATUS <> 'I'"), 0);
+    EXPECT_EQ(window()->StatusBar1->panelText(0), QStringLiteral("Situação: Cancelado"));
+    // The exchanged messages were kept under the data folder for the send and gone after.
+    EXPECT_TRUE(QDir(work + QStringLiteral("/CANCEL")).entryList({key + QStringLiteral("*")}, QDir::Files).isEmpty());
+
+    // A cancelled invoice prints and corrects no more.
+    shown();
+    ASSERT_TRUE(f->press(QStringLiteral("btnNfe")));
+    ASSERT_TRUE(f->press(QStringLiteral("btnCCe")));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Só é possível fazer uma Carta de Correção após a NF-e já ter sido processada!")}));
+    EXPECT_EQ(window()->btnNfe->text(), QStringLiteral("&Importar XML"));
+}
+
+TEST_F(EntryNfeForm, theCancellationKeepsTheShopsAndTheAuthoritysDeadlines)
+{
+    // The shop's day limit: six days old may go, seven may not.
+    cancelLimit(QStringLiteral("7"));
+    const int tooOld = authorised();
+    exec(QStringLiteral("UPDATE DRIVEBUY SET DVB_DATE = CURRENT_DATE - 7 WHERE DVB_ID = :ID"), {{QStringLiteral("ID"), tooOld}});
+    load(tooOld);
+    shown();
+    ASSERT_TRUE(f->press(QStringLiteral("btnDelete")));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Data da NF-E já ultrapassada para cancelamento! ")});
+    EXPECT_EQ(column(tooOld, "DVB_STATUS"), QStringLiteral("P"));
+    cancelLimit(QString());
+
+    // The authority's: within its hours 135, up to its limit of days 155, later 501.
+    const struct {
+        qint64 shift;
+        const char* outcome;
+        const char* status;
+    } cases[] = {{0, "NF-E Cancelada com sucesso!!", "C"},
+                 {30 * 3600, "NF-E Cancelada com sucesso!!", "C"},
+                 {8 * 24 * 3600, "501", "P"}};
+    for (const auto& c : cases) {
+        g_clockShift = 0;
+        const int id = authorised();
+        const QString protocol = column(id, "DVB_NUMBERPROT");
+        load(id);
+        shown();
+        g_clockShift = c.shift;
+        cancelOnForm(QStringLiteral("CLIENTE DESISTIU DA COMPRA"));
+        const QStringList seen = shown();
+        ASSERT_EQ(seen.size(), 2) << seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(seen.last().contains(QString::fromLatin1(c.outcome))) << seen.last().toStdString();
+        EXPECT_EQ(column(id, "DVB_STATUS"), QString::fromLatin1(c.status));
+        EXPECT_EQ(column(id, "DVB_NUMBERPROT"), protocol);
+        EXPECT_EQ(column(id, "DVB_SEQLETCOR"), QStringLiteral("0")) << "a refusal changes no letter counter";
+    }
+    g_clockShift = 0;
+    const SimAuthorityState state = bed->authority().state();
+    int registered = 0;
+    for (const SimEvent& e : state.events)
+        registered += e.type == 110111 && (e.cStat == 135 || e.cStat == 155);
+    EXPECT_EQ(registered, 2);
+}
+
+TEST_F(EntryNfeForm, anAcceptedCancellationIsRecordedWhenThePayablesCannotBeInactivated)
+{
+    exec(QStringLiteral("CREATE EXCEPTION E_PAYABLE_LOCKED 'payable locked'"));
+    exec(QStringLiteral("CREATE TRIGGER T_PAYABLE_LOCKED FOR ACCOUNTPAYABLE BEFORE UPDATE AS BEGIN "
+                        "IF (NEW.ACP_STATUS = 'I') THEN EXCEPTION E_PAYABLE_LOCKED; END"));
+    const int id = authorised();
+    load(id);
+    shown();
+    cancelOnForm(QStringLiteral("ERRO NA EMISSAO DA NOTA"));
+    const QStringList boxes = shown();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes.last().contains(QStringLiteral("financeiro"))) << boxes.last().toStdString();
+    EXPECT_EQ(column(id, "DVB_STATUS"), QStringLiteral("C"));
+    EXPECT_FALSE(column(id, "DVB_NUMBERPROTCAN").isEmpty());
+    EXPECT_TRUE(xmlRow(id, "C").contains("<procEventoNFe"));
+    EXPECT_EQ(rows("PRODUCTXSTOCK", id, "PRS_STATUS <> 'I'"), 0);
+    EXPECT_GT(rows("ACCOUNTPAYABLE", id, "ACP_STATUS <> 'I'"), 0);
+    exec(QStringLiteral("DROP TRIGGER T_PAYABLE_LOCKED"));
+}
+
+TEST_F(EntryNfeForm, lostAnswersAndRefusalsEndAsTheAuthorityDecided)
+{
+    // A paused service: nothing leaves, the invoice stays open for a later send.
+    bed->authority().addFault({SimFault::Kind::Pause109, QString(), -1});
+    const int paused = saved({});
+    QStringList seen = processOnForm(paused);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.last().contains(QStringLiteral("109"))) << seen.last().toStdString();
+    EXPECT_EQ(column(paused, "DVB_STATUS"), QStringLiteral("O"));
+    bed->authority().clearFaults();
+
+    // The authorisation's answers are lost and so are the queries': the invoice waits
+    // ('W') with its number and signed bytes, and "&Imprimir" later settles it from
+    // the authority without another document being sent.
+    bed->authority().addFault({SimFault::Kind::Drop, QStringLiteral("authorisation"), -1});
+    bed->authority().addFault({SimFault::Kind::Drop, QStringLiteral("protocol-query"), -1});
+    const int lost = saved({});
+    seen = processOnForm(lost);
+    ASSERT_EQ(column(lost, "DVB_STATUS"), QStringLiteral("W")) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(seen.last().contains(QStringLiteral("aguardando"))) << seen.last().toStdString();
+    const QString number = column(lost, "DVB_NUMBER");
+    const QByteArray waiting = xmlRow(lost, "W");
+    EXPECT_TRUE(waiting.contains("<Signature")) << waiting.left(100).toStdString();
+    EXPECT_EQ(window()->btnNfe->text(), QStringLiteral("&Imprimir"));
+    ASSERT_TRUE(f->press(QStringLiteral("btnEdit")));
+    EXPECT_FALSE(window()->module().Editing()) << "a waiting invoice is not edited";
+    shown();
+    bed->authority().clearFaults();
+    PdfText printed;
+    printOnForm(printed);
+    EXPECT_EQ(f->modals().pendingSteps(), 0);
+    EXPECT_EQ(column(lost, "DVB_STATUS"), QStringLiteral("P")) << shown().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column(lost, "DVB_NUMBER"), number);
+    EXPECT_TRUE(xmlRow(lost, "W").isEmpty());
+    EXPECT_EQ(printed.pageOf(GroupedAccessKey(column(lost, "DVB_KEYACCESS"))), 1);
+    expectOneKeyPerNumber();
+
+    // A denied recipient: recorded 'N', and the print refuses it.
+    SimAuthorityConfig& config = bed->config();
+    config.irregularRecipients.insert(QStringLiteral("11222333000181"));
+    bed->stop();
+    bed->start();
+    bed->authority().installAsDefault();
+    const int denied = saved({});
+    seen = processOnForm(denied);
+    EXPECT_EQ(column(denied, "DVB_STATUS"), QStringLiteral("N")) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(seen.last().contains(QStringLiteral("Irregularidade fiscal do destinatário"))) << seen.last().toStdString();
+    ASSERT_TRUE(f->press(QStringLiteral("btnNfe")));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("NF-E Denegada! ")});
+}
+
+TEST_F(EntryNfeForm, aNumberAnotherDocumentHoldsIsPassedOverAndLettersLostAreSettled)
+{
+    // An own invoice already holds the number the counter gives next.
+    const int first = authorised();
+    const int number = column(first, "DVB_NUMBER").toInt();
+    exec(QStringLiteral("UPDATE TEMPLATENF SET TNF_SEQNFE = :N - 1 WHERE TNF_ID = 1"), {{QStringLiteral("N"), number}});
+    const int second = authorised();
+    EXPECT_EQ(column(second, "DVB_NUMBER").toInt(), number + 1);
+    expectOneKeyPerNumber();
+
+    // The letter's answer is lost: the authority's own record is stored, once.
+    load(second);
+    shown();
+    const QString key = column(second, "DVB_KEYACCESS");
+    bed->authority().addFault({SimFault::Kind::Drop, QStringLiteral("event"), 1});
+    letterOnForm(QStringLiteral("Peso bruto"), QStringLiteral("Peso bruto de 12,5 kg"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Deseja Visualizar a CC-e ? ")});
+    EXPECT_EQ(sequences(key, 110110), QList<int>{1});
+    EXPECT_EQ(column(second, "DVB_SEQLETCOR"), QStringLiteral("1"));
+    EXPECT_TRUE(xmlRow(second, "L").contains("<procEventoNFe"));
 }
 
 } // namespace
