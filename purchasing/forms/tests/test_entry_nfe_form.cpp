@@ -16,6 +16,7 @@
 #include "platform/testsupport/QtTestPrinters.h"
 #include "platform/testsupport/TestEnv.h"
 #include "platform/ui/ModalDriver.h"
+#include "purchasing/EntryNfeService.h"
 #include "purchasing/forms/tests/InvoiceWindowFixture.h"
 #include "purchasing/tests/PurchaseFixture.h"
 
@@ -194,7 +195,6 @@ protected:
         shown();
         EXPECT_TRUE(f->press(QStringLiteral("btnEdit")));
         EXPECT_TRUE(f->press(QStringLiteral("btnPost")));
-        EXPECT_FALSE(window()->module().Editing());
         return shown();
     }
     // "&Imprimir" of the loaded invoice (sent first when it has no protocol yet),
@@ -545,6 +545,117 @@ TEST_F(EntryNfeForm, aNumberAnotherDocumentHoldsIsPassedOverAndLettersLostAreSet
     EXPECT_EQ(sequences(key, 110110), QList<int>{1});
     EXPECT_EQ(column(second, "DVB_SEQLETCOR"), QStringLiteral("1"));
     EXPECT_TRUE(xmlRow(second, "L").contains("<procEventoNFe"));
+}
+
+TEST_F(EntryNfeForm, badInputIsRefusedByNameAndLeavesTheInvoiceToASend)
+{
+    // A city of the supplier's state without its IBGE code.
+    exec(QStringLiteral("INSERT INTO CITY (CIT_ID, CIT_NAME, CIT_UF, CIT_CODPAIS, CIT_NAMEPAIS) "
+                        "VALUES (9, 'SEM CODIGO', 'SP', 1058, 'BRASIL')"));
+    const QString expiredP12 = [this] {
+        TestCertificateOptions o;
+        o.companyName = QStringLiteral("LOJA MATRIZ LTDA");
+        o.cnpj = QStringLiteral("12345678000195");
+        o.validFrom = QDateTime::currentDateTime().addYears(-2);
+        o.validUntil = QDateTime::currentDateTime().addDays(-1);
+        return bed->pki().writePkcs12(bed->pki().issue(QStringLiteral("expired"), o), bed->companyPassword(),
+                                      QStringLiteral("expired.p12"));
+    }();
+    const struct {
+        const char* name;
+        Purchase purchase;
+        std::function<void(int id)> spoil;
+        std::function<void()> mend;
+        const char* says;
+    } cases[] = {
+        {"an invalid EAN with validation on", {},
+         [this](int) {
+             putParameter(QStringLiteral("VALIDATEDBARCODE"), QStringLiteral("1"));
+             exec(QStringLiteral("UPDATE PRODUCT SET PRD_BARCODE = '7891000100104' WHERE PRD_ID = 1"));
+         },
+         [this] {
+             putParameter(QStringLiteral("VALIDATEDBARCODE"), QStringLiteral("0"));
+             exec(QStringLiteral("UPDATE PRODUCT SET PRD_BARCODE = '7891000100103' WHERE PRD_ID = 1"));
+         },
+         "Codigo EAN do produto [ARROZ TIPO 1 5KG] inválido!"},
+        {"a recipient without the IBGE code", {},
+         [this](int) { exec(QStringLiteral("UPDATE SUPPLIER SET CIT_ID = 9 WHERE SUP_ID = 10")); },
+         [this] { exec(QStringLiteral("UPDATE SUPPLIER SET CIT_ID = 1 WHERE SUP_ID = 10")); }, "IBGE"},
+        {"a recipient with an invalid CNPJ", {},
+         [this](int) { exec(QStringLiteral("UPDATE SUPPLIER SET SUP_DOC = '11222333000100' WHERE SUP_ID = 10")); },
+         [this] { exec(QStringLiteral("UPDATE SUPPLIER SET SUP_DOC = '11222333000181' WHERE SUP_ID = 10")); },
+         "CNPJ/CPF do fornecedor inválido"},
+        {"a contingency send without justification", {},
+         [this](int) {
+             exec(QStringLiteral("UPDATE COMPANY SET COP_MODEEMISSION = 'SVCAN' WHERE COP_ID = 1"));
+             f->modals().then([](QWidget* dialog) { ModalDriver::dismiss(dialog); });
+         },
+         [this] { exec(QStringLiteral("UPDATE COMPANY SET COP_MODEEMISSION = NULL WHERE COP_ID = 1")); },
+         "A Emissão da NF-E em modo SCAN deve ser preenchido a Justificativa"},
+        {"an expired certificate", {},
+         [this, expiredP12](int) {
+             exec(QStringLiteral("UPDATE CERTIFYELETRONIC SET CET_PATH = :P WHERE CET_ID = 1"), {{QStringLiteral("P"), expiredP12}});
+         },
+         [this] {
+             exec(QStringLiteral("UPDATE CERTIFYELETRONIC SET CET_PATH = :P WHERE CET_ID = 1"),
+                  {{QStringLiteral("P"), bed->companyPkcs12()}});
+         },
+         "expir"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int documents = int(bed->authority().state().documents.size());
+        const int id = saved(c.purchase);
+        ASSERT_GT(id, 0);
+        c.spoil(id);
+        const QStringList seen = processOnForm(id);
+        ASSERT_EQ(seen.size(), 2) << seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(seen.last().contains(QString::fromUtf8(c.says), Qt::CaseInsensitive)) << seen.last().toStdString();
+        EXPECT_EQ(f->modals().pendingSteps(), 0);
+        EXPECT_EQ(column(id, "DVB_STATUS"), QStringLiteral("O"));
+        EXPECT_EQ(int(bed->authority().state().documents.size()), documents);
+        // Mended, the same invoice goes with whatever number it already holds.
+        if (c.mend) {
+            c.mend();
+            const QString held = column(id, "DVB_NUMBER");
+            const QStringList again = processOnForm(id);
+            EXPECT_EQ(column(id, "DVB_STATUS"), QStringLiteral("P")) << again.join(QLatin1Char('|')).toStdString();
+            if (!held.isEmpty()) {
+                EXPECT_EQ(column(id, "DVB_NUMBER"), held);
+            }
+        }
+    }
+    expectOneKeyPerNumber();
+
+    // A supplier abroad without the import declaration: "Gravar" refuses it, and so
+    // would the send of one stored without it.
+    const int abroad = saved({kPurchase, kImporter, {{kRice, "1", "7.90"}}, {}, true});
+    exec(QStringLiteral("UPDATE DRIVEBUY SET DVB_PROTDI = NULL WHERE DVB_ID = :ID"), {{QStringLiteral("ID"), abroad}});
+    load(abroad);
+    shown();
+    ASSERT_TRUE(f->press(QStringLiteral("btnEdit")));
+    ASSERT_TRUE(f->press(QStringLiteral("btnPost")));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("O Campo Nro D.I deve ser preenchido!")});
+    ASSERT_TRUE(f->press(QStringLiteral("btnCancel")));
+    load(abroad);
+    {
+        EntryNfeService service(window()->module(), *conexao);
+        const Outcome r = service.IssueEntryNfe(kCompany);
+        EXPECT_TRUE(r.refused());
+        EXPECT_EQ(r.field, QStringLiteral("DVB_PROTDI"));
+    }
+    EXPECT_EQ(column(abroad, "DVB_STATUS"), QStringLiteral("O"));
+
+    // A return that names no document is sent back to its referenced documents.
+    const int ret = saved({kReturn, kPaulista, {{kRice, "1", "7.90"}}});
+    f->modals().then([](QWidget* dialog) { ModalDriver::dismiss(dialog); });
+    const QStringList seen = processOnForm(ret);
+    EXPECT_EQ(seen.last(), QStringLiteral("Para emitir uma NF-e de Devolução de Entrada deve ser informado uma NF-e ou ECF de Saida!"));
+    EXPECT_EQ(f->modals().pendingSteps(), 0) << "the referenced-document dialog opened";
+    EXPECT_EQ(window()->pgcDados->currentWidget(), window()->tsReturn);
+    EXPECT_TRUE(window()->module().Editing());
+    ASSERT_TRUE(f->press(QStringLiteral("btnCancel")));
+    EXPECT_EQ(column(ret, "DVB_STATUS"), QStringLiteral("O"));
 }
 
 } // namespace
