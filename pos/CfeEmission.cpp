@@ -221,6 +221,24 @@ FilledCfe FillCfeSale(const SaleEmission& emission)
     return filled;
 }
 
+CfeExtractShop CfeExtractShopOf(const TDmBasicEcf& ecf)
+{
+    const auto s = [&ecf](const char* c) { return ecf.Setting(c).trimmed(); };
+    CfeExtractShop shop;
+    shop.fantasy = s("COP_FANTASY");
+    shop.name = s("COP_NAME");
+    QStringList address;
+    for (const QString& part : {s("COP_ADDRESS"), s("COP_NUMBER"), s("COP_NEIGHBOR")})
+        if (!part.isEmpty())
+            address << part;
+    shop.address = address.join(QStringLiteral(", ")) + QStringLiteral(" - ") + s("CIT_NAME") + QLatin1Char('/') + s("CIT_UF");
+    shop.document = OnlyDigits(s("COP_DOC"));
+    shop.stateRegistration = s("COP_INSESTADUAL");
+    shop.municipalRegistration = s("COP_INSMUNICIPAL");
+    shop.footer = s("PST_MESSAGEFOOTER");
+    return shop;
+}
+
 CfeExtract CfeExtractOf(const EmittedCfe& cfe, const CfeSale& sent, const CfeExtractShop& shop)
 {
     CfeExtract extract;
@@ -359,23 +377,6 @@ Verdict judge(const SatAnswer& answer)
     return Verdict::Unknown;
 }
 
-CfeExtractShop extractShop(const TDmBasicEcf& ecf)
-{
-    const auto s = [&ecf](const char* c) { return ecf.Setting(c).trimmed(); };
-    CfeExtractShop shop;
-    shop.fantasy = s("COP_FANTASY");
-    shop.name = s("COP_NAME");
-    QStringList address;
-    for (const QString& part : {s("COP_ADDRESS"), s("COP_NUMBER"), s("COP_NEIGHBOR")})
-        if (!part.isEmpty())
-            address << part;
-    shop.address = address.join(QStringLiteral(", ")) + QStringLiteral(" - ") + s("CIT_NAME") + QLatin1Char('/') + s("CIT_UF");
-    shop.document = OnlyDigits(s("COP_DOC"));
-    shop.stateRegistration = s("COP_INSESTADUAL");
-    shop.municipalRegistration = s("COP_INSMUNICIPAL");
-    shop.footer = s("PST_MESSAGEFOOTER");
-    return shop;
-}
 
 void printExtract(SaleEmission& emission, const SatAnswer& answer, const EmittedCfe& emitted, const CfeSale& sent,
                   SaleEmissionReport& report)
@@ -395,7 +396,7 @@ void printExtract(SaleEmission& emission, const SatAnswer& answer, const Emitted
             file.close();
             if (!file.open(QIODevice::ReadOnly))
                 throw TivraError(QStringLiteral("Erro ao ler o arquivo do CF-e: ") + file.errorString());
-            const CfeExtract extract = CfeExtractOf(ReadEmittedCfe(file.readAll()), sent, extractShop(ecf));
+            const CfeExtract extract = CfeExtractOf(ReadEmittedCfe(file.readAll()), sent, CfeExtractShopOf(ecf));
             file.close();
             if (emission.Hooks().printCfeReport) {
                 const Outcome printed = emission.Hooks().printCfeReport(extract);
@@ -419,7 +420,7 @@ void printExtract(SaleEmission& emission, const SatAnswer& answer, const Emitted
         return;
     }
     try {
-        printer.print(CfeExtractMarkup(CfeExtractOf(emitted, sent, extractShop(ecf))));
+        printer.print(CfeExtractMarkup(CfeExtractOf(emitted, sent, CfeExtractShopOf(ecf))));
         SaleEmission::CutReceiptPaper(printer);
         emission.PrintTefVouchers(report);
     } catch (const std::exception& e) {

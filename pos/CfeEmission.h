@@ -15,6 +15,7 @@
 #include <QStringList>
 
 class SaleEmission;
+class TDmBasicEcf;
 
 // cMP of a payment description (accents and case ignored): "DINHEIRO" 01,
 // "CHEQUE..." 02, the credit-card names 03, the debit-card names 04, else 99.
@@ -37,6 +38,8 @@ struct CfeExtractShop {
     QString stateRegistration, municipalRegistration;
     QString footer;   // the terminal's message
 };
+// Those lines from the terminal's settings row.
+CfeExtractShop CfeExtractShopOf(const TDmBasicEcf& ecf);
 // The extract of an emitted CF-e (48 columns): the shop, the number, the buyer, the
 // items, the total with the discount, the payments and change, the approximate
 // taxes, the unit's serial and date, the key, then its Code 128 and the QR code of

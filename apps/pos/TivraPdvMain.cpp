@@ -10,6 +10,7 @@
 #include "pos/forms/LastSaleCancellationCommand.h"
 #include "pos/forms/CounterProgram.h"
 #include "pos/forms/SaleEmissionScreen.h"
+#include "pos/forms/TFrmReprintEmail.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     ProvideSaleEmission();
     ProvideConsumerNfeCommands();
     ProvideLastSaleCancellation();
+    ProvideReceiptReprint();
     int code = 0;
     QTimer::singleShot(0, &app, [&] {
         code = RunCounter(arguments);

@@ -53,9 +53,14 @@ QStringList AttachmentPatterns(int kind)
 
 QStringList OfferedAttachments(int kind, const QString& folder)
 {
+    return OfferedAttachments(AttachmentPatterns(kind), folder);
+}
+
+QStringList OfferedAttachments(const QStringList& patterns, const QString& folder)
+{
     QStringList names;
     const QDir dir(folder);
-    for (const QString& pattern : AttachmentPatterns(kind))
+    for (const QString& pattern : patterns)
         names << dir.entryList({pattern}, QDir::Files, QDir::Unsorted);
     return names;
 }

@@ -41,6 +41,7 @@ QStringList AttachmentPatterns(int kind);
 // Names (without folder) of the files of `folder` that match, pattern after
 // pattern, each pattern's files in the order the file system lists them.
 QStringList OfferedAttachments(int kind, const QString& folder);
+QStringList OfferedAttachments(const QStringList& patterns, const QString& folder);
 // The received-NF-e lists, the Sintegra file and the SAT list also go to the accountant.
 bool KindGoesToAccountant(int kind);
 

@@ -110,11 +110,12 @@ void TFrmSendEmail::showEvent(QShowEvent* event)
 
 void TFrmSendEmail::FormShow()
 {
-    cbAnexo->addItems(OfferedAttachments(TypeEmail, PathAttach));
-    if (TypeEmail == ekBoleto && cbAnexo->count() == 0)
+    cbAnexo->addItems(AttachPatterns.isEmpty() ? OfferedAttachments(TypeEmail, PathAttach)
+                                               : OfferedAttachments(AttachPatterns, PathAttach));
+    if (TypeEmail == ekBoleto && AttachPatterns.isEmpty() && cbAnexo->count() == 0)
         MsgWarning(QStringLiteral("Não existe arquivo em Anexo!"));
-    if (KindGoesToAccountant(TypeEmail) && DmConexao && DmConexao->cdsContador->Active() &&
-        !DmConexao->cdsContador->IsEmpty())
+    const bool accountant = UseAccountant ? reSendTo->toPlainText().trimmed().isEmpty() : KindGoesToAccountant(TypeEmail);
+    if (accountant && DmConexao && DmConexao->cdsContador->Active() && !DmConexao->cdsContador->IsEmpty())
         reSendTo->append(fieldText(DmConexao->cdsContador, "COU_EMAIL"));
     // Every file offered, the caller's included, starts ticked.
     for (int i = 0; i < cbAnexo->count(); ++i)
@@ -152,7 +153,9 @@ void TFrmSendEmail::btnSendEmailClick()
     }
     QStringList body;
     try {
-        body = EmailBodyLines(TypeEmail, fieldText(DmConexao->cdsCompany, "COP_FANTASY"), KeyAccess, ReadEmailAddresses());
+        body = BodyLines ? BodyLines()
+                         : EmailBodyLines(TypeEmail, fieldText(DmConexao->cdsCompany, "COP_FANTASY"), KeyAccess,
+                                          ReadEmailAddresses());
     } catch (const std::exception&) {
         MsgError(QStringLiteral("E-mail não enviado!"));
         return;

@@ -10,6 +10,9 @@
 #include "platform/ui/PanelStatusBar.h"
 
 #include <QDialog>
+#include <QStringList>
+
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -29,6 +32,12 @@ public:
     int TypeEmail = 0;
     QString PathAttach;
     QString KeyAccess;
+    // Other callers' mails (the point of sale's receipts): the accountant's address
+    // put into an empty "Para" whatever the kind, the file patterns offered in place
+    // of the kind's, and the body's lines in place of the kind's (the footer follows).
+    bool UseAccountant = false;
+    QStringList AttachPatterns;
+    std::function<QStringList()> BodyLines;
 
     QGroupBox* gbDados;
     QTextEdit* reSendTo;

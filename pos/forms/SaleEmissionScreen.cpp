@@ -1,17 +1,13 @@
 #include "pos/forms/SaleEmissionScreen.h"
 
 #include "pos/forms/CounterProgram.h"
+#include "pos/forms/ReceiptReprintCommand.h"
 #include "pos/forms/TFrmEmissorFiscal.h"
 #include "pos/forms/TFrmProcessMsgEcf.h"
-#include "pos/CfeExtractReport.h"
 #include "pos/CounterSale.h"
-#include "pos/NfceDanfe.h"
 #include "pos/TDmBasicEcf.h"
 
 #include "core/forms/OutcomeView.h"
-#include "platform/base/TivraError.h"
-#include "platform/fiscal/NfeXmlReader.h"
-#include "platform/report/widgets/ReportOutput.h"
 
 #include <QApplication>
 
@@ -38,24 +34,8 @@ SaleEmissionReport RunSaleEmission(QWidget* owner, const SaleToEmit& sale)
             FrmEmissorFiscal->Sale().DropTefTransactions();
     };
     QWidget* parent = owner ? owner : QApplication::activeWindow();
-    hooks.printCfeReport = [parent](const CfeExtract& extract) -> Outcome {
-        try {
-            const CfeExtractReport form(extract);
-            PrintReport(form.report(), {.device = ReportDevice::Screen, .parent = parent});
-            return Outcome::Success();
-        } catch (const std::exception& e) {
-            return Outcome::Failure(QStringLiteral("Erro ao imprimir o extrato do CF-e!"), ErrorMessage(e));
-        }
-    };
-    hooks.printNfceReport = [parent](const QByteArray& xml) -> Outcome {
-        try {
-            const NfceDanfeForm form = MakeNfceDanfeForm(NfeXmlReader::read(xml));
-            PrintReport(*form.report, {.device = ReportDevice::Screen, .parent = parent});
-            return Outcome::Success();
-        } catch (const std::exception& e) {
-            return Outcome::Failure(QStringLiteral("Erro ao imprimir a NFC-e"), ErrorMessage(e));
-        }
-    };
+    hooks.printCfeReport = [parent](const CfeExtract& extract) { return ShowCfeExtractForm(parent, extract); };
+    hooks.printNfceReport = [parent](const QByteArray& xml) { return ShowNfceDanfeForm(parent, xml); };
     SaleEmission emission(ecf, hooks);
     report = emission.TransmitSale(sale);
     for (const Outcome& box : report.boxes)

@@ -11,6 +11,7 @@
 #include "pos/LastSaleCancellation.h"
 #include "pos/NfceDanfe.h"
 #include "pos/NfceEmission.h"
+#include "pos/ReceiptReprint.h"
 #include "pos/SaleEmission.h"
 #include "pos/TDmBasicEcf.h"
 #include "pos/testsupport/PosFixture.h"
@@ -680,4 +681,56 @@ TEST_F(NfceEmissionTest, TheLastNoteIsCancelledByItsEventOnlyWhenTheAuthorityReg
     for (const SimDocument& d : bed->authority().state().documents)
         cancelled += d.cancelled ? 1 : 0;
     EXPECT_EQ(cancelled, 3);
+}
+
+// The DANFE of an authorised note again: on the receipt printer, previewed, as the
+// mail's PDF beside its XML; a terminal whose client cannot be configured prints
+// and mails no DANFE.
+TEST_F(NfceEmissionTest, AnAuthorisedNoteIsReprintedPreviewedAndMailedOnlyWhileTheClientIsConfigured)
+{
+    const int posId = cashSale();
+    const OutcomeWith<NfceEmission> emitted = send(posId);
+    ASSERT_TRUE(emitted.ok()) << emitted.text().toStdString();
+    const NfeDocument note = NfeXmlReader::read(lastXml(posId));
+    const ReprintTarget target{.posId = posId, .terminalId = kTerminal};
+    PrinterCapture::clear();
+    EXPECT_EQ(ReprintReceipt(*ecf, target, ReprintMode::Reprint).kind, Outcome::Done);
+    const DecodedPrint printed = DecodePrinterOutput(PrinterCapture::take(QStringLiteral("gaveta")), 1);
+    EXPECT_TRUE(printed.lines.join(QLatin1Char('\n')).contains(QStringLiteral("Protocolo de autorização: ") + emitted.value.protocol));
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("qrcode")), QStringList{QStringLiteral("qrcode(%1)").arg(note.infNFeSupl.qrCode)});
+    EXPECT_EQ(printed.commandsNamed(QStringLiteral("cut")).size(), 1);
+
+    ReceiptReprintHooks hooks;
+    QByteArray previewed;
+    hooks.previewNfce = [&previewed](const QByteArray& xml) {
+        previewed = xml;
+        return Outcome::Success();
+    };
+    EXPECT_EQ(ReprintReceipt(*ecf, target, ReprintMode::Preview, hooks).kind, Outcome::Done);
+    EXPECT_EQ(previewed, lastXml(posId));
+    EXPECT_TRUE(PrinterCapture::take(QStringLiteral("gaveta")).isEmpty());
+
+    const QString folder = dir + QStringLiteral("/email");
+    const OutcomeWith<ReceiptMailFiles> files =
+        WriteReceiptMailFiles(*ecf, {target}, folder, [](const Report& r, const QString& name) { RenderReportPdf(r, name); });
+    ASSERT_TRUE(files.ok()) << files.text().toStdString();
+    EXPECT_EQ(files.value.keys, QStringList{emitted.value.key});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{emitted.value.key + QStringLiteral("-Processado.xml"), emitted.value.key + QStringLiteral(".pdf")}));
+    const PdfText text = ReadPdfText(folder + QLatin1Char('/') + emitted.value.key + QStringLiteral(".pdf"));
+    EXPECT_TRUE(text.inOrder({QStringLiteral("DANFE NFC-e"), QStringLiteral("Valor a Pagar R$ 60,29")}))
+        << text.allLines().join(QLatin1Char('\n')).toStdString();
+
+    // Without a CSC the client is not configured: nothing printed, no PDF.
+    terminal(QStringLiteral("PST_KEYCERTIFY = NULL"));
+    const Outcome refused = ReprintReceipt(*ecf, target, ReprintMode::Reprint);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.text().isEmpty());
+    EXPECT_TRUE(PrinterCapture::take(QStringLiteral("gaveta")).isEmpty());
+    QDir(folder).removeRecursively();
+    const OutcomeWith<ReceiptMailFiles> withoutPdf =
+        WriteReceiptMailFiles(*ecf, {target}, folder, [](const Report& r, const QString& name) { RenderReportPdf(r, name); });
+    ASSERT_TRUE(withoutPdf.ok());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{emitted.value.key + QStringLiteral("-Processado.xml")});
+    EXPECT_EQ(withoutPdf.value.skipped.size(), 1);
 }

@@ -14,6 +14,7 @@
 #include "core/searchforms/TFrmSearch.h"
 #include "core/session/Session.h"
 #include "platform/base/ProgramDir.h"
+#include "platform/report/widgets/ReportPreview.h"
 #include "platform/ui/ChoiceStorage.h"
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBCheckBox.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DataSource.h"
 #include "purchasing/DriveBuyPosting.h"
+#include "purchasing/DriveBuyReport.h"
 #include "purchasing/EntryNfeService.h"
 #include "purchasing/TDmDriveBuy.h"
 #include "purchasing/XmlInvoiceHandOver.h"
@@ -130,6 +132,7 @@ TFrmDriveBuy::TFrmDriveBuy(QWidget* parent)
     ConnectGuarded(btnNfe, &QPushButton::clicked, this, &TFrmDriveBuy::btnNfeClick);
     ConnectGuarded(btnCCe, &QPushButton::clicked, this, &TFrmDriveBuy::btnCCeClick);
     ConnectGuarded(acTestService, &QAction::triggered, this, &TFrmDriveBuy::TestServiceClick);
+    ConnectGuarded(acPrintInvoice, &QAction::triggered, this, &TFrmDriveBuy::acPrintInvoiceExecute);
     ConnectGuarded(dbgXml, &QAbstractItemView::doubleClicked, this, &TFrmDriveBuy::dbgXmlDblClick);
     dbgXml->installEventFilter(this);
     memXml->installEventFilter(this);
@@ -300,6 +303,9 @@ void TFrmDriveBuy::buildPages()
     acTestService = new QAction(QStringLiteral("Testar Serviço"), dbgItem);
     acTestService->setObjectName(QStringLiteral("acTestService"));
     dbgItem->addAction(acTestService);
+    acPrintInvoice = new QAction(QStringLiteral("Imprimir Nota"), dbgItem);
+    acPrintInvoice->setObjectName(QStringLiteral("acPrintInvoice"));
+    dbgItem->addAction(acPrintInvoice);
     acDefineColumns = new QAction(QStringLiteral("Definir Colunas"), dbgItem);
     acDefineColumns->setObjectName(QStringLiteral("acDefineColumns"));
     dbgItem->addAction(acDefineColumns);
@@ -1046,4 +1052,12 @@ void TFrmDriveBuy::memXmlEnter()
     m_xmlBefore.clear();
     edtCodigo->setText(text(*m_dm->cdsDriveBuy, "DVB_ID"));
     loadInvoice();
+}
+
+void TFrmDriveBuy::acPrintInvoiceExecute()
+{
+    if (!m_dm->HasInvoice() || m_dm->Editing())
+        return;
+    DriveBuyReport report(*m_dm);
+    PreviewReport(report.report(), this);
 }

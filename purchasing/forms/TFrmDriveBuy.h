@@ -123,6 +123,7 @@ public:
     BitButton* btnNfe;
     BitButton* btnCCe;
     QAction* acTestService;
+    QAction* acPrintInvoice;
 
 public slots:
     void btnInsertClick() override;
@@ -146,6 +147,9 @@ public slots:
     void btnCCeClick();
     // "Testar Serviço" of the item grid's pop-up menu.
     void TestServiceClick();
+    // "Imprimir Nota" of the pop-up menu: the loaded invoice's printed form ppCompra
+    // in the preview (printer or PDF from there).
+    void acPrintInvoiceExecute();
     // A double click or Enter on the XML grid: the authorised XML made editable
     // behind the supervisor's password; Enter in the text stores or drops it.
     void dbgXmlDblClick();
