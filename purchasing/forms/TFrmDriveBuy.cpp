@@ -47,7 +47,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -134,8 +133,6 @@ TFrmDriveBuy::TFrmDriveBuy(QWidget* parent)
     ConnectGuarded(acTestService, &QAction::triggered, this, &TFrmDriveBuy::TestServiceClick);
     ConnectGuarded(acPrintInvoice, &QAction::triggered, this, &TFrmDriveBuy::acPrintInvoiceExecute);
     ConnectGuarded(dbgXml, &QAbstractItemView::doubleClicked, this, &TFrmDriveBuy::dbgXmlDblClick);
-    dbgXml->installEventFilter(this);
-    memXml->installEventFilter(this);
     ConnectGuarded(btnInserirItem, &QPushButton::clicked, this, &TFrmDriveBuy::btnInserirItemClick);
     ConnectGuarded(btnAlterar, &QPushButton::clicked, this, &TFrmDriveBuy::btnAlterarClick);
     ConnectGuarded(BitBtn4, &QPushButton::clicked, this, &TFrmDriveBuy::BitBtn4Click);
@@ -495,6 +492,15 @@ void TFrmDriveBuy::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
     QWidget* focus = QApplication::focusWidget();
     const bool enter = isEnter(key);
+    // Enter on the XML grid edits the stored XML; in the edited text it stores it.
+    if (enter && focus && (focus == dbgXml || dbgXml->isAncestorOf(focus) || (focus == memXml && m_xmlEditing))) {
+        key = 0;
+        if (focus == memXml)
+            memXmlEnter();
+        else
+            dbgXmlDblClick();
+        return;
+    }
     TFrmPadraoCad1::FormKeyDown(key, shift);
     if (!enter || !focus)
         return;
@@ -514,16 +520,6 @@ void TFrmDriveBuy::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 
 bool TFrmDriveBuy::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == dbgXml || watched == memXml) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (isEnter(key) && (watched == dbgXml || m_xmlEditing)) {
-            if (watched == dbgXml)
-                RunGuarded(this, QStringLiteral("dbgXmlKeyDown"), [this] { dbgXmlDblClick(); });
-            else
-                RunGuarded(this, QStringLiteral("memXmlKeyDown"), [this] { memXmlEnter(); });
-            return true;
-        }
-    }
     if (event->type() == QEvent::FocusOut && m_dm->Editing()) {
         if (watched == dtOneVcto)
             RunGuarded(this, QStringLiteral("dtOneVctoExit"), [this] {

@@ -658,4 +658,74 @@ TEST_F(EntryNfeForm, badInputIsRefusedByNameAndLeavesTheInvoiceToASend)
     EXPECT_EQ(column(ret, "DVB_STATUS"), QStringLiteral("O"));
 }
 
+TEST_F(EntryNfeForm, theServiceTestTheXmlRewriteAndThePrintedForm)
+{
+    const int id = authorised();
+    load(id);
+    shown();
+    window()->acTestService->trigger();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("WebServer Ativo")});
+    bed->authority().addFault({SimFault::Kind::Pause109, QString(), 1});
+    window()->acTestService->trigger();
+    QStringList seen = shown();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen.first().startsWith(QStringLiteral("109"))) << seen.first().toStdString();
+
+    // The XML tab: a letter beside the authorised document, then the rewrite.
+    letterOnForm(QStringLiteral("Peso bruto"), QStringLiteral("Peso bruto de 12,5 kg"));
+    shown();
+    const QByteArray stored = xmlRow(id, "P");
+    const QByteArray letter = xmlRow(id, "L");
+    ASSERT_FALSE(letter.isEmpty());
+    const auto rewrite = [&](const QByteArray& xml) {
+        ClientDataSet* rows = window()->module().cdsXmlBuy;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            if (rows->FieldByName(QStringLiteral("DVB_STATUS"))->asString() == QLatin1String("P"))
+                break;
+        window()->pgcDados->setCurrentWidget(window()->tsXml);
+        f->key(QStringLiteral("dbgXml"), Qt::Key_Return);
+        EXPECT_FALSE(window()->memXml->isReadOnly());
+        window()->memXml->setPlainText(QString::fromUtf8(xml));
+        f->key(QStringLiteral("memXml"), Qt::Key_Return);
+        EXPECT_TRUE(window()->memXml->isReadOnly());
+        return shown();
+    };
+    QByteArray tampered = stored;
+    tampered.replace("<xNome>", "<xNome>X");
+    const struct {
+        const char* name;
+        QByteArray xml;
+        const char* says;
+        bool kept;
+    } cases[] = {
+        {"not an nfeProc", QByteArray("<NFe/>"), "não é um nfeProc", false},
+        {"a changed document", tampered, "XML não aceito", false},
+        {"the same document", stored + "\n<!-- conferido -->", "XML salvo com sucesso!", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = rewrite(c.xml);
+        ASSERT_EQ(seen.size(), 2) << seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(seen.first(), QStringLiteral("Deseja alterar o XML ?"));
+        EXPECT_TRUE(seen.last().contains(QString::fromUtf8(c.says))) << seen.last().toStdString();
+        EXPECT_EQ(xmlRow(id, "P"), c.kept ? c.xml : stored);
+        EXPECT_EQ(xmlRow(id, "L"), letter);
+        EXPECT_EQ(column(id, "DVB_STATUS"), QStringLiteral("P"));
+    }
+
+    // The printed form of the invoice, ppCompra, in the preview.
+    const PdfText printed = PreviewedPdf(*f, [this] { window()->acPrintInvoice->trigger(); });
+    const QString all = printed.allLines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(printed.inOrder({QStringLiteral("DANFE"), QStringLiteral("0 - Entrada"), QStringLiteral("DESTINÁRIO / REMETENTE")}))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("DISTRIBUIDORA PAULISTA"))) << all.toStdString();
+
+    // Without a certificate on the company the service is not asked.
+    exec(QStringLiteral("UPDATE COMPANY SET CET_ID = NULL WHERE COP_ID = 1"));
+    load(id);
+    shown();
+    window()->acTestService->trigger();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Certificado não relacionado a Empresa!")});
+}
+
 } // namespace
