@@ -243,9 +243,7 @@ Outcome EntryNfeService::number(int& modelId)
     DrawnNfeNumber drawn;
     const Outcome r = DrawNfeNumber(db, m_company, modelId, str(h, "TNF_SERIE"), store, drawn);
     if (!r.ok())
-        return r.message.startsWith(QStringLiteral("Erro ao atualizar"))
-                   ? Outcome::Failure(QStringLiteral("Entrada=> Erro ao atualizar Nro e Série da Nota "), r.reason)
-                   : r;
+        return r;
     m_number = drawn.number;
     m_code = drawn.code;
     return Outcome::Success();
@@ -367,14 +365,9 @@ Outcome EntryNfeService::IssueEntryNfe(int companyId, const QString& justificati
 
     EntryNfeInput input = ReadEntryNfeInput(m_dm, QDateTime::currentDateTime());
     input.contingencyReason = justification;
-    // What the number cannot mend is refused before one is spent.
-    {
-        EntryNfeInput numbered = input;
-        numbered.number = 1;
-        numbered.code = QStringLiteral("00000001");
-        if (Outcome c = CheckEntryNfeInput(numbered); !c.ok())
-            return c;
-    }
+    // What the number cannot mend is refused before one is drawn.
+    if (Outcome c = CheckEntryNfeInput(input); !c.ok())
+        return c;
     int modelId = 0;
     if (Outcome n = number(modelId); !n.ok())
         return n;
