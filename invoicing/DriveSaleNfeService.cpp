@@ -462,29 +462,15 @@ bool DriveSaleNfeService::SaveNfeResult(const QString& key, const QString& proto
 
 Outcome DriveSaleNfeService::settle(const QByteArray& signedNfe, const QString& key, const NfeDelivery& delivery)
 {
-    switch (VerdictOf(delivery)) {
-    case NfeVerdict::Authorised:
-        if (!SaveNfeResult(key, delivery.protocol->nProt, 'P', delivery.protocol->nfeProc, m_noteText))
-            return Outcome::Failure(QStringLiteral("NF-e autorizada, mas o resultado não foi gravado"),
-                                    QStringLiteral("Protocolo %1; reprocesse a nota").arg(delivery.protocol->nProt));
-        return Outcome::Success();
-    case NfeVerdict::Denied: {
-        const NfeProtocol& p = *delivery.protocol;
-        if (!SaveNfeResult(key, p.nProt, 'N', p.nfeProc.isEmpty() ? signedNfe : p.nfeProc, QString()))
-            return Outcome::Failure(QStringLiteral("NF-e denegada, mas o resultado não foi gravado"));
-        return Outcome::Notice(NfeDenialText(p.status.cStat, p.status.xMotivo));
-    }
-    case NfeVerdict::Rejected: {
-        // Open again with its number and key; nothing is kept as authorised.
-        SaveNfeResult(key, QString(), 'O', QByteArray(), QString());
-        return Outcome::Failure(QStringLiteral("Rejeição %1").arg(delivery.status.text()));
-    }
-    case NfeVerdict::Unknown:
-        break;
-    }
-    return Outcome::Failure(QStringLiteral("NF-e enviada sem resposta conclusiva da SEFAZ: a nota fica aguardando "
-                                           "e será consultada no próximo processamento."),
-                            delivery.message.isEmpty() ? delivery.status.text() : delivery.message);
+    return SettleNfeDelivery(signedNfe, delivery, storeFor(key));
+}
+
+StoreNfeOutcome DriveSaleNfeService::storeFor(const QString& key)
+{
+    // The waiting row is written without reopening the invoice; every decision reopens it.
+    return [this, key](char status, const QString& protocol, const QByteArray& xml) {
+        return SaveNfeResult(key, protocol, status, xml, status == 'P' ? m_noteText : QString(), status != 'W');
+    };
 }
 
 Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, const QString& justification,
@@ -570,24 +556,7 @@ Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, cons
         return Outcome::Failure(QStringLiteral("NF-e não enviada"), e.message());
     }
 
-    // The signed bytes are kept before they leave: a lost answer is settled later
-    // with the same bytes and the same number.
-    if (!SaveNfeResult(key, QString(), 'W', signedNfe, QString(), false))
-        return Outcome::Failure(QStringLiteral("Erro ao gravar o XML da NF-e antes do envio"));
-    NfeDelivery delivery;
-    try {
-        const FiscalBusy busy(m_busy);
-        delivery = ws->deliver(signedNfe, 0, true);
-    } catch (const FiscalServiceError& e) {
-        if (!e.outcomeUnknown()) {
-            SaveNfeResult(key, QString(), 'O', QByteArray(), QString());
-            return Outcome::Failure(QStringLiteral("NF-e não enviada"), e.message());
-        }
-        return Outcome::Failure(QStringLiteral("NF-e enviada sem resposta da SEFAZ: a nota fica aguardando e será "
-                                               "consultada no próximo processamento."),
-                                e.message());
-    }
-    return settle(signedNfe, key, delivery);
+    return DeliverSignedNfe(*ws, signedNfe, storeFor(key), m_busy);
 }
 
 QString DriveSaleNfeService::RecoverNfeProtocol(const QString& key)

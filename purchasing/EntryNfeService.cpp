@@ -291,34 +291,16 @@ bool EntryNfeService::StoreEntryNfeResult(const EntryNfeResult& result)
     }
 }
 
+StoreNfeOutcome EntryNfeService::storeFor(const QString& key)
+{
+    return [this, key](char status, const QString& protocol, const QByteArray& xml) {
+        return StoreEntryNfeResult({key, protocol, status, xml, status == 'P' ? m_noteText : QString()});
+    };
+}
+
 Outcome EntryNfeService::settle(const QByteArray& signedNfe, const QString& key, const NfeDelivery& delivery)
 {
-    Outcome r;
-    switch (VerdictOf(delivery)) {
-    case NfeVerdict::Authorised:
-        r = StoreEntryNfeResult({key, delivery.protocol->nProt, 'P', delivery.protocol->nfeProc, m_noteText})
-                ? Outcome::Success()
-                : Outcome::Failure(QStringLiteral("NF-e autorizada, mas o resultado não foi gravado"),
-                                   QStringLiteral("Protocolo %1; reprocesse a nota").arg(delivery.protocol->nProt));
-        break;
-    case NfeVerdict::Denied: {
-        const NfeProtocol& p = *delivery.protocol;
-        r = StoreEntryNfeResult({key, p.nProt, 'N', p.nfeProc.isEmpty() ? signedNfe : p.nfeProc, QString()})
-                ? Outcome::Notice(NfeDenialText(p.status.cStat, p.status.xMotivo))
-                : Outcome::Failure(QStringLiteral("NF-e denegada, mas o resultado não foi gravado"));
-        break;
-    }
-    case NfeVerdict::Rejected:
-        // Open again with its number and key; nothing is kept as authorised.
-        StoreEntryNfeResult({key, QString(), 'O', QByteArray(), QString()});
-        r = Outcome::Failure(QStringLiteral("Rejeição %1").arg(delivery.status.text()));
-        break;
-    case NfeVerdict::Unknown:
-        r = Outcome::Failure(QStringLiteral("NF-e enviada sem resposta conclusiva da SEFAZ: a nota fica aguardando "
-                                            "e será consultada no próximo processamento."),
-                             delivery.message.isEmpty() ? delivery.status.text() : delivery.message);
-        break;
-    }
+    const Outcome r = SettleNfeDelivery(signedNfe, delivery, storeFor(key));
     reopen();
     return r;
 }
@@ -408,28 +390,9 @@ Outcome EntryNfeService::IssueEntryNfe(int companyId, const QString& justificati
         return Outcome::Failure(QStringLiteral("NF-e não enviada"), e.message());
     }
 
-    // The signed bytes are kept before they leave: a lost answer is settled later
-    // with the same bytes and the same number.
-    if (!StoreEntryNfeResult({key, QString(), 'W', signedNfe, QString()})) {
-        reopen();
-        return Outcome::Failure(QStringLiteral("Erro ao gravar o XML da NF-e antes do envio"));
-    }
-    NfeDelivery delivery;
-    try {
-        const FiscalBusy busy(m_busy);
-        delivery = ws->deliver(signedNfe, 0, true);
-    } catch (const FiscalServiceError& e) {
-        if (!e.outcomeUnknown()) {
-            StoreEntryNfeResult({key, QString(), 'O', QByteArray(), QString()});
-            reopen();
-            return Outcome::Failure(QStringLiteral("NF-e não enviada"), e.message());
-        }
-        reopen();
-        return Outcome::Failure(QStringLiteral("NF-e enviada sem resposta da SEFAZ: a nota fica aguardando e será "
-                                               "consultada no próximo processamento."),
-                                e.message());
-    }
-    return settle(signedNfe, key, delivery);
+    const Outcome sent = DeliverSignedNfe(*ws, signedNfe, storeFor(key), m_busy);
+    reopen();
+    return sent;
 }
 
 OutcomeWith<NfeCancellation> EntryNfeService::CancelEntryNfe(const QString& key, const QString& protocol, int companyId,

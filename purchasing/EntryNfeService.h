@@ -21,6 +21,7 @@
 
 #include "core/base/Outcome.h"
 #include "core/nfe/NfeEventRules.h"
+#include "core/nfe/NfeIssueRules.h"
 #include "platform/fiscal/ws/NfeServiceConfig.h"
 #include "purchasing/EntryNfe.h"
 
@@ -98,6 +99,8 @@ public:
 private:
     NfeServiceConfig config(int companyId) const;
     Outcome settle(const QByteArray& signedNfe, const QString& key, const struct NfeDelivery& delivery);
+    // What a send decided written through StoreEntryNfeResult for the document's key.
+    StoreNfeOutcome storeFor(const QString& key);
     Outcome number(int& modelId);
     bool storeLetter(int sequence, const QByteArray& procEvento, QString& error);
     // The stock rows and payables of a cancelled invoice set inactive; the names of

@@ -4,6 +4,7 @@
 #include "core/base/DayLog.h"
 #include "core/conexao/NfeServiceSettings.h"
 #include "core/conexao/TDmConexao.h"
+#include "core/nfe/FiscalCalls.h"
 #include "core/sql/Sequences.h"
 #include "platform/base/IniFile.h"
 #include "platform/fiscal/AccessKey.h"
@@ -70,6 +71,55 @@ Outcome DrawNfeNumber(DbConnection& db, int companyId, int modelId, const QStrin
     }
     return Outcome::Failure(QStringLiteral("Erro ao atualizar Nro e Série da Nota "),
                             QStringLiteral("Todos os números tentados já estão em uso"));
+}
+
+Outcome SettleNfeDelivery(const QByteArray& signedNfe, const NfeDelivery& delivery, const StoreNfeOutcome& store)
+{
+    switch (VerdictOf(delivery)) {
+    case NfeVerdict::Authorised:
+        if (!store('P', delivery.protocol->nProt, delivery.protocol->nfeProc))
+            return Outcome::Failure(QStringLiteral("NF-e autorizada, mas o resultado não foi gravado"),
+                                    QStringLiteral("Protocolo %1; reprocesse a nota").arg(delivery.protocol->nProt));
+        return Outcome::Success();
+    case NfeVerdict::Denied: {
+        const NfeProtocol& p = *delivery.protocol;
+        if (!store('N', p.nProt, p.nfeProc.isEmpty() ? signedNfe : p.nfeProc))
+            return Outcome::Failure(QStringLiteral("NF-e denegada, mas o resultado não foi gravado"));
+        return Outcome::Notice(NfeDenialText(p.status.cStat, p.status.xMotivo));
+    }
+    case NfeVerdict::Rejected:
+        // Open again with its number and key; nothing is kept as authorised.
+        store('O', QString(), QByteArray());
+        return Outcome::Failure(QStringLiteral("Rejeição %1").arg(delivery.status.text()));
+    case NfeVerdict::Unknown:
+        break;
+    }
+    return Outcome::Failure(QStringLiteral("NF-e enviada sem resposta conclusiva da SEFAZ: a nota fica aguardando "
+                                           "e será consultada no próximo processamento."),
+                            delivery.message.isEmpty() ? delivery.status.text() : delivery.message);
+}
+
+Outcome DeliverSignedNfe(NfeWebServices& ws, const QByteArray& signedNfe, const StoreNfeOutcome& store,
+                         const std::function<void(bool)>& busy)
+{
+    // The signed bytes are kept before they leave: a lost answer is settled later
+    // with the same bytes and the same number.
+    if (!store('W', QString(), signedNfe))
+        return Outcome::Failure(QStringLiteral("Erro ao gravar o XML da NF-e antes do envio"));
+    NfeDelivery delivery;
+    try {
+        const FiscalBusy held(busy);
+        delivery = ws.deliver(signedNfe, 0, true);
+    } catch (const FiscalServiceError& e) {
+        if (!e.outcomeUnknown()) {
+            store('O', QString(), QByteArray());
+            return Outcome::Failure(QStringLiteral("NF-e não enviada"), e.message());
+        }
+        return Outcome::Failure(QStringLiteral("NF-e enviada sem resposta da SEFAZ: a nota fica aguardando e será "
+                                               "consultada no próximo processamento."),
+                                e.message());
+    }
+    return SettleNfeDelivery(signedNfe, delivery, store);
 }
 
 NfeDelivery SettleWaitingNfe(NfeWebServices& ws, const QByteArray& stored)

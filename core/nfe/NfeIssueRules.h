@@ -40,6 +40,22 @@ struct DrawnNfeNumber {
 Outcome DrawNfeNumber(DbConnection& db, int companyId, int modelId, const QString& fallbackSeries,
                       const std::function<qint64(const DrawnNfeNumber&)>& store, DrawnNfeNumber& drawn);
 
+// Writes what a send decided on the document: 'W' with the signed bytes before they
+// leave, 'P' or 'N' with the nfeProc, 'O' (open again, number and key kept) with
+// nothing. False when it could not be stored.
+using StoreNfeOutcome = std::function<bool(char status, const QString& protocol, const QByteArray& xml)>;
+
+// What a delivery decided, stored through `store`: authorised 'P' (Done), denied 'N'
+// (a Notice with the denial's text), a rejection 'O' (Failed "Rejeição ..."); an
+// outcome still unknown stores nothing (Failed: the document waits).
+Outcome SettleNfeDelivery(const QByteArray& signedNfe, const NfeDelivery& delivery, const StoreNfeOutcome& store);
+
+// Keeps the signed bytes ('W'), delivers them (`busy` around the call) and settles
+// the answer; a failure that certainly did not reach the authority opens the
+// document again ('O'), one that may have reached it leaves it waiting.
+Outcome DeliverSignedNfe(NfeWebServices& ws, const QByteArray& signedNfe, const StoreNfeOutcome& store,
+                         const std::function<void(bool)>& busy);
+
 // A document sent whose answer was lost: the stored bytes are asked for and sent
 // again (the same bytes, the same number) only when the authority does not hold them.
 NfeDelivery SettleWaitingNfe(NfeWebServices& ws, const QByteArray& stored);
