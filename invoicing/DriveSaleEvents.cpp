@@ -4,8 +4,9 @@
 #include "core/conexao/TDmConexao.h"
 #include "core/helpers/Numbers.h"
 #include "core/helpers/TextLayout.h"
+#include "core/nfe/FiscalCalls.h"
+#include "core/nfe/NfeEventRules.h"
 #include "invoicing/DriveSaleNfeService.h"
-#include "invoicing/FiscalCalls.h"
 #include "invoicing/TDmDriveSale.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/NfeEvent.h"
@@ -34,43 +35,6 @@ int integer(const ClientDataSet& ds, const char* name)
 {
     const DataField* f = ds.FieldByName(QString::fromLatin1(name));
     return f && !f->isNull() ? f->asInteger() : 0;
-}
-
-
-// The batch of an invoice's event: its key followed by the time "hhmmss", or the key
-// alone when that makes no batch number (fifteen digits at most).
-qint64 EventBatchId(int invoiceId)
-{
-    const QString digits = QString::number(invoiceId) + QTime::currentTime().toString(QStringLiteral("hhmmss"));
-    bool ok = false;
-    const qint64 id = digits.toLongLong(&ok);
-    return ok && digits.size() <= 15 ? id : invoiceId;
-}
-
-bool Registered(int cStat)
-{
-    return cStat == 135 || cStat == 136 || cStat == 155;
-}
-
-// A registered event of the key as the protocol query lists it.
-struct HeldEvent {
-    NfeEvent event;
-    QByteArray proc;
-};
-
-QList<HeldEvent> HeldEvents(const ProtocolQueryResult& query, const char* type)
-{
-    QList<HeldEvent> held;
-    for (const QByteArray& proc : query.eventProcs) {
-        try {
-            NfeEvent e = NfeEvent::fromXml(proc);
-            if (e.tpEvento == QLatin1String(type) && Registered(e.result.cStat.toInt()))
-                held.append({std::move(e), proc});
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Evento da consulta ilegível: ") + FiscalErrorText(e));
-        }
-    }
-    return held;
 }
 
 
@@ -247,76 +211,11 @@ OutcomeWith<DriveSaleCancellation> DriveSaleEventService::CancelDriveSaleNfe(con
 {
     using Result = OutcomeWith<DriveSaleCancellation>;
     const ClientDataSet& h = *m_dm.cdsDriveSale;
-    const QString number = str(h, "DVS_NUMBER");
     try {
         NfeWebServices ws(config(companyId));
         const FiscalBusy busy(m_busy);
-        const ServiceStatusResult s = ws.status();
-        if (!s.inOperation())
-            return Result(Outcome::Failure(QStringLiteral("Serviço da SEFAZ indisponível"), s.status.text()));
-
-        // What the authority holds of the key settles an answer it already gave.
-        auto held = [&ws, &key]() -> std::optional<DriveSaleCancellation> {
-            const QList<HeldEvent> events = HeldEvents(ws.queryProtocol(key), NfeEvent::Cancellation);
-            if (events.isEmpty())
-                return std::nullopt;
-            return DriveSaleCancellation{events.first().event.result.nProt, events.first().proc,
-                                         events.first().event.result.cStat.toInt()};
-        };
-
-        NfeEvent ev;
-        ev.chNFe = key;
-        ev.CNPJ = str(h, "COP_DOC");
-        ev.dhEvento = QDateTime::currentDateTime();
-        ev.tpEvento = QString::fromLatin1(NfeEvent::Cancellation);
-        ev.nSeqEvento = 1; // the cancellation occurs once
-        ev.xJust = RemoveAccents(reason).trimmed();
-        ev.nProt = protocol.trimmed();
-        if (ev.nProt.isEmpty()) {
-            const ProtocolQueryResult q = ws.queryProtocol(key);
-            if (q.protocol)
-                ev.nProt = q.protocol->nProt;
-        }
-        const qint64 batch = EventBatchId(integer(h, "DVS_ID"));
-        EventBatchResult sent;
-        try {
-            sent = ws.sendEvents(batch, {ev});
-        } catch (const FiscalServiceError& e) {
-            if (!e.outcomeUnknown())
-                throw;
-            if (const auto found = held())
-                return Result(Outcome::Success(), *found);
-            return Result(Outcome::Failure(QStringLiteral("O cancelamento não foi confirmado pela SEFAZ: refaça o "
-                                                          "procedimento."),
-                                           e.message()));
-        }
-        if (sent.events.isEmpty())
-            return Result(Outcome::Failure(
-                QStringLiteral("Ocorreram erros ao tentar efetuar o cancelamento:") + QStringLiteral("\r\n\r") +
-                QStringLiteral("Lote: ") + QString::number(batch) + QStringLiteral("\r\n\r") + QStringLiteral("Ambiente: ") +
-                QString::number(int(sent.environment)) + QStringLiteral("\r\n\r") + QStringLiteral("Orgao: ") +
-                QString::number(sent.cOrgao) + QStringLiteral("\r\n\r") + QStringLiteral("Status: ") +
-                QString::number(sent.batch.cStat) + QStringLiteral("\r\n\r") + QStringLiteral("Motivo: ") +
-                sent.batch.xMotivo));
-        const EventResult& answer = sent.events.first();
-        const int cStat = answer.status.cStat;
-        if (answer.registered() && !answer.procEvento.isEmpty())
-            return Result(Outcome::Success(), DriveSaleCancellation{answer.nProt, answer.procEvento, cStat});
-        // Already registered (a repeated event, or a cancelled document): the
-        // authority's own record is the one kept.
-        if (cStat == 573 || cStat == 218)
-            if (const auto found = held())
-                return Result(Outcome::Success(), *found);
-        Result refused(cStat == 594 ? Outcome::Failure(QStringLiteral("Rejeição NF-e [") + number +
-                                                       QStringLiteral("] não cancelada ") + QLatin1Char('\r') +
-                                                       QStringLiteral("Refaça o procedimento ! "))
-                                    : Outcome::Failure(QStringLiteral("Ocorreu o seguinte erro ao cancelar a NF-e ") +
-                                                       QLatin1Char('\r') + QStringLiteral("Código[ ") +
-                                                       QString::number(cStat) + QStringLiteral(" ]") + QLatin1Char('\r') +
-                                                       QStringLiteral("Motivo[ ") + answer.status.xMotivo +
-                                                       QStringLiteral(" ]")));
-        refused.value.cStat = cStat;
-        return refused;
+        return SendNfeCancellation(
+            ws, {key, str(h, "COP_DOC"), protocol, reason, str(h, "DVS_NUMBER"), integer(h, "DVS_ID")});
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro CancelNfe: ") + FiscalErrorText(e));
         return Result(Outcome::Failure(QStringLiteral("NF-e não cancelada"), FiscalErrorText(e)));
@@ -378,19 +277,7 @@ QStringList DriveSaleEventService::inactivateRows(int invoiceId)
 void DriveSaleEventService::archive(int companyId, const QString& key, int type, int sequence,
                                     const QByteArray& procEvento) const
 {
-    const QString folder = m_dm.Connection()
-                               .prepareOnce(QStringLiteral("SELECT COP_PATHXML FROM COMPANY WHERE COP_ID = :COP"))
-                               .query(QVariantMap{{QStringLiteral("COP"), companyId}})
-                               .value(0, 0)
-                               .toString()
-                               .trimmed();
-    if (folder.isEmpty())
-        return;
-    const QString name = QStringLiteral("%1-%2-%3-procEventoNFe.xml").arg(key).arg(type).arg(sequence, 2, 10, QLatin1Char('0'));
-    QFile file(QDir(folder).filePath(name));
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(procEvento) != procEvento.size())
-        WriteLog(QStringLiteral("Erro ao Criar Diretório: ") + folder + QStringLiteral(" ") + file.errorString());
+    ArchiveNfeEvent(m_dm.Connection(), companyId, key, type, sequence, procEvento);
 }
 
 Outcome DriveSaleEventService::CancelDriveSale(const QString& reason, const Confirmations& answers)
@@ -513,8 +400,7 @@ Outcome DriveSaleEventService::FinishCancellation()
 
 QString DriveSaleEventService::CorrectionText(const QString& fields, const QString& corrections)
 {
-    return QStringLiteral("Campo(s) com irregularidade(s):") + fields + QStringLiteral(" - Retificações ( Correções ): ") +
-           corrections;
+    return CorrectionLetterText(fields, corrections);
 }
 
 bool DriveSaleEventService::storeLetter(int invoiceId, int sequence, const QByteArray& procEvento, QString& error)
@@ -554,132 +440,24 @@ Outcome DriveSaleEventService::SendCorrectionLetter(const QString& fields, const
         return Outcome::Refusal(QStringLiteral("DVS_STATUS"),
                                 QStringLiteral("Só é possível fazer uma Carta de Correção após a NF-e já ter sido "
                                                "processada!"));
-    if (fields.trimmed().isEmpty() || corrections.trimmed().isEmpty())
-        return Outcome::Refusal(QStringLiteral("fields"), QStringLiteral("Correções não adicionado a NF-e !"));
-    // The memo's lines make one line of text; any other control character, or one the
-    // layout's character set lacks, is refused.
-    QString text = CorrectionText(fields.trimmed(), corrections.trimmed());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0) || c.unicode() > 0xff)
-            return Outcome::Refusal(QStringLiteral("corrections"),
-                                    QStringLiteral("A correção tem um caractere não aceito pela SEFAZ (código %1).")
-                                        .arg(c.unicode()));
-    if (text.size() > kMaxCorrectionLength)
-        return Outcome::Refusal(QStringLiteral("corrections"),
-                                QStringLiteral("A correção tem %1 caracteres; a CC-e aceita no máximo %2.")
-                                    .arg(text.size())
-                                    .arg(kMaxCorrectionLength));
-
-    const int stored = integer(h, "DVS_SEQLETCOR");
-    const auto accepted = [&](int sequence, const QByteArray& proc, const QString& note) -> Outcome {
-        QString error;
-        if (!storeLetter(id, sequence, proc, error)) {
-            reopen(id, company);
-            return Outcome::Failure(QStringLiteral("CC-e aceita pela SEFAZ (sequência %1), mas não foi gravada; ela "
-                                                   "será gravada na próxima Carta de Correção.")
-                                        .arg(sequence),
-                                    error);
-        }
+    const OutcomeWith<QString> text = CheckCorrectionLetter(fields, corrections);
+    if (!text.ok())
+        return text;
+    const auto store = [&](int sequence, const QByteArray& proc, QString& error) {
+        if (!storeLetter(id, sequence, proc, error))
+            return false;
         archive(company, key, 110110, sequence, proc);
-        reopen(id, company);
-        return Outcome::Success(note);
+        return true;
     };
+    Outcome sent;
     try {
         NfeWebServices ws(config(company));
         const FiscalBusy busy(m_busy);
-        const ServiceStatusResult s = ws.status();
-        if (!s.inOperation())
-            return Outcome::Failure(QStringLiteral("Serviço da SEFAZ indisponível"), s.status.text());
-
-        // What the authority already holds: a letter accepted whose answer or recording
-        // was lost is stored, never sent again.
-        const auto lettersHeld = [&ws, &key] { return HeldEvents(ws.queryProtocol(key), NfeEvent::CorrectionLetter); };
-        const auto latest = [](const QList<HeldEvent>& held) {
-            const HeldEvent* last = nullptr;
-            for (const HeldEvent& e : held)
-                if (!last || e.event.nSeqEvento > last->event.nSeqEvento)
-                    last = &e;
-            return last;
-        };
-        const auto withSequence = [](const QList<HeldEvent>& held, int sequence) -> const HeldEvent* {
-            for (const HeldEvent& e : held)
-                if (e.event.nSeqEvento == sequence)
-                    return &e;
-            return nullptr;
-        };
-        QList<HeldEvent> held = lettersHeld();
-        int last = stored;
-        if (const HeldEvent* top = latest(held); top && top->event.nSeqEvento > stored) {
-            if (top->event.xCorrecao == text)
-                return accepted(top->event.nSeqEvento, top->proc,
-                                QStringLiteral("Esta CC-e já estava registrada na SEFAZ (sequência %1) e foi gravada.")
-                                    .arg(top->event.nSeqEvento));
-            QString error;
-            if (!storeLetter(id, top->event.nSeqEvento, top->proc, error))
-                return Outcome::Failure(QStringLiteral("A CC-e anterior, registrada na SEFAZ, não pôde ser gravada."), error);
-            archive(company, key, 110110, top->event.nSeqEvento, top->proc);
-            last = top->event.nSeqEvento;
-        }
-        const int sequence = last + 1;
-        if (sequence > kMaxCorrectionLetters) {
-            reopen(id, company);
-            return Outcome::Refusal(QStringLiteral("corrections"),
-                                    QStringLiteral("Esta NF-e já tem %1 Cartas de Correção, o limite da SEFAZ.")
-                                        .arg(kMaxCorrectionLetters));
-        }
-
-        NfeEvent ev;
-        ev.chNFe = key;
-        ev.CNPJ = str(h, "COP_DOC");
-        ev.tpEvento = QString::fromLatin1(NfeEvent::CorrectionLetter);
-        ev.nSeqEvento = sequence;
-        ev.xCorrecao = text;
-        // One more send of the same letter only when the authority certainly has none.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            ev.dhEvento = QDateTime::currentDateTime();
-            EventBatchResult sent;
-            try {
-                sent = ws.sendEvents(EventBatchId(id), {ev});
-            } catch (const FiscalServiceError& e) {
-                if (!e.outcomeUnknown())
-                    throw;
-                held = lettersHeld();
-                if (const HeldEvent* mine = withSequence(held, sequence)) {
-                    if (mine->event.xCorrecao == text)
-                        return accepted(sequence, mine->proc, QString());
-                    break;
-                }
-                continue;
-            }
-            if (sent.events.isEmpty()) {
-                reopen(id, company);
-                return Outcome::Failure(QStringLiteral("CC-e não aceita pela SEFAZ"),
-                                        QStringLiteral("Código[ %1 ] Motivo[ %2 ]")
-                                            .arg(sent.batch.cStat)
-                                            .arg(sent.batch.xMotivo));
-            }
-            const EventResult& answer = sent.events.first();
-            if ((answer.status.cStat == 135 || answer.status.cStat == 136) && !answer.procEvento.isEmpty())
-                return accepted(sequence, answer.procEvento, QString());
-            if (answer.status.cStat == 573) {
-                held = lettersHeld();
-                if (const HeldEvent* mine = withSequence(held, sequence); mine && mine->event.xCorrecao == text)
-                    return accepted(sequence, mine->proc, QString());
-            }
-            reopen(id, company);
-            return Outcome::Failure(QStringLiteral("CC-e não aceita pela SEFAZ"),
-                                    QStringLiteral("Código[ %1 ] Motivo[ %2 ]")
-                                        .arg(answer.status.cStat)
-                                        .arg(answer.status.xMotivo));
-        }
-        reopen(id, company);
-        return Outcome::Failure(QStringLiteral("A SEFAZ não confirmou a CC-e: consulte a nota e tente novamente."),
-                                QStringLiteral("Sequência %1").arg(sequence));
+        sent = SendNfeCorrectionLetter(ws, {key, str(h, "COP_DOC"), text.value, integer(h, "DVS_SEQLETCOR"), id}, store);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao enviar CC-e [") + key + QStringLiteral("] ") + FiscalErrorText(e));
-        reopen(id, company);
-        return Outcome::Failure(QStringLiteral("CC-e não enviada"), FiscalErrorText(e));
+        sent = Outcome::Failure(QStringLiteral("CC-e não enviada"), FiscalErrorText(e));
     }
+    reopen(id, company);
+    return sent;
 }

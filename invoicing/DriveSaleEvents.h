@@ -29,6 +29,7 @@
 // only as bound parameters. QtCore only; UI thread; the modules are borrowed.
 
 #include "core/base/Outcome.h"
+#include "core/nfe/NfeEventRules.h"
 #include "platform/fiscal/ws/NfeServiceConfig.h"
 
 #include <QByteArray>
@@ -40,19 +41,14 @@ class DbTransaction;
 class TDmConexao;
 class TDmDriveSale;
 
-// What the authority said of a cancellation: on success the event's protocol and
-// the procEventoNFe; on a refusal its code.
-struct DriveSaleCancellation {
-    QString protocol;
-    QByteArray procEvento;
-    int cStat = 0;
-};
+// What the authority said of a cancellation.
+using DriveSaleCancellation = NfeCancellation;
 
 class DriveSaleEventService final
 {
 public:
-    static constexpr int kMaxCorrectionLetters = 20;
-    static constexpr int kMaxCorrectionLength = 1000;
+    static constexpr int kMaxCorrectionLetters = NfeEventRules::kMaxCorrectionLetters;
+    static constexpr int kMaxCorrectionLength = NfeEventRules::kMaxCorrectionLength;
 
     DriveSaleEventService(TDmDriveSale& dm, TDmConexao& conexao);
 

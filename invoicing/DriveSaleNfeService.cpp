@@ -5,30 +5,24 @@
 #include "core/conexao/NfeServiceSettings.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/helpers/DocumentChecks.h"
-#include "core/sql/Sequences.h"
 #include "core/system/SystemInfo.h"
+#include "core/nfe/FiscalCalls.h"
+#include "core/nfe/NfeIssueRules.h"
 #include "invoicing/DriveSaleStates.h"
-#include "invoicing/FiscalCalls.h"
 #include "invoicing/TDmDriveSale.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalError.h"
-#include "platform/fiscal/NfeXmlReader.h"
 #include "platform/fiscal/NfeXmlWriter.h"
-#include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
 
-#include "platform/base/IniFile.h"
-#include "core/base/Config.h"
 
 #include <QDateTime>
-#include <QFile>
 
 namespace {
 
 constexpr int kNoteLimit = 500; // DVS_OBS
-constexpr int kNumberAttempts = 20;
 
 QString str(const ClientDataSet& ds, const char* name)
 {
@@ -68,38 +62,6 @@ int intOf(const DataField* f)
 {
     return f && !f->isNull() ? f->asInteger() : 0;
 }
-
-// What the protocol says, by the status list's classes.
-enum class Verdict { Authorised, Denied, Rejected, Unknown };
-
-Verdict verdictOf(const NfeDelivery& d)
-{
-    switch (d.outcome) {
-    case NfeDelivery::Outcome::Authorised:
-        return d.protocol && d.protocol->authorised() ? Verdict::Authorised : Verdict::Unknown;
-    case NfeDelivery::Outcome::Denied:
-        return d.protocol && d.protocol->denied() ? Verdict::Denied : Verdict::Unknown;
-    case NfeDelivery::Outcome::Rejected:
-        return Verdict::Rejected;
-    default:
-        return Verdict::Unknown;
-    }
-}
-
-QString denialText(int cStat, const QString& xMotivo)
-{
-    switch (cStat) {
-    case 301:
-        return QStringLiteral("Uso Denegado: Irregularidade fiscal do emitente!");
-    case 302:
-        return QStringLiteral("Rejeição: Irregularidade fiscal do destinatário!");
-    case 303:
-        return QStringLiteral("Uso Denegado: Destinatário não habilitado a operar na UF!");
-    default:
-        return QStringLiteral("Uso Denegado: %1 - %2").arg(cStat).arg(xMotivo);
-    }
-}
-
 
 } // namespace
 
@@ -386,14 +348,7 @@ DriveSaleNfeService::DriveSaleNfeService(TDmDriveSale& dm, TDmConexao& conexao) 
 NfeServiceConfig DriveSaleNfeConfig(TDmConexao& conexao, int companyId, const QString& uf,
                                     const std::function<void(NfeServiceConfig&)>& adjust)
 {
-    NfeSettings settings;
-    if (!conexao.LoadNfeConfig(QString::number(companyId), settings, uf))
-        throw FiscalServiceError(FiscalServiceError::Kind::Configuration,
-                                 QStringLiteral("Configurações da NF-e da empresa não carregadas (veja o log do dia)"));
-    NfeServiceConfig c = MakeNfeServiceConfig(settings, 55);
-    if (adjust)
-        adjust(c);
-    return c;
+    return CompanyNfeConfig(conexao, companyId, uf, adjust);
 }
 
 NfeServiceConfig DriveSaleNfeService::config(int companyId)
@@ -425,35 +380,24 @@ Outcome DriveSaleNfeService::number(int invoiceId, int companyId, DrawnNumber& d
         drawn.code = code;
         return Outcome::Success();
     }
-    for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
-        QString number;
-        QString series;
-        NextNfeNumber(db, companyId, modelId, number, series);
-        if (number.isEmpty())
-            return Outcome::Failure(QStringLiteral("Modelo de documento da empresa sem numeração (TEMPLATENF)"));
-        if (series.isEmpty())
-            series = str(h, "TNF_SERIE");
-        code = AccessKey::randomCode(number.toLongLong());
-        // Stored only when no active invoice of the company, model and series holds
-        // the number: checked and written by one statement.
-        const qint64 stored =
-            db.prepareOnce(QStringLiteral("UPDATE DRIVESALE SET DVS_NUMBER = :N, DVS_SERIE = :S, DVS_NUMBERDFE = :C "
-                                          "WHERE DVS_ID = :ID AND COP_ID = :COP AND NOT EXISTS (SELECT 1 FROM DRIVESALE O "
-                                          "WHERE O.COP_ID = :COP AND O.DVS_NUMBER = :N AND O.DVS_SERIE = :S "
-                                          "AND O.DVS_STATUS NOT IN ('C', 'I') AND O.DVS_ID <> :ID)"))
-                .execute(QVariantMap{{QStringLiteral("N"), number.toLongLong()},
-                                     {QStringLiteral("S"), series},
-                                     {QStringLiteral("C"), code},
-                                     {QStringLiteral("ID"), invoiceId},
-                                     {QStringLiteral("COP"), companyId}});
-        if (stored == 1) {
-            drawn = {number.toLongLong(), series, code};
-            return Outcome::Success();
-        }
-        WriteLog(QStringLiteral("NF-e: número %1 série %2 já usado por outra nota; nova numeração").arg(number, series));
-    }
-    return Outcome::Failure(QStringLiteral("Erro ao atualizar Nro e Série da Nota "),
-                            QStringLiteral("Todos os números tentados já estão em uso"));
+    // Stored only when no active invoice of the company, model and series holds the
+    // number: checked and written by one statement.
+    const auto store = [&db, invoiceId, companyId](const DrawnNfeNumber& n) {
+        return db.prepareOnce(QStringLiteral("UPDATE DRIVESALE SET DVS_NUMBER = :N, DVS_SERIE = :S, DVS_NUMBERDFE = :C "
+                                             "WHERE DVS_ID = :ID AND COP_ID = :COP AND NOT EXISTS (SELECT 1 FROM DRIVESALE O "
+                                             "WHERE O.COP_ID = :COP AND O.DVS_NUMBER = :N AND O.DVS_SERIE = :S "
+                                             "AND O.DVS_STATUS NOT IN ('C', 'I') AND O.DVS_ID <> :ID)"))
+            .execute(QVariantMap{{QStringLiteral("N"), n.number},
+                                 {QStringLiteral("S"), n.series},
+                                 {QStringLiteral("C"), n.code},
+                                 {QStringLiteral("ID"), invoiceId},
+                                 {QStringLiteral("COP"), companyId}});
+    };
+    DrawnNfeNumber n;
+    const Outcome r = DrawNfeNumber(db, companyId, modelId, str(h, "TNF_SERIE"), store, n);
+    if (r.ok())
+        drawn = {n.number, n.series, n.code};
+    return r;
 }
 
 bool DriveSaleNfeService::SaveNfeResult(const QString& key, const QString& protocol, char status,
@@ -519,29 +463,15 @@ bool DriveSaleNfeService::SaveNfeResult(const QString& key, const QString& proto
 
 Outcome DriveSaleNfeService::settle(const QByteArray& signedNfe, const QString& key, const NfeDelivery& delivery)
 {
-    switch (verdictOf(delivery)) {
-    case Verdict::Authorised:
-        if (!SaveNfeResult(key, delivery.protocol->nProt, 'P', delivery.protocol->nfeProc, m_noteText))
-            return Outcome::Failure(QStringLiteral("NF-e autorizada, mas o resultado não foi gravado"),
-                                    QStringLiteral("Protocolo %1; reprocesse a nota").arg(delivery.protocol->nProt));
-        return Outcome::Success();
-    case Verdict::Denied: {
-        const NfeProtocol& p = *delivery.protocol;
-        if (!SaveNfeResult(key, p.nProt, 'N', p.nfeProc.isEmpty() ? signedNfe : p.nfeProc, QString()))
-            return Outcome::Failure(QStringLiteral("NF-e denegada, mas o resultado não foi gravado"));
-        return Outcome::Notice(denialText(p.status.cStat, p.status.xMotivo));
-    }
-    case Verdict::Rejected: {
-        // Open again with its number and key; nothing is kept as authorised.
-        SaveNfeResult(key, QString(), 'O', QByteArray(), QString());
-        return Outcome::Failure(QStringLiteral("Rejeição %1").arg(delivery.status.text()));
-    }
-    case Verdict::Unknown:
-        break;
-    }
-    return Outcome::Failure(QStringLiteral("NF-e enviada sem resposta conclusiva da SEFAZ: a nota fica aguardando "
-                                           "e será consultada no próximo processamento."),
-                            delivery.message.isEmpty() ? delivery.status.text() : delivery.message);
+    return SettleNfeDelivery(signedNfe, delivery, storeFor(key));
+}
+
+StoreNfeOutcome DriveSaleNfeService::storeFor(const QString& key)
+{
+    // The waiting row is written without reopening the invoice; every decision reopens it.
+    return [this, key](char status, const QString& protocol, const QByteArray& xml) {
+        return SaveNfeResult(key, protocol, status, xml, status == 'P' ? m_noteText : QString(), status != 'W');
+    };
 }
 
 Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, const QString& justification,
@@ -580,10 +510,7 @@ Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, cons
             const QString key = ProcAssembly::NfeKey(stored);
             NfeWebServices ws(config(companyId));
             const FiscalBusy busy(m_busy);
-            NfeDelivery d = ws.recover(stored);
-            if (d.outcome == NfeDelivery::Outcome::NotReceived)
-                d = ws.deliver(stored, 0, true);
-            return settle(stored, key, d);
+            return settle(stored, key, SettleWaitingNfe(ws, stored));
         } catch (const FiscalServiceError& e) {
             return Outcome::Failure(QStringLiteral("NF-e aguardando retorno: consulta não concluída."), e.message());
         }
@@ -630,24 +557,7 @@ Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, cons
         return Outcome::Failure(QStringLiteral("NF-e não enviada"), e.message());
     }
 
-    // The signed bytes are kept before they leave: a lost answer is settled later
-    // with the same bytes and the same number.
-    if (!SaveNfeResult(key, QString(), 'W', signedNfe, QString(), false))
-        return Outcome::Failure(QStringLiteral("Erro ao gravar o XML da NF-e antes do envio"));
-    NfeDelivery delivery;
-    try {
-        const FiscalBusy busy(m_busy);
-        delivery = ws->deliver(signedNfe, 0, true);
-    } catch (const FiscalServiceError& e) {
-        if (!e.outcomeUnknown()) {
-            SaveNfeResult(key, QString(), 'O', QByteArray(), QString());
-            return Outcome::Failure(QStringLiteral("NF-e não enviada"), e.message());
-        }
-        return Outcome::Failure(QStringLiteral("NF-e enviada sem resposta da SEFAZ: a nota fica aguardando e será "
-                                               "consultada no próximo processamento."),
-                                e.message());
-    }
-    return settle(signedNfe, key, delivery);
+    return DeliverSignedNfe(*ws, signedNfe, storeFor(key), m_busy);
 }
 
 QString DriveSaleNfeService::RecoverNfeProtocol(const QString& key)
@@ -666,7 +576,7 @@ QString DriveSaleNfeService::RecoverNfeProtocol(const QString& key)
             if (xml.contains("<nfeProc") || ProcAssembly::NfeKey(xml) != key)
                 continue;
             const NfeDelivery d = ws.recover(xml);
-            if (verdictOf(d) == Verdict::Authorised) {
+            if (VerdictOf(d) == NfeVerdict::Authorised) {
                 SaveNfeResult(key, d.protocol->nProt, 'P', d.protocol->nfeProc, QString());
                 return d.protocol->nProt;
             }
@@ -707,12 +617,10 @@ Outcome DriveSaleNfeService::ReplaceNfeXml(const QByteArray& xml)
         return Outcome::Refusal(QStringLiteral("DVL_XML"),
                                 QStringLiteral("Só o XML de uma NF-e autorizada pode ser substituído."));
     const QString key = str(h, "DVS_KEYACCESS");
-    const auto refuse = [](const QString& why) {
-        return Outcome::Refusal(QStringLiteral("DVL_XML"), QStringLiteral("XML não aceito: ") + why);
-    };
-    NfeDocument doc;
-    if (const QString why = NfeProcProblem(xml, key, true, &doc); !why.isEmpty())
-        return refuse(why);
+    const Outcome checked = CheckReplacementNfeProc(xml, key, QStringLiteral("DVL_XML"));
+    if (!checked.ok())
+        return checked;
+    const QString protocol = checked.message;
     m_invoice = integer(h, "DVS_ID");
     m_company = integer(h, "COP_ID");
     DbConnection& db = m_dm.Connection();
@@ -725,7 +633,7 @@ Outcome DriveSaleNfeService::ReplaceNfeXml(const QByteArray& xml)
                                   "VALUES (:ID, :X, CURRENT_DATE, 'P', CURRENT_TIMESTAMP)"),
                    {{QStringLiteral("X"), xml}, {QStringLiteral("ID"), m_invoice}});
     tx.execute(QStringLiteral("UPDATE DRIVESALE SET DVS_NUMBERPROT = :P WHERE DVS_ID = :ID AND COP_ID = :COP"),
-               {{QStringLiteral("P"), doc.protocol.nProt}, {QStringLiteral("ID"), m_invoice},
+               {{QStringLiteral("P"), protocol}, {QStringLiteral("ID"), m_invoice},
                 {QStringLiteral("COP"), m_company}});
     tx.commit();
     reopen();

@@ -20,6 +20,7 @@
 // on 'O' and 'W' invoices. QtCore only; UI thread; the modules are borrowed.
 
 #include "core/base/Outcome.h"
+#include "core/nfe/NfeIssueRules.h"
 #include "invoicing/DriveSaleNfe.h"
 #include "platform/fiscal/ws/NfeServiceConfig.h"
 
@@ -76,6 +77,8 @@ public:
 
 private:
     Outcome settle(const QByteArray& signedNfe, const QString& key, const struct NfeDelivery& delivery);
+    // What a send decided written through SaveNfeResult for the invoice's key.
+    StoreNfeOutcome storeFor(const QString& key);
     // Stores the outcome in one transaction (the denial's clean-up with it) and
     // reopens the invoice unless `reload` is false.
     bool SaveNfeResult(const QString& key, const QString& protocol, char status, const QByteArray& xml,

@@ -1,16 +1,20 @@
 #include "purchasing/forms/TFrmDriveBuy.h"
 
+#include "core/base/DayLog.h"
 #include "core/base/MessageBox.h"
+#include "core/conexao/TDmConexao.h"
 #include "core/forms/FormGuard.h"
 #include "core/forms/GridColumns.h"
 #include "core/forms/OutcomeView.h"
 #include "core/forms/TFrmSplashNfe.h"
 #include "core/system/gui/FormHelpers.h"
 #include "core/helpers/StateCodes.h"
+#include "core/logonforms/TFrmPasswordSup.h"
 #include "core/search/SearchKinds.h"
 #include "core/searchforms/TFrmSearch.h"
 #include "core/session/Session.h"
 #include "platform/base/ProgramDir.h"
+#include "platform/report/widgets/ReportPreview.h"
 #include "platform/ui/ChoiceStorage.h"
 #include "platform/ui/CodeField.h"
 #include "platform/ui/DBCheckBox.h"
@@ -22,9 +26,12 @@
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DataSource.h"
 #include "purchasing/DriveBuyPosting.h"
+#include "purchasing/DriveBuyReport.h"
+#include "purchasing/EntryNfeService.h"
 #include "purchasing/TDmDriveBuy.h"
 #include "purchasing/XmlInvoiceHandOver.h"
 #include "purchasing/XmlPurchaseImport.h"
+#include "purchasing/forms/EntryNfeDialogs.h"
 #include "purchasing/forms/TFrmImportXml.h"
 #include "purchasing/forms/TFrmInvoiceReturnBuy.h"
 #include "purchasing/forms/TFrmItemDriveBuy.h"
@@ -59,6 +66,33 @@ struct WaitCursor {
 };
 
 const char* const kGridName = "GRIDSALE";
+const QString kImportCaption = QStringLiteral("&Importar XML");
+const QString kPrintCaption = QStringLiteral("&Imprimir");
+const QString kCancelCaption = QStringLiteral("Canc. NF-&E");
+
+// The hourglass while the authority is reached.
+void ShowWaitCursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+QString text(const ClientDataSet& ds, const char* name)
+{
+    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
+    return f && !f->isNull() ? f->asString().trimmed() : QString();
+}
+
+// The service of the window's module on the program's connection module.
+std::unique_ptr<EntryNfeService> EntryService(TDmDriveBuy& dm)
+{
+    auto service = std::make_unique<EntryNfeService>(dm, *DmConexao);
+    service->SetBusy(ShowWaitCursor);
+    service->SetDataFolder(WorkDir());
+    return service;
+}
 
 } // namespace
 
@@ -89,10 +123,16 @@ TFrmDriveBuy::TFrmDriveBuy(QWidget* parent)
 
     buildHeader();
     buildPages();
-    btnNfe = addButton(QStringLiteral("btnNfe"), QStringLiteral("&Importar XML"));
+    btnNfe = addButton(QStringLiteral("btnNfe"), kImportCaption);
     btnNfe->setTag(1);
+    btnCCe = addButton(QStringLiteral("btnCCe"), QStringLiteral("CC-E"));
+    btnCCe->setTag(1);
 
     ConnectGuarded(btnNfe, &QPushButton::clicked, this, &TFrmDriveBuy::btnNfeClick);
+    ConnectGuarded(btnCCe, &QPushButton::clicked, this, &TFrmDriveBuy::btnCCeClick);
+    ConnectGuarded(acTestService, &QAction::triggered, this, &TFrmDriveBuy::TestServiceClick);
+    ConnectGuarded(acPrintInvoice, &QAction::triggered, this, &TFrmDriveBuy::acPrintInvoiceExecute);
+    ConnectGuarded(dbgXml, &QAbstractItemView::doubleClicked, this, &TFrmDriveBuy::dbgXmlDblClick);
     ConnectGuarded(btnInserirItem, &QPushButton::clicked, this, &TFrmDriveBuy::btnInserirItemClick);
     ConnectGuarded(btnAlterar, &QPushButton::clicked, this, &TFrmDriveBuy::btnAlterarClick);
     ConnectGuarded(BitBtn4, &QPushButton::clicked, this, &TFrmDriveBuy::BitBtn4Click);
@@ -257,6 +297,12 @@ void TFrmDriveBuy::buildPages()
                          {QStringLiteral("MARGEM"), QStringLiteral("Margem"), 60},
                          {QStringLiteral("MARKUP"), QStringLiteral("Markup"), 60}});
     dbgItem->setContextMenuPolicy(Qt::ActionsContextMenu);
+    acTestService = new QAction(QStringLiteral("Testar Serviço"), dbgItem);
+    acTestService->setObjectName(QStringLiteral("acTestService"));
+    dbgItem->addAction(acTestService);
+    acPrintInvoice = new QAction(QStringLiteral("Imprimir Nota"), dbgItem);
+    acPrintInvoice->setObjectName(QStringLiteral("acPrintInvoice"));
+    dbgItem->addAction(acPrintInvoice);
     acDefineColumns = new QAction(QStringLiteral("Definir Colunas"), dbgItem);
     acDefineColumns->setObjectName(QStringLiteral("acDefineColumns"));
     dbgItem->addAction(acDefineColumns);
@@ -399,7 +445,10 @@ void TFrmDriveBuy::applyState()
     dtEmissao->setEnabled(outside);
     dtRecepcao->setEnabled(outside);
     lblIssuer->setText(outside ? QStringLiteral("Fornecedor") : QStringLiteral("   Cliente"));
-    btnDelete->setText(QStringLiteral("&Excluir"));
+    // An own invoice with a key and not cancelled prints and cancels its NF-e.
+    const bool nfe = ownWithKey();
+    btnDelete->setText(nfe ? kCancelCaption : QStringLiteral("&Excluir"));
+    btnNfe->setText(nfe ? kPrintCaption : kImportCaption);
     StatusBar1->setPanelText(0, m_entry.StatusPanel());
     StatusBar1->setPanelText(1, m_entry.EntryDatePanel());
     StatusBar1->setPanelText(2, m_entry.EnvironmentPanel());
@@ -443,6 +492,15 @@ void TFrmDriveBuy::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
     QWidget* focus = QApplication::focusWidget();
     const bool enter = isEnter(key);
+    // Enter on the XML grid edits the stored XML; in the edited text it stores it.
+    if (enter && focus && (focus == dbgXml || dbgXml->isAncestorOf(focus) || (focus == memXml && m_xmlEditing))) {
+        key = 0;
+        if (focus == memXml)
+            memXmlEnter();
+        else
+            dbgXmlDblClick();
+        return;
+    }
     TFrmPadraoCad1::FormKeyDown(key, shift);
     if (!enter || !focus)
         return;
@@ -684,6 +742,8 @@ void TFrmDriveBuy::btnPostClick()
         showXml();
     }
     showAnswer(r);
+    if (r.ok() && m_dm->HasInvoice() && !m_entry.OutsideDocument())
+        offerProcessing();
 }
 
 void TFrmDriveBuy::btnDeleteClick()
@@ -692,6 +752,10 @@ void TFrmDriveBuy::btnDeleteClick()
     applyState();
     if (!m_dm->HasInvoice()) {
         btnSearch->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (btnDelete->text() == kCancelCaption && text(*m_dm->cdsDriveBuy, "DVB_STATUS") != QLatin1String("O")) {
+        cancelNfe();
         return;
     }
     const Outcome r = RunConfirmed(
@@ -756,6 +820,10 @@ void TFrmDriveBuy::btnNfeClick()
 {
     if (m_dm->Editing())
         return;
+    if (btnNfe->text() == kPrintCaption) {
+        printNfe();
+        return;
+    }
     // The import's registrations work on the product module the registration shows.
     if (IsFormOpen<TFrmProduct>()) {
         MsgWarning(QStringLiteral("Feche o cadastro de produto antes de iniciar a importação do XML!"));
@@ -791,4 +859,201 @@ void TFrmDriveBuy::btnNfeClick()
     showAnswer(r);
     if (m_dm->Editing() && m_entry.ItemsImported)
         FocusControl(btnInserirItem);
+}
+
+bool TFrmDriveBuy::ownWithKey() const
+{
+    const ClientDataSet& h = *m_dm->cdsDriveBuy;
+    return m_dm->HasInvoice() && !m_dm->Editing() && !m_entry.OutsideDocument() && !text(h, "DVB_KEYACCESS").isEmpty() &&
+           text(h, "DVB_STATUS") != QLatin1String("C");
+}
+
+void TFrmDriveBuy::offerProcessing()
+{
+    if (!MsgConfirm(QStringLiteral("Deseja Processar NF-E ?")))
+        return;
+    const ClientDataSet& h = *m_dm->cdsDriveBuy;
+    m_dm->OpenInvoice(h.FieldByName(QStringLiteral("DVB_ID"))->asInteger(), h.FieldByName(QStringLiteral("COP_ID"))->asInteger());
+    if (!m_dm->HasInvoice())
+        return;
+    // A return names the documents it returns before it is sent.
+    const int finality = h.FieldByName(QStringLiteral("TPT_FINALITY"))->asInteger();
+    if ((finality == 3 || finality == 18) && m_dm->cdsInvoiceReturn->IsEmpty()) {
+        MsgWarning(QStringLiteral("Para emitir uma NF-e de Devolução de Entrada deve ser informado uma NF-e ou ECF de Saida!"));
+        btnEditClick();
+        if (m_dm->Editing()) {
+            pgcDados->setCurrentWidget(tsReturn);
+            btnIncluirRetClick();
+        }
+        return;
+    }
+    if (issueNfe())
+        MsgWarning(QStringLiteral("NF-E processada com sucesso!"));
+}
+
+bool TFrmDriveBuy::issueNfe()
+{
+    if (!DmConexao)
+        return false;
+    const ClientDataSet& h = *m_dm->cdsDriveBuy;
+    const int id = h.FieldByName(QStringLiteral("DVB_ID"))->asInteger();
+    const int company = h.FieldByName(QStringLiteral("COP_ID"))->asInteger();
+    QString justification;
+    if (text(h, "DVB_STATUS") == QLatin1String("O") && text(h, "COP_MODEEMISSION") == QLatin1String("SVCAN")) {
+        const EntryNfeDialogs& dialogs = CurrentEntryNfeDialogs();
+        if (dialogs.askText)
+            justification = dialogs.askText(this, QStringLiteral("Modo SVCAN"), QStringLiteral("Justificatva SVCAN"));
+        if (justification.isEmpty()) {
+            MsgWarning(QStringLiteral("A Emissão da NF-E em modo SCAN deve ser preenchido a Justificativa"));
+            return false;
+        }
+    }
+    const Outcome sent = EntryService(*m_dm)->IssueEntryNfe(company, justification);
+    edtCodigo->setText(QString::number(id));
+    showXml();
+    applyState();
+    if (!sent.ok()) {
+        showAnswer(sent);
+        return false;
+    }
+    if (!sent.message.isEmpty()) {
+        showAnswer(sent);
+        return false;
+    }
+    return true;
+}
+
+void TFrmDriveBuy::printNfe()
+{
+    const ClientDataSet& h = *m_dm->cdsDriveBuy;
+    const QString status = text(h, "DVB_STATUS");
+    if (status == QLatin1String("C")) {
+        MsgWarning(QStringLiteral("NF-E Cancelada! "));
+        return;
+    }
+    if (status == QLatin1String("N")) {
+        MsgWarning(QStringLiteral("NF-E Denegada! "));
+        return;
+    }
+    if (text(h, "DVB_NUMBERPROT").isEmpty() && !issueNfe())
+        return;
+    if (!m_dm->HasInvoice() || text(*m_dm->cdsDriveBuy, "DVB_NUMBERPROT").isEmpty()) {
+        MsgWarning(QStringLiteral("NF-e sem protocolo de transmisão"));
+        return;
+    }
+    const EntryNfeDialogs& dialogs = CurrentEntryNfeDialogs();
+    if (!dialogs.print) {
+        MsgWarning(QStringLiteral("Impressão da NF-e não disponível neste programa."));
+        return;
+    }
+    dialogs.print(this, *m_dm);
+}
+
+void TFrmDriveBuy::cancelNfe()
+{
+    if (!DmConexao)
+        return;
+    const std::unique_ptr<EntryNfeService> service = EntryService(*m_dm);
+    const Outcome checked = service->CancelEntryInvoice(QString(), {});
+    if (!checked.asks()) {
+        showAnswer(checked);
+        applyState();
+        return;
+    }
+    if (!MsgConfirm(checked.message))
+        return;
+    const EntryNfeDialogs& dialogs = CurrentEntryNfeDialogs();
+    const QString motive = dialogs.askText ? dialogs.askText(this, QStringLiteral("Motivo de Cancelamento"), QString()) : QString();
+    if (motive.isEmpty()) {
+        MsgInformation(QStringLiteral("NF-E não Cancelada, informe o motivo do Cancelamento !"));
+        return;
+    }
+    Confirmations yes;
+    yes.add(checked.message);
+    const Outcome cancelled = service->CancelEntryInvoice(motive, yes);
+    showXml();
+    applyState();
+    showAnswer(cancelled);
+    edtCodigo->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmDriveBuy::btnCCeClick()
+{
+    if (!m_dm->HasInvoice() || m_dm->Editing() || !DmConexao)
+        return;
+    if (btnNfe->text() != kPrintCaption || text(*m_dm->cdsDriveBuy, "DVB_NUMBERPROT").isEmpty()) {
+        MsgWarning(QStringLiteral("Só é possível fazer uma Carta de Correção após a NF-e já ter sido processada!"));
+        return;
+    }
+    const EntryNfeDialogs& dialogs = CurrentEntryNfeDialogs();
+    if (!dialogs.correctionLetter) {
+        MsgWarning(QStringLiteral("Carta de Correção não disponível neste programa."));
+        return;
+    }
+    dialogs.correctionLetter(this, *m_dm->cdsLetterCorretion, [this](const QString& fields, const QString& corrections) {
+        m_entry.SearchCompanyId = m_dm->cdsDriveBuy->FieldByName(QStringLiteral("COP_ID"))->asInteger();
+        const Outcome sent = EntryService(*m_dm)->SendCorrectionLetter(fields, corrections);
+        showXml();
+        applyState();
+        if (!sent.ok() || !sent.message.isEmpty())
+            showAnswer(sent);
+        if (!sent.ok() || !MsgConfirm(QStringLiteral("Deseja Visualizar a CC-e ? ")))
+            return false;
+        m_dm->cdsLetterCorretion->First();
+        return true;
+    });
+}
+
+void TFrmDriveBuy::TestServiceClick()
+{
+    if (!DmConexao)
+        return;
+    const ClientDataSet& h = *m_dm->cdsDriveBuy;
+    const int company = m_dm->HasInvoice() ? h.FieldByName(QStringLiteral("COP_ID"))->asInteger() : 0;
+    if (company == 0 || text(h, "COP_WEBENVIRON").isEmpty()) {
+        MsgWarning(QStringLiteral("Empresa não selecionada!"));
+        return;
+    }
+    showAnswer(EntryService(*m_dm)->TestNfeService(company));
+}
+
+void TFrmDriveBuy::dbgXmlDblClick()
+{
+    if (!m_dm->HasInvoice() || m_dm->Editing() || m_dm->cdsXmlBuy->IsEmpty())
+        return;
+    const ClientDataSet& h = *m_dm->cdsDriveBuy;
+    if (text(h, "DVB_NUMBERPROT").isEmpty())
+        return;
+    if (text(h, "DVB_STATUS") == QLatin1String("C")) {
+        MsgWarning(QStringLiteral("NF-E Cancelada! O XML não pode ser alterado."));
+        return;
+    }
+    if (!MsgConfirm(QStringLiteral("Deseja alterar o XML ?")))
+        return;
+    if (!AskSupervisorPassword(this, m_dm->Connection(), CurrentSession().user().login))
+        return;
+    m_xmlBefore = memXml->toPlainText();
+    m_xmlEditing = true;
+    memXml->setReadOnly(false);
+    memXml->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmDriveBuy::memXmlEnter()
+{
+    const QString typed = memXml->toPlainText();
+    m_xmlEditing = false;
+    memXml->setReadOnly(true);
+    if (typed != m_xmlBefore && DmConexao)
+        showAnswer(EntryService(*m_dm)->ReplaceEntryNfeXml(typed.toUtf8()));
+    m_xmlBefore.clear();
+    edtCodigo->setText(text(*m_dm->cdsDriveBuy, "DVB_ID"));
+    loadInvoice();
+}
+
+void TFrmDriveBuy::acPrintInvoiceExecute()
+{
+    if (!m_dm->HasInvoice() || m_dm->Editing())
+        return;
+    DriveBuyReport report(*m_dm);
+    PreviewReport(report.report(), this);
 }

@@ -7,7 +7,11 @@
 // (TFrmTypeBuy), the item buttons open the item editor (TFrmItemDriveBuy), the
 // referenced documents their dialog (TFrmInvoiceReturnBuy), "&Importar XML" imports
 // a supplier's NF-e (TFrmImportXml), "Gravar" posts through
-// DriveBuyPosting and the refused field takes the focus on its page. What is enabled,
+// DriveBuyPosting and the refused field takes the focus on its page. An own
+// invoice is offered for its entry NF-e after "Gravar"; once it has a key the
+// buttons become "&Imprimir" (sent first when it has no protocol yet, then the
+// DANFE) and "Canc. NF-&E", with "CC-E", "Testar Serviço" and the XML tab's
+// rewrite beside them (EntryNfeService, the dialogs of EntryNfeDialogs). What is enabled,
 // the captions and the status bar follow the invoice's dataset as it changes. Every
 // handler runs behind the form guard. Opened by the main menu; frees itself when
 // closed. UI thread only.
@@ -117,6 +121,9 @@ public:
     DBGrid* dbgXml;
     QPlainTextEdit* memXml;
     BitButton* btnNfe;
+    BitButton* btnCCe;
+    QAction* acTestService;
+    QAction* acPrintInvoice;
 
 public slots:
     void btnInsertClick() override;
@@ -136,6 +143,17 @@ public slots:
     // "&Importar XML": the supplier's NF-e chosen and validated in TFrmImportXml, then
     // handed over into a new outside invoice, left in edit for "Gravar".
     void btnNfeClick();
+    // "CC-E": the correction letter of an authorised own invoice.
+    void btnCCeClick();
+    // "Testar Serviço" of the item grid's pop-up menu.
+    void TestServiceClick();
+    // "Imprimir Nota" of the pop-up menu: the loaded invoice's printed form ppCompra
+    // in the preview (printer or PDF from there).
+    void acPrintInvoiceExecute();
+    // A double click or Enter on the XML grid: the authorised XML made editable
+    // behind the supervisor's password; Enter in the text stores or drops it.
+    void dbgXmlDblClick();
+    void memXmlEnter();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -163,10 +181,20 @@ private:
     QWidget* controlOf(const QString& field) const;
     void runItemEditor();
     void operationLeft();
+    // "Deseja Processar NF-E ?" after an own invoice is saved.
+    void offerProcessing();
+    // Sends the loaded own invoice's entry NF-e, asking the contingency's
+    // justification first; false when it was not authorised (the reason shown).
+    bool issueNfe();
+    void cancelNfe();
+    void printNfe();
+    bool ownWithKey() const;
 
     std::unique_ptr<TDmDriveBuy> m_dm;
     std::unique_ptr<ProductService> m_products;
     DriveBuyEntry m_entry;
     QHash<QWidget*, HeaderKind> m_codeEdits;
     bool m_applying = false;
+    QString m_xmlBefore;
+    bool m_xmlEditing = false;
 };
