@@ -265,6 +265,28 @@ TEST_F(IssuedActionsTest, AUsedNumberStaysToVoidAndAWaitingInvoiceIsAskedForNotV
     EXPECT_FALSE(column(waiting, "DVS_NUMBERPROT").isEmpty());
 }
 
+TEST_F(IssuedActionsTest, APausedServiceKeepsTheNumberToVoidWithItsReason)
+{
+    invoiceRow(80, 10, "P");
+    invoiceRow(81, 11, "O", "");
+    invoiceRow(82, 12, "P");
+    search();
+    bed->authority().addFault({SimFault::Kind::Pause108, QStringLiteral("number-voiding"), 1});
+    voidedList();
+    markAllVoided();
+    f->boxes().clear();
+    ASSERT_TRUE(f->press(QStringLiteral("btnInutil")));
+    ASSERT_EQ(f->boxes().texts().size(), 1);
+    EXPECT_TRUE(f->boxes().texts().first().startsWith(QStringLiteral(" [11] "))) << f->boxes().texts().first().toStdString();
+    EXPECT_EQ(voidedList(), QStringList{QStringLiteral("11 A INUTILIZAR")});
+    // Tried again once the service is back.
+    markAllVoided();
+    f->boxes().clear();
+    ASSERT_TRUE(f->press(QStringLiteral("btnInutil")));
+    EXPECT_EQ(f->boxes().texts(), QStringList{QStringLiteral("NF-e Inutilizada com sucesso!")});
+    EXPECT_EQ(voidedList(), QStringList{QStringLiteral("11 INUTILIZADA")});
+}
+
 TEST_F(IssuedActionsTest, AJumpInTheNumberingIsNamedAndNothingIsRecorded)
 {
     invoiceRow(80, 10, "P");
@@ -536,6 +558,25 @@ TEST_F(IssuedExportTest, ACancelledInvoiceGoesWithItsCancellationAndCounterSales
     EXPECT_EQ(value(QStringLiteral("SELECT ALM_STATUS FROM ALERTMESSAGE WHERE ALM_ID = 1")).toString(), QStringLiteral("I"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
     EXPECT_EQ(QDir(folder + QStringLiteral("/NFCE")).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(IssuedExportTest, AnArchiveThatCannotBeWrittenStopsBeforeTheMail)
+{
+    sentInvoice();
+    search();
+    f->tick(QStringLiteral("cbMarca"), true);
+    // A folder where the archive should go: the archive cannot be written.
+    const QString blocked = folder + QStringLiteral("/NFESAIDA_") + month + QStringLiteral(".zip");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    f->boxes().clear();
+    ASSERT_TRUE(f->press(QStringLiteral("btnSendEmail")));
+    ASSERT_EQ(f->boxes().texts().size(), 1);
+    EXPECT_TRUE(f->boxes().texts().first().startsWith(QStringLiteral("Não foi possível gravar o arquivo NFESAIDA_")))
+        << f->boxes().texts().first().toStdString();
+    EXPECT_TRUE(f->dialogs().isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT ALM_STATUS FROM ALERTMESSAGE WHERE ALM_ID = 1")).toString(), QStringLiteral("A"));
+    EXPECT_EQ(QDir(folder + QStringLiteral("/NFE")).entryList(QDir::Files), QStringList());
+    QDir(blocked).removeRecursively();
 }
 
 TEST_F(IssuedExportTest, AStartedCancellationAsksFirstAndNothingMarkedOpensNoMail)
