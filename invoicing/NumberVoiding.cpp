@@ -13,7 +13,10 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -51,30 +54,56 @@ NumberVoiding::NumberVoiding(TDmDriveSale& dm, TDmConexao& conexao)
 {
 }
 
+QString NumberVoiding::gapTooWide(const NumberGap& gap)
+{
+    if (gap.found - gap.expected <= kMaxExaminedGap)
+        return QString();
+    return QStringLiteral("A numeração das NF-e salta de %1 para %2 (%3 números): verifique a numeração. Nenhum "
+                          "número foi incluído para inutilização.")
+        .arg(gap.expected - 1)
+        .arg(gap.found)
+        .arg(gap.found - gap.expected);
+}
+
+int NumberVoiding::recordTaken(const std::vector<NumberGap>& gaps, int companyId, const VoidingModel& model)
+{
+    // The numbers have no index of their own: the runs are asked for together, so the
+    // invoices are read once for a block of runs rather than once a run.
+    constexpr size_t kBlock = 100;
+    int recorded = 0;
+    for (size_t at = 0; at < gaps.size(); at += kBlock) {
+        QStringList ranges;
+        QVariantMap params{{QStringLiteral("COP"), companyId}};
+        for (size_t i = at; i < std::min(at + kBlock, gaps.size()); ++i) {
+            ranges << QStringLiteral("DVS_NUMBER BETWEEN :A%1 AND :B%1").arg(i - at);
+            params.insert(QStringLiteral("A%1").arg(i - at), gaps[i].expected);
+            params.insert(QStringLiteral("B%1").arg(i - at), gaps[i].found - 1);
+        }
+        const DbResult taken = m_dm.Connection().query(
+            QStringLiteral("SELECT DISTINCT DVS_NUMBER FROM DRIVESALE WHERE COP_ID = :COP AND DVS_NUMBERPROT IS NULL "
+                           "AND (") +
+                ranges.join(QStringLiteral(" OR ")) + QStringLiteral(") ORDER BY DVS_NUMBER"),
+            params);
+        for (int r = 0; r < taken.rowCount(); ++r)
+            AddNumberToVoid(taken.value(r, 0).toInt(), companyId, model);
+        recorded += taken.rowCount();
+    }
+    return recorded;
+}
+
 OutcomeWith<int> NumberVoiding::CheckNumberGap(int& expected, int found, int companyId, const VoidingModel& model)
 {
     if (found <= expected) {
         ++expected;
         return {Outcome::Success(), 0};
     }
-    const int from = expected;
+    const NumberGap gap{expected, found};
     expected = found;
-    if (found - from > kMaxExaminedGap)
-        return {Outcome::Notice(QStringLiteral("A numeração das NF-e salta de %1 para %2 (%3 números): verifique a "
-                                               "numeração. Nenhum número foi incluído para inutilização.")
-                                    .arg(from - 1)
-                                    .arg(found)
-                                    .arg(found - from)),
-                0};
+    const QString tooWide = gapTooWide(gap);
+    if (!tooWide.isEmpty())
+        return {Outcome::Notice(tooWide), 0};
     try {
-        // One statement for the run: the numbers an invoice took without a protocol.
-        const DbResult taken = m_dm.Connection().query(
-            QStringLiteral("SELECT DISTINCT DVS_NUMBER FROM DRIVESALE WHERE DVS_NUMBER BETWEEN :N1 AND :N2 "
-                           "AND DVS_NUMBERPROT IS NULL AND COP_ID = :COP ORDER BY DVS_NUMBER"),
-            {{QStringLiteral("N1"), from}, {QStringLiteral("N2"), found - 1}, {QStringLiteral("COP"), companyId}});
-        for (int r = 0; r < taken.rowCount(); ++r)
-            AddNumberToVoid(taken.value(r, 0).toInt(), companyId, model);
-        return {Outcome::Success(), taken.rowCount()};
+        return {Outcome::Success(), recordTaken({gap}, companyId, model)};
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Erro ao verificar numeração NF-e: ") + FiscalErrorText(e));
         return {Outcome::Failure(QStringLiteral("Erro ao verificar a numeração das NF-e"), FiscalErrorText(e)), 0};
@@ -85,16 +114,21 @@ Outcome NumberVoiding::CheckNumberGaps(const std::vector<NumberGap>& gaps, const
                                        const VoidingModel& model)
 {
     const int companyId = companyCode(company);
-    if (companyId <= 0)
+    if (companyId <= 0 || gaps.empty())
         return Outcome::NothingToDo();
     QStringList notices;
+    std::vector<NumberGap> examined;
     for (const NumberGap& gap : gaps) {
-        int expected = gap.expected;
-        const OutcomeWith<int> checked = CheckNumberGap(expected, gap.found, companyId, model);
-        if (checked.failed())
-            return Outcome(checked);
-        if (!checked.message.isEmpty())
-            notices << checked.message;
+        if (const QString tooWide = gapTooWide(gap); !tooWide.isEmpty())
+            notices << tooWide;
+        else if (gap.found > gap.expected)
+            examined.push_back(gap);
+    }
+    try {
+        recordTaken(examined, companyId, model);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Erro ao verificar numeração NF-e: ") + FiscalErrorText(e));
+        return Outcome::Failure(QStringLiteral("Erro ao verificar a numeração das NF-e"), FiscalErrorText(e));
     }
     return notices.isEmpty() ? Outcome::Success() : Outcome::Notice(notices.join(QLatin1Char('\n')));
 }

@@ -66,6 +66,9 @@ public:
     Outcome VoidMarkedNumbers(const QString& company, const VoidingModel& fallback);
 
 private:
+    static QString gapTooWide(const NumberGap& gap);
+    // Records the numbers of the runs an invoice took without a protocol; their count.
+    int recordTaken(const std::vector<NumberGap>& gaps, int companyId, const VoidingModel& model);
     // Empty when the number may be voided, else why not.
     QString heldByWaitingInvoice(int number, int companyId, class NfeWebServices& ws);
 

@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -28,14 +30,41 @@ bool marked(const ClientDataSet& rows)
     return str(rows, QStringLiteral("X")) == QLatin1String("X");
 }
 
-// Throws with the file's reason.
+// Throws with the file's reason; a file left half written is removed (the folder is
+// emptied afterwards anyway, so no temporary name is needed).
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                     .arg(QFileInfo(path).fileName(), file.errorString())
-                                     .toStdString());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        QFile::remove(path);
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(QFileInfo(path).fileName(), reason).toStdString());
+    }
+}
+
+// The XML rows of the invoices, in their order of recording, fetched a block of keys
+// at a time.
+QHash<int, QList<PrintSaleDocument::XmlRow>> xmlRowsOf(DbConnection& db, const QList<int>& ids)
+{
+    constexpr int kBlock = 200;
+    QHash<int, QList<PrintSaleDocument::XmlRow>> rows;
+    for (int at = 0; at < ids.size(); at += kBlock) {
+        QStringList names;
+        QVariantMap params;
+        for (int i = at; i < std::min(at + kBlock, int(ids.size())); ++i) {
+            names << QStringLiteral(":I%1").arg(i - at);
+            params.insert(QStringLiteral("I%1").arg(i - at), ids[i]);
+        }
+        const DbResult found = db.query(QStringLiteral("SELECT DVS_ID, DVL_XML, DVL_STATUS FROM DRIVEXML WHERE DVS_ID IN (") +
+                                            names.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY DVS_ID, SYS_DATE"),
+                                        params);
+        for (int r = 0; r < found.rowCount(); ++r)
+            rows[found.value(r, 0).toInt()] << PrintSaleDocument::XmlRow{found.value(r, 1).toByteArray(),
+                                                                        found.value(r, 2).toString().trimmed()};
+    }
+    return rows;
 }
 
 void removeMatching(const QString& folder, const QStringList& patterns)
@@ -135,56 +164,60 @@ OutcomeWith<int> PeriodExport::ExportNfe(ClientDataSet& list, const PeriodExport
     const bool cancelled = o.nfeStatus == IssuedNfeStatus::Cancelled;
     if (o.nfeStatus != IssuedNfeStatus::Processed && !cancelled)
         return {Outcome::NothingToDo(), 0};
-    const int total = list.RecordCount();
-    int done = 0;
+    struct Marked {
+        int id, company;
+        QString key, number;
+    };
+    QList<Marked> rows;
+    ForEachListRow(list, [&] {
+        if (marked(list))
+            rows << Marked{list.FieldByName(QStringLiteral("Codigo"))->asInteger(),
+                           list.FieldByName(QStringLiteral("Empresa"))->asInteger(), str(list, QStringLiteral("Chave")),
+                           str(list, QStringLiteral("NF-E"))};
+    });
     int written = 0;
     const QString at = nfeFolder() + QLatin1Char('/');
     QString failure;
-    ForEachListRow(list, [&] {
-        ++done;
-        if (failure.isEmpty() && marked(list)) {
+    try {
+        QList<int> ids;
+        for (const Marked& m : rows)
+            ids << m.id;
+        const QHash<int, QList<PrintSaleDocument::XmlRow>> xml = xmlRowsOf(m_db, ids);
+        for (int n = 0; n < rows.size(); ++n) {
+            const Marked& m = rows[n];
             PrintSaleDocument doc;
             doc.kind = QStringLiteral("S");
-            doc.documentId = list.FieldByName(QStringLiteral("Codigo"))->asInteger();
-            doc.companyId = list.FieldByName(QStringLiteral("Empresa"))->asInteger();
-            doc.key = str(list, QStringLiteral("Chave"));
-            const QString number = str(list, QStringLiteral("NF-E"));
-            try {
-                const DbResult rows = m_db.query(QStringLiteral("SELECT DVL_XML, DVL_STATUS FROM DRIVEXML WHERE DVS_ID = "
-                                                                ":ID ORDER BY SYS_DATE"),
-                                                 {{QStringLiteral("ID"), doc.documentId}});
-                QByteArray cancellation;
-                for (int r = 0; r < rows.rowCount(); ++r) {
-                    const QByteArray xml = rows.value(r, 0).toByteArray();
-                    const QString status = rows.value(r, 1).toString().trimmed();
-                    doc.xmlRows << PrintSaleDocument::XmlRow{xml, status};
-                    if (status == QLatin1String("C") && xml.contains("procEventoNFe") && xml.contains("110111"))
-                        cancellation = xml;
-                }
-                const OutcomeWith<QByteArray> authorised = AuthorisedXmlOf(doc);
-                if (!authorised.ok()) {
-                    m_problems << QStringLiteral("NF-e %1: ").arg(number) + authorised.message;
-                } else {
-                    writeFile(at + doc.key + QStringLiteral("_Processado.XML"), authorised.value);
+            doc.documentId = m.id;
+            doc.companyId = m.company;
+            doc.key = m.key;
+            doc.xmlRows = xml.value(m.id);
+            QByteArray cancellation;
+            for (const PrintSaleDocument::XmlRow& row : doc.xmlRows)
+                if (row.status == QLatin1String("C") && row.xml.contains("procEventoNFe") && row.xml.contains("110111"))
+                    cancellation = row.xml;
+            const OutcomeWith<QByteArray> authorised = AuthorisedNfeProcOf(doc);
+            if (!authorised.ok()) {
+                m_problems << QStringLiteral("NF-e %1: ").arg(m.number) + authorised.message;
+            } else {
+                writeFile(at + doc.key + QStringLiteral("_Processado.XML"), authorised.value);
+                ++written;
+                if (cancelled && !cancellation.isEmpty()) {
+                    writeFile(at + doc.key + QStringLiteral("_Cancelado.XML"), cancellation);
                     ++written;
-                    if (cancelled && !cancellation.isEmpty()) {
-                        writeFile(at + doc.key + QStringLiteral("_Cancelado.XML"), cancellation);
-                        ++written;
-                    } else if (cancelled) {
-                        m_problems << QStringLiteral("NF-e %1: sem o XML do cancelamento").arg(number);
-                    }
-                    if (o.pdf)
-                        pdf({ExportPdfJob::Invoice, doc.documentId, doc.companyId, {},
-                             at + doc.key + (cancelled ? QStringLiteral("_Cancelado.PDF") : QStringLiteral("_Processado.PDF"))},
-                            QStringLiteral("NF-e ") + number);
+                } else if (cancelled) {
+                    m_problems << QStringLiteral("NF-e %1: sem o XML do cancelamento").arg(m.number);
                 }
-            } catch (const std::exception& e) {
-                failure = FiscalErrorText(e);
+                if (o.pdf)
+                    pdf({ExportPdfJob::Invoice, doc.documentId, doc.companyId, {},
+                         at + doc.key + (cancelled ? QStringLiteral("_Cancelado.PDF") : QStringLiteral("_Processado.PDF"))},
+                        QStringLiteral("NF-e ") + m.number);
             }
+            if (m_progress)
+                m_progress(n + 1, int(rows.size()));
         }
-        if (m_progress)
-            m_progress(done, total);
-    });
+    } catch (const std::exception& e) {
+        failure = FiscalErrorText(e);
+    }
     if (!failure.isEmpty())
         return {Outcome::Failure(QStringLiteral("Erro ao exportar as NF-e."), failure), written};
     if (o.zip && written > 0) {
