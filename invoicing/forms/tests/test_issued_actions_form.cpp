@@ -16,6 +16,7 @@
 #include "invoicing/DriveSaleEvents.h"
 #include "invoicing/DriveSaleNfeService.h"
 #include "invoicing/PeriodExport.h"
+#include "invoicing/PrintSaleDocument.h"
 #include "invoicing/forms/InvoicingForms.h"
 #include "invoicing/forms/IssuedDocumentPrints.h"
 #include "invoicing/forms/TFrmNfeEmitidaSaida.h"
@@ -155,6 +156,13 @@ protected:
         for (rows.First(); !rows.Eof(); rows.Next())
             if (rows.FieldByName(QStringLiteral("X"))->asString().trimmed().isEmpty())
                 QTest::keyClick(window()->dbgInutilizada, Qt::Key_Space);
+    }
+
+    static QString ElementOf(const QByteArray& xml, const char* tag)
+    {
+        const QByteArray open = QByteArray("<") + tag + '>';
+        const qsizetype at = xml.indexOf(open);
+        return QString::fromUtf8(xml.mid(at + open.size(), xml.indexOf(QByteArray("</") + tag + '>', at) - at - open.size()));
     }
 
     QString work, data;
@@ -324,6 +332,48 @@ TEST_F(IssuedActionsTest, ThePrintedFormsOfTheMarkedInvoicesAreSavedAsPdf)
     const PdfText pdf = ReadPdfText(folder + QStringLiteral("/10.PDF"));
     EXPECT_TRUE(pdf.inOrder({QStringLiteral("DANFE"), QStringLiteral("ANA PEREIRA"), QStringLiteral("ARROZ TIPO 1 5KG")}))
         << pdf.allLines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(IssuedActionsTest, TheExportsReadingOfTheAuthorisedXmlAgreesWithThePrintsReading)
+{
+    const int id = sentInvoice();
+    const QString key = column(id, "DVS_KEYACCESS");
+    const QByteArray proc =
+        value(QStringLiteral("SELECT DVL_XML FROM DRIVEXML WHERE DVS_ID = :ID AND DVL_STATUS = 'P'"), {{QStringLiteral("ID"), id}})
+            .toByteArray();
+    const QString digest = ElementOf(proc, "digVal");
+    QByteArray otherDigest = proc;
+    otherDigest.replace(("<digVal>" + digest + "</digVal>").toUtf8(), "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal>");
+    QByteArray denied = proc;
+    denied.replace("<cStat>100</cStat>", "<cStat>110</cStat>");
+    QByteArray noProtocol = proc.left(proc.indexOf("<protNFe")) + "</nfeProc>";
+    const struct {
+        const char* what;
+        QByteArray xml;
+        QString key;
+        bool accepted;
+    } cases[] = {
+        {"the authorised nfeProc", proc, key, true},
+        {"another invoice's", proc, OtherKey(), false},
+        {"a protocol of another signature", otherDigest, key, false},
+        {"a denial", denied, key, false},
+        {"no protocol", noProtocol, key, false},
+        {"not an nfeProc", QByteArray("<NFe/>"), key, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintSaleDocument doc;
+        doc.kind = QStringLiteral("S");
+        doc.key = c.key;
+        doc.xmlRows << PrintSaleDocument::XmlRow{c.xml, QStringLiteral("P")};
+        const OutcomeWith<QByteArray> printed = AuthorisedXmlOf(doc);
+        const OutcomeWith<QByteArray> exported = AuthorisedNfeProcOf(doc);
+        EXPECT_EQ(printed.ok(), c.accepted) << printed.text().toStdString();
+        EXPECT_EQ(exported.ok(), c.accepted) << exported.text().toStdString();
+        if (!c.accepted && !printed.ok() && c.xml.contains("nfeProc")) {
+            EXPECT_EQ(exported.message, printed.message);
+        }
+    }
 }
 
 TEST_F(IssuedActionsTest, TheFiltersSearchesFillTheirCodes)
