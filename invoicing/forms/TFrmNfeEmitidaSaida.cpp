@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -241,10 +242,10 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
                     {"btnPeoId", &TFrmNfeEmitidaSaida::searchCustomer},
                     {"btnTypeOperation", &TFrmNfeEmitidaSaida::searchTypeOperation}};
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(QStringLiteral("..."), pnConsulta);
+        auto* b = new BitButton(QString(), pnConsulta);
         b->setObjectName(QString::fromLatin1(searches[i].name));
+        b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMaximumWidth(30);
         grid->addWidget(b, i, 2);
         ConnectGuarded(b, &QPushButton::clicked, this, searches[i].search);
     }
