@@ -151,6 +151,19 @@ Outcome PeriodExport::zip(const QString& folder, const QString& name)
     return Outcome::Success();
 }
 
+OutcomeWith<int> PeriodExport::finish(const QString& failure, int written, const PeriodExportOptions& o,
+                                      const QString& folder, const QString& what, const QString& archive)
+{
+    if (!failure.isEmpty())
+        return {Outcome::Failure(QStringLiteral("Erro ao exportar as %1.").arg(what), failure), written};
+    if (o.zip && written > 0) {
+        const Outcome zipped = zip(folder, archive + ExportMonth(o.issueFrom, o.exitFrom) + QStringLiteral(".zip"));
+        if (zipped.failed())
+            return {zipped, written};
+    }
+    return {Outcome::Success(QStringLiteral("%1 Exportada com sucesso [ %2 ]").arg(what).arg(written)), written};
+}
+
 OutcomeWith<int> PeriodExport::ExportNfe(ClientDataSet& list, const PeriodExportOptions& o,
                                         const Confirmations& answers)
 {
@@ -218,15 +231,7 @@ OutcomeWith<int> PeriodExport::ExportNfe(ClientDataSet& list, const PeriodExport
     } catch (const std::exception& e) {
         failure = FiscalErrorText(e);
     }
-    if (!failure.isEmpty())
-        return {Outcome::Failure(QStringLiteral("Erro ao exportar as NF-e."), failure), written};
-    if (o.zip && written > 0) {
-        const Outcome zipped = zip(nfeFolder(), QStringLiteral("NFESAIDA_") + ExportMonth(o.issueFrom, o.exitFrom) +
-                                                    QStringLiteral(".zip"));
-        if (zipped.failed())
-            return {zipped, written};
-    }
-    return {Outcome::Success(QStringLiteral("NF-e Exportada com sucesso [ %1 ]").arg(written)), written};
+    return finish(failure, written, o, nfeFolder(), QStringLiteral("NF-e"), QStringLiteral("NFESAIDA_"));
 }
 
 OutcomeWith<int> PeriodExport::ExportCounterSales(ClientDataSet& list, const PeriodExportOptions& o)
@@ -270,15 +275,7 @@ OutcomeWith<int> PeriodExport::ExportCounterSales(ClientDataSet& list, const Per
         if (m_progress)
             m_progress(done, total);
     });
-    if (!failure.isEmpty())
-        return {Outcome::Failure(QStringLiteral("Erro ao exportar as NFC-e."), failure), written};
-    if (o.zip && written > 0) {
-        const Outcome zipped = zip(nfceFolder(), QStringLiteral("NFCESAIDA_") + ExportMonth(o.issueFrom, o.exitFrom) +
-                                                     QStringLiteral(".zip"));
-        if (zipped.failed())
-            return {zipped, written};
-    }
-    return {Outcome::Success(QStringLiteral("NFC-e Exportada com sucesso [ %1 ]").arg(written)), written};
+    return finish(failure, written, o, nfceFolder(), QStringLiteral("NFC-e"), QStringLiteral("NFCESAIDA_"));
 }
 
 Outcome PeriodExport::MarkNoticeDone()

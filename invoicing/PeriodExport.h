@@ -84,6 +84,10 @@ public:
 private:
     void pdf(const ExportPdfJob& job, const QString& what);
     Outcome zip(const QString& folder, const QString& name);
+    // The list's outcome: the failure, or the archive "<archive>mmyyyy.zip" of the
+    // folder when asked and the count.
+    OutcomeWith<int> finish(const QString& failure, int written, const PeriodExportOptions& options,
+                            const QString& folder, const QString& what, const QString& archive);
 
     DbConnection& m_db;
     QString m_folder;

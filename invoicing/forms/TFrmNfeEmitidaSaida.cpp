@@ -697,37 +697,36 @@ void TFrmNfeEmitidaSaida::AlterarStatusNFe1Click()
     btnSeachClick();
 }
 
+void TFrmNfeEmitidaSaida::searchCode(const QString& caption, int kind, const SearchFilters& filters, QLineEdit* code,
+                                     QLineEdit* description, const QString& sql)
+{
+    const QVariantMap row = RunSearchDialog(this, caption, kind, filters);
+    if (!row.isEmpty()) {
+        code->setText(row.value(QStringLiteral("Codigo")).toString());
+        describe(code, description, sql);
+    }
+    code->setFocus(Qt::OtherFocusReason);
+}
+
 void TFrmNfeEmitidaSaida::searchCompany()
 {
-    const QVariantMap row = RunSearchDialog(this, QStringLiteral("Consulta Empresa"), skCompany);
-    if (!row.isEmpty()) {
-        edtEmpId->setText(row.value(QStringLiteral("Codigo")).toString());
-        describe(edtEmpId, edtDescEmp, QStringLiteral("SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"));
-    }
-    edtEmpId->setFocus(Qt::OtherFocusReason);
+    searchCode(QStringLiteral("Consulta Empresa"), skCompany, {}, edtEmpId, edtDescEmp,
+               QStringLiteral("SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"));
 }
 
 void TFrmNfeEmitidaSaida::searchCustomer()
 {
-    const QVariantMap row = RunSearchDialog(this, QStringLiteral("Consulta Clientes"), skPeople);
-    if (!row.isEmpty()) {
-        edtCodigo->setText(row.value(QStringLiteral("Codigo")).toString());
-        describe(edtCodigo, edtPessoaDesc, QStringLiteral("SELECT PEO_NAME FROM PEOPLE WHERE PEO_ID = :ID"));
-    }
-    edtCodigo->setFocus(Qt::OtherFocusReason);
+    searchCode(QStringLiteral("Consulta Clientes"), skPeople, {}, edtCodigo, edtPessoaDesc,
+               QStringLiteral("SELECT PEO_NAME FROM PEOPLE WHERE PEO_ID = :ID"));
 }
 
 void TFrmNfeEmitidaSaida::searchTypeOperation()
 {
     SearchFilters filters;
     filters.KeyFilter = QStringLiteral("-1,2");
-    const QVariantMap row = RunSearchDialog(this, QStringLiteral("Consulta Tipo de Operação"), skTypeOperation, filters);
-    if (!row.isEmpty()) {
-        edtCodTypeOperation->setText(row.value(QStringLiteral("Codigo")).toString());
-        describe(edtCodTypeOperation, edtTypeOperationDesc,
-                 QStringLiteral("SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID AND TPT_STATUS = 'A'"));
-    }
-    edtCodTypeOperation->setFocus(Qt::OtherFocusReason);
+    searchCode(QStringLiteral("Consulta Tipo de Operação"), skTypeOperation, filters, edtCodTypeOperation,
+               edtTypeOperationDesc,
+               QStringLiteral("SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID AND TPT_STATUS = 'A'"));
 }
 
 void TFrmNfeEmitidaSaida::DefinirColunas1Click()

@@ -31,6 +31,7 @@ class QProgressBar;
 class QRadioButton;
 class QTabWidget;
 class SqlProvider;
+struct SearchFilters;
 class SqlQuery;
 class TDmDriveSale;
 
@@ -144,6 +145,8 @@ private:
     void updateMarkedInfo();
     void updateMarkedInfoNfce();
     void describe(QLineEdit* code, QLineEdit* description, const QString& sql);
+    void searchCode(const QString& caption, int kind, const SearchFilters& filters, QLineEdit* code,
+                    QLineEdit* description, const QString& sql);
     VoidingModel currentModel() const;
     void progress(int done, int total);
 

@@ -7,7 +7,6 @@
 
 #include "core/base/Config.h"
 #include "core/base/testsupport/TrustedMailServer.h"
-#include "core/conexao/SecretProtection.h"
 #include "core/conexao/TDmConexao.h"
 #include "core/forms/testsupport/FormDriver.h"
 #include "core/maintenanceforms/TFrmSendEmail.h"
@@ -400,11 +399,7 @@ protected:
         out = TestEnv::newDir(QStringLiteral("smtp-out"));
         server = StartTrustedMailServer(out);
         ASSERT_TRUE(server && server->started()) << (server ? server->errors().toStdString() : std::string());
-        exec(QStringLiteral("UPDATE COMPANY SET COP_EMAIL = 'loja@exemplo.com.br', COP_USEREMAIL = 'loja@exemplo.com.br', "
-                            "COP_PASSWORDEMAIL = :PASSWORD, COP_HOSTEMAIL = '127.0.0.1', COP_PORTEMAIL = :PORT, "
-                            "COP_AUTHSECURITY = 'N', COP_AUTHTSL = 'N'"),
-             {{QStringLiteral("PASSWORD"), ProtectSecret(QStringLiteral("Mail-S3nha"))},
-              {QStringLiteral("PORT"), QString::number(server->port())}});
+        pointMailAt(server->port());
         exec(QStringLiteral("INSERT INTO COUNTER (COU_ID, CIT_ID, COP_ID, COU_NAME, COU_EMAIL, COU_STATUS) "
                             "VALUES (1, 1, 1, 'CONTABIL', 'contador@exemplo.com.br', 'A')"));
         exec(QStringLiteral("INSERT INTO ALERTMESSAGE (ALM_ID, ALM_NAME, ALM_STATUS) VALUES (1, 'DRIVESALE', 'A')"));
