@@ -407,16 +407,7 @@ protected:
         month = QDate::currentDate().toString(QStringLiteral("MMyyyy"));
     }
 
-    QList<QJsonObject> mails() const
-    {
-        QList<QJsonObject> found;
-        for (const QString& name : QDir(out).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-            QFile file(out + QLatin1Char('/') + name);
-            file.open(QIODevice::ReadOnly);
-            found << QJsonDocument::fromJson(file.readAll()).object();
-        }
-        return found;
-    }
+    QList<QJsonObject> mails() const { return ReceivedMails(out); }
 
     // A cancelled invoice: sent, then cancelled at the authority.
     int cancelledInvoice()

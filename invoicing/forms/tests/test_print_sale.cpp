@@ -193,16 +193,7 @@ protected:
         pointMailAt(server->port());
         folder = MailFolderOf(QDate::currentDate());
     }
-    QList<QJsonObject> mails() const
-    {
-        QList<QJsonObject> found;
-        for (const QString& name : QDir(out).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-            QFile file(out + QLatin1Char('/') + name);
-            file.open(QIODevice::ReadOnly);
-            found << QJsonDocument::fromJson(file.readAll()).object();
-        }
-        return found;
-    }
+    QList<QJsonObject> mails() const { return ReceivedMails(out); }
     QString out;
     QString folder;
     std::unique_ptr<LocalServer> server;
