@@ -126,6 +126,86 @@ OutcomeWith<QByteArray> AuthorisedXmlOf(const PrintSaleDocument& document)
     return {Outcome::Refusal(QString(), why.isEmpty() ? none + QLatin1Char('.') : none + QStringLiteral(": ") + why)};
 }
 
+namespace {
+
+// What one pass over an nfeProc reads: the document's key, model and signature
+// digest, and its protocol's key, number, digest and status.
+struct NfeProcFacts {
+    QString key, model, digest;
+    QString protocolKey, nProt, digVal, cStat, xMotivo;
+};
+
+// The text of the first <tag>...</tag> at or after `from` (the stored documents are
+// written without prefixes); empty when there is none.
+QString ElementText(const QByteArray& xml, const char* tag, qsizetype from = 0)
+{
+    const QByteArray open = QByteArray("<") + tag + '>';
+    const qsizetype start = xml.indexOf(open, from);
+    if (start < 0)
+        return QString();
+    const qsizetype stop = xml.indexOf(QByteArray("</") + tag + '>', start);
+    if (stop < 0)
+        return QString();
+    return QString::fromUtf8(xml.mid(start + open.size(), stop - start - open.size())).trimmed();
+}
+
+NfeProcFacts ReadNfeProcFacts(const QByteArray& xml)
+{
+    NfeProcFacts f;
+    const QByteArray text = xml.trimmed();
+    const qsizetype info = text.indexOf("<infNFe ");
+    if (!text.contains("<nfeProc") || !text.endsWith("</nfeProc>") || info < 0)
+        throw FiscalError(FiscalErrorKind::DocumentInvalid, QStringLiteral("O XML não é de uma NF-e autorizada."));
+    const qsizetype id = text.indexOf("Id=\"NFe", info);
+    const qsizetype tagEnd = text.indexOf('>', info);
+    if (id < 0 || id > tagEnd)
+        throw FiscalError(FiscalErrorKind::DocumentInvalid, QStringLiteral("O XML não é de uma NF-e autorizada."));
+    f.key = QString::fromLatin1(text.mid(id + 7, 44));
+    f.model = ElementText(text, "mod", info);
+    f.digest = ElementText(text, "DigestValue", info);
+    const qsizetype protocol = text.indexOf("<infProt", info);
+    if (protocol >= 0) {
+        f.protocolKey = ElementText(text, "chNFe", protocol);
+        f.nProt = ElementText(text, "nProt", protocol);
+        f.digVal = ElementText(text, "digVal", protocol);
+        f.cStat = ElementText(text, "cStat", protocol);
+        f.xMotivo = ElementText(text, "xMotivo", protocol);
+    }
+    return f;
+}
+
+} // namespace
+
+OutcomeWith<QByteArray> AuthorisedNfeProcOf(const PrintSaleDocument& document)
+{
+    QString why;
+    for (const PrintSaleDocument::XmlRow& row : document.xmlRows) {
+        if (row.status.compare(QLatin1String("P"), Qt::CaseInsensitive) != 0)
+            continue;
+        try {
+            const NfeProcFacts f = ReadNfeProcFacts(row.xml);
+            if (f.model != QLatin1String("55"))
+                why = QStringLiteral("O XML não é de uma NF-e (modelo 55).");
+            else if (f.nProt.isEmpty())
+                why = QStringLiteral("O XML da NF-e não traz o protocolo de autorização de uso.");
+            else if (f.protocolKey != f.key)
+                why = QStringLiteral("O protocolo do XML é de outra NF-e (chave %1).").arg(f.protocolKey);
+            else if (f.digVal.isEmpty() || f.digVal != f.digest)
+                why = QStringLiteral("O protocolo do XML não confere com a assinatura da NF-e.");
+            else if (f.cStat != QLatin1String("100") && f.cStat != QLatin1String("150"))
+                why = QStringLiteral("A NF-e não tem autorização de uso (%1 - %2).").arg(f.cStat, f.xMotivo);
+            else if (f.key != document.key)
+                why = QStringLiteral("O XML autorizado guardado é de outra NF-e (chave %1).").arg(f.key);
+            else
+                return {Outcome::Success(), row.xml};
+        } catch (const FiscalError& e) {
+            why = e.message();
+        }
+    }
+    const QString none = QStringLiteral("NF-e sem XML autorizado para imprimir");
+    return {Outcome::Refusal(QString(), why.isEmpty() ? none + QLatin1Char('.') : none + QStringLiteral(": ") + why)};
+}
+
 QString DocumentXmlName(const QString& key)
 {
     return key + QStringLiteral(".XML");

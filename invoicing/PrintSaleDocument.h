@@ -47,6 +47,11 @@ PrintSaleDocument ReadManifestDocument(ClientDataSet& manifest, ClientDataSet& x
 // signature's digest). Never an event or a row set aside. Refused, naming why, when
 // there is none.
 OutcomeWith<QByteArray> AuthorisedXmlOf(const PrintSaleDocument& document);
+// The same choice for a sales or purchase-side NF-e, each row read in one pass
+// without building the document (for the export of many invoices): a model 55
+// nfeProc whose protocol carries a number and authorises (100, 150) this key and
+// this signature's digest.
+OutcomeWith<QByteArray> AuthorisedNfeProcOf(const PrintSaleDocument& document);
 
 // The mailed files: "<key>.XML", "<key>.PDF", "<number><n>_CCE.XML" / ".PDF".
 QString DocumentXmlName(const QString& key);

@@ -11,7 +11,7 @@ PACKAGES=(
   libssl-dev libxml2-dev libxmlsec1-dev libcurl4-openssl-dev libzip-dev zlib1g-dev
   libxlsxwriter-dev libfreexl-dev python3-xlwt python3-openpyxl
   libzint-dev poppler-utils zbar-tools
-  python3 python3-aiosmtpd python3-pyftpdlib openssl curl unzip
+  python3 python3-aiosmtpd python3-pyftpdlib openssl curl unzip zip
   xmlsec1 libxml2-utils softhsm2 opensc
   xvfb xauth
 )

@@ -14,6 +14,13 @@
 #include "invoicing/TDmDriveSale.h"
 #include "invoicing/forms/BrowserLookups.h"
 #include "invoicing/forms/IssuedDocumentList.h"
+#include "invoicing/forms/IssuedDocumentPrints.h"
+#include "invoicing/PeriodExport.h"
+#include "core/maintenanceforms/TFrmSendEmail.h"
+#include "core/maintenance/EmailComposer.h"
+#include "core/search/SearchKinds.h"
+#include "core/searchforms/TFrmSearch.h"
+#include "platform/report/ReportError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSetChain.h"
@@ -35,8 +42,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDir>
+#include <QInputDialog>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -128,7 +141,16 @@ DBDateEdit* dateEdit(QWidget* parent, const char* name)
     return d;
 }
 
+const char* const kVoidedColumns[][2] = {
+    {"X", " X "}, {"DVS_NUMBER", "Venda"}, {"NFI_SERIE", "Série"}, {"NFI_MODEL", "Modelo"}, {"STATUS", "Status"},
+};
+
 const QString kGridName = QStringLiteral("GRIDCONSULTSALE");
+
+QString fieldText(ClientDataSet& rows, const char* name)
+{
+    return rows.FieldByName(QString::fromLatin1(name))->asString().trimmed();
+}
 
 } // namespace
 
@@ -183,6 +205,8 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
     : TFrmPadrao(parent)
     , m_dm(std::make_unique<TDmDriveSale>(CurrentSession().connection()))
 {
+    if (DmConexao)
+        m_voiding = std::make_unique<NumberVoiding>(*m_dm, *DmConexao);
     setObjectName(QStringLiteral("FrmNfeEmitidaSaida"));
     setWindowTitle(QStringLiteral("Mov. Saída  -> NF-e / NFC-e"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -192,6 +216,7 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
                                   PointSaleDocumentsSql({}, noParams), sqqSaleEcf, dspSaleEcf);
     m_nfeSource = new DataSource(this, m_dm->cdsConsultSale);
     m_ecfSource = new DataSource(this, cdsSaleEcf);
+    m_voidedSource = new DataSource(this, m_dm->cdsNfInutilized);
 
     auto* layout = new QVBoxLayout(pnDados);
     auto* pnConsulta = new QWidget(pnDados);
@@ -210,8 +235,22 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
         grid->addWidget(new QLabel(QString::fromUtf8(label), pnConsulta), row, 0);
         code->setMaximumWidth(90);
         grid->addWidget(code, row, 1);
-        grid->addWidget(description, row, 2, 1, 3);
+        grid->addWidget(description, row, 3, 1, 2);
         ++row;
+    }
+    const struct {
+        const char* name;
+        void (TFrmNfeEmitidaSaida::*search)();
+    } searches[] = {{"btnIdCompany", &TFrmNfeEmitidaSaida::searchCompany},
+                    {"btnPeoId", &TFrmNfeEmitidaSaida::searchCustomer},
+                    {"btnTypeOperation", &TFrmNfeEmitidaSaida::searchTypeOperation}};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new BitButton(QString(), pnConsulta);
+        b->setObjectName(QString::fromLatin1(searches[i].name));
+        b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        b->setFocusPolicy(Qt::NoFocus);
+        grid->addWidget(b, i, 2);
+        ConnectGuarded(b, &QPushButton::clicked, this, searches[i].search);
     }
 
     auto* issue = new QGroupBox(QStringLiteral("  Emissão "), pnConsulta);
@@ -255,6 +294,20 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
     grid->addWidget(exit, row, 2);
     grid->addWidget(nfe, row, 3);
     grid->addWidget(ecf, row, 4);
+    cbXmlZip = new QCheckBox(QStringLiteral("Compactado"), pnConsulta);
+    cbXmlZip->setObjectName(QStringLiteral("cbXmlZip"));
+    cbXmlZip->setChecked(true);
+    cbPdf = new QCheckBox(QStringLiteral("PDF"), pnConsulta);
+    cbPdf->setObjectName(QStringLiteral("cbPdf"));
+    cbPrint = new QCheckBox(QStringLiteral("Imprimir"), pnConsulta);
+    cbPrint->setObjectName(QStringLiteral("cbPrint"));
+    cbPrint->setChecked(true);
+    cbPrint->setVisible(false);
+    auto* options = new QHBoxLayout;
+    options->addWidget(cbXmlZip);
+    options->addWidget(cbPdf);
+    options->addStretch(1);
+    grid->addLayout(options, row + 1, 0, 1, 5);
     layout->addWidget(pnConsulta);
 
     pgcConsult = new QTabWidget(pnDados);
@@ -266,6 +319,15 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
     pgcConsult->addTab(tsNfe, QStringLiteral("NF-E"));
     pgcConsult->addTab(tsNfce, QStringLiteral("NFC-E / Sat "));
     layout->addWidget(pgcConsult, 1);
+    pgcNfe = new QTabWidget(tsNfe);
+    pgcNfe->setObjectName(QStringLiteral("pgcNfe"));
+    (new QVBoxLayout(tsNfe))->addWidget(pgcNfe);
+    tsDados = new QWidget(pgcNfe);
+    tsDados->setObjectName(QStringLiteral("tsDados"));
+    tsInutilizada = new QWidget(pgcNfe);
+    tsInutilizada->setObjectName(QStringLiteral("tsInutilizada"));
+    pgcNfe->addTab(tsDados, QStringLiteral("Dados"));
+    pgcNfe->addTab(tsInutilizada, QStringLiteral("NF-e Inutilizada(s)"));
 
     const auto page = [this](QWidget* tab, DBGrid*& g, const char* gridName, DataSource* source, QWidget*& panel,
                              const char* panelName, QLabel*& totals, const char* totalsName, QLabel*& marked,
@@ -292,7 +354,7 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
         ConnectGuarded(g, &QAbstractItemView::doubleClicked, this, [this, self] { toggle(self); });
         ConnectGuarded(g, &DBGrid::titleClicked, this, [self](int column) { SortOnTitleClick(self, column); });
     };
-    page(tsNfe, dbgConsultSale, "dbgConsultSale", m_nfeSource, pnTotalNfe, "pnTotalNfe", lblTotalizadorNfe,
+    page(tsDados, dbgConsultSale, "dbgConsultSale", m_nfeSource, pnTotalNfe, "pnTotalNfe", lblTotalizadorNfe,
          "lblTotalizadorNfe", lblQtde, "lblQtde");
     page(tsNfce, dbgConsultEcf, "dbgConsultEcf", m_ecfSource, pnTotalNfce, "pnTotalNfce", lblTotalNfce,
          "lblTotalNfce", lblQtdeNfce, "lblQtdeNfce");
@@ -315,7 +377,40 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
     dbgConsultSale->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgConsultSale, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmConsultSale->popup(dbgConsultSale->mapToGlobal(at)); });
+    QAction* columns = pmConsultSale->addAction(QStringLiteral("Definir Colunas"));
+    columns->setObjectName(QStringLiteral("DefinirColunas1"));
+    ConnectGuarded(columns, &QAction::triggered, this, &TFrmNfeEmitidaSaida::DefinirColunas1Click);
     dbgConsultSale->setColumns(columnsOf(kNfeColumns, int(std::size(kNfeColumns))));
+
+    dbgInutilizada = new DBGrid(tsInutilizada);
+    dbgInutilizada->setObjectName(QStringLiteral("dbgInutilizada"));
+    dbgInutilizada->setDataSource(m_voidedSource);
+    dbgInutilizada->setSortOnTitleClick(false);
+    dbgInutilizada->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgInutilizada->installEventFilter(this);
+    dbgInutilizada->setColumns(columnsOf(kVoidedColumns, int(std::size(kVoidedColumns))));
+    (new QVBoxLayout(tsInutilizada))->addWidget(dbgInutilizada);
+    ConnectGuarded(dbgInutilizada, &QAbstractItemView::doubleClicked, this, [this] {
+        // With "Marca Todos" ticked a double click always marks.
+        ClientDataSet& rows = *m_dm->cdsNfInutilized;
+        if (rows.Active() && !rows.IsEmpty() && cbMarca->isChecked()) {
+            rows.Edit();
+            rows.FieldByName(QStringLiteral("X"))->setAsString(QString());
+            rows.Post();
+        }
+        toggle(dbgInutilizada);
+    });
+    ConnectGuarded(dbgInutilizada, &DBGrid::titleClicked, this,
+                   [this](int column) { SortOnTitleClick(dbgInutilizada, column); });
+    pmInutilizada = new QMenu(this);
+    pmInutilizada->setObjectName(QStringLiteral("pmInutilizada"));
+    QAction* addNumber = pmInutilizada->addAction(QStringLiteral("Adicionar NF-e"));
+    addNumber->setObjectName(QStringLiteral("AdicionarNFe1"));
+    ConnectGuarded(addNumber, &QAction::triggered, this, &TFrmNfeEmitidaSaida::AdicionarNFe1Click);
+    dbgInutilizada->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbgInutilizada, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmInutilizada->popup(dbgInutilizada->mapToGlobal(at)); });
+    ConnectGuarded(pgcNfe, &QTabWidget::currentChanged, this, [this] { LoadVoidedNumbers(); });
     dbgConsultEcf->setColumns(columnsOf(kEcfColumns, int(std::size(kEcfColumns))));
     pnTotalNfce->setVisible(false);
 
@@ -323,9 +418,19 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
     btnImprimir = addButton(QStringLiteral("btnImprimir"), QStringLiteral("Im&primir"));
     BitBtn1 = addButton(QStringLiteral("BitBtn1"), QStringLiteral("Rec. &XML"));
     ConnectGuarded(BitBtn1, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::BitBtn1Click);
+    btnNfe = addButton(QStringLiteral("btnNfe"), QStringLiteral("&Danfe"));
+    btnNfe->setToolTip(QStringLiteral("Imprimir &Danfe"));
+    btnSendEmail = addButton(QStringLiteral("btnSendEmail"), QStringLiteral("Enviar E-mail"));
+    btnInutil = addButton(QStringLiteral("btnInutil"), QStringLiteral("Inutilizar"));
+    gProcess = new QProgressBar(this);
+    gProcess->setObjectName(QStringLiteral("gProcess"));
+    gProcess->setVisible(false);
     cbMarca = new QCheckBox(QStringLiteral("Marcar Todos"), this);
     cbMarca->setObjectName(QStringLiteral("cbMarca"));
-    layout->addWidget(cbMarca);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(cbMarca);
+    bottom->addWidget(gProcess, 1);
+    layout->addLayout(bottom);
 
     // The filter's refusals name the field each code edit holds.
     const QList<QPair<QLineEdit*, const char*>> fields{{edtEmpId, "COP_ID"},   {edtCodigo, "PEO_ID"},
@@ -337,6 +442,9 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
         code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), code));
     ConnectGuarded(btnSeach, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::btnSeachClick);
     ConnectGuarded(btnImprimir, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::btnImprimirClick);
+    ConnectGuarded(btnNfe, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::btnNfeClick);
+    ConnectGuarded(btnSendEmail, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::btnSendEmailClick);
+    ConnectGuarded(btnInutil, &QPushButton::clicked, this, &TFrmNfeEmitidaSaida::btnInutilClick);
     ConnectGuarded(cbMarca, &QCheckBox::clicked, this, &TFrmNfeEmitidaSaida::cbMarcaClick);
     connect(edtCodTypeOperation, &QLineEdit::textEdited, edtTypeOperationDesc, [this](const QString& text) {
         if (text.trimmed().isEmpty())
@@ -383,7 +491,7 @@ bool TFrmNfeEmitidaSaida::eventFilter(QObject* watched, QEvent* event)
             cbStatus->setCurrentIndex(-1);
             return true;
         }
-        if (key == Qt::Key_Space && (watched == dbgConsultSale || watched == dbgConsultEcf)) {
+        if (key == Qt::Key_Space && (watched == dbgConsultSale || watched == dbgConsultEcf || watched == dbgInutilizada)) {
             Guarded(this, QStringLiteral("toggle"), [this, watched] { toggle(static_cast<DBGrid*>(watched)); })();
             return true;
         }
@@ -393,6 +501,19 @@ bool TFrmNfeEmitidaSaida::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmNfeEmitidaSaida::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
+    if (key == Qt::Key_F9) {
+        QWidget* at = focusWidget();
+        if (at == edtEmpId)
+            searchCompany();
+        else if (at == edtCodigo)
+            searchCustomer();
+        else if (at == edtCodTypeOperation)
+            searchTypeOperation();
+        else
+            return TFrmPadrao::FormKeyDown(key, shift);
+        key = 0;
+        return;
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         const struct {
             QLineEdit* code;
@@ -466,6 +587,13 @@ void TFrmNfeEmitidaSaida::btnSeachClick()
         pendingCancel() = m_summary.pendingCancelNumbers;
         lblTotalizadorNfe->setText(IssuedNfeTotalsText(m_summary));
         updateMarkedInfo();
+        if (m_voiding && !m_summary.gaps.empty()) {
+            const Outcome gaps = m_voiding->CheckNumberGaps(m_summary.gaps, f.company, currentModel());
+            if (!gaps.message.isEmpty() || gaps.failed())
+                ShowOutcome(this, gaps);
+        }
+        if (pgcNfe->currentWidget() == tsInutilizada)
+            LoadVoidedNumbers();
     }
     searchPointSale(f);
     if (found.ok() && !list.IsEmpty() && recNo <= list.RecordCount())
@@ -504,13 +632,15 @@ void TFrmNfeEmitidaSaida::searchPointSale(const IssuedFilter& f)
 
 void TFrmNfeEmitidaSaida::toggle(DBGrid* grid)
 {
-    ClientDataSet& rows = grid == dbgConsultSale ? *m_dm->cdsConsultSale : *cdsSaleEcf;
+    ClientDataSet& rows = grid == dbgConsultSale   ? *m_dm->cdsConsultSale
+                          : grid == dbgInutilizada ? *m_dm->cdsNfInutilized
+                                                   : *cdsSaleEcf;
     if (!rows.Active() || rows.IsEmpty())
         return;
     ToggleRowMark(rows);
     if (grid == dbgConsultSale)
         updateMarkedInfo();
-    else
+    else if (grid == dbgConsultEcf)
         updateMarkedInfoNfce();
 }
 
@@ -608,4 +738,258 @@ void TFrmNfeEmitidaSaida::BaixarXML1Click()
         pgcConsult->setCurrentWidget(tsLogXml);
     }
     ShowOutcome(this, got);
+}
+
+void TFrmNfeEmitidaSaida::searchCode(const QString& caption, int kind, const SearchFilters& filters, QLineEdit* code,
+                                     QLineEdit* description, const QString& sql)
+{
+    const QVariantMap row = RunSearchDialog(this, caption, kind, filters);
+    if (!row.isEmpty()) {
+        code->setText(row.value(QStringLiteral("Codigo")).toString());
+        describe(code, description, sql);
+    }
+    code->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmNfeEmitidaSaida::searchCompany()
+{
+    searchCode(QStringLiteral("Consulta Empresa"), skCompany, {}, edtEmpId, edtDescEmp,
+               QStringLiteral("SELECT COP_NAME FROM COMPANY WHERE COP_ID = :ID"));
+}
+
+void TFrmNfeEmitidaSaida::searchCustomer()
+{
+    searchCode(QStringLiteral("Consulta Clientes"), skPeople, {}, edtCodigo, edtPessoaDesc,
+               QStringLiteral("SELECT PEO_NAME FROM PEOPLE WHERE PEO_ID = :ID"));
+}
+
+void TFrmNfeEmitidaSaida::searchTypeOperation()
+{
+    SearchFilters filters;
+    filters.KeyFilter = QStringLiteral("-1,2");
+    searchCode(QStringLiteral("Consulta Tipo de Operação"), skTypeOperation, filters, edtCodTypeOperation,
+               edtTypeOperationDesc,
+               QStringLiteral("SELECT TPT_DESCRIPTION FROM TYPEOPERATION WHERE TPT_ID = :ID AND TPT_STATUS = 'A'"));
+}
+
+void TFrmNfeEmitidaSaida::DefinirColunas1Click()
+{
+    ChooseGridColumns(this, CurrentSession().connection(), dbgConsultSale, kGridName,
+                      QString::number(CurrentSession().user().id));
+}
+
+VoidingModel TFrmNfeEmitidaSaida::currentModel() const
+{
+    ClientDataSet& list = *m_dm->cdsConsultSale;
+    if (!list.Active() || list.IsEmpty())
+        return {};
+    return {fieldText(list, "TNF_TEMPLATE"), fieldText(list, "TNF_SERIE")};
+}
+
+void TFrmNfeEmitidaSaida::LoadVoidedNumbers()
+{
+    ClientDataSet& voided = *m_dm->cdsNfInutilized;
+    if (voided.Active()) {
+        voided.SetIndexName(QString());
+        voided.SetIndexFieldNames(QString());
+    }
+    const int company = edtEmpId->text().trimmed().toInt();
+    // Without a company there is no list to show.
+    if (!m_voiding || company <= 0) {
+        m_dm->cdsNfInutilized->Close();
+        return;
+    }
+    m_voiding->LoadVoidedNumbers(company, FirstNumber(), LastNumber());
+}
+
+void TFrmNfeEmitidaSaida::AdicionarNFe1Click()
+{
+    if (!m_voiding)
+        return;
+    if (edtEmpId->text().trimmed().isEmpty()) {
+        ShowOutcome(this, m_voiding->AddNumberByHand(QString(), QString()), [this](const QString&) { return edtEmpId; });
+        return;
+    }
+    bool ok = false;
+    const QString number = QInputDialog::getText(this, QStringLiteral("Inutilização"),
+                                                 QStringLiteral("Informe o Nuúmero da NF-e"), QLineEdit::Normal,
+                                                 QString(), &ok);
+    if (!ok || number.trimmed().isEmpty())
+        return;
+    const Outcome added = m_voiding->AddNumberByHand(edtEmpId->text(), number);
+    if (!added.ok())
+        ShowOutcome(this, added);
+    LoadVoidedNumbers();
+}
+
+void TFrmNfeEmitidaSaida::btnInutilClick()
+{
+    if (!m_voiding)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    dbgInutilizada->setEnabled(false);
+    const auto restore = qScopeGuard([this] {
+        dbgInutilizada->setEnabled(true);
+        QApplication::restoreOverrideCursor();
+    });
+    const Outcome voided = m_voiding->VoidMarkedNumbers(edtEmpId->text(), currentModel());
+    LoadVoidedNumbers();
+    if (voided.kind != Outcome::Nothing) {
+        QApplication::restoreOverrideCursor();
+        ShowOutcome(this, voided, [this](const QString&) { return edtEmpId; });
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+void TFrmNfeEmitidaSaida::btnNfeClick()
+{
+    ClientDataSet& list = *m_dm->cdsConsultSale;
+    if (!list.Active() || list.IsEmpty())
+        return;
+    if (cbStatusNfe->currentIndex() + 1 != int(IssuedNfeStatus::Processed)) {
+        MsgWarning(QStringLiteral("Reimpressão de NF-E somente Processado!"));
+        return;
+    }
+    const QDate day = dtBuyIni->value().isValid() ? dtBuyIni->value() : dtSaleIni->value();
+    const QString folder = IssuedDanfeFolder(day);
+    const bool toPrinter = cbPrint->isChecked();
+    struct Row {
+        int id, company;
+        QString number;
+    };
+    QList<Row> rows;
+    ForEachListRow(list, [&] {
+        if (fieldText(list, "X") == QLatin1String("X"))
+            rows << Row{list.FieldByName(QStringLiteral("Codigo"))->asInteger(),
+                        list.FieldByName(QStringLiteral("Empresa"))->asInteger(), fieldText(list, "NF-E")};
+    });
+    if (rows.isEmpty())
+        return;
+    if (!toPrinter && !QDir().mkpath(folder)) {
+        MsgError(QStringLiteral("Erro ao criar diretorio para salvar a(s) NF-E "));
+        return;
+    }
+    // The invoice tree is loaded in a module of its own, so the list stays as it is.
+    TDmDriveSale invoices(CurrentSession().connection());
+    QStringList failed;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const Row& r : rows) {
+        try {
+            ReportPrintSettings settings;
+            settings.parent = this;
+            if (toPrinter) {
+                settings.device = ReportDevice::Printer;
+            } else {
+                settings.device = ReportDevice::Pdf;
+                settings.fileName = folder + QLatin1Char('/') + r.number + QStringLiteral(".PDF");
+            }
+            PrintIssuedInvoice(invoices, r.id, r.company, settings);
+        } catch (const std::exception& e) {
+            failed << QStringLiteral("NF-e %1: ").arg(r.number) + QString::fromUtf8(e.what());
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    if (!failed.isEmpty())
+        MsgError(failed.join(QLatin1Char('\n')));
+    if (!toPrinter)
+        MsgWarning(QStringLiteral("NF-E Salva no Diretório: ") + folder);
+}
+
+void TFrmNfeEmitidaSaida::progress(int done, int total)
+{
+    gProcess->setMaximum(total);
+    gProcess->setValue(done);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFrmNfeEmitidaSaida::btnSendEmailClick()
+{
+    PeriodExportOptions options;
+    options.nfeStatus = static_cast<IssuedNfeStatus>(cbStatusNfe->currentIndex() + 1);
+    options.ecfStatus = static_cast<IssuedEcfStatus>(cbStatus->currentIndex() + 1);
+    options.issueFrom = dtBuyIni->value();
+    options.exitFrom = dtSaleIni->value();
+    options.zip = cbXmlZip->isChecked();
+    options.pdf = cbPdf->isChecked();
+    options.pendingCancelNumbers = PendingCancelNumbers();
+
+    PeriodExport run(CurrentSession().connection(), ExportMailFolder(QDate::currentDate()));
+    TDmDriveSale invoices(CurrentSession().connection());
+    run.SetPdfWriter([&invoices](const ExportPdfJob& job) { WriteIssuedPdf(invoices, job); });
+    run.SetProgress([this](int done, int total) { progress(done, total); });
+    // Whatever happens from here on, the folders are emptied and the gauge hidden.
+    const auto cleanUp = qScopeGuard([this, &run] {
+        run.CleanUp();
+        gProcess->setVisible(false);
+    });
+    if (const Outcome prepared = run.Prepare(); !prepared.ok()) {
+        ShowOutcome(this, prepared);
+        return;
+    }
+    Confirmations answers;
+    if (!options.pendingCancelNumbers.isEmpty() && m_dm->cdsConsultSale->Active() &&
+        !m_dm->cdsConsultSale->IsEmpty()) {
+        const QString question = PeriodExport::PendingCancelQuestion(options.pendingCancelNumbers);
+        if (!MsgConfirm(question))
+            return;
+        answers.add(question);
+    }
+    gProcess->setValue(0);
+    gProcess->setVisible(true);
+    bool exported = false;
+    {
+        StatusBar1->setPanelText(1, QStringLiteral("Gerando NF-e ... "));
+        dbgConsultSale->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const OutcomeWith<int> nfe = run.ExportNfe(*m_dm->cdsConsultSale, options, answers);
+        QApplication::restoreOverrideCursor();
+        dbgConsultSale->setEnabled(true);
+        if (nfe.failed()) {
+            ShowOutcome(this, nfe);
+            return;
+        }
+        if (nfe.ok())
+            StatusBar1->setPanelText(0, nfe.message);
+        exported = nfe.value > 0;
+    }
+    {
+        StatusBar1->setPanelText(1, QStringLiteral("Gerando NFC-e ... "));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const OutcomeWith<int> nfce = run.ExportCounterSales(*cdsSaleEcf, options);
+        QApplication::restoreOverrideCursor();
+        if (nfce.failed()) {
+            ShowOutcome(this, nfce);
+            return;
+        }
+        if (nfce.ok())
+            StatusBar1->setPanelText(1, nfce.message);
+        exported = exported || nfce.value > 0;
+    }
+    if (!run.problems().isEmpty())
+        MsgWarning(QStringLiteral("Documentos não exportados:\n") + run.problems().join(QLatin1Char('\n')));
+    if (!exported)
+        return;
+    const auto notice = qScopeGuard([this, &run] {
+        const Outcome marked = run.MarkNoticeDone();
+        if (marked.failed())
+            MsgError(marked.message);
+    });
+    if (DmConexao) {
+        const int company = CurrentSession().company().id;
+        DmConexao->LoadCompanyMail(company);
+    }
+    TFrmSendEmail dialog(this);
+    dialog.TypeEmail = options.zip ? ekNfeIssuedZip : ekNfeIssuedList;
+    dialog.PathAttach = run.mailFolder();
+    if (DmConexao && DmConexao->cdsContador->Active() && !DmConexao->cdsContador->IsEmpty()) {
+        const QString accountant = fieldText(*DmConexao->cdsContador, "COU_EMAIL");
+        if (!accountant.isEmpty() && !KindGoesToAccountant(dialog.TypeEmail))
+            dialog.reSendTo->append(accountant);
+    }
+    const QString fantasy =
+        DmConexao && !DmConexao->cdsCompany->IsEmpty() ? fieldText(*DmConexao->cdsCompany, "COP_FANTASY") : QString();
+    dialog.edtSubject->setText(fantasy + QStringLiteral("- Relação de Nf-e de Saída do Período ") + dtBuyIni->text() +
+                               QStringLiteral(" à ") + dtBuyFin->text());
+    if (dialog.exec() == QDialog::Accepted)
+        MsgWarning(QStringLiteral("E-mail enviado com sucesso!"));
 }

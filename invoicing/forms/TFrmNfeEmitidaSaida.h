@@ -3,10 +3,14 @@
 // the sales invoices (the data module's consult list, ordered by number, with its
 // totals and the numbering gaps of the last search), the page "NFC-E / Sat " the
 // counter-sale documents with theirs; "Im&primir" previews the NF-e list; rows are marked by double click or Space and all
-// at once by "Marca Todos". Opened by the main menu; frees itself when closed. UI thread.
+// at once by "Marca Todos". The page "NF-e Inutilizada(s)" lists the numbers to void of
+// the search's range ("Adicionar NF-e", "Inutilizar"); "&Danfe" prints the marked
+// invoices or saves them as PDF; "Enviar E-mail" exports the period to the accountant.
+// Opened by the main menu; frees itself when closed. UI thread.
 
 #include "core/forms/TFrmPadrao.h"
 #include "invoicing/IssuedDocuments.h"
+#include "invoicing/NumberVoiding.h"
 
 #include <QDialog>
 
@@ -23,11 +27,13 @@ class QLabel;
 class QLineEdit;
 class QGroupBox;
 class QMenu;
+class QProgressBar;
 class QRadioButton;
 class QTabWidget;
 class QTextEdit;
 class QAction;
 class SqlProvider;
+struct SearchFilters;
 class SqlQuery;
 class TDmDriveSale;
 
@@ -80,11 +86,23 @@ public:
     QCheckBox* cbMarca;
     BitButton* btnSeach;
     BitButton* btnImprimir;
+    BitButton* btnNfe;
+    BitButton* btnSendEmail;
+    BitButton* btnInutil;
+    QCheckBox* cbXmlZip;
+    QCheckBox* cbPdf;
+    QCheckBox* cbPrint;
+    QProgressBar* gProcess;
 
     QTabWidget* pgcConsult;
     QWidget* tsNfe;
     QWidget* tsNfce;
+    QTabWidget* pgcNfe;
+    QWidget* tsDados;
+    QWidget* tsInutilizada;
     DBGrid* dbgConsultSale;
+    DBGrid* dbgInutilizada;
+    QMenu* pmInutilizada;
     DBGrid* dbgConsultEcf;
     QWidget* pnTotalNfe;
     QLabel* lblTotalizadorNfe;
@@ -112,6 +130,16 @@ public slots:
     void AlterarStatusNFe1Click();
     void BitBtn1Click();
     void BaixarXML1Click();
+    void DefinirColunas1Click();
+    void btnNfeClick();
+    void btnSendEmailClick();
+    void btnInutilClick();
+    void AdicionarNFe1Click();
+    void LoadVoidedNumbers();
+    // The search dialogs of the three code filters (F9 or their buttons).
+    void searchCompany();
+    void searchCustomer();
+    void searchTypeOperation();
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
 
 protected:
@@ -126,12 +154,18 @@ private:
     void updateMarkedInfo();
     void updateMarkedInfoNfce();
     void describe(QLineEdit* code, QLineEdit* description, const QString& sql);
+    void searchCode(const QString& caption, int kind, const SearchFilters& filters, QLineEdit* code,
+                    QLineEdit* description, const QString& sql);
+    VoidingModel currentModel() const;
+    void progress(int done, int total);
 
     std::unique_ptr<TDmDriveSale> m_dm;
     SqlQuery* sqqSaleEcf = nullptr;
     SqlProvider* dspSaleEcf = nullptr;
     DataSource* m_nfeSource;
     DataSource* m_ecfSource;
+    DataSource* m_voidedSource;
+    std::unique_ptr<NumberVoiding> m_voiding;
     IssuedNfeSummary m_summary;
     bool m_shown = false;
 };

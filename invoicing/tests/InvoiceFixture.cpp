@@ -1,6 +1,7 @@
 #include "invoicing/tests/InvoiceFixture.h"
 
 #include "core/base/testsupport/ShopDatabase.h"
+#include "core/conexao/SecretProtection.h"
 #include "invoicing/DriveSaleHeader.h"
 #include "invoicing/ItemDriveSaleEntry.h"
 #include "platform/fiscal/AccessKey.h"
@@ -315,6 +316,15 @@ void InvoiceFixture::exec(const QString& sql, const QVariantMap& params)
 {
     db.execute(sql, params);
     dm->Lookups().end();
+}
+
+void InvoiceFixture::pointMailAt(int port)
+{
+    exec(QStringLiteral("UPDATE COMPANY SET COP_EMAIL = 'loja@exemplo.com.br', COP_USEREMAIL = 'loja@exemplo.com.br', "
+                        "COP_PASSWORDEMAIL = :PASSWORD, COP_HOSTEMAIL = '127.0.0.1', COP_PORTEMAIL = :PORT, "
+                        "COP_AUTHSECURITY = 'N', COP_AUTHTSL = 'N'"),
+         {{QStringLiteral("PASSWORD"), ProtectSecret(QStringLiteral("Mail-S3nha"))},
+          {QStringLiteral("PORT"), QString::number(port)}});
 }
 
 void InvoiceFixture::setParameter(const QString& code, const QString& v)

@@ -85,6 +85,9 @@ protected:
     int count(const QString& sql, const QVariantMap& params = {}) { return value(sql, params).toInt(); }
     void exec(const QString& sql, const QVariantMap& params = {});
     void setParameter(const QString& code, const QString& value);
+    // The company's mail settings pointed at a loopback SMTP server of the tests (the
+    // shop's test sender "loja@exemplo.com.br" with "Mail-S3nha", no TLS demanded).
+    void pointMailAt(int port);
 
     DataField* header(const char* name) const;
     DataField* item(const char* name) const;

@@ -5,6 +5,10 @@
 #include "platform/net/tests/LocalServer.h"
 #include "platform/testsupport/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
 QStringList TrustedMailServerArguments(const QString& out)
 {
     QString key;
@@ -29,4 +33,15 @@ std::unique_ptr<LocalServer> StartTrustedMailServer(const QString& out, const QS
         secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"), QStringLiteral("--password"),
                              QStringLiteral("Mail-S3nha"), QStringLiteral("--lifetime"), QStringLiteral("60")}
             + extra);
+}
+
+QList<QJsonObject> ReceivedMails(const QString& out)
+{
+    QList<QJsonObject> found;
+    for (const QString& name : QDir(out).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        QFile file(out + QLatin1Char('/') + name);
+        if (file.open(QIODevice::ReadOnly))
+            found << QJsonDocument::fromJson(file.readAll()).object();
+    }
+    return found;
 }

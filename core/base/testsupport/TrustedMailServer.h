@@ -7,6 +7,8 @@
 
 #include "platform/net/tests/LocalServer.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,3 +23,7 @@ QStringList TrustedMailServerArguments(const QString& out);
 // it refuses...); it ends by itself after a minute. Null when no certificate could be
 // made; the caller checks started().
 std::unique_ptr<LocalServer> StartTrustedMailServer(const QString& out, const QStringList& extra = {});
+
+// The mails that server wrote into `out`, one JSON object each, in the order of their
+// file names.
+QList<QJsonObject> ReceivedMails(const QString& out);

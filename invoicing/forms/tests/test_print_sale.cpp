@@ -7,7 +7,6 @@
 #include "invoicing/forms/tests/DriveSaleFormFixture.h"
 
 #include "core/base/testsupport/TrustedMailServer.h"
-#include "core/conexao/SecretProtection.h"
 #include "core/maintenanceforms/TFrmSendEmail.h"
 #include "invoicing/PrintSaleDocument.h"
 #include "invoicing/forms/TFrmDriveSale.h"
@@ -191,23 +190,10 @@ protected:
             secure + QStringList{QStringLiteral("--user"), QStringLiteral("loja@exemplo.com.br"), QStringLiteral("--password"),
                                  QStringLiteral("Mail-S3nha"), QStringLiteral("--lifetime"), QStringLiteral("60")});
         ASSERT_TRUE(server->started()) << server->errors().toStdString();
-        exec(QStringLiteral("UPDATE COMPANY SET COP_EMAIL = 'loja@exemplo.com.br', COP_USEREMAIL = 'loja@exemplo.com.br', "
-                            "COP_PASSWORDEMAIL = :PASSWORD, COP_HOSTEMAIL = '127.0.0.1', COP_PORTEMAIL = :PORT, "
-                            "COP_AUTHSECURITY = 'N', COP_AUTHTSL = 'N'"),
-             {{QStringLiteral("PASSWORD"), ProtectSecret(QStringLiteral("Mail-S3nha"))},
-              {QStringLiteral("PORT"), QString::number(server->port())}});
+        pointMailAt(server->port());
         folder = MailFolderOf(QDate::currentDate());
     }
-    QList<QJsonObject> mails() const
-    {
-        QList<QJsonObject> found;
-        for (const QString& name : QDir(out).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-            QFile file(out + QLatin1Char('/') + name);
-            file.open(QIODevice::ReadOnly);
-            found << QJsonDocument::fromJson(file.readAll()).object();
-        }
-        return found;
-    }
+    QList<QJsonObject> mails() const { return ReceivedMails(out); }
     QString out;
     QString folder;
     std::unique_ptr<LocalServer> server;
