@@ -63,6 +63,22 @@ int intOf(const DataField* f)
     return f && !f->isNull() ? f->asInteger() : 0;
 }
 
+// The CNPJ/CPF of the company's active accountant: the connection module's row when it
+// holds that company, else read here (the module loads it only with the company's
+// mail settings, which the first send of a session may precede).
+QString accountantDoc(const TDmDriveSale& dm, const TDmConexao& conexao, int companyId)
+{
+    const ClientDataSet* loaded = conexao.cdsContador;
+    if (loaded && loaded->Active() && !loaded->IsEmpty() && integer(*loaded, "COP_ID") == companyId)
+        return str(*loaded, "COU_DOC");
+    return dm.Connection()
+        .queryValue(QStringLiteral("SELECT FIRST 1 COU_DOC FROM COUNTER WHERE COU_STATUS = 'A' AND COP_ID = :COP "
+                                   "ORDER BY COU_ID"),
+                    {{QStringLiteral("COP"), companyId}})
+        .toString()
+        .trimmed();
+}
+
 } // namespace
 
 DriveSaleNfeInput ReadDriveSaleNfeInput(TDmDriveSale& dm, TDmConexao& conexao, const QDateTime& now)
@@ -141,8 +157,7 @@ DriveSaleNfeInput ReadDriveSaleNfeInput(TDmDriveSale& dm, TDmConexao& conexao, c
         if (!str(company, "CIT_NAMEPAIS").isEmpty())
             c.countryName = str(company, "CIT_NAMEPAIS");
     }
-    if (conexao.cdsContador && conexao.cdsContador->Active() && !conexao.cdsContador->IsEmpty())
-        c.accountantDoc = str(*conexao.cdsContador, "COU_DOC");
+    c.accountantDoc = accountantDoc(dm, conexao, integer(h, "COP_ID"));
 
     DriveSaleNfeCustomer& p = in.customer;
     p.doc = str(h, "PEO_DOC");

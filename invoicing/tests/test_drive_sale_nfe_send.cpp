@@ -314,5 +314,37 @@ TEST_F(NfeSendTest, TheAuthorisedXmlIsReplacedOnlyByTheInvoicesOwnVerifiedDocume
     EXPECT_EQ(rows("DRIVEXML", id), 2);
 }
 
+TEST_F(NfeSendTest, TheCompanysAccountantReadsEachInvoiceWhetherOrNotTheCompanyWasLoaded)
+{
+    exec(QStringLiteral("INSERT INTO COUNTER (COU_ID, CIT_ID, COP_ID, COU_NAME, COU_DOC, COU_STATUS) "
+                        "VALUES (1, 1, 1, 'ESCRITORIO', '99888777000166', 'A')"));
+    const auto readers = [&](int id) {
+        const QString key = column(id, "DVS_KEYACCESS");
+        for (const SimDocument& d : bed->authority().state().documents)
+            if (d.key == key)
+                return d.authorisedReaders;
+        ADD_FAILURE() << "not sent: " << id;
+        return QStringList();
+    };
+    const QStringList accountant{QStringLiteral("99888777000166")};
+
+    // The session's first invoice: nothing has loaded the company's data yet.
+    const int first = savedInvoice();
+    ASSERT_TRUE(send(first).ok());
+    EXPECT_EQ(readers(first), accountant);
+
+    ASSERT_TRUE(conexao->LoadCompanyMail(kCompany));
+    const int loaded = savedInvoice();
+    ASSERT_TRUE(send(loaded).ok());
+    EXPECT_EQ(readers(loaded), accountant);
+
+    // An inactive accountant reads nothing, loaded or not.
+    exec(QStringLiteral("UPDATE COUNTER SET COU_STATUS = 'I'"));
+    ASSERT_TRUE(conexao->LoadCompanyMail(kCompany));
+    const int inactive = savedInvoice();
+    ASSERT_TRUE(send(inactive).ok());
+    EXPECT_TRUE(readers(inactive).isEmpty());
+}
+
 } // namespace
 } // namespace invoicetest
