@@ -54,7 +54,8 @@ void RegisterInvoicingForms()
     FormRegistry::add<TFrmManifest>();
     FormRegistry::add<TFrmNfeEmitidaSaida>();
     FormRegistry::add<TFrmNfeEmitidaEntrada>();
-    FormRegistry::add<TFrmSaleEcf>();
+    // The menu opens it by its plain class name.
+    FormRegistry::add(QStringLiteral("TFrmSaleEcf"), [] { return static_cast<QWidget*>(new invoicing::TFrmSaleEcf); });
     FormRegistry::add<TFrmDriveService>();
     RegisterEntryNfeDialogs();
 }

@@ -16,6 +16,9 @@
 #include "invoicing/forms/IssuedDocumentList.h"
 #include "invoicing/forms/IssuedDocumentPrints.h"
 #include "invoicing/PeriodExport.h"
+#include "pos/SaleDocuments.h"
+#include "pos/TDmBasicEcf.h"
+#include "pos/forms/TFrmDataTicket.h"
 #include "core/maintenanceforms/TFrmSendEmail.h"
 #include "core/maintenance/EmailComposer.h"
 #include "core/search/SearchKinds.h"
@@ -412,6 +415,17 @@ TFrmNfeEmitidaSaida::TFrmNfeEmitidaSaida(QWidget* parent)
             [this](const QPoint& at) { pmInutilizada->popup(dbgInutilizada->mapToGlobal(at)); });
     ConnectGuarded(pgcNfe, &QTabWidget::currentChanged, this, [this] { LoadVoidedNumbers(); });
     dbgConsultEcf->setColumns(columnsOf(kEcfColumns, int(std::size(kEcfColumns))));
+    pmConsultEcf = new QMenu(this);
+    pmConsultEcf->setObjectName(QStringLiteral("pmConsultEcf"));
+    QAction* saleData = pmConsultEcf->addAction(QStringLiteral("Dados do Cupom"));
+    saleData->setObjectName(QStringLiteral("DadosdoCupom1"));
+    // Shown in the menu; the grid's key filter answers F10.
+    saleData->setShortcut(Qt::Key_F10);
+    saleData->setShortcutContext(Qt::WidgetShortcut);
+    ConnectGuarded(saleData, &QAction::triggered, this, &TFrmNfeEmitidaSaida::DadosdoCupom1Click);
+    dbgConsultEcf->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbgConsultEcf, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmConsultEcf->popup(dbgConsultEcf->mapToGlobal(at)); });
     pnTotalNfce->setVisible(false);
 
     btnSeach = addButton(QStringLiteral("btnSeach"), QStringLiteral("&Pesquisar"));
@@ -489,6 +503,10 @@ bool TFrmNfeEmitidaSaida::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == cbStatus && key == Qt::Key_Delete) {
             cbStatus->setCurrentIndex(-1);
+            return true;
+        }
+        if (key == Qt::Key_F10 && watched == dbgConsultEcf) {
+            Guarded(this, QStringLiteral("DadosdoCupom1"), [this] { DadosdoCupom1Click(); })();
             return true;
         }
         if (key == Qt::Key_Space && (watched == dbgConsultSale || watched == dbgConsultEcf || watched == dbgInutilizada)) {
@@ -784,6 +802,26 @@ VoidingModel TFrmNfeEmitidaSaida::currentModel() const
     if (!list.Active() || list.IsEmpty())
         return {};
     return {fieldText(list, "TNF_TEMPLATE"), fieldText(list, "TNF_SERIE")};
+}
+
+void TFrmNfeEmitidaSaida::DadosdoCupom1Click()
+{
+    if (!cdsSaleEcf->Active() || cdsSaleEcf->IsEmpty())
+        return;
+    if (!m_terminals) {
+        m_ecf = std::make_unique<TDmBasicEcf>(CurrentSession().connection(), TDmBasicEcf::Variant::BackOffice);
+        m_terminals = std::make_unique<TerminalModules>(*m_ecf);
+    }
+    const int terminalId = cdsSaleEcf->FieldByName(QStringLiteral("PST_ID"))->asInteger();
+    const OutcomeWith<TDmBasicEcf*> module = m_terminals->of(terminalId);
+    if (!module.ok()) {
+        ShowOutcome(this, module);
+        return;
+    }
+    // The sale's own company: the company filter may be empty or name another one.
+    if (ShowSaleData(this, *module.value, cdsSaleEcf->FieldByName(QStringLiteral("POS_ID"))->asInteger(), terminalId,
+                     cdsSaleEcf->FieldByName(QStringLiteral("COP_ID"))->asInteger(), DataTicketProgram::BackOffice))
+        btnSeachClick();
 }
 
 void TFrmNfeEmitidaSaida::LoadVoidedNumbers()

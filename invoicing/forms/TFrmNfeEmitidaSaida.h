@@ -35,7 +35,9 @@ class QAction;
 class SqlProvider;
 struct SearchFilters;
 class SqlQuery;
+class TDmBasicEcf;
 class TDmDriveSale;
+class TerminalModules;
 
 // "Confirmar Status Nf-e": the invoice's number, key and date, and the status the
 // supervisor read on the authority's site. Accepted only with a choice.
@@ -111,6 +113,7 @@ public:
     QLabel* lblTotalNfce;
     QLabel* lblQtdeNfce;
     QMenu* pmConsultSale;
+    QMenu* pmConsultEcf;
     // Re-send and download of the NF-e list, with the log page they write.
     BitButton* BitBtn1;
     QAction* BaixarXML1;
@@ -136,6 +139,9 @@ public slots:
     void btnInutilClick();
     void AdicionarNFe1Click();
     void LoadVoidedNumbers();
+    // F10 "Dados do Cupom": the current counter sale's dialog on its terminal's module;
+    // the search runs again when it closes with OK.
+    void DadosdoCupom1Click();
     // The search dialogs of the three code filters (F9 or their buttons).
     void searchCompany();
     void searchCustomer();
@@ -166,6 +172,9 @@ private:
     DataSource* m_ecfSource;
     DataSource* m_voidedSource;
     std::unique_ptr<NumberVoiding> m_voiding;
+    // The counter-sale modules, made on the first "Dados do Cupom".
+    std::unique_ptr<TDmBasicEcf> m_ecf;
+    std::unique_ptr<TerminalModules> m_terminals;
     IssuedNfeSummary m_summary;
     bool m_shown = false;
 };

@@ -65,6 +65,8 @@ QLineEdit* codeEdit(QWidget* parent, const char* name, bool readOnly = false)
 
 } // namespace
 
+namespace invoicing {
+
 TFrmSaleEcf::TFrmSaleEcf(QWidget* parent)
     : TFrmPadrao(parent)
 {
@@ -285,3 +287,5 @@ void TFrmSaleEcf::btnImprimirClick()
     CounterSalesReport report(*cdsSaleEcf, *DmConexao->cdsCompany);
     PrintReport(report.ppReport1, {.device = ReportDevice::Screen, .parent = this});
 }
+
+} // namespace invoicing

@@ -20,6 +20,10 @@ class SqlProvider;
 class SqlQuery;
 struct CounterSaleFilter;
 
+// In its own namespace: the counter's document list has the same class name and both
+// link into the back office.
+namespace invoicing {
+
 class TFrmSaleEcf final : public TFrmPadrao
 {
     Q_OBJECT
@@ -66,3 +70,5 @@ private:
     DataSource* m_source;
     bool m_shown = false;
 };
+
+} // namespace invoicing

@@ -49,7 +49,8 @@ void RegisterRegistrationForms()
     FormRegistry::add<TFrmOperationCostCenter>();
     FormRegistry::add<TFrmNcm>();
     FormRegistry::add<TFrmUsers>();
-    FormRegistry::add<TFrmPayment>();
+    // The menu opens it by its plain class name.
+    FormRegistry::add(QStringLiteral("TFrmPayment"), [] { return static_cast<QWidget*>(new registrations::TFrmPayment); });
     FormRegistry::add<TFrmAliquot>();
     FormRegistry::add<TFrmCfop>();
     FormRegistry::add<TFrmTemplateNF>();

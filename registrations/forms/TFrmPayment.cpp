@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+namespace registrations {
+
 TFrmPayment::TFrmPayment(QWidget* parent)
     : TFrmRegistration(new TDmPayment(CurrentSession().connection()), parent)
 {
@@ -129,3 +131,5 @@ void TFrmPayment::DBGrid1DblClick()
     TFrmPaymentDetail dialog(DmPayment(), this);
     dialog.exec();
 }
+
+} // namespace registrations

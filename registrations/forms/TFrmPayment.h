@@ -12,6 +12,10 @@ class DBGrid;
 class QGroupBox;
 class TDmPayment;
 
+// In its own namespace: the counter's payment dialog has the same class name and both
+// link into the back office.
+namespace registrations {
+
 class TFrmPayment final : public TFrmRegistration
 {
     Q_OBJECT
@@ -55,3 +59,5 @@ public slots:
 protected:
     void RecordShown() override;
 };
+
+} // namespace registrations

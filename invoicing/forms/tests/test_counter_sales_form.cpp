@@ -51,7 +51,7 @@ protected:
         f->type(QStringLiteral("dtEndEcf"), QStringLiteral("31032020"));
     }
 
-    TFrmSaleEcf* window() const { return f->as<TFrmSaleEcf>(); }
+    invoicing::TFrmSaleEcf* window() const { return f->as<invoicing::TFrmSaleEcf>(); }
     QList<int> listed() const
     {
         QList<int> out;

@@ -8,6 +8,7 @@
 #include "pos/NfceEmission.h"
 #include "pos/SaleDocuments.h"
 #include "pos/TDmBasicEcf.h"
+#include "pos/testsupport/NfceTerminal.h"
 #include "pos/testsupport/PosFixture.h"
 
 #include "core/base/Config.h"
@@ -139,17 +140,7 @@ protected:
         bed = std::make_unique<SimTestBed>(TestEnv::newDir(QStringLiteral("documents-sim")));
         bed->start();
         bed->authority().installAsDefault();
-        IniFile(IniConfigPath()).writeString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"),
-                                             bed->pki().caCertPath());
-        exec(QStringLiteral("UPDATE OR INSERT INTO CERTIFYELETRONIC (CET_ID, CET_NUMBER, CET_PASSWORD, CET_SERIE, "
-                            "CET_PATH, CET_STATUS) VALUES (1, '01', :PW, 'A1', :PATH, 'A') MATCHING (CET_ID)"),
-             {{"PW", ProtectSecret(bed->companyPassword())}, {"PATH", bed->companyPkcs12()}});
-        exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_TYPEEQUIPAMENT = 'N', PST_IDKEYCERTIFY = '000001', "
-                            "PST_KEYCERTIFY = :CSC, PST_NFCLOCATION = 1, PST_TIMEOUTNFCE = '1500', "
-                            "PST_MFEMODEEMISSION = 'NORMAL', PST_MFEDANFE = 'NFC-e', CET_ID = 1, PST_SERIE = 1, "
-                            "PST_SEQUENCE = 0, PST_SATMODELPRINT = 1, PST_REDPROXY = 0, PST_REDPORT = 0 "
-                            "WHERE PST_ID = 1"),
-             {{"CSC", ProtectSecret(QStringLiteral("CSC-DO-TERMINAL-0001"))}});
+        UseNfceTerminal(db, *bed);
         load();
     }
 
@@ -158,21 +149,8 @@ protected:
     void offLineSale(int posId) { nfceSale(posId, true); }
     void nfceSale(int posId, bool offLine)
     {
-        InsertSale(db, {.posId = posId, .total = Cents(2590), .payments = {{kCash, Cents(2590)}}});
-        exec(QStringLiteral("INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, "
-                            "IPS_VALUEUNIT, IPS_VALUEDISCOUNT, IPS_VALUETOT, IPS_EMBSALE, IPS_ST) VALUES (:I, :P, 1, 1, "
-                            "1, 1, 25.90, 0, 25.90, 'UN', 'T')"),
-             {{"I", posId * 10}, {"P", posId}});
-        exec(QStringLiteral("UPDATE POINTSALE SET POS_NUMBER = NULL, POS_CCF = 1, POS_CANCEL = 'N', POS_DATEHOUR = :H "
-                            "WHERE POS_ID = :P"),
-             {{"H", QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))}, {"P", posId}});
-        exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_MFEMODEEMISSION = :M WHERE PST_ID = 1"),
-             {{"M", offLine ? "OFF LINE" : "NORMAL"}});
-        load();
-        const OutcomeWith<NfceEmission> sent = EmitConsumerNfe(*ecf, posId, kTerminal, QString(), false);
-        ASSERT_EQ(sent.value.end, offLine ? NfceEmission::End::EmittedOffLine : NfceEmission::End::Emitted)
-            << sent.text().toStdString();
-        exec(QStringLiteral("UPDATE POSXSETTIGNS SET PST_MFEMODEEMISSION = 'NORMAL' WHERE PST_ID = 1"));
+        const QString failure = EmitTestNfce(db, posId, offLine);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         load();
     }
 

@@ -136,7 +136,7 @@ TEST_F(FiscalForms, PaymentDetailDialogChangesTheIntervalOfAnInstalmentRow)
     exec("INSERT INTO PAYMENT (PAY_ID, PAY_DESCRIPTION, PAY_QTDEPARCEL, PAY_INTBILLET) VALUES (5, 'CHEQUE', 2, 30)");
     exec("INSERT INTO PAYMENTXBILLET (PAY_ID, PAB_ID, PAB_PARCEL, PAB_BILLETINT) VALUES (5, 1, 1, 30)");
     FormDriver f("TFrmPayment");
-    auto* form = f.as<TFrmPayment>();
+    auto* form = f.as<registrations::TFrmPayment>();
     load(f, 5);
     form->DBGrid1DblClick();
     EXPECT_TRUE(f.dialogs().isEmpty()) << "only while the method is edited";
