@@ -43,7 +43,7 @@ BitButton* button(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-TFrmSangriaReforco::TFrmSangriaReforco(QWidget* parent) : QDialog(parent)
+finance::TFrmSangriaReforco::TFrmSangriaReforco(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmSangriaReforco"));
     setWindowTitle(QStringLiteral("Sangria / Reforço"));
@@ -68,17 +68,17 @@ TFrmSangriaReforco::TFrmSangriaReforco(QWidget* parent) : QDialog(parent)
     resize(360, 90);
 }
 
-Money TFrmSangriaReforco::Value() const
+Money finance::TFrmSangriaReforco::Value() const
 {
     return ParseAmount(rcValueSangria->text()).value_or(Money());
 }
 
-QString TFrmSangriaReforco::Reason() const
+QString finance::TFrmSangriaReforco::Reason() const
 {
     return edtMotivo->text().trimmed();
 }
 
-void TFrmSangriaReforco::keyPressEvent(QKeyEvent* event)
+void finance::TFrmSangriaReforco::keyPressEvent(QKeyEvent* event)
 {
     if (isEnter(event)) {
         RunGuarded(this, QStringLiteral("FormKeyDown"), [this] {
@@ -96,7 +96,7 @@ void TFrmSangriaReforco::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TFrmSangriaReforco::reasonEntered()
+void finance::TFrmSangriaReforco::reasonEntered()
 {
     if (Reason().isEmpty()) {
         MsgWarning(QStringLiteral("Preencha o campo ") + windowTitle());

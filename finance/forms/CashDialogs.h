@@ -16,8 +16,11 @@ class DBGrid;
 class QCheckBox;
 class QLineEdit;
 
+namespace finance {
+
 // Value and reason. Enter moves on; Enter in the reason closes with OK once both are
-// given; Esc cancels.
+// given; Esc cancels. In the namespace because the counter's dialog of the same name
+// links into the back office too.
 class TFrmSangriaReforco final : public QDialog
 {
     Q_OBJECT
@@ -37,6 +40,8 @@ protected:
 private:
     void reasonEntered();
 };
+
+} // namespace finance
 
 // "Caixa(s) retroativo(s)": the days of `days` (cdsCashAfterMon), marked with a
 // double click or Space, or all at once.

@@ -332,7 +332,7 @@ void TFrmClosingCash::movement(char kind)
         MsgWarning(QStringLiteral("Caixa já Fechado!"));
         return;
     }
-    TFrmSangriaReforco dialog(this);
+    finance::TFrmSangriaReforco dialog(this);
     dialog.setWindowTitle(kind == 'C' ? QStringLiteral("Reforço de Caixa") : QStringLiteral("Sangria de Caixa"));
     if (dialog.exec() != QDialog::Accepted)
         return;
