@@ -22,7 +22,7 @@
 #include "pos/testsupport/PosFixture.h"
 
 #include <QDate>
-#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -39,9 +39,6 @@ protected:
 
     void SetUp() override
     {
-        home = TestEnv::newDir(QStringLiteral("sale-data-home"));
-        previousHome = qgetenv("TIVRA_HOME");
-        qputenv("TIVRA_HOME", home.toLocal8Bit());
         Config() = TConfig();
         Config().User_Name = QStringLiteral("SYSDBA");
         path = CopyPosShop(QStringLiteral("sale-data"));
@@ -64,11 +61,7 @@ protected:
         SqlConection().close();
         bed.reset();
         db.close();
-        if (previousHome.isEmpty())
-            qunsetenv("TIVRA_HOME");
-        else
-            qputenv("TIVRA_HOME", previousHome);
-        QDir(home).removeRecursively();
+        QFile::remove(IniConfigPath()); // the authority's CA, written by UseNfceTerminal
         Config() = TConfig();
     }
 
@@ -107,8 +100,7 @@ protected:
         return select(posId) ? sales().FieldByName(QString::fromLatin1(field))->asString().trimmed() : QString();
     }
 
-    QString home, path;
-    QByteArray previousHome;
+    QString path;
     DbConnection db;
     std::unique_ptr<TDmConexao> conexao;
     std::unique_ptr<SimTestBed> bed;
