@@ -5,7 +5,8 @@
 // counter-sale documents with theirs; "Im&primir" previews the NF-e list; rows are marked by double click or Space and all
 // at once by "Marca Todos". The page "NF-e Inutilizada(s)" lists the numbers to void of
 // the search's range ("Adicionar NF-e", "Inutilizar"); "&Danfe" prints the marked
-// invoices or saves them as PDF; "Enviar E-mail" exports the period to the accountant.
+// invoices or saves them as PDF; "Enviar E-mail" exports the period to the accountant;
+// F10 on a counter-sale row shows the sale's data and transmits an off-line one.
 // Opened by the main menu; frees itself when closed. UI thread.
 
 #include "core/forms/TFrmPadrao.h"
