@@ -14,11 +14,8 @@
 // and the ratio (aim: at most 1.3); asserts nothing.
 //     build/bench/bench_pos_accountant [rounds]
 
-#include "core/base/Config.h"
-#include "core/conexao/SecretProtection.h"
+#include "bench/support/NfceShopBench.h"
 #include "core/system/SystemInfo.h"
-#include "platform/base/IniFile.h"
-#include "platform/db/DbTransaction.h"
 #include "platform/fiscal/NfeXmlReader.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
 #include "platform/report/Report.h"
@@ -56,31 +53,6 @@ void fail(const QString& why)
 {
     std::fprintf(stderr, "%s\n", qPrintable(why));
     std::exit(1);
-}
-
-void writeSale(DbConnection& db, int posId)
-{
-    DbTransaction tx = db.begin();
-    tx.execute(QStringLiteral("INSERT INTO POINTSALE (POS_ID, PST_ID, COP_ID, PEO_ID, UPS_ID, SYS_DATE, POS_STATUS, "
-                              "POS_VALUETOTGERAL, POS_VALUEDISCOUNT, POS_VLRRECEBIDO, POS_VLRRTROCO, POS_CANCEL, "
-                              "POS_CCF, POS_DATEHOUR, POS_EXPORTED) VALUES (:P, 1, 1, 888888, 5, CURRENT_DATE, 'C', "
-                              ":T, 0, :R, 20, 'N', 1, :H, 'N')"),
-               {{QStringLiteral("P"), posId},
-                {QStringLiteral("T"), kItems * 10},
-                {QStringLiteral("R"), kItems * 10 + 20},
-                {QStringLiteral("H"), QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))}});
-    for (int i = 1; i <= kItems; ++i)
-        tx.execute(QStringLiteral("INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, "
-                                  "IPS_VALUEUNIT, IPS_VALUEDISCOUNT, IPS_VALUETOT, IPS_EMBSALE, IPS_ST) VALUES (:ID, :P, "
-                                  "1, :N, :PRD, 2, 5, 0, 10, 'UN', 'T')"),
-                   {{QStringLiteral("ID"), posId * 100 + i},
-                    {QStringLiteral("P"), posId},
-                    {QStringLiteral("N"), i},
-                    {QStringLiteral("PRD"), 1 + i % 2}});
-    tx.execute(QStringLiteral("INSERT INTO POINTSALEXPAYMENT (PSP_ID, PAY_ID, POS_ID, PST_ID, PSP_VALUEBUY) VALUES (:P, "
-                              "1, :P, 1, :V)"),
-               {{QStringLiteral("P"), posId}, {QStringLiteral("V"), kItems * 10 + 20}});
-    tx.commit();
 }
 
 void emptyFolder(const QString& folder)
@@ -184,20 +156,13 @@ int main(int argc, char** argv)
     SimTestBed bed(home.path() + QStringLiteral("/pki"));
     bed.start();
     bed.authority().installAsDefault();
-    IniFile(IniConfigPath()).writeString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"), bed.pki().caCertPath());
-    db.execute(QStringLiteral("INSERT INTO CERTIFYELETRONIC (CET_ID, CET_NUMBER, CET_PASSWORD, CET_SERIE, CET_PATH, "
-                              "CET_STATUS) VALUES (1, '01', :PW, 'A1', :PATH, 'A')"),
-               {{QStringLiteral("PW"), ProtectSecret(bed.companyPassword())},
-                {QStringLiteral("PATH"), bed.companyPkcs12()}});
-    db.execute(QStringLiteral("UPDATE POSXSETTIGNS SET PST_TYPEEQUIPAMENT = 'N', PST_IDKEYCERTIFY = '000001', "
-                              "PST_KEYCERTIFY = :CSC, PST_NFCLOCATION = 1, PST_MFEMODEEMISSION = 'NORMAL', CET_ID = 1, "
-                              "PST_SERIE = 1, PST_SEQUENCE = 0, PST_MFEDANFE = 'NFC-e' WHERE PST_ID = 1"),
-               {{QStringLiteral("CSC"), ProtectSecret(QStringLiteral("CSC-DE-BANCADA-01"))}});
+    NfceShopBench::SetUpTerminal(db, bed);
+    NfceShopBench::SetTerminalMode(db, "NORMAL");
     TDmBasicEcf ecf(db);
     if (!ecf.LoadTerminal(GetVolumeSerial()).ok())
         fail(QStringLiteral("no terminal"));
     for (int i = 1; i <= kSales; ++i) {
-        writeSale(db, 1000 + i);
+        NfceShopBench::WriteSale(db, 1000 + i, kItems);
         const OutcomeWith<NfceEmission> sent = EmitConsumerNfe(ecf, 1000 + i, 1, QString(), false);
         if (sent.value.end != NfceEmission::End::Emitted)
             fail(QStringLiteral("sale %1 not authorised: %2").arg(i).arg(sent.text()));
