@@ -15,6 +15,7 @@
 //     build/bench/bench_pos_accountant [rounds]
 
 #include "bench/support/NfceShopBench.h"
+#include "bench/support/ShopBench.h"
 #include "core/system/SystemInfo.h"
 #include "platform/fiscal/NfeXmlReader.h"
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
@@ -131,12 +132,6 @@ double bare(DbConnection& db, const SaleDocumentFilter& filter, const QString& f
     return elapsed;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,7 +184,7 @@ int main(int argc, char** argv)
         routine.push_back(exported(list));
         plain.push_back(bare(db, filter, bareFolder));
     }
-    const double a = median(routine), b = median(plain);
+    const double a = ShopBench::Median(routine), b = ShopBench::Median(plain);
     std::printf("accountant export of %d NFC-e sales by the document list (reports, XML and PDF per sale, zip): "
                 "%.0f ms\n",
                 kSales, a);
