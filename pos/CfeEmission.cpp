@@ -423,9 +423,9 @@ void printExtract(SaleEmission& emission, const SatAnswer& answer, const Emitted
                   SaleEmissionReport& report)
 {
     TDmBasicEcf& ecf = emission.Ecf();
-    const QByteArray xml = answer.cfeXml();
     const int model = ecf.Setting("PST_SATMODELPRINT").toInt();
     if (model < 1) {
+        const QByteArray xml = answer.cfeXml();
         // The report form prints the CF-e as it was saved in the program's "ECF" folder.
         const QString folder = ProgramFile(QStringLiteral("ECF"));
         QDir().mkpath(folder);

@@ -157,8 +157,16 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
     s.posId = posId;
     s.terminalId = terminalId;
     const QVariantMap key{{QStringLiteral("P"), posId}, {QStringLiteral("T"), terminalId}};
-    const DbResult head = db.prepareOnce(QStringLiteral("SELECT POS_DATEHOUR, POS_NUMBER, POS_SERIE, POS_SEQUENCE, POS_VALUEDISCOUNT, ODS_ID, COP_ID "
-                       "FROM POINTSALE WHERE POS_ID = :P AND PST_ID = :T")).query(key);
+    // One read-only transaction for the sale's rows; the buyer's document comes with
+    // the head and the reversal rows with the items.
+    DbTransactionOptions reading;
+    reading.readOnly = true;
+    DbTransaction tx = db.begin(reading);
+    const DbResult head = db.prepareOnce(QStringLiteral(
+            "SELECT POS.POS_DATEHOUR, POS.POS_NUMBER, POS.POS_SERIE, POS.POS_SEQUENCE, POS.POS_VALUEDISCOUNT, POS.ODS_ID, "
+            "POS.COP_ID, DPS.DPS_DOC, DPS.DPS_NAME FROM POINTSALE POS "
+            "LEFT JOIN POINTSALEDOC DPS ON DPS.POS_ID = POS.POS_ID AND DPS.PST_ID = POS.PST_ID "
+            "WHERE POS.POS_ID = :P AND POS.PST_ID = :T")).query(tx, key);
     if (head.isEmpty())
         return Outcome::Missing(QStringLiteral("Venda [ %1 ] não encontrada.").arg(posId));
     s.dateHour = textOf(head, 0, "POS_DATEHOUR");
@@ -191,12 +199,9 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
     s.reducedDescriptions =
         GetSystemParameter(db, QStringLiteral("PRODUTOECF"), QString::number(ecf.CompanyId())) == QLatin1String("0");
 
-    const DbResult doc =
-        db.prepareOnce(QStringLiteral("SELECT DPS_DOC, DPS_NAME FROM POINTSALEDOC WHERE POS_ID = :P AND PST_ID = :T")).query(key);
-    if (!doc.isEmpty()) {
-        s.buyerDoc = OnlyDigits(textOf(doc, 0, "DPS_DOC"));
-        s.buyerName = textOf(doc, 0, "DPS_NAME");
-    }
+    // No document row leaves both empty.
+    s.buyerDoc = OnlyDigits(textOf(head, 0, "DPS_DOC"));
+    s.buyerName = textOf(head, 0, "DPS_NAME");
 
     // An item number with a negative row was cancelled on the screen: none of its
     // rows goes into the note, nor any row without a unit value.
@@ -212,16 +217,15 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
             "AND IFG.IFG_STATUS = 'A' AND IFG.COP_ID = POS.COP_ID "
             "LEFT JOIN CODEFISCOOPERATION CFO ON CFO.CFO_ID = IFG.CFO_ID "
             "LEFT JOIN PRODUCTXIMPOST PRI ON PRI.PRD_ID = IPS.PRD_ID AND PRI.COP_ID = POS.COP_ID "
-            "WHERE IPS.POS_ID = :P AND IPS.PST_ID = :T AND IPS.IPS_VALUEUNIT > 0 ORDER BY IPS.IPS_ID")).query(key);
-    const DbResult reversed = db.prepareOnce(QStringLiteral("SELECT DISTINCT IPS_ID FROM ITEMPOINTSALE WHERE POS_ID = :P AND "
-                                                      "PST_ID = :T AND IPS_VALUEUNIT < 0")).query(key);
+            "WHERE IPS.POS_ID = :P AND IPS.PST_ID = :T AND IPS.IPS_VALUEUNIT <> 0 ORDER BY IPS.IPS_ID")).query(tx, key);
     QSet<int> cancelled;
-    for (int r = 0; r < reversed.rowCount(); ++r)
-        cancelled.insert(reversed.value(r, 0).toInt());
+    for (int r = 0; r < items.rowCount(); ++r)
+        if (moneyOf(items.value(r, "IPS_VALUEUNIT")) < Money())
+            cancelled.insert(items.value(r, "IPS_ID").toInt());
     for (int r = 0; r < items.rowCount(); ++r) {
         NfceSaleItem it;
         it.number = items.value(r, "IPS_ID").toInt();
-        if (cancelled.contains(it.number))
+        if (cancelled.contains(it.number) || !(moneyOf(items.value(r, "IPS_VALUEUNIT")) > Money()))
             continue;
         it.productId = textOf(items, r, "PRD_ID");
         it.barcode = textOf(items, r, "PRD_BARCODE");
@@ -255,7 +259,8 @@ OutcomeWith<NfceSale> ReadNfceSale(const TDmBasicEcf& ecf, int posId, int termin
                        "(SELECT FIRST 1 PTC.PTC_BANDEIRA FROM POINTSALECARD PTC WHERE PTC.POS_ID = PSP.POS_ID "
                        "AND PTC.PST_ID = PSP.PST_ID AND PTC.PAY_ID = PSP.PAY_ID ORDER BY PTC.PTC_ID) AS CARDBRAND "
                        "FROM POINTSALEXPAYMENT PSP INNER JOIN PAYMENT PAY ON PAY.PAY_ID = PSP.PAY_ID "
-                       "WHERE PSP.POS_ID = :P AND PSP.PST_ID = :T ORDER BY PSP.PSP_ID")).query(key);
+                       "WHERE PSP.POS_ID = :P AND PSP.PST_ID = :T ORDER BY PSP.PSP_ID")).query(tx, key);
+    tx.commit();
     for (int r = 0; r < pays.rowCount(); ++r) {
         NfceSalePayment p;
         p.paymentId = pays.value(r, "PAY_ID").toInt();
@@ -797,7 +802,8 @@ OutcomeWith<NfceEmission> NfceRun::run()
                          .trimmed() == kOffLineMode);
             xml = sign(wasOffLine ? QStringLiteral("9") : m_setup.tpEmis);
         }
-        const QString key = ProcAssembly::NfeKey(xml);
+        // The key of a note signed now is the one it was built with.
+        const QString key = stored ? ProcAssembly::NfeKey(xml) : m_note.accessKey().digits();
         say(QStringLiteral("Aguarde Transmitindo NFC-e [%1]").arg(m_sale.number, 8, 10, QLatin1Char('0')));
         QString error;
         const std::optional<NfeDelivery> d = send(xml, error);

@@ -11,12 +11,10 @@
 // alternating rounds. Prints the figures and the ratios; asserts nothing.
 //     build/bench/bench_pos_nfce [rounds]
 
+#include "bench/support/NfceShopBench.h"
 #include "core/base/Config.h"
 #include "core/conexao/NfeServiceSettings.h"
-#include "core/conexao/SecretProtection.h"
 #include "core/system/SystemInfo.h"
-#include "platform/base/IniFile.h"
-#include "platform/db/DbTransaction.h"
 #include "platform/fiscal/NfceQrCode.h"
 #include "platform/fiscal/NfeXmlWriter.h"
 #include "platform/fiscal/SchemaValidator.h"
@@ -40,29 +38,6 @@
 namespace {
 
 constexpr int kItems = 30;
-
-void writeSale(DbConnection& db, int posId)
-{
-    DbTransaction tx = db.begin();
-    tx.execute(QStringLiteral("INSERT INTO POINTSALE (POS_ID, PST_ID, COP_ID, PEO_ID, UPS_ID, SYS_DATE, POS_STATUS, "
-                              "POS_VALUETOTGERAL, POS_VALUEDISCOUNT, POS_DATEHOUR, POS_EXPORTED) VALUES (:P, 1, 1, 888888, "
-                              "5, CURRENT_DATE, 'C', :T, 0, :H, 'N')"),
-               {{QStringLiteral("P"), posId},
-                {QStringLiteral("T"), kItems * 10},
-                {QStringLiteral("H"), QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))}});
-    for (int i = 1; i <= kItems; ++i)
-        tx.execute(QStringLiteral("INSERT INTO ITEMPOINTSALE (IPT_ID, POS_ID, PST_ID, IPS_ID, PRD_ID, IPS_QUANTIDY, "
-                                  "IPS_VALUEUNIT, IPS_VALUEDISCOUNT, IPS_VALUETOT, IPS_EMBSALE, IPS_ST) VALUES (:ID, :P, "
-                                  "1, :N, :PRD, 2, 5, 0, 10, 'UN', 'T')"),
-                   {{QStringLiteral("ID"), posId * 100 + i},
-                    {QStringLiteral("P"), posId},
-                    {QStringLiteral("N"), i},
-                    {QStringLiteral("PRD"), 1 + i % 2}});
-    tx.execute(QStringLiteral("INSERT INTO POINTSALEXPAYMENT (PSP_ID, PAY_ID, POS_ID, PST_ID, PSP_VALUEBUY) VALUES (:P, "
-                              "1, :P, 1, :V)"),
-               {{QStringLiteral("P"), posId}, {QStringLiteral("V"), kItems * 10 + 20}});
-    tx.commit();
-}
 
 // The layer's own work on a note of the sale: written, signed, its QR code
 // attached, validated.
@@ -104,18 +79,8 @@ int main(int argc, char** argv)
     bed.authority().installAsDefault();
     const QString ini = IniConfigPath();
     const bool iniExisted = QFile::exists(ini);
-    IniFile(ini).writeString(QStringLiteral("SETTING"), QStringLiteral("NFECAFILE"), bed.pki().caCertPath());
-    db.execute(QStringLiteral("INSERT INTO CERTIFYELETRONIC (CET_ID, CET_NUMBER, CET_PASSWORD, CET_SERIE, CET_PATH, "
-                              "CET_STATUS) VALUES (1, '01', :PW, 'A1', :PATH, 'A')"),
-               {{QStringLiteral("PW"), ProtectSecret(bed.companyPassword())},
-                {QStringLiteral("PATH"), bed.companyPkcs12()}});
-    const auto terminal = [&db](const char* mode) {
-        db.execute(QStringLiteral("UPDATE POSXSETTIGNS SET PST_TYPEEQUIPAMENT = 'N', PST_IDKEYCERTIFY = '000001', "
-                                  "PST_KEYCERTIFY = :CSC, PST_NFCLOCATION = 1, PST_MFEMODEEMISSION = :M, CET_ID = 1, "
-                                  "PST_SERIE = 1, PST_MFEDANFE = 'NFC-e' WHERE PST_ID = 1"),
-                   {{QStringLiteral("CSC"), ProtectSecret(QStringLiteral("CSC-DE-BANCADA-01"))},
-                    {QStringLiteral("M"), QString::fromLatin1(mode)}});
-    };
+    NfceShopBench::SetUpTerminal(db, bed);
+    const auto terminal = [&db](const char* mode) { NfceShopBench::SetTerminalMode(db, mode); };
     int ok = 0;
     const auto finish = [&] {
         if (!iniExisted)
@@ -140,7 +105,7 @@ int main(int argc, char** argv)
         }
         const int base = offLine ? 2000 : 1000;
         for (int i = 0; i <= rounds; ++i)
-            writeSale(db, base + i);
+            NfceShopBench::WriteSale(db, base + i, kItems);
         // The bare side's note: the same sale read once, numbers of its own.
         OutcomeWith<NfceSale> sale = ReadNfceSale(ecf, base, 1);
         NfceNoteParams params;

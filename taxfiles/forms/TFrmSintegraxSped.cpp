@@ -151,7 +151,7 @@ TFrmSintegraxSped::TFrmSintegraxSped(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmSintegraxSped"));
     setWindowTitle(QStringLiteral("Sintegra"));
-    setFixedSize(860, 640);
+    setFixedSize(860, 570);
     setBorderIcons(biSystemMenu | biMinimize);
 
     auto* layout = new QVBoxLayout(pnDados);
