@@ -211,6 +211,7 @@ Outcome EntryNfeService::number(int& modelId)
     modelId = integer(h, "TNF_ID");
     m_number = str(h, "DVB_NUMBER").toLongLong();
     m_code = str(h, "DVB_NUMBERDFE");
+    m_series = str(h, "DVB_SERIE");
     const QVariantMap id{{QStringLiteral("ID"), m_invoice}, {QStringLiteral("COP"), m_company}};
     if (m_number > 0) {
         if (m_code.size() == 8)
@@ -246,6 +247,7 @@ Outcome EntryNfeService::number(int& modelId)
         return r;
     m_number = drawn.number;
     m_code = drawn.code;
+    m_series = drawn.series;
     return Outcome::Success();
 }
 
@@ -355,33 +357,28 @@ Outcome EntryNfeService::IssueEntryNfe(int companyId, const QString& justificati
         return n;
     input.number = m_number;
     input.code = m_code;
-    if (const QString series = m_dm.Connection()
-                                   .queryValue(QStringLiteral("SELECT DVB_SERIE FROM DRIVEBUY WHERE DVB_ID = :ID"),
-                                               {{QStringLiteral("ID"), m_invoice}})
-                                   .toString();
-        !series.isEmpty())
-        input.series = series.toInt();
+    if (!m_series.isEmpty())
+        input.series = m_series.toInt();
 
     QByteArray signedNfe;
     QString key;
     std::unique_ptr<NfeWebServices> ws;
     try {
         ws = std::make_unique<NfeWebServices>(config(companyId));
-        {
-            const FiscalBusy busy(m_busy);
-            const ServiceStatusResult s = ws->status();
-            if (!s.inOperation()) {
-                reopen();
-                return Outcome::Failure(QStringLiteral("Serviço da SEFAZ indisponível"), s.status.text());
-            }
+        // The document is built and signed while the service's status is asked.
+        const ServiceStatusResult s = StatusWhilePreparing(*ws, m_busy, [&] {
+            const EntryNfeBuild built = BuildEntryNfe(input);
+            m_noteText = built.noteText;
+            m_approxTax = built.approxTax;
+            key = built.document.accessKey().digits();
+            // The layer validates the request against the schemas before it leaves
+            // (a failure there is a Schema error: nothing was sent).
+            signedNfe = XmlSigner(*ws->config().certificate).sign(NfeXmlWriter::write(built.document));
+        });
+        if (!s.inOperation()) {
+            reopen();
+            return Outcome::Failure(QStringLiteral("Serviço da SEFAZ indisponível"), s.status.text());
         }
-        const EntryNfeBuild built = BuildEntryNfe(input);
-        m_noteText = built.noteText;
-        m_approxTax = built.approxTax;
-        key = built.document.accessKey().digits();
-        // The layer validates the request against the schemas before it leaves (a
-        // failure there is a Schema error: nothing was sent).
-        signedNfe = XmlSigner(*ws->config().certificate).sign(NfeXmlWriter::write(built.document));
     } catch (const FiscalError& e) {
         reopen();
         return Outcome::Failure(e.message());

@@ -117,6 +117,7 @@ private:
     int m_company = 0;
     qint64 m_number = 0;
     QString m_code;
+    QString m_series; // as the invoice holds it, once numbered
     QString m_noteText;
     Money m_approxTax;
 };

@@ -10,12 +10,16 @@
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/NfeXmlReader.h"
+#include "platform/fiscal/SigningCertificate.h"
 #include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
 #include "platform/fiscal/ws/ProcAssembly.h"
 
 #include <QFile>
+
+#include <exception>
+#include <future>
 
 namespace {
 
@@ -120,6 +124,30 @@ Outcome DeliverSignedNfe(NfeWebServices& ws, const QByteArray& signedNfe, const 
                                 e.message());
     }
     return SettleNfeDelivery(signedNfe, delivery, store);
+}
+
+ServiceStatusResult StatusWhilePreparing(NfeWebServices& ws, const std::function<void(bool)>& busy,
+                                         const std::function<void()>& prepare)
+{
+    const FiscalBusy held(busy);
+    const auto& certificate = ws.config().certificate;
+    if (!certificate || certificate->kind() != SigningCertificate::Kind::A1) {
+        const ServiceStatusResult s = ws.status();
+        if (s.inOperation())
+            prepare();
+        return s;
+    }
+    std::future<ServiceStatusResult> status = std::async(std::launch::async, [&ws] { return ws.status(); });
+    std::exception_ptr prepared;
+    try {
+        prepare();
+    } catch (...) {
+        prepared = std::current_exception();
+    }
+    const ServiceStatusResult s = status.get();
+    if (s.inOperation() && prepared)
+        std::rethrow_exception(prepared);
+    return s;
 }
 
 NfeDelivery SettleWaitingNfe(NfeWebServices& ws, const QByteArray& stored)

@@ -56,6 +56,16 @@ Outcome SettleNfeDelivery(const QByteArray& signedNfe, const NfeDelivery& delive
 Outcome DeliverSignedNfe(NfeWebServices& ws, const QByteArray& signedNfe, const StoreNfeOutcome& store,
                          const std::function<void(bool)>& busy);
 
+// The service status asked while `prepare` runs (the document built and signed):
+// with a certificate file the call goes on a thread of its own, so the answer's
+// round trip and the connection's handshake cost no time beside the building; a
+// token's key signs one thing at a time, so with a token the two run one after the
+// other. `busy` is held around both. What the status call threw comes first, then a
+// status out of operation (what `prepare` threw then does not matter), then what
+// `prepare` threw.
+ServiceStatusResult StatusWhilePreparing(NfeWebServices& ws, const std::function<void(bool)>& busy,
+                                         const std::function<void()>& prepare);
+
 // A document sent whose answer was lost: the stored bytes are asked for and sent
 // again (the same bytes, the same number) only when the authority does not hold them.
 NfeDelivery SettleWaitingNfe(NfeWebServices& ws, const QByteArray& stored);
