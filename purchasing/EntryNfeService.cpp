@@ -5,6 +5,7 @@
 #include "core/conexao/TDmConexao.h"
 #include "core/helpers/Numbers.h"
 #include "core/nfe/FiscalCalls.h"
+#include "core/nfe/NfeFields.h"
 #include "core/nfe/NfeIssueRules.h"
 #include "core/system/SystemInfo.h"
 #include "platform/fiscal/AccessKey.h"
@@ -12,7 +13,6 @@
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
-#include "platform/fiscal/ws/ProcAssembly.h"
 #include "purchasing/TDmDriveBuy.h"
 
 #include <QDir>
@@ -22,29 +22,10 @@ namespace {
 
 constexpr int kNoteLimit = 500; // DVB_OBS
 
-QString str(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->asString().trimmed() : QString();
-}
-
-Money money(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->asMoney() : Money();
-}
-
-int integer(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->asInteger() : 0;
-}
-
-QDate date(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->value().toDate() : QDate();
-}
+using nfefields::date;
+using nfefields::integer;
+using nfefields::money;
+using nfefields::str;
 
 QDateTime moment(const QDate& day, const QDateTime& now)
 {
@@ -300,13 +281,6 @@ StoreNfeOutcome EntryNfeService::storeFor(const QString& key)
     };
 }
 
-Outcome EntryNfeService::settle(const QByteArray& signedNfe, const QString& key, const NfeDelivery& delivery)
-{
-    const Outcome r = SettleNfeDelivery(signedNfe, delivery, storeFor(key));
-    reopen();
-    return r;
-}
-
 Outcome EntryNfeService::IssueEntryNfe(int companyId, const QString& justification)
 {
     const ClientDataSet& h = *m_dm.cdsDriveBuy;
@@ -332,19 +306,11 @@ Outcome EntryNfeService::IssueEntryNfe(int companyId, const QString& justificati
                 .queryValue(QStringLiteral("SELECT DVB_XML FROM DRIVEBUYXML WHERE DVB_ID = :ID AND DVB_STATUS = 'W'"),
                             {{QStringLiteral("ID"), m_invoice}})
                 .toByteArray();
-        if (stored.isEmpty()) {
-            StoreEntryNfeResult({str(h, "DVB_KEYACCESS"), QString(), 'O', QByteArray(), QString()});
-            reopen();
-            return Outcome::Failure(QStringLiteral("Nota aguardando sem XML enviado: reaberta para novo envio."));
-        }
-        try {
-            const QString key = ProcAssembly::NfeKey(stored);
-            NfeWebServices ws(config(companyId));
-            const FiscalBusy busy(m_busy);
-            return settle(stored, key, SettleWaitingNfe(ws, stored));
-        } catch (const FiscalServiceError& e) {
-            return Outcome::Failure(QStringLiteral("NF-e aguardando retorno: consulta não concluída."), e.message());
-        }
+        const Outcome settled = SettleWaitingDocument(
+            stored, str(h, "DVB_KEYACCESS"), [this, companyId] { return config(companyId); },
+            [this](const QString& key) { return storeFor(key); }, m_busy);
+        reopen();
+        return settled;
     }
 
     EntryNfeInput input = ReadEntryNfeInput(m_dm, QDateTime::currentDateTime());

@@ -98,7 +98,6 @@ public:
 
 private:
     NfeServiceConfig config(int companyId) const;
-    Outcome settle(const QByteArray& signedNfe, const QString& key, const struct NfeDelivery& delivery);
     // What a send decided written through StoreEntryNfeResult for the document's key.
     StoreNfeOutcome storeFor(const QString& key);
     Outcome number(int& modelId);

@@ -158,6 +158,25 @@ NfeDelivery SettleWaitingNfe(NfeWebServices& ws, const QByteArray& stored)
     return d;
 }
 
+Outcome SettleWaitingDocument(const QByteArray& stored, const QString& loadedKey,
+                              const std::function<NfeServiceConfig()>& config,
+                              const std::function<StoreNfeOutcome(const QString& key)>& storeFor,
+                              const std::function<void(bool)>& busy)
+{
+    if (stored.isEmpty()) {
+        storeFor(loadedKey)('O', QString(), QByteArray());
+        return Outcome::Failure(QStringLiteral("Nota aguardando sem XML enviado: reaberta para novo envio."));
+    }
+    try {
+        const QString key = ProcAssembly::NfeKey(stored);
+        NfeWebServices ws(config());
+        const FiscalBusy held(busy);
+        return SettleNfeDelivery(stored, SettleWaitingNfe(ws, stored), storeFor(key));
+    } catch (const FiscalServiceError& e) {
+        return Outcome::Failure(QStringLiteral("NF-e aguardando retorno: consulta não concluída."), e.message());
+    }
+}
+
 NfeServiceConfig CompanyNfeConfig(TDmConexao& conexao, int companyId, const QString& uf,
                                   const std::function<void(NfeServiceConfig&)>& adjust)
 {

@@ -70,6 +70,17 @@ ServiceStatusResult StatusWhilePreparing(NfeWebServices& ws, const std::function
 // again (the same bytes, the same number) only when the authority does not hold them.
 NfeDelivery SettleWaitingNfe(NfeWebServices& ws, const QByteArray& stored);
 
+// A document left waiting ('W') settled by its stored bytes, never rebuilt: asked for
+// and sent again only when the authority does not hold them (a client of `config`,
+// `busy` around the calls), what that decided stored through `storeFor` of the
+// bytes' key. Without stored bytes the document is opened again ('O', through
+// `storeFor` of `loadedKey`) to be sent anew. Failed when the query could not be
+// made.
+Outcome SettleWaitingDocument(const QByteArray& stored, const QString& loadedKey,
+                              const std::function<NfeServiceConfig()>& config,
+                              const std::function<StoreNfeOutcome(const QString& key)>& storeFor,
+                              const std::function<void(bool)>& busy);
+
 // The web-service client's settings of a company (its NF-e settings of the
 // connection module; `uf` names another state's authority), `adjust` applied after.
 // Throws FiscalServiceError (Configuration) when the settings cannot be loaded.

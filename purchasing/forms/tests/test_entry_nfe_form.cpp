@@ -19,12 +19,12 @@
 #include "purchasing/EntryNfeService.h"
 #include "purchasing/forms/tests/InvoiceWindowFixture.h"
 #include "purchasing/tests/PurchaseFixture.h"
+#include "platform/fiscal/tests/ToolRun.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QProcess>
 
 #include <atomic>
 #include <functional>
@@ -38,19 +38,7 @@ std::atomic<qint64> g_clockShift{0}; // seconds the authority's clock runs ahead
 // xmllint's verdict on a stored nfeProc against the layout's schemas (empty: valid).
 QString Xmllint(const QByteArray& xml, const QString& dir)
 {
-    const QString file = dir + QStringLiteral("/proc.xml");
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write");
-    f.write(xml);
-    f.close();
-    QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                           QStringLiteral(TIVRA_SCHEMA_DIR "/procNFe_v4.00.xsd"), file});
-    if (!lint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    QFile::remove(file);
-    return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAllStandardError());
+    return XmllintVerdict(xml, QStringLiteral(TIVRA_SCHEMA_DIR "/procNFe_v4.00.xsd"), dir, QStringLiteral("proc.xml"));
 }
 
 struct Line {
