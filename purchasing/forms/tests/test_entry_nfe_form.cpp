@@ -473,6 +473,17 @@ TEST_F(EntryNfeForm, lostAnswersAndRefusalsEndAsTheAuthorityDecided)
     EXPECT_EQ(column(paused, "DVB_STATUS"), QStringLiteral("O"));
     bed->authority().clearFaults();
 
+    // The status call itself fails while the document is being built: nothing
+    // leaves either, and the invoice stays open.
+    bed->authority().addFault({SimFault::Kind::Refuse, QStringLiteral("status"), -1});
+    const int unasked = saved({});
+    seen = processOnForm(unasked);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.last().contains(QStringLiteral("NF-e não enviada"))) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column(unasked, "DVB_STATUS"), QStringLiteral("O"));
+    EXPECT_TRUE(xmlRow(unasked, "W").isEmpty());
+    bed->authority().clearFaults();
+
     // The authorisation's answers are lost and so are the queries': the invoice waits
     // ('W') with its number and signed bytes, and "&Imprimir" later settles it from
     // the authority without another document being sent.
