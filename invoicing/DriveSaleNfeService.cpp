@@ -7,6 +7,7 @@
 #include "core/helpers/DocumentChecks.h"
 #include "core/system/SystemInfo.h"
 #include "core/nfe/FiscalCalls.h"
+#include "core/nfe/NfeFields.h"
 #include "core/nfe/NfeIssueRules.h"
 #include "invoicing/DriveSaleStates.h"
 #include "invoicing/TDmDriveSale.h"
@@ -24,44 +25,13 @@ namespace {
 
 constexpr int kNoteLimit = 500; // DVS_OBS
 
-QString str(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->asString().trimmed() : QString();
-}
-
-Money money(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->asMoney() : Money();
-}
-
-int integer(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->asInteger() : 0;
-}
-
-QDate date(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->value().toDate() : QDate();
-}
-
-QString textOf(const DataField* f)
-{
-    return f && !f->isNull() ? f->asString().trimmed() : QString();
-}
-
-Money moneyOf(const DataField* f)
-{
-    return f && !f->isNull() ? f->asMoney() : Money();
-}
-
-int intOf(const DataField* f)
-{
-    return f && !f->isNull() ? f->asInteger() : 0;
-}
+using nfefields::date;
+using nfefields::integer;
+using nfefields::intOf;
+using nfefields::money;
+using nfefields::moneyOf;
+using nfefields::str;
+using nfefields::textOf;
 
 // The CNPJ/CPF of the company's active accountant: the connection module's row when it
 // holds that company, else read here (the module loads it only with the company's
@@ -476,11 +446,6 @@ bool DriveSaleNfeService::SaveNfeResult(const QString& key, const QString& proto
     }
 }
 
-Outcome DriveSaleNfeService::settle(const QByteArray& signedNfe, const QString& key, const NfeDelivery& delivery)
-{
-    return SettleNfeDelivery(signedNfe, delivery, storeFor(key));
-}
-
 StoreNfeOutcome DriveSaleNfeService::storeFor(const QString& key)
 {
     // The waiting row is written without reopening the invoice; every decision reopens it.
@@ -517,18 +482,9 @@ Outcome DriveSaleNfeService::SendDriveSaleNfe(int invoiceId, int companyId, cons
                                                                  ":ID AND DVL_STATUS = 'W' ORDER BY SYS_DATE DESC"),
                                                   {{QStringLiteral("ID"), invoiceId}})
                                       .toByteArray();
-        if (stored.isEmpty()) {
-            SaveNfeResult(str(h, "DVS_KEYACCESS"), QString(), 'O', QByteArray(), QString());
-            return Outcome::Failure(QStringLiteral("Nota aguardando sem XML enviado: reaberta para novo envio."));
-        }
-        try {
-            const QString key = ProcAssembly::NfeKey(stored);
-            NfeWebServices ws(config(companyId));
-            const FiscalBusy busy(m_busy);
-            return settle(stored, key, SettleWaitingNfe(ws, stored));
-        } catch (const FiscalServiceError& e) {
-            return Outcome::Failure(QStringLiteral("NF-e aguardando retorno: consulta não concluída."), e.message());
-        }
+        return SettleWaitingDocument(
+            stored, str(h, "DVS_KEYACCESS"), [this, companyId] { return config(companyId); },
+            [this](const QString& key) { return storeFor(key); }, m_busy);
     }
 
     DrawnNumber drawn;

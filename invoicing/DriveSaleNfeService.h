@@ -76,7 +76,6 @@ public:
     Outcome ReplaceNfeXml(const QByteArray& xml);
 
 private:
-    Outcome settle(const QByteArray& signedNfe, const QString& key, const struct NfeDelivery& delivery);
     // What a send decided written through SaveNfeResult for the invoice's key.
     StoreNfeOutcome storeFor(const QString& key);
     // Stores the outcome in one transaction (the denial's clean-up with it) and

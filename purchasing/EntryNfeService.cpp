@@ -5,6 +5,7 @@
 #include "core/conexao/TDmConexao.h"
 #include "core/helpers/Numbers.h"
 #include "core/nfe/FiscalCalls.h"
+#include "core/nfe/NfeFields.h"
 #include "core/nfe/NfeIssueRules.h"
 #include "core/system/SystemInfo.h"
 #include "platform/fiscal/AccessKey.h"
@@ -12,7 +13,6 @@
 #include "platform/fiscal/XmlSigner.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
-#include "platform/fiscal/ws/ProcAssembly.h"
 #include "purchasing/TDmDriveBuy.h"
 
 #include <QDir>
@@ -22,29 +22,10 @@ namespace {
 
 constexpr int kNoteLimit = 500; // DVB_OBS
 
-QString str(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->asString().trimmed() : QString();
-}
-
-Money money(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->asMoney() : Money();
-}
-
-int integer(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->asInteger() : 0;
-}
-
-QDate date(const ClientDataSet& ds, const char* name)
-{
-    const DataField* f = ds.FieldByName(QString::fromLatin1(name));
-    return f && !f->isNull() ? f->value().toDate() : QDate();
-}
+using nfefields::date;
+using nfefields::integer;
+using nfefields::money;
+using nfefields::str;
 
 QDateTime moment(const QDate& day, const QDateTime& now)
 {
@@ -211,6 +192,7 @@ Outcome EntryNfeService::number(int& modelId)
     modelId = integer(h, "TNF_ID");
     m_number = str(h, "DVB_NUMBER").toLongLong();
     m_code = str(h, "DVB_NUMBERDFE");
+    m_series = str(h, "DVB_SERIE");
     const QVariantMap id{{QStringLiteral("ID"), m_invoice}, {QStringLiteral("COP"), m_company}};
     if (m_number > 0) {
         if (m_code.size() == 8)
@@ -246,6 +228,7 @@ Outcome EntryNfeService::number(int& modelId)
         return r;
     m_number = drawn.number;
     m_code = drawn.code;
+    m_series = drawn.series;
     return Outcome::Success();
 }
 
@@ -298,13 +281,6 @@ StoreNfeOutcome EntryNfeService::storeFor(const QString& key)
     };
 }
 
-Outcome EntryNfeService::settle(const QByteArray& signedNfe, const QString& key, const NfeDelivery& delivery)
-{
-    const Outcome r = SettleNfeDelivery(signedNfe, delivery, storeFor(key));
-    reopen();
-    return r;
-}
-
 Outcome EntryNfeService::IssueEntryNfe(int companyId, const QString& justification)
 {
     const ClientDataSet& h = *m_dm.cdsDriveBuy;
@@ -330,19 +306,11 @@ Outcome EntryNfeService::IssueEntryNfe(int companyId, const QString& justificati
                 .queryValue(QStringLiteral("SELECT DVB_XML FROM DRIVEBUYXML WHERE DVB_ID = :ID AND DVB_STATUS = 'W'"),
                             {{QStringLiteral("ID"), m_invoice}})
                 .toByteArray();
-        if (stored.isEmpty()) {
-            StoreEntryNfeResult({str(h, "DVB_KEYACCESS"), QString(), 'O', QByteArray(), QString()});
-            reopen();
-            return Outcome::Failure(QStringLiteral("Nota aguardando sem XML enviado: reaberta para novo envio."));
-        }
-        try {
-            const QString key = ProcAssembly::NfeKey(stored);
-            NfeWebServices ws(config(companyId));
-            const FiscalBusy busy(m_busy);
-            return settle(stored, key, SettleWaitingNfe(ws, stored));
-        } catch (const FiscalServiceError& e) {
-            return Outcome::Failure(QStringLiteral("NF-e aguardando retorno: consulta não concluída."), e.message());
-        }
+        const Outcome settled = SettleWaitingDocument(
+            stored, str(h, "DVB_KEYACCESS"), [this, companyId] { return config(companyId); },
+            [this](const QString& key) { return storeFor(key); }, m_busy);
+        reopen();
+        return settled;
     }
 
     EntryNfeInput input = ReadEntryNfeInput(m_dm, QDateTime::currentDateTime());
@@ -355,33 +323,28 @@ Outcome EntryNfeService::IssueEntryNfe(int companyId, const QString& justificati
         return n;
     input.number = m_number;
     input.code = m_code;
-    if (const QString series = m_dm.Connection()
-                                   .queryValue(QStringLiteral("SELECT DVB_SERIE FROM DRIVEBUY WHERE DVB_ID = :ID"),
-                                               {{QStringLiteral("ID"), m_invoice}})
-                                   .toString();
-        !series.isEmpty())
-        input.series = series.toInt();
+    if (!m_series.isEmpty())
+        input.series = m_series.toInt();
 
     QByteArray signedNfe;
     QString key;
     std::unique_ptr<NfeWebServices> ws;
     try {
         ws = std::make_unique<NfeWebServices>(config(companyId));
-        {
-            const FiscalBusy busy(m_busy);
-            const ServiceStatusResult s = ws->status();
-            if (!s.inOperation()) {
-                reopen();
-                return Outcome::Failure(QStringLiteral("Serviço da SEFAZ indisponível"), s.status.text());
-            }
+        // The document is built and signed while the service's status is asked.
+        const ServiceStatusResult s = StatusWhilePreparing(*ws, m_busy, [&] {
+            const EntryNfeBuild built = BuildEntryNfe(input);
+            m_noteText = built.noteText;
+            m_approxTax = built.approxTax;
+            key = built.document.accessKey().digits();
+            // The layer validates the request against the schemas before it leaves
+            // (a failure there is a Schema error: nothing was sent).
+            signedNfe = XmlSigner(*ws->config().certificate).sign(NfeXmlWriter::write(built.document));
+        });
+        if (!s.inOperation()) {
+            reopen();
+            return Outcome::Failure(QStringLiteral("Serviço da SEFAZ indisponível"), s.status.text());
         }
-        const EntryNfeBuild built = BuildEntryNfe(input);
-        m_noteText = built.noteText;
-        m_approxTax = built.approxTax;
-        key = built.document.accessKey().digits();
-        // The layer validates the request against the schemas before it leaves (a
-        // failure there is a Schema error: nothing was sent).
-        signedNfe = XmlSigner(*ws->config().certificate).sign(NfeXmlWriter::write(built.document));
     } catch (const FiscalError& e) {
         reopen();
         return Outcome::Failure(e.message());

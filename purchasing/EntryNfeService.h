@@ -98,7 +98,6 @@ public:
 
 private:
     NfeServiceConfig config(int companyId) const;
-    Outcome settle(const QByteArray& signedNfe, const QString& key, const struct NfeDelivery& delivery);
     // What a send decided written through StoreEntryNfeResult for the document's key.
     StoreNfeOutcome storeFor(const QString& key);
     Outcome number(int& modelId);
@@ -117,6 +116,7 @@ private:
     int m_company = 0;
     qint64 m_number = 0;
     QString m_code;
+    QString m_series; // as the invoice holds it, once numbered
     QString m_noteText;
     Money m_approxTax;
 };

@@ -10,12 +10,16 @@
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/NfeXmlReader.h"
+#include "platform/fiscal/SigningCertificate.h"
 #include "platform/fiscal/XmlSignatureVerifier.h"
 #include "platform/fiscal/ws/FiscalServiceError.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
 #include "platform/fiscal/ws/ProcAssembly.h"
 
 #include <QFile>
+
+#include <exception>
+#include <future>
 
 namespace {
 
@@ -122,12 +126,55 @@ Outcome DeliverSignedNfe(NfeWebServices& ws, const QByteArray& signedNfe, const 
     return SettleNfeDelivery(signedNfe, delivery, store);
 }
 
+ServiceStatusResult StatusWhilePreparing(NfeWebServices& ws, const std::function<void(bool)>& busy,
+                                         const std::function<void()>& prepare)
+{
+    const FiscalBusy held(busy);
+    const auto& certificate = ws.config().certificate;
+    if (!certificate || certificate->kind() != SigningCertificate::Kind::A1) {
+        const ServiceStatusResult s = ws.status();
+        if (s.inOperation())
+            prepare();
+        return s;
+    }
+    std::future<ServiceStatusResult> status = std::async(std::launch::async, [&ws] { return ws.status(); });
+    std::exception_ptr prepared;
+    try {
+        prepare();
+    } catch (...) {
+        prepared = std::current_exception();
+    }
+    const ServiceStatusResult s = status.get();
+    if (s.inOperation() && prepared)
+        std::rethrow_exception(prepared);
+    return s;
+}
+
 NfeDelivery SettleWaitingNfe(NfeWebServices& ws, const QByteArray& stored)
 {
     NfeDelivery d = ws.recover(stored);
     if (d.outcome == NfeDelivery::Outcome::NotReceived)
         d = ws.deliver(stored, 0, true);
     return d;
+}
+
+Outcome SettleWaitingDocument(const QByteArray& stored, const QString& loadedKey,
+                              const std::function<NfeServiceConfig()>& config,
+                              const std::function<StoreNfeOutcome(const QString& key)>& storeFor,
+                              const std::function<void(bool)>& busy)
+{
+    if (stored.isEmpty()) {
+        storeFor(loadedKey)('O', QString(), QByteArray());
+        return Outcome::Failure(QStringLiteral("Nota aguardando sem XML enviado: reaberta para novo envio."));
+    }
+    try {
+        const QString key = ProcAssembly::NfeKey(stored);
+        NfeWebServices ws(config());
+        const FiscalBusy held(busy);
+        return SettleNfeDelivery(stored, SettleWaitingNfe(ws, stored), storeFor(key));
+    } catch (const FiscalServiceError& e) {
+        return Outcome::Failure(QStringLiteral("NF-e aguardando retorno: consulta não concluída."), e.message());
+    }
 }
 
 NfeServiceConfig CompanyNfeConfig(TDmConexao& conexao, int companyId, const QString& uf,

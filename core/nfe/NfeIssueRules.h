@@ -56,9 +56,30 @@ Outcome SettleNfeDelivery(const QByteArray& signedNfe, const NfeDelivery& delive
 Outcome DeliverSignedNfe(NfeWebServices& ws, const QByteArray& signedNfe, const StoreNfeOutcome& store,
                          const std::function<void(bool)>& busy);
 
+// The service status asked while `prepare` runs (the document built and signed):
+// with a certificate file the call goes on a thread of its own, so the answer's
+// round trip and the connection's handshake cost no time beside the building; a
+// token's key signs one thing at a time, so with a token the two run one after the
+// other. `busy` is held around both. What the status call threw comes first, then a
+// status out of operation (what `prepare` threw then does not matter), then what
+// `prepare` threw.
+ServiceStatusResult StatusWhilePreparing(NfeWebServices& ws, const std::function<void(bool)>& busy,
+                                         const std::function<void()>& prepare);
+
 // A document sent whose answer was lost: the stored bytes are asked for and sent
 // again (the same bytes, the same number) only when the authority does not hold them.
 NfeDelivery SettleWaitingNfe(NfeWebServices& ws, const QByteArray& stored);
+
+// A document left waiting ('W') settled by its stored bytes, never rebuilt: asked for
+// and sent again only when the authority does not hold them (a client of `config`,
+// `busy` around the calls), what that decided stored through `storeFor` of the
+// bytes' key. Without stored bytes the document is opened again ('O', through
+// `storeFor` of `loadedKey`) to be sent anew. Failed when the query could not be
+// made.
+Outcome SettleWaitingDocument(const QByteArray& stored, const QString& loadedKey,
+                              const std::function<NfeServiceConfig()>& config,
+                              const std::function<StoreNfeOutcome(const QString& key)>& storeFor,
+                              const std::function<void(bool)>& busy);
 
 // The web-service client's settings of a company (its NF-e settings of the
 // connection module; `uf` names another state's authority), `adjust` applied after.

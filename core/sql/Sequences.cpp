@@ -232,12 +232,17 @@ void NextNfeNumber(DbConnection& connection, int companyId, int modelId, QString
     if (given)
         p.insert(QStringLiteral("NUMBER"), number.trimmed());
     const DbResult r = withRetry(connection, [&] {
+        // Every document the shop issues draws here: the statements stay prepared.
         DbTransaction tx = connection.begin();
-        tx.execute(given ? QStringLiteral("UPDATE TEMPLATENF SET TNF_SEQNFE = :NUMBER WHERE TNF_ID = :MODEL AND COP_ID = :COMPANY")
-                         : QStringLiteral("UPDATE TEMPLATENF SET TNF_SEQNFE = (COALESCE(TNF_SEQNFE, 0) + 1) "
-                                          "WHERE TNF_ID = :MODEL AND COP_ID = :COMPANY"),
-                   p);
-        DbResult res = tx.query(QStringLiteral("SELECT TNF_SEQNFE, TNF_SERIE FROM TEMPLATENF WHERE COP_ID = :COMPANY AND TNF_ID = :MODEL"), p);
+        connection
+            .prepareOnce(given ? QStringLiteral("UPDATE TEMPLATENF SET TNF_SEQNFE = :NUMBER WHERE TNF_ID = :MODEL AND COP_ID = :COMPANY")
+                               : QStringLiteral("UPDATE TEMPLATENF SET TNF_SEQNFE = (COALESCE(TNF_SEQNFE, 0) + 1) "
+                                                "WHERE TNF_ID = :MODEL AND COP_ID = :COMPANY"))
+            .execute(tx, p);
+        DbResult res = connection
+                           .prepareOnce(QStringLiteral(
+                               "SELECT TNF_SEQNFE, TNF_SERIE FROM TEMPLATENF WHERE COP_ID = :COMPANY AND TNF_ID = :MODEL"))
+                           .query(tx, p);
         tx.commit();
         return res;
     });

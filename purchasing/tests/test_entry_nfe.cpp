@@ -13,12 +13,12 @@
 #include "platform/fiscal/sim/testsupport/SimTestBed.h"
 #include "platform/fiscal/ws/NfeWebServices.h"
 #include "platform/testsupport/TestEnv.h"
+#include "platform/fiscal/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <functional>
 
@@ -90,19 +90,7 @@ EntryNfeInput purchase()
 // xmllint's own verdict on a document (empty when it is valid).
 QString xmllint(const QByteArray& xml, const QString& dir)
 {
-    const QString file = dir + QStringLiteral("/nfe.xml");
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write");
-    f.write(xml);
-    f.close();
-    QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                           QStringLiteral(TIVRA_SCHEMA_DIR "/nfe_v4.00.xsd"), file});
-    if (!lint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    QFile::remove(file);
-    return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAllStandardError());
+    return XmllintVerdict(xml, QStringLiteral(TIVRA_SCHEMA_DIR "/nfe_v4.00.xsd"), dir, QStringLiteral("nfe.xml"));
 }
 
 struct Kind {

@@ -46,3 +46,23 @@ inline ToolResult XmlsecVerify(const QString& file, const QString& caPem, const 
                     QStringLiteral("--id-attr:Id"), QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + idElement,
                     file});
 }
+
+// xmllint's verdict on a document against one of the layout's schema files: empty
+// when it is valid, else what xmllint said. The document is written to `dir` as
+// `name` and removed after.
+inline QString XmllintVerdict(const QByteArray& xml, const QString& schema, const QString& dir,
+                              const QString& name = QStringLiteral("lint.xml"))
+{
+    const QString file = dir + QLatin1Char('/') + name;
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("cannot write");
+    f.write(xml);
+    f.close();
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, file});
+    if (!lint.waitForFinished(60000))
+        return QStringLiteral("xmllint did not finish");
+    QFile::remove(file);
+    return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAllStandardError());
+}

@@ -19,12 +19,12 @@
 #include "purchasing/EntryNfeService.h"
 #include "purchasing/forms/tests/InvoiceWindowFixture.h"
 #include "purchasing/tests/PurchaseFixture.h"
+#include "platform/fiscal/tests/ToolRun.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QProcess>
 
 #include <atomic>
 #include <functional>
@@ -38,19 +38,7 @@ std::atomic<qint64> g_clockShift{0}; // seconds the authority's clock runs ahead
 // xmllint's verdict on a stored nfeProc against the layout's schemas (empty: valid).
 QString Xmllint(const QByteArray& xml, const QString& dir)
 {
-    const QString file = dir + QStringLiteral("/proc.xml");
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write");
-    f.write(xml);
-    f.close();
-    QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                           QStringLiteral(TIVRA_SCHEMA_DIR "/procNFe_v4.00.xsd"), file});
-    if (!lint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    QFile::remove(file);
-    return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAllStandardError());
+    return XmllintVerdict(xml, QStringLiteral(TIVRA_SCHEMA_DIR "/procNFe_v4.00.xsd"), dir, QStringLiteral("proc.xml"));
 }
 
 struct Line {
@@ -483,6 +471,17 @@ TEST_F(EntryNfeForm, lostAnswersAndRefusalsEndAsTheAuthorityDecided)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen.last().contains(QStringLiteral("109"))) << seen.last().toStdString();
     EXPECT_EQ(column(paused, "DVB_STATUS"), QStringLiteral("O"));
+    bed->authority().clearFaults();
+
+    // The status call itself fails while the document is being built: nothing
+    // leaves either, and the invoice stays open.
+    bed->authority().addFault({SimFault::Kind::Refuse, QStringLiteral("status"), -1});
+    const int unasked = saved({});
+    seen = processOnForm(unasked);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.last().contains(QStringLiteral("NF-e não enviada"))) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column(unasked, "DVB_STATUS"), QStringLiteral("O"));
+    EXPECT_TRUE(xmlRow(unasked, "W").isEmpty());
     bed->authority().clearFaults();
 
     // The authorisation's answers are lost and so are the queries': the invoice waits
