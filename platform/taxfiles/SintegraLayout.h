@@ -83,7 +83,8 @@ public:
 private:
     int indexOf(const char* name) const;
     const Field& fieldOf(const char* name) const { return m_layout->fields[indexOf(name)]; }
-    QByteArray format(int index) const;
+    // Appends the field's characters to `out`.
+    void format(int index, QByteArray& out) const;
     SintegraRecord& store(const char* name, Value value, bool (*accepts)(Kind), const char* what);
 
     QString m_type;
