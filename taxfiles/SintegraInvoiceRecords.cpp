@@ -225,11 +225,11 @@ bool SintegraInvoiceRecords::LoadCompany()
     return !m_company.isEmpty();
 }
 
-bool SintegraInvoiceRecords::add(const SintegraRecord& record, const QString& failure)
+bool SintegraInvoiceRecords::add(SintegraRecord&& record, const QString& failure)
 {
     try {
         (void)record.line(); // every value checked against its field now, not when the file is built
-        m_file.add(record);
+        m_file.add(std::move(record));
         return true;
     } catch (const TivraError& e) {
         WriteLogLines({e.message(), failure});
@@ -237,9 +237,9 @@ bool SintegraInvoiceRecords::add(const SintegraRecord& record, const QString& fa
     }
 }
 
-bool SintegraInvoiceRecords::addProduct(const SintegraRecord& record, const QString& code, const QString& failure)
+bool SintegraInvoiceRecords::addProduct(SintegraRecord&& record, const QString& code, const QString& failure)
 {
-    const bool added = add(record, failure);
+    const bool added = add(std::move(record), failure);
     if (added)
         m_products.insert(code);
     return added;
@@ -404,7 +404,7 @@ bool SintegraInvoiceRecords::AddRecord50Buy()
             .set("VALOR_TOTAL", total).set("BASE_ICMS", g.icmsBase).set("VALOR_ICMS", g.icms)
             .set("ISENTA", Money()).set("OUTRAS", total - g.icmsBase)
             .set("ALIQUOTA", g.rate).set("SITUACAO", Situation(S(b, i, "DVB_STATUS"), false));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 50 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 50 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
     }
     return ok;
 }
@@ -428,7 +428,7 @@ bool SintegraInvoiceRecords::AddRecord50Sale()
             .set("VALOR_ICMS", g.icms).set("ISENTA", Money())
             .set("OUTRAS", base - g.icmsBase).set("ALIQUOTA", rate)
             .set("SITUACAO", Situation(S(s, i, "DVS_STATUS"), true));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 50 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 50 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
     }
     return ok;
 }
@@ -477,7 +477,7 @@ bool SintegraInvoiceRecords::AddRecord51Buy()
             .set("UF", S(b, i, "CIT_UF")).set("SERIE", S(b, i, "TNF_SERIE")).set("NUMERO", S(b, i, "DVB_NUMBER"))
             .set("CFOP", S(b, i, "CFO_CODE")).set("VALOR_TOTAL", t.total).set("VALOR_IPI", t.ipi)
             .set("ISENTA_IPI", Money()).set("OUTRAS_IPI", Money()).set("SITUACAO", Situation(S(b, i, "DVB_STATUS"), false));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 51 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 51 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
     }
     return ok;
 }
@@ -495,7 +495,7 @@ bool SintegraInvoiceRecords::AddRecord51Sale()
             .set("UF", S(s, i, "CIT_UF")).set("SERIE", S(s, i, "DVS_SERIE")).set("NUMERO", S(s, i, "DVS_NUMBER"))
             .set("CFOP", S(s, i, "CFO_CODE")).set("VALOR_TOTAL", t.total).set("VALOR_IPI", t.ipi)
             .set("ISENTA_IPI", Money()).set("OUTRAS_IPI", Money()).set("SITUACAO", Situation(S(s, i, "DVS_STATUS"), true));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 51 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 51 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
     }
     return ok;
 }
@@ -514,7 +514,7 @@ bool SintegraInvoiceRecords::AddRecord53Buy()
             .set("NUMERO", S(b, i, "DVB_NUMBER")).set("CFOP", S(b, i, "CFO_CODE")).set("EMITENTE", "T")
             .set("BASE_ST", t.stBase).set("ICMS_RETIDO", t.stRetained).set("DESPESAS", Money())
             .set("SITUACAO", Situation(S(b, i, "DVB_STATUS"), false)).set("ANTECIPACAO", QString());
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 53 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 53 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
     }
     return ok;
 }
@@ -533,7 +533,7 @@ bool SintegraInvoiceRecords::AddRecord53Sale()
             .set("NUMERO", S(s, i, "DVS_NUMBER")).set("CFOP", S(s, i, "CFO_CODE")).set("EMITENTE", "P")
             .set("BASE_ST", t.stBase).set("ICMS_RETIDO", t.stRetained).set("DESPESAS", t.expenses)
             .set("SITUACAO", Situation(S(s, i, "DVS_STATUS"), true)).set("ANTECIPACAO", QString());
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 53 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 53 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
     }
     return ok;
 }
@@ -563,7 +563,7 @@ void SintegraInvoiceRecords::extraItems(const DbResult& items, int row, bool pur
             .set("CST", QString()).set("ITEM", qint64(QString::fromLatin1(e.item).toInt())).set("PRODUTO", QString())
             .set("QUANTIDADE", Money()).set("VALOR_PRODUTO", Money()).set("DESCONTO", amount).set("BASE_ICMS", Money())
             .set("BASE_ST", Money()).set("VALOR_IPI", Money()).set("ALIQUOTA", Money());
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 54 %1 %2 Nf-e: ").arg(QLatin1String(kind), QLatin1String(e.words))
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 54 %1 %2 Nf-e: ").arg(QLatin1String(kind), QLatin1String(e.words))
                          + S(items, row, number));
     }
 }
@@ -601,7 +601,7 @@ bool SintegraInvoiceRecords::addItems(bool purchase)
             .set("BASE_ST", M(items, i, purchase ? "BASE_ST" : "IDS_BCST"))
             .set("VALOR_IPI", M(items, i, purchase ? "IDB_VALUEUNITIPIENTR" : "IDS_VALUEIPI"))
             .set("ALIQUOTA", M(items, i, purchase ? "IDB_ALIQICMS" : "ALIQUOTA"));
-        const bool added = add(r, failure + number);
+        const bool added = add(std::move(r), failure + number);
         ok &= added;
         if (added && !product.isEmpty() && !m_products.contains(product)) {
             SintegraRecord p(QStringLiteral("75"));
@@ -610,7 +610,7 @@ bool SintegraInvoiceRecords::addItems(bool purchase)
                 .set("UNIDADE", S(items, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
                 .set("ALIQUOTA_ICMS", M(items, i, purchase ? "IDB_ALIQICMS" : "ALIQUOTA")).set("REDUCAO_BASE", Money())
                 .set("BASE_ST", Money());
-            ok &= addProduct(p, product, failure + number);
+            ok &= addProduct(std::move(p), product, failure + number);
         }
         if (i + 1 == items.rowCount() || FirstOfDocument(items, i + 1, id))
             extraItems(items, i, purchase, S(items, i, "CFO_CODE"), ok);
@@ -660,7 +660,7 @@ bool SintegraInvoiceRecords::AddRecord70()
             .set("OUTRAS", M(t, i, "VALUE_TOT") - M(t, i, "IDB_BCICMS"))
             .set("CIF_FOB", qint64(S(t, i, "DVB_PREPAID") == QLatin1String("S") ? 2 : 1))
             .set("SITUACAO", S(t, i, "DVB_STATUS") == QLatin1String("C") ? "S" : "N");
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 70 ( Nota Nro:") + S(t, i, "DVB_NUMBER") + QStringLiteral(")"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 70 ( Nota Nro:") + S(t, i, "DVB_NUMBER") + QStringLiteral(")"));
     }
     return ok;
 }
@@ -685,7 +685,7 @@ bool SintegraInvoiceRecords::AddRecord74()
             .set("VALOR", M(s, i, "PRECOCUSTO").mul(quantity)).set("POSSE", "1")
             .set("CNPJ_POSSUIDOR", S(m_company, 0, "COP_DOC")).set("IE_POSSUIDOR", IE(m_company, 0, "COP_INSESTADUAL"))
             .set("UF_POSSUIDOR", S(m_company, 0, "CIT_UF"));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 74 ( Produto:") + S(s, i, "CODIGO") + QStringLiteral(")"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 74 ( Produto:") + S(s, i, "CODIGO") + QStringLiteral(")"));
     }
     return ok;
 }
@@ -739,7 +739,7 @@ bool SintegraInvoiceRecords::AddRecord60M()
                 .set("COO_INICIAL", V(z, i, "RDZ_COOINI").toLongLong()).set("COO_FINAL", V(z, i, "RDZ_COO").toLongLong())
                 .set("CRZ", qint64(S(z, i, "RDZ_CRZ").toLongLong())).set("CRO", qint64(S(z, i, "RDZ_CRO").toLongLong()))
                 .set("VENDA_BRUTA", M(z, i, "RDZ_SALEBRT")).set("TOTAL_GERAL", M(z, i, "RDZ_SALETOT"));
-            ok &= add(r, failure);
+            ok &= add(std::move(r), failure);
         } catch (const TivraError& e) {
             WriteLogLines({e.message(), failure});
             ok = false;
@@ -754,7 +754,7 @@ bool SintegraInvoiceRecords::AddRecord60M()
         const auto add60A = [&](const QString& situation, Money value) {
             SintegraRecord r(QStringLiteral("60A"));
             r.set("DATA", D(z, i, "SYS_DATE")).set("SERIE_ECF", S(z, i, "RDZ_NUMSERIE")).set("SITUACAO", situation).set("VALOR", value);
-            ok &= add(r, failure);
+            ok &= add(std::move(r), failure);
         };
         const DbResult rates = m_connection.query(
             QStringLiteral("SELECT RDA_ALIQUOTA, RDA_TOTALAQTA FROM SP_RECORD60ALQTA(:RDZ, :PST)"), reduction);
@@ -898,7 +898,7 @@ bool SintegraInvoiceRecords::AddRecord60D()
         r.set("DATA", std::get<1>(k)).set("SERIE_ECF", std::get<2>(k)).set("PRODUTO", product)
             .set("QUANTIDADE", Money::fromDoubleRounded(sums.quantity)).set("VALOR", sums.value)
             .set("BASE_ICMS", sums.base).set("SITUACAO", SituationOf(st)).set("VALOR_ICMS", Money::fromDoubleRounded(sums.icms));
-        if (!add(r, failure)) {
+        if (!add(std::move(r), failure)) {
             ok = false;
             continue;
         }
@@ -913,7 +913,7 @@ bool SintegraInvoiceRecords::AddRecord60D()
             .set("DESCRICAO", items.value(i, c.description).toString().trimmed())
             .set("UNIDADE", items.value(i, c.unit).toString().trimmed()).set("ALIQUOTA_IPI", Money())
             .set("ALIQUOTA_ICMS", integer ? Money::fromInt(rate) : Money()).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
-        ok &= addProduct(p, product, failure);
+        ok &= addProduct(std::move(p), product, failure);
     }
     return ok;
 }
@@ -934,7 +934,7 @@ bool SintegraInvoiceRecords::AddRecord60I()
             .set("VALOR", Amount(items.value(i, c.value))).set("BASE_ICMS", Amount(items.value(i, c.base)))
             .set("SITUACAO", SituationOf(items.value(i, c.st).toString().trimmed()))
             .set("VALOR_ICMS", Amount(items.value(i, c.icms)));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60I ( Produto:") + product + QStringLiteral(" Número COO:")
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 60I ( Produto:") + product + QStringLiteral(" Número COO:")
                          + items.value(i, c.coo).toString().trimmed() + QStringLiteral(")"));
     }
     return ok;
@@ -963,7 +963,7 @@ bool SintegraInvoiceRecords::AddRecord60R()
         SintegraRecord r(QStringLiteral("60R"));
         r.set("MES_ANO", month).set("PRODUTO", std::get<2>(k)).set("QUANTIDADE", Money::fromDoubleRounded(sums.quantity))
             .set("VALOR", sums.value).set("BASE_ICMS", sums.base).set("SITUACAO", SituationOf(std::get<3>(k)));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60R ( Produto:") + std::get<2>(k) + QStringLiteral(")"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 60R ( Produto:") + std::get<2>(k) + QStringLiteral(")"));
     }
     return ok;
 }

@@ -110,9 +110,9 @@ private:
     QList<Totals> perDocumentAndCfop(const QList<RateGroup>& groups, const DbResult& rows, bool purchase) const;
     // The records 54 (and their 75) of the purchase or sales items.
     bool addItems(bool purchase);
-    bool add(const sintegra::SintegraRecord& record, const QString& failure);
+    bool add(sintegra::SintegraRecord&& record, const QString& failure);
     // A record 75: the file keeps the first of each code, so later ones are not made.
-    bool addProduct(const sintegra::SintegraRecord& record, const QString& code, const QString& failure);
+    bool addProduct(sintegra::SintegraRecord&& record, const QString& code, const QString& failure);
     void extraItems(const DbResult& items, int row, bool purchase, const QString& cfop, bool& ok);
     // The coupon items of the period up to the last Z date (SP_RECORD60), read once
     // for 60D, 60I and 60R.

@@ -180,9 +180,14 @@ SintegraRecord::SintegraRecord(const QString& type)
 
 int SintegraRecord::indexOf(const char* name) const
 {
-    for (int i = 0; i < int(m_layout->fields.size()); ++i)
-        if (qstrcmp(m_layout->fields[i].name, name) == 0)
+    const int count = int(m_layout->fields.size());
+    for (int k = 0; k < count; ++k) {
+        const int i = (m_next + k) % count;
+        if (qstrcmp(m_layout->fields[i].name, name) == 0) {
+            m_next = i + 1;
             return i;
+        }
+    }
     throw TaxFileError(QStringLiteral("O registro Sintegra %1 não tem o campo %2").arg(m_type, QString::fromLatin1(name)));
 }
 
@@ -323,6 +328,11 @@ QByteArray SintegraRecord::line() const
 void SintegraFile::add(const SintegraRecord& record)
 {
     m_records.append(record);
+}
+
+void SintegraFile::add(SintegraRecord&& record)
+{
+    m_records.append(std::move(record));
 }
 
 SintegraFile::Built SintegraFile::build() const
