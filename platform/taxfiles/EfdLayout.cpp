@@ -158,7 +158,7 @@ QByteArray Latin1(const QString& text)
 
 QByteArray Format(const QString& code, const Field& f, const EfdRecord::Value& v)
 {
-    const QString name = QString::fromLatin1(f.name);
+    const auto name = QLatin1String(f.name);
     switch (f.kind) {
     case K::Text: {
         QByteArray text = Latin1(std::get<QString>(v));
@@ -237,6 +237,7 @@ EfdRecord& EfdRecord::set(const char* field, const QString& value)
     if (k != K::Text && k != K::Number)
         throw TaxFileError(QStringLiteral("O campo %1 do registro %2 não recebe texto").arg(QString::fromLatin1(field), m_code));
     m_values.insert(QString::fromLatin1(field), value);
+    m_line.clear();
     return *this;
 }
 
@@ -245,6 +246,7 @@ EfdRecord& EfdRecord::set(const char* field, qint64 value)
     if (FieldNamed(m_code, field).kind != K::Number)
         throw TaxFileError(QStringLiteral("O campo %1 do registro %2 não recebe número").arg(QString::fromLatin1(field), m_code));
     m_values.insert(QString::fromLatin1(field), value);
+    m_line.clear();
     return *this;
 }
 
@@ -253,6 +255,7 @@ EfdRecord& EfdRecord::set(const char* field, const QDate& value)
     if (FieldNamed(m_code, field).kind != K::Date)
         throw TaxFileError(QStringLiteral("O campo %1 do registro %2 não recebe data").arg(QString::fromLatin1(field), m_code));
     m_values.insert(QString::fromLatin1(field), value);
+    m_line.clear();
     return *this;
 }
 
@@ -261,6 +264,7 @@ EfdRecord& EfdRecord::set(const char* field, Money value)
     if (FieldNamed(m_code, field).kind != K::Decimal)
         throw TaxFileError(QStringLiteral("O campo %1 do registro %2 não recebe valor").arg(QString::fromLatin1(field), m_code));
     m_values.insert(QString::fromLatin1(field), value);
+    m_line.clear();
     return *this;
 }
 
@@ -276,13 +280,19 @@ EfdRecord& EfdRecord::setDocument(const char* cnpjField, const char* cpfField, c
 
 QByteArray EfdRecord::line(int version) const
 {
+    if (!m_line.isEmpty() && m_lineVersion == version)
+        return m_line;
     QByteArray out = "|" + m_code.toLatin1() + "|";
-    for (const Field& f : FieldsOf(m_code, version)) {
+    for (const Field& f : AllFields(m_code)) {
+        if (version < f.fromVersion)
+            continue;
         const auto it = m_values.constFind(QString::fromLatin1(f.name));
         if (it != m_values.constEnd())
             out += Format(m_code, f, it.value());
         out += '|';
     }
+    m_line = out;
+    m_lineVersion = version;
     return out;
 }
 
