@@ -746,6 +746,11 @@ bool SintegraInvoiceRecords::AddRecord60M()
         }
     }
 
+    // The rate and other totals of each reduction, by statements prepared once.
+    DbStatement ratesOf = m_connection.prepare(
+        QStringLiteral("SELECT RDA_ALIQUOTA, RDA_TOTALAQTA FROM SP_RECORD60ALQTA(:RDZ, :PST)"));
+    DbStatement othersOf = m_connection.prepare(QStringLiteral(
+        "SELECT FIRST 1 RDZ_CANCICMS, RDZ_DSCTICMS, RDZ_STICMS, RDZ_ISEICMS FROM SP_RECORD60OUTROS(:COMPANY, :RDZ, :PST)"));
     for (int i = 0; i < z.rowCount(); ++i) {
         const QString failure = QStringLiteral("Erro ao gerar Registro 60A ( Term:") + S(z, i, "RDZ_NUMECF")
             + QStringLiteral(" Data:") + D(z, i, "SYS_DATE").toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")");
@@ -756,13 +761,10 @@ bool SintegraInvoiceRecords::AddRecord60M()
             r.set("DATA", D(z, i, "SYS_DATE")).set("SERIE_ECF", S(z, i, "RDZ_NUMSERIE")).set("SITUACAO", situation).set("VALOR", value);
             ok &= add(std::move(r), failure);
         };
-        const DbResult rates = m_connection.query(
-            QStringLiteral("SELECT RDA_ALIQUOTA, RDA_TOTALAQTA FROM SP_RECORD60ALQTA(:RDZ, :PST)"), reduction);
+        const DbResult rates = ratesOf.query(reduction);
         for (int k = 0; k < rates.rowCount(); ++k)
             add60A(RateText(M(rates, k, "RDA_ALIQUOTA")), M(rates, k, "RDA_TOTALAQTA"));
-        const DbResult others = m_connection.query(
-            QStringLiteral("SELECT FIRST 1 RDZ_CANCICMS, RDZ_DSCTICMS, RDZ_STICMS, RDZ_ISEICMS FROM SP_RECORD60OUTROS(:COMPANY, :RDZ, :PST)"),
-            reduction);
+        const DbResult others = othersOf.query(reduction);
         if (others.isEmpty())
             continue;
         const struct {
