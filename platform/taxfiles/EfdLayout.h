@@ -82,6 +82,7 @@ public:
 
 private:
     QString m_code;
+    const QList<Field>* m_fields; // the register's table, which lives as long as the program
     QHash<QString, Value> m_values;
     mutable QByteArray m_line;
     mutable int m_lineVersion = 0;
