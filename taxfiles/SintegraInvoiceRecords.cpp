@@ -116,57 +116,90 @@ bool IpiModel(const QString& model)
     return model == QLatin1String("01") || model == QLatin1String("1") || model == QLatin1String("55");
 }
 
-// The items are summed per document, CFOP and rate first, on those three keys alone;
-// the document's own columns join the sums afterwards.
-const char* const kBuySelect =
+// The period's items with their documents, parties and products, a document's items
+// one after the other: records 54 come from them row by row, records 50, 51 and 53
+// from their sums per document, CFOP and rate.
+const char* const kBuyItems =
     "SELECT D.DVB_ID, D.DVB_NUMBER, D.DVB_STATUS, D.DVB_DATEDELIVERY, D.DVB_THIRD, D.COP_ID, "
-    "D.DVB_VALUEBCICMSST, D.DVB_VALUEFCPST, D.DVB_VALUESEG, S.SUP_DOC, %1 AS SUP_INSESTADUAL, "
-    "C.CIT_UF, D.DVB_MODELNFE AS TNF_TEMPLATE, D.DVB_SERIE AS TNF_SERIE, G.CFO_CODE, G.IDB_ALIQICMS, "
-    "G.ITEMS_TOT, G.IDB_BCICMS, G.IDB_VALUEICMS, G.IDB_VALUEUNITIPIENTR, G.IDB_VALUEUNITICMSFONT, G.IDB_BCST "
-    "FROM (SELECT I.DVB_ID, F.CFO_CODE, I.IDB_ALIQICMS, "
-    "CAST(SUM(COALESCE(I.IDB_VALUETOT, 0) + COALESCE(I.IDB_VALUEUNITICMSFONT, 0) + COALESCE(I.IDB_VALUEUNITFRETE, 0) "
-    "+ COALESCE(I.IDB_VALUEUNITDESPACES, 0) + COALESCE(I.IDB_VALUEUNITIPIENTR, 0) - COALESCE(I.IDB_VALUEUNITDISCOUNT, 0)) "
-    "AS DECIMAL(18,4)) AS ITEMS_TOT, "
-    "CAST(SUM(COALESCE(I.IDB_BCICMS, 0)) AS DECIMAL(18,4)) AS IDB_BCICMS, "
-    "CAST(SUM(COALESCE(I.IDB_VALUEICMS, 0)) AS DECIMAL(18,4)) AS IDB_VALUEICMS, "
-    "CAST(SUM(COALESCE(I.IDB_VALUEUNITIPIENTR, 0)) AS DECIMAL(18,4)) AS IDB_VALUEUNITIPIENTR, "
-    "CAST(SUM(COALESCE(I.IDB_VALUEUNITICMSFONT, 0)) AS DECIMAL(18,4)) AS IDB_VALUEUNITICMSFONT, "
-    "CAST(SUM(COALESCE(I.IDB_BCST, 0)) AS DECIMAL(18,4)) AS IDB_BCST "
-    "  FROM ITEMDRIVEBUY I "
-    "  INNER JOIN DRIVEBUY D ON D.DVB_ID = I.DVB_ID "
-    "  LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
-    "  WHERE D.DVB_STATUS <> 'I' AND COALESCE(D.DVB_MODELNFE, '') %2 %3 "
-    "  GROUP BY I.DVB_ID, F.CFO_CODE, I.IDB_ALIQICMS) G "
-    "INNER JOIN DRIVEBUY D ON D.DVB_ID = G.DVB_ID "
+    "D.DVB_VALUEBCICMSST, D.DVB_VALUEFCPST, D.DVB_VALUESEG, D.DVB_VALUEFRETE, D.DVB_VALUEDESP, "
+    "S.SUP_DOC, %1 AS SUP_INSESTADUAL, C.CIT_UF, D.DVB_MODELNFE AS TNF_TEMPLATE, D.DVB_SERIE AS TNF_SERIE, "
+    "F.CFO_CODE, I.IDB_CST AS CST, CAST(I.IDB_QUANTIDY AS DECIMAL(18,4)) AS QUANTIDADE, I.IDB_NCM AS NCM, "
+    "CAST(I.IDB_VALUETOT AS DECIMAL(18,4)) AS VALOR, I.IDB_VALUETOT, I.IDB_VALUEUNITDISCOUNT, I.IDB_VALUEUNITFRETE, "
+    "I.IDB_VALUEUNITDESPACES, I.IDB_BCICMS, I.IDB_ALIQICMS, I.IDB_VALUEICMS, I.IDB_BCST, "
+    "CASE WHEN I.IDB_CST IN ('010', '030', '070') THEN I.IDB_BCST ELSE 0 END AS BASE_ST, "
+    "I.IDB_VALUEUNITIPIENTR, I.IDB_VALUEUNITICMSFONT, P.PRD_CODFISCAL, P.PRD_DESCRIPTION, P.PRD_EMBSALE "
+    "FROM ITEMDRIVEBUY I INNER JOIN DRIVEBUY D ON D.DVB_ID = I.DVB_ID "
     "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
-    "INNER JOIN SUPPLIER S ON S.SUP_ID = D.SUP_ID "
-    "LEFT JOIN CITY C ON C.CIT_ID = S.CIT_ID %4"
-    "ORDER BY D.DVB_ID, G.CFO_CODE, G.IDB_ALIQICMS";
+    "INNER JOIN SUPPLIER S ON S.SUP_ID = D.SUP_ID LEFT JOIN CITY C ON C.CIT_ID = S.CIT_ID "
+    "INNER JOIN PRODUCT P ON P.PRD_ID = I.PRD_ID "
+    "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+    "WHERE D.DVB_STATUS <> 'I' AND COALESCE(D.DVB_MODELNFE, '') NOT IN %2 %3 "
+    "ORDER BY D.DVB_ID, D.DVB_NUMBER, P.PRD_CODFISCAL, F.CFO_CODE, I.IDB_ID";
 
-const char* const kSaleSelect =
+const char* const kSaleItems =
     "SELECT D.DVS_ID, D.DVS_NUMBER, D.DVS_STATUS, D.DVS_DATE, D.DVS_SERIE, D.COP_ID, D.DVS_VALUEICMSST, "
     "D.DVS_VALUEBCICMSST, D.DVS_VALUEDESP, D.DVS_VALUEFRETE, D.DVS_VALUESEG, P.PEO_DOC, %1 AS PEO_INSESTADUAL, "
-    "C.CIT_UF, N.TNF_TEMPLATE, N.TNF_SERIE, G.CFO_CODE, G.IDS_ALIQICMS, G.IDS_ICMSSTDEBIT, "
-    "G.VALUE_TOT, G.IDS_BCICMS, G.IDS_VALUEICMS, G.IDS_ICMSST, G.IDS_VALUEIPI, G.IDS_BCST "
-    "FROM (SELECT I.DVS_ID, F.CFO_CODE, I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT, "
-    "CAST(SUM(COALESCE(I.IDS_VALUETOT, 0)) AS DECIMAL(18,4)) AS VALUE_TOT, "
-    "CAST(SUM(COALESCE(I.IDS_BCICMS, 0)) AS DECIMAL(18,4)) AS IDS_BCICMS, "
-    "CAST(SUM(COALESCE(I.IDS_VALUEICMS, 0)) AS DECIMAL(18,4)) AS IDS_VALUEICMS, "
-    "CAST(SUM(COALESCE(I.IDS_ICMSST, 0)) AS DECIMAL(18,4)) AS IDS_ICMSST, "
-    "CAST(SUM(COALESCE(I.IDS_VALUEIPI, 0)) AS DECIMAL(18,4)) AS IDS_VALUEIPI, "
-    "CAST(SUM(COALESCE(I.IDS_BCST, 0)) AS DECIMAL(18,4)) AS IDS_BCST "
-    "  FROM ITEMDRIVESALE I "
-    "  INNER JOIN DRIVESALE D ON D.DVS_ID = I.DVS_ID "
-    "  LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
-    "  WHERE D.DVS_STATUS <> 'I' %2 "
-    "  GROUP BY I.DVS_ID, F.CFO_CODE, I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT) G "
-    "INNER JOIN DRIVESALE D ON D.DVS_ID = G.DVS_ID "
+    "C.CIT_UF, N.TNF_TEMPLATE, N.TNF_SERIE, F.CFO_CODE, I.IDS_CST AS CST, "
+    "CAST(I.IDS_QUANTIDY AS DECIMAL(18,4)) AS QUANTIDADE, I.IDS_NCM AS NCM, "
+    "CAST(I.IDS_VALUETOT AS DECIMAL(18,4)) AS VALOR, I.IDS_VALUETOT, I.IDS_VALUEDISCOUNT, I.IDS_BCICMS, "
+    "I.IDS_ALIQICMS, I.IDS_ICMSSTDEBIT, I.IDS_VALUEICMS, I.IDS_ICMSST, I.IDS_VALUEIPI, I.IDS_BCST, "
+    "CASE WHEN COALESCE(I.IDS_ALIQICMS, 0) > 0 THEN I.IDS_ALIQICMS ELSE I.IDS_ICMSSTDEBIT END AS ALIQUOTA, "
+    "PR.PRD_CODFISCAL, PR.PRD_DESCRIPTION, PR.PRD_EMBSALE "
+    "FROM ITEMDRIVESALE I INNER JOIN DRIVESALE D ON D.DVS_ID = I.DVS_ID "
     "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
-    "INNER JOIN PEOPLE P ON P.PEO_ID = D.PEO_ID "
-    "INNER JOIN COMPANY E ON E.COP_ID = D.COP_ID "
-    "LEFT JOIN CITY C ON C.CIT_ID = P.CIT_ID "
-    "LEFT JOIN TEMPLATENF N ON N.TNF_ID = E.TNF_ID "
-    "ORDER BY D.DVS_ID, G.CFO_CODE, G.IDS_ALIQICMS";
+    "INNER JOIN PEOPLE P ON P.PEO_ID = D.PEO_ID INNER JOIN COMPANY E ON E.COP_ID = D.COP_ID "
+    "LEFT JOIN CITY C ON C.CIT_ID = P.CIT_ID LEFT JOIN TEMPLATENF N ON N.TNF_ID = E.TNF_ID "
+    "INNER JOIN PRODUCT PR ON PR.PRD_ID = I.PRD_ID "
+    "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
+    "WHERE D.DVS_STATUS <> 'I' %2 "
+    "ORDER BY D.DVS_ID, D.DVS_NUMBER, PR.PRD_CODFISCAL, I.IDS_ID";
+
+Money Amount(const QVariant& v)
+{
+    if (!v.isValid())
+        return Money();
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>();
+    return Money::fromDoubleRounded(v.toDouble());
+}
+
+double AsDouble(const QVariant& v)
+{
+    if (!v.isValid())
+        return 0;
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return double(v.value<Money>().units()) / double(Money::UnitsPerOne);
+    return v.toDouble();
+}
+
+// A sum of floating values as the server casts it to a four-decimal amount: scaled,
+// rounded half away from zero, cut.
+Money ServerDecimal(double sum)
+{
+    double d = sum * double(Money::UnitsPerOne);
+    d += d > 0 ? 0.5 + 1e-14 : -(0.5 + 1e-14);
+    return Money::fromUnits(qint64(d));
+}
+
+// A grouping value where the absent one (SQL's NULL) comes first, as the server orders.
+template <class T>
+struct Keyed {
+    bool present = false;
+    T value{};
+    bool operator<(const Keyed& o) const { return std::tie(present, value) < std::tie(o.present, o.value); }
+};
+
+Keyed<QString> TextKey(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? Keyed<QString>{true, v.toString()} : Keyed<QString>{};
+}
+
+Keyed<Money> MoneyKey(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    return {true, v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money::fromDoubleRounded(v.toDouble())};
+}
 
 } // namespace
 
@@ -174,6 +207,7 @@ struct SintegraInvoiceRecords::Totals {
     int row = 0;       // the first row of the document and CFOP
     Money total, ipi, stBase, stRetained, expenses;
 };
+
 
 SintegraInvoiceRecords::SintegraInvoiceRecords(DbConnection& connection, sintegra::SintegraFile& file,
                                                const SintegraRun& run)
@@ -191,11 +225,11 @@ bool SintegraInvoiceRecords::LoadCompany()
     return !m_company.isEmpty();
 }
 
-bool SintegraInvoiceRecords::add(const SintegraRecord& record, const QString& failure)
+bool SintegraInvoiceRecords::add(SintegraRecord&& record, const QString& failure)
 {
     try {
         (void)record.line(); // every value checked against its field now, not when the file is built
-        m_file.add(record);
+        m_file.add(std::move(record));
         return true;
     } catch (const TivraError& e) {
         WriteLogLines({e.message(), failure});
@@ -203,9 +237,9 @@ bool SintegraInvoiceRecords::add(const SintegraRecord& record, const QString& fa
     }
 }
 
-bool SintegraInvoiceRecords::addProduct(const SintegraRecord& record, const QString& code, const QString& failure)
+bool SintegraInvoiceRecords::addProduct(SintegraRecord&& record, const QString& code, const QString& failure)
 {
-    const bool added = add(record, failure);
+    const bool added = add(std::move(record), failure);
     if (added)
         m_products.insert(code);
     return added;
@@ -233,15 +267,101 @@ void SintegraInvoiceRecords::FillRecord11()
     m_file.add(r);
 }
 
+DbResult SintegraInvoiceRecords::readItems(bool purchase, const Selection& selection) const
+{
+    QVariantMap params;
+    if (purchase) {
+        const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", selection.company, selection.start,
+                                         selection.end, selection.number, params);
+        return m_connection.query(QString::fromLatin1(kBuyItems)
+                                      .arg(StateRegistration("S.SUP"), QString::fromLatin1(kTransportModels), where),
+                                  params);
+    }
+    const QString where = Conditions("D", "DVS_DATE", "DVS_NUMBER", selection.company, selection.start, selection.end,
+                                     selection.number, params);
+    return m_connection.query(QString::fromLatin1(kSaleItems).arg(StateRegistration("P.PEO"), where), params);
+}
+
+// The sums per document, CFOP and rate, in that order: the amounts exactly, the
+// floating columns (goods values, and the sales' ICMS) as the server sums and casts them.
+QList<SintegraInvoiceRecords::RateGroup> SintegraInvoiceRecords::rateGroups(const DbResult& items, bool purchase)
+{
+    struct Sum {
+        RateGroup group;
+        double total = 0, icms = 0;
+    };
+    using Key = std::tuple<Keyed<QString>, Keyed<Money>, Keyed<Money>>;
+    const int document = items.columnIndex(purchase ? "DVB_ID" : "DVS_ID");
+    const int cfop = items.columnIndex("CFO_CODE");
+    const int rate = items.columnIndex(purchase ? "IDB_ALIQICMS" : "IDS_ALIQICMS");
+    const int stDebit = purchase ? -1 : items.columnIndex("IDS_ICMSSTDEBIT");
+    const int goods = items.columnIndex(purchase ? "IDB_VALUETOT" : "IDS_VALUETOT");
+    const auto column = [&items](const char* name) { return items.columnIndex(name); };
+    struct {
+        int icmsFont, freight, expenses, ipi, discount, icmsBase, icms, stBase, stRetained;
+    } c{};
+    if (purchase)
+        c = {column("IDB_VALUEUNITICMSFONT"), column("IDB_VALUEUNITFRETE"), column("IDB_VALUEUNITDESPACES"),
+             column("IDB_VALUEUNITIPIENTR"), column("IDB_VALUEUNITDISCOUNT"), column("IDB_BCICMS"),
+             column("IDB_VALUEICMS"), column("IDB_BCST"), column("IDB_VALUEUNITICMSFONT")};
+    else
+        c = {-1, -1, -1, column("IDS_VALUEIPI"), -1, column("IDS_BCICMS"), column("IDS_VALUEICMS"), column("IDS_BCST"),
+             column("IDS_ICMSST")};
+    const auto money = [&items](int row, int col) { return Amount(items.value(row, col)); };
+
+    QList<RateGroup> out;
+    int i = 0;
+    while (i < items.rowCount()) {
+        const QVariant id = items.value(i, document);
+        std::map<Key, Sum> sums;
+        for (; i < items.rowCount() && items.value(i, document) == id; ++i) {
+            const Key key{TextKey(items.value(i, cfop)), MoneyKey(items.value(i, rate)),
+                          stDebit < 0 ? Keyed<Money>{} : MoneyKey(items.value(i, stDebit))};
+            auto [it, added] = sums.try_emplace(key);
+            Sum& sum = it->second;
+            RateGroup& g = sum.group;
+            if (added) {
+                g.row = i;
+                g.hasCfop = std::get<0>(key).present;
+                g.cfop = std::get<0>(key).value;
+                g.rate = std::get<1>(key).value;
+                g.stDebit = std::get<2>(key).value;
+            }
+            if (purchase) {
+                // The server adds the item's amounts to its floating goods value left to right.
+                sum.total += AsDouble(items.value(i, goods)) + AsDouble(items.value(i, c.icmsFont))
+                    + AsDouble(items.value(i, c.freight)) + AsDouble(items.value(i, c.expenses))
+                    + AsDouble(items.value(i, c.ipi)) - AsDouble(items.value(i, c.discount));
+                g.icms += money(i, c.icms);
+            } else {
+                sum.total += AsDouble(items.value(i, goods));
+                sum.icms += AsDouble(items.value(i, c.icms));
+            }
+            g.icmsBase += money(i, c.icmsBase);
+            g.ipi += money(i, c.ipi);
+            g.stBase += money(i, c.stBase);
+            g.stRetained += money(i, c.stRetained);
+        }
+        bool first = true;
+        for (auto& [key, sum] : sums) {
+            RateGroup g = sum.group;
+            g.firstOfDocument = first;
+            first = false;
+            g.total = ServerDecimal(sum.total);
+            if (!purchase)
+                g.icms = ServerDecimal(sum.icms);
+            out.append(g);
+        }
+    }
+    return out;
+}
+
 bool SintegraInvoiceRecords::ProcessBuy(int company, const QDate& start, int number, const QDate& end)
 {
     try {
-        QVariantMap params;
-        const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", company, start, end, number, params);
-        m_buy = m_connection.query(QString::fromLatin1(kBuySelect)
-                                       .arg(StateRegistration("S.SUP"), QStringLiteral("NOT IN"),
-                                            QString::fromLatin1(kTransportModels) + where, QString()),
-                                   params);
+        m_buyRead = {company, start, end, number};
+        m_buy = readItems(true, m_buyRead);
+        m_buyGroups = rateGroups(m_buy, true);
         return true;
     } catch (const TivraError& e) {
         WriteLog(QStringLiteral("Erro ao executar ProcessBuy(") + e.message() + QStringLiteral(")"));
@@ -252,9 +372,9 @@ bool SintegraInvoiceRecords::ProcessBuy(int company, const QDate& start, int num
 bool SintegraInvoiceRecords::ProcessSale(int company, const QDate& start, int number, const QDate& end)
 {
     try {
-        QVariantMap params;
-        const QString where = Conditions("D", "DVS_DATE", "DVS_NUMBER", company, start, end, number, params);
-        m_sale = m_connection.query(QString::fromLatin1(kSaleSelect).arg(StateRegistration("P.PEO"), where), params);
+        m_saleRead = {company, start, end, number};
+        m_sale = readItems(false, m_saleRead);
+        m_saleGroups = rateGroups(m_sale, false);
         return true;
     } catch (const TivraError& e) {
         WriteLog(QStringLiteral("Erro ao executar ProcessSale(") + e.message() + QStringLiteral(")"));
@@ -272,19 +392,19 @@ bool SintegraInvoiceRecords::AddRecord50Buy()
 {
     bool ok = true;
     const DbResult& b = m_buy;
-    for (int i = 0; i < b.rowCount(); ++i) {
-        const bool first = FirstOfDocument(b, i, "DVB_ID");
-        const Money ownAmounts = first ? M(b, i, "DVB_VALUESEG") + M(b, i, "DVB_VALUEFCPST") : Money();
-        const Money total = M(b, i, "ITEMS_TOT") + ownAmounts;
+    for (const RateGroup& g : m_buyGroups) {
+        const int i = g.row;
+        const Money ownAmounts = g.firstOfDocument ? M(b, i, "DVB_VALUESEG") + M(b, i, "DVB_VALUEFCPST") : Money();
+        const Money total = g.total + ownAmounts;
         SintegraRecord r(QStringLiteral("50"));
         r.set("CNPJ", S(b, i, "SUP_DOC")).set("IE", IE(b, i, "SUP_INSESTADUAL")).set("DATA", D(b, i, "DVB_DATEDELIVERY"))
             .set("UF", S(b, i, "CIT_UF")).set("MODELO", S(b, i, "TNF_TEMPLATE")).set("SERIE", S(b, i, "TNF_SERIE"))
             .set("NUMERO", S(b, i, "DVB_NUMBER")).set("CFOP", S(b, i, "CFO_CODE"))
             .set("EMITENTE", S(b, i, "DVB_THIRD") == QLatin1String("T") ? "T" : "P")
-            .set("VALOR_TOTAL", total).set("BASE_ICMS", M(b, i, "IDB_BCICMS")).set("VALOR_ICMS", M(b, i, "IDB_VALUEICMS"))
-            .set("ISENTA", Money()).set("OUTRAS", total - M(b, i, "IDB_BCICMS"))
-            .set("ALIQUOTA", M(b, i, "IDB_ALIQICMS")).set("SITUACAO", Situation(S(b, i, "DVB_STATUS"), false));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 50 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
+            .set("VALOR_TOTAL", total).set("BASE_ICMS", g.icmsBase).set("VALOR_ICMS", g.icms)
+            .set("ISENTA", Money()).set("OUTRAS", total - g.icmsBase)
+            .set("ALIQUOTA", g.rate).set("SITUACAO", Situation(S(b, i, "DVB_STATUS"), false));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 50 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
     }
     return ok;
 }
@@ -293,50 +413,49 @@ bool SintegraInvoiceRecords::AddRecord50Sale()
 {
     bool ok = true;
     const DbResult& s = m_sale;
-    for (int i = 0; i < s.rowCount(); ++i) {
-        const Money desp = FirstOfDocument(s, i, "DVS_ID")
+    for (const RateGroup& g : m_saleGroups) {
+        const int i = g.row;
+        const Money desp = g.firstOfDocument
             ? M(s, i, "DVS_VALUEFRETE") + M(s, i, "DVS_VALUESEG") + M(s, i, "DVS_VALUEDESP")
             : Money();
-        const Money rate = M(s, i, "IDS_ALIQICMS") > Money() ? M(s, i, "IDS_ALIQICMS") : M(s, i, "IDS_ICMSSTDEBIT");
-        const Money base = M(s, i, "VALUE_TOT") + desp + M(s, i, "IDS_VALUEIPI");
+        const Money rate = g.rate > Money() ? g.rate : g.stDebit;
+        const Money base = g.total + desp + g.ipi;
         SintegraRecord r(QStringLiteral("50"));
         r.set("CNPJ", S(s, i, "PEO_DOC")).set("IE", IE(s, i, "PEO_INSESTADUAL")).set("DATA", D(s, i, "DVS_DATE"))
             .set("UF", S(s, i, "CIT_UF")).set("MODELO", S(s, i, "TNF_TEMPLATE")).set("SERIE", S(s, i, "DVS_SERIE"))
             .set("NUMERO", S(s, i, "DVS_NUMBER")).set("CFOP", S(s, i, "CFO_CODE")).set("EMITENTE", "P")
-            .set("VALOR_TOTAL", base + M(s, i, "IDS_ICMSST")).set("BASE_ICMS", M(s, i, "IDS_BCICMS"))
-            .set("VALOR_ICMS", M(s, i, "IDS_VALUEICMS")).set("ISENTA", Money())
-            .set("OUTRAS", base - M(s, i, "IDS_BCICMS")).set("ALIQUOTA", rate)
+            .set("VALOR_TOTAL", base + g.stRetained).set("BASE_ICMS", g.icmsBase)
+            .set("VALOR_ICMS", g.icms).set("ISENTA", Money())
+            .set("OUTRAS", base - g.icmsBase).set("ALIQUOTA", rate)
             .set("SITUACAO", Situation(S(s, i, "DVS_STATUS"), true));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 50 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 50 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
     }
     return ok;
 }
 
-// One entry per document and CFOP (the rows come ordered so), summed over its rates.
-QList<SintegraInvoiceRecords::Totals> SintegraInvoiceRecords::perDocumentAndCfop(const DbResult& rows, bool purchase) const
+// One entry per document and CFOP (the groups come ordered so), summed over its rates.
+QList<SintegraInvoiceRecords::Totals> SintegraInvoiceRecords::perDocumentAndCfop(const QList<RateGroup>& groups,
+                                                                                  const DbResult& rows, bool purchase) const
 {
-    const char* key = purchase ? "DVB_ID" : "DVS_ID";
     QList<Totals> out;
-    for (int i = 0; i < rows.rowCount(); ++i) {
-        const bool firstOfDocument = FirstOfDocument(rows, i, key);
-        if (firstOfDocument || V(rows, i, "CFO_CODE") != V(rows, i - 1, "CFO_CODE"))
+    for (int k = 0; k < groups.size(); ++k) {
+        const RateGroup& g = groups[k];
+        const int i = g.row;
+        if (g.firstOfDocument || g.hasCfop != groups[k - 1].hasCfop || g.cfop != groups[k - 1].cfop)
             out.append(Totals{i, {}, {}, {}, {}, {}});
         Totals& t = out.last();
+        t.ipi += g.ipi;
+        t.stBase += g.stBase;
+        t.stRetained += g.stRetained;
         if (purchase) {
-            t.total += M(rows, i, "ITEMS_TOT");
-            t.ipi += M(rows, i, "IDB_VALUEUNITIPIENTR");
-            t.stBase += M(rows, i, "IDB_BCST");
-            t.stRetained += M(rows, i, "IDB_VALUEUNITICMSFONT");
-            if (firstOfDocument) {
+            t.total += g.total;
+            if (g.firstOfDocument) {
                 t.total += M(rows, i, "DVB_VALUESEG") + M(rows, i, "DVB_VALUEFCPST");
                 t.stRetained += M(rows, i, "DVB_VALUEFCPST");
             }
         } else {
-            t.total += M(rows, i, "VALUE_TOT") + M(rows, i, "IDS_VALUEIPI") + M(rows, i, "IDS_ICMSST");
-            t.ipi += M(rows, i, "IDS_VALUEIPI");
-            t.stBase += M(rows, i, "IDS_BCST");
-            t.stRetained += M(rows, i, "IDS_ICMSST");
-            if (firstOfDocument) {
+            t.total += g.total + g.ipi + g.stRetained;
+            if (g.firstOfDocument) {
                 t.total += M(rows, i, "DVS_VALUEFRETE") + M(rows, i, "DVS_VALUESEG") + M(rows, i, "DVS_VALUEDESP");
                 t.expenses += M(rows, i, "DVS_VALUEDESP");
             }
@@ -349,7 +468,7 @@ bool SintegraInvoiceRecords::AddRecord51Buy()
 {
     bool ok = true;
     const DbResult& b = m_buy;
-    for (const Totals& t : perDocumentAndCfop(b, true)) {
+    for (const Totals& t : perDocumentAndCfop(m_buyGroups, b, true)) {
         const int i = t.row;
         if (!IpiModel(S(b, i, "TNF_TEMPLATE")))
             continue;
@@ -358,7 +477,7 @@ bool SintegraInvoiceRecords::AddRecord51Buy()
             .set("UF", S(b, i, "CIT_UF")).set("SERIE", S(b, i, "TNF_SERIE")).set("NUMERO", S(b, i, "DVB_NUMBER"))
             .set("CFOP", S(b, i, "CFO_CODE")).set("VALOR_TOTAL", t.total).set("VALOR_IPI", t.ipi)
             .set("ISENTA_IPI", Money()).set("OUTRAS_IPI", Money()).set("SITUACAO", Situation(S(b, i, "DVB_STATUS"), false));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 51 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 51 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
     }
     return ok;
 }
@@ -367,7 +486,7 @@ bool SintegraInvoiceRecords::AddRecord51Sale()
 {
     bool ok = true;
     const DbResult& s = m_sale;
-    for (const Totals& t : perDocumentAndCfop(s, false)) {
+    for (const Totals& t : perDocumentAndCfop(m_saleGroups, s, false)) {
         const int i = t.row;
         if (!IpiModel(S(s, i, "TNF_TEMPLATE")))
             continue;
@@ -376,7 +495,7 @@ bool SintegraInvoiceRecords::AddRecord51Sale()
             .set("UF", S(s, i, "CIT_UF")).set("SERIE", S(s, i, "DVS_SERIE")).set("NUMERO", S(s, i, "DVS_NUMBER"))
             .set("CFOP", S(s, i, "CFO_CODE")).set("VALOR_TOTAL", t.total).set("VALOR_IPI", t.ipi)
             .set("ISENTA_IPI", Money()).set("OUTRAS_IPI", Money()).set("SITUACAO", Situation(S(s, i, "DVS_STATUS"), true));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 51 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 51 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
     }
     return ok;
 }
@@ -385,7 +504,7 @@ bool SintegraInvoiceRecords::AddRecord53Buy()
 {
     bool ok = true;
     const DbResult& b = m_buy;
-    for (const Totals& t : perDocumentAndCfop(b, true)) {
+    for (const Totals& t : perDocumentAndCfop(m_buyGroups, b, true)) {
         const int i = t.row;
         if (M(b, i, "DVB_VALUEBCICMSST") <= Money())
             continue;
@@ -395,7 +514,7 @@ bool SintegraInvoiceRecords::AddRecord53Buy()
             .set("NUMERO", S(b, i, "DVB_NUMBER")).set("CFOP", S(b, i, "CFO_CODE")).set("EMITENTE", "T")
             .set("BASE_ST", t.stBase).set("ICMS_RETIDO", t.stRetained).set("DESPESAS", Money())
             .set("SITUACAO", Situation(S(b, i, "DVB_STATUS"), false)).set("ANTECIPACAO", QString());
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 53 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 53 Compra Nf-e: ") + S(b, i, "DVB_NUMBER"));
     }
     return ok;
 }
@@ -404,7 +523,7 @@ bool SintegraInvoiceRecords::AddRecord53Sale()
 {
     bool ok = true;
     const DbResult& s = m_sale;
-    for (const Totals& t : perDocumentAndCfop(s, false)) {
+    for (const Totals& t : perDocumentAndCfop(m_saleGroups, s, false)) {
         const int i = t.row;
         if (M(s, i, "DVS_VALUEBCICMSST") <= Money())
             continue;
@@ -414,14 +533,14 @@ bool SintegraInvoiceRecords::AddRecord53Sale()
             .set("NUMERO", S(s, i, "DVS_NUMBER")).set("CFOP", S(s, i, "CFO_CODE")).set("EMITENTE", "P")
             .set("BASE_ST", t.stBase).set("ICMS_RETIDO", t.stRetained).set("DESPESAS", t.expenses)
             .set("SITUACAO", Situation(S(s, i, "DVS_STATUS"), true)).set("ANTECIPACAO", QString());
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 53 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 53 Venda Nf-e: ") + S(s, i, "DVS_NUMBER"));
     }
     return ok;
 }
 
-void SintegraInvoiceRecords::extraItems(const DbResult& items, bool purchase, const QString& cfop, bool& ok)
+void SintegraInvoiceRecords::extraItems(const DbResult& items, int row, bool purchase, const QString& cfop, bool& ok)
 {
-    // `items` row 0 is the ended document's last item row.
+    // `row` is the ended document's last item row.
     const char* const kind = purchase ? "Compra" : "Venda";
     struct Extra {
         const char* item;
@@ -433,124 +552,80 @@ void SintegraInvoiceRecords::extraItems(const DbResult& items, bool purchase, co
         {"999", purchase ? "DVB_VALUEDESP" : "DVS_VALUEDESP", "Outras Despesas"},
         {"992", purchase ? "DVB_VALUESEG" : "DVS_VALUESEG", "Seguro"},
     };
+    const char* const number = purchase ? "DVB_NUMBER" : "DVS_NUMBER";
     for (const Extra& e : extras) {
-        const Money amount = M(items, 0, e.column);
+        const Money amount = M(items, row, e.column);
         if (amount <= Money())
             continue;
         SintegraRecord r(QStringLiteral("54"));
-        r.set("CNPJ", S(items, 0, "DOC")).set("MODELO", S(items, 0, "EXTRA_MODEL")).set("SERIE", S(items, 0, "EXTRA_SERIE"))
-            .set("NUMERO", S(items, 0, "NUMERO")).set("CFOP", cfop).set("CST", QString())
-            .set("ITEM", qint64(QString::fromLatin1(e.item).toInt())).set("PRODUTO", QString())
+        r.set("CNPJ", S(items, row, purchase ? "SUP_DOC" : "PEO_DOC")).set("MODELO", S(items, row, "TNF_TEMPLATE"))
+            .set("SERIE", S(items, row, "TNF_SERIE")).set("NUMERO", S(items, row, number)).set("CFOP", cfop)
+            .set("CST", QString()).set("ITEM", qint64(QString::fromLatin1(e.item).toInt())).set("PRODUTO", QString())
             .set("QUANTIDADE", Money()).set("VALOR_PRODUTO", Money()).set("DESCONTO", amount).set("BASE_ICMS", Money())
             .set("BASE_ST", Money()).set("VALOR_IPI", Money()).set("ALIQUOTA", Money());
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 54 %1 %2 Nf-e: ").arg(QLatin1String(kind), QLatin1String(e.words))
-                         + S(items, 0, "NUMERO"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 54 %1 %2 Nf-e: ").arg(QLatin1String(kind), QLatin1String(e.words))
+                         + S(items, row, number));
     }
+}
+
+bool SintegraInvoiceRecords::addItems(bool purchase)
+{
+    // The items read for 50 to 53, unless the run's selection is another one.
+    const Selection wanted{m_run.company, m_run.start, m_run.end, m_run.number};
+    const Selection& read = purchase ? m_buyRead : m_saleRead;
+    DbResult other;
+    const bool same = read.company == wanted.company && read.start == wanted.start && read.end == wanted.end
+        && read.number == wanted.number;
+    if (!same)
+        other = readItems(purchase, wanted);
+    const DbResult& items = same ? (purchase ? m_buy : m_sale) : other;
+
+    const char* const id = purchase ? "DVB_ID" : "DVS_ID";
+    const char* const numberColumn = purchase ? "DVB_NUMBER" : "DVS_NUMBER";
+    const char* const serie = purchase ? "TNF_SERIE" : "DVS_SERIE";
+    const QString failure = purchase ? QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ")
+                                     : QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ");
+    bool ok = true;
+    int item = 0;
+    for (int i = 0; i < items.rowCount(); ++i) {
+        item = FirstOfDocument(items, i, id) ? 1 : item + 1;
+        const QString number = S(items, i, numberColumn);
+        const QString product = S(items, i, "PRD_CODFISCAL");
+        SintegraRecord r(QStringLiteral("54"));
+        r.set("CNPJ", S(items, i, purchase ? "SUP_DOC" : "PEO_DOC")).set("MODELO", S(items, i, "TNF_TEMPLATE"))
+            .set("SERIE", S(items, i, serie)).set("NUMERO", number).set("CFOP", S(items, i, "CFO_CODE"))
+            .set("CST", S(items, i, "CST")).set("ITEM", qint64(item)).set("PRODUTO", product)
+            .set("QUANTIDADE", M(items, i, "QUANTIDADE")).set("VALOR_PRODUTO", M(items, i, "VALOR"))
+            .set("DESCONTO", M(items, i, purchase ? "IDB_VALUEUNITDISCOUNT" : "IDS_VALUEDISCOUNT"))
+            .set("BASE_ICMS", M(items, i, purchase ? "IDB_BCICMS" : "IDS_BCICMS"))
+            .set("BASE_ST", M(items, i, purchase ? "BASE_ST" : "IDS_BCST"))
+            .set("VALOR_IPI", M(items, i, purchase ? "IDB_VALUEUNITIPIENTR" : "IDS_VALUEIPI"))
+            .set("ALIQUOTA", M(items, i, purchase ? "IDB_ALIQICMS" : "ALIQUOTA"));
+        const bool added = add(std::move(r), failure + number);
+        ok &= added;
+        if (added && !product.isEmpty() && !m_products.contains(product)) {
+            SintegraRecord p(QStringLiteral("75"));
+            p.set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end).set("PRODUTO", product)
+                .set("NCM", S(items, i, "NCM")).set("DESCRICAO", S(items, i, "PRD_DESCRIPTION"))
+                .set("UNIDADE", S(items, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
+                .set("ALIQUOTA_ICMS", M(items, i, purchase ? "IDB_ALIQICMS" : "ALIQUOTA")).set("REDUCAO_BASE", Money())
+                .set("BASE_ST", Money());
+            ok &= addProduct(std::move(p), product, failure + number);
+        }
+        if (i + 1 == items.rowCount() || FirstOfDocument(items, i + 1, id))
+            extraItems(items, i, purchase, S(items, i, "CFO_CODE"), ok);
+    }
+    return ok;
 }
 
 bool SintegraInvoiceRecords::AddRecord54Buy()
 {
-    const QString sql = QStringLiteral(
-        "SELECT D.DVB_ID AS DOC_ID, S.SUP_DOC AS DOC, D.DVB_MODELNFE AS MODELO, D.DVB_SERIE AS SERIE, "
-        "D.DVB_MODELNFE AS EXTRA_MODEL, D.DVB_SERIE AS EXTRA_SERIE, D.DVB_NUMBER AS NUMERO, "
-        "F.CFO_CODE, I.IDB_CST AS CST, CAST(I.IDB_QUANTIDY AS DECIMAL(18,4)) AS QUANTIDADE, I.IDB_NCM AS NCM, "
-        "CAST(I.IDB_VALUETOT AS DECIMAL(18,4)) AS VALOR, I.IDB_VALUEUNITDISCOUNT AS DESCONTO, I.IDB_BCICMS AS BASE_ICMS, "
-        "CASE WHEN I.IDB_CST IN ('010', '030', '070') THEN I.IDB_BCST ELSE 0 END AS BASE_ST, "
-        "I.IDB_VALUEUNITIPIENTR AS IPI, I.IDB_ALIQICMS AS ALIQUOTA, "
-        "P.PRD_CODFISCAL, P.PRD_DESCRIPTION, P.PRD_EMBSALE, D.DVB_VALUEFRETE, D.DVB_VALUEDESP, D.DVB_VALUESEG "
-        "FROM ITEMDRIVEBUY I INNER JOIN DRIVEBUY D ON D.DVB_ID = I.DVB_ID "
-        "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
-        "INNER JOIN SUPPLIER S ON S.SUP_ID = D.SUP_ID INNER JOIN PRODUCT P ON P.PRD_ID = I.PRD_ID "
-        "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
-        "WHERE D.DVB_STATUS <> 'I' AND COALESCE(D.DVB_MODELNFE, '') NOT IN %1 %2 "
-        "ORDER BY D.DVB_ID, D.DVB_NUMBER, P.PRD_CODFISCAL, F.CFO_CODE, I.IDB_ID");
-    QVariantMap params;
-    const QString where = Conditions("D", "DVB_DATEDELIVERY", "DVB_NUMBER", m_run.company, m_run.start, m_run.end, m_run.number, params);
-    const DbResult items = m_connection.query(sql.arg(QString::fromLatin1(kTransportModels), where), params);
-
-    bool ok = true;
-    int item = 0;
-    for (int i = 0; i < items.rowCount(); ++i) {
-        const bool first = FirstOfDocument(items, i, "DOC_ID");
-        item = first ? 1 : item + 1;
-        const QString number = S(items, i, "NUMERO");
-        const QString product = S(items, i, "PRD_CODFISCAL");
-        SintegraRecord r(QStringLiteral("54"));
-        r.set("CNPJ", S(items, i, "DOC")).set("MODELO", S(items, i, "MODELO")).set("SERIE", S(items, i, "SERIE"))
-            .set("NUMERO", number).set("CFOP", S(items, i, "CFO_CODE")).set("CST", S(items, i, "CST"))
-            .set("ITEM", qint64(item)).set("PRODUTO", product).set("QUANTIDADE", M(items, i, "QUANTIDADE"))
-            .set("VALOR_PRODUTO", M(items, i, "VALOR")).set("DESCONTO", M(items, i, "DESCONTO"))
-            .set("BASE_ICMS", M(items, i, "BASE_ICMS")).set("BASE_ST", M(items, i, "BASE_ST"))
-            .set("VALOR_IPI", M(items, i, "IPI")).set("ALIQUOTA", M(items, i, "ALIQUOTA"));
-        const bool added = add(r, QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ") + number);
-        ok &= added;
-        if (added && !product.isEmpty() && !m_products.contains(product)) {
-            SintegraRecord p(QStringLiteral("75"));
-            p.set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end).set("PRODUTO", product)
-                .set("NCM", S(items, i, "NCM")).set("DESCRICAO", S(items, i, "PRD_DESCRIPTION"))
-                .set("UNIDADE", S(items, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
-                .set("ALIQUOTA_ICMS", M(items, i, "ALIQUOTA")).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
-            ok &= addProduct(p, product, QStringLiteral("Erro ao gerar Registro 54 Compra Nf-e: ") + number);
-        }
-        const bool last = i + 1 == items.rowCount() || FirstOfDocument(items, i + 1, "DOC_ID");
-        if (last) {
-            QList<QVariant> values(items.row(i).begin(), items.row(i).end());
-            extraItems(DbResult(items.columns(), values), true, S(items, i, "CFO_CODE"), ok);
-        }
-    }
-    return ok;
+    return addItems(true);
 }
 
 bool SintegraInvoiceRecords::AddRecord54Sale()
 {
-    const QString sql = QStringLiteral(
-        "SELECT D.DVS_ID AS DOC_ID, P.PEO_DOC AS DOC, N.TNF_TEMPLATE AS MODELO, D.DVS_SERIE AS SERIE, "
-        "N.TNF_TEMPLATE AS EXTRA_MODEL, N.TNF_SERIE AS EXTRA_SERIE, D.DVS_NUMBER AS NUMERO, "
-        "F.CFO_CODE, I.IDS_CST AS CST, CAST(I.IDS_QUANTIDY AS DECIMAL(18,4)) AS QUANTIDADE, I.IDS_NCM AS NCM, "
-        "CAST(I.IDS_VALUETOT AS DECIMAL(18,4)) AS VALOR, I.IDS_VALUEDISCOUNT AS DESCONTO, I.IDS_BCICMS AS BASE_ICMS, "
-        "I.IDS_BCST AS BASE_ST, I.IDS_VALUEIPI AS IPI, "
-        "CASE WHEN COALESCE(I.IDS_ALIQICMS, 0) > 0 THEN I.IDS_ALIQICMS ELSE I.IDS_ICMSSTDEBIT END AS ALIQUOTA, "
-        "PR.PRD_CODFISCAL, PR.PRD_DESCRIPTION, PR.PRD_EMBSALE, D.DVS_VALUEFRETE, D.DVS_VALUEDESP, D.DVS_VALUESEG "
-        "FROM ITEMDRIVESALE I INNER JOIN DRIVESALE D ON D.DVS_ID = I.DVS_ID "
-        "INNER JOIN TYPEOPERATION T ON T.TPT_ID = D.TPT_ID AND T.TPT_GERSINTEG = 'S' "
-        "INNER JOIN PEOPLE P ON P.PEO_ID = D.PEO_ID INNER JOIN COMPANY E ON E.COP_ID = D.COP_ID "
-        "LEFT JOIN TEMPLATENF N ON N.TNF_ID = E.TNF_ID INNER JOIN PRODUCT PR ON PR.PRD_ID = I.PRD_ID "
-        "LEFT JOIN CODEFISCOOPERATION F ON F.CFO_ID = I.CFO_ID "
-        "WHERE D.DVS_STATUS <> 'I' %1 "
-        "ORDER BY D.DVS_ID, D.DVS_NUMBER, PR.PRD_CODFISCAL, I.IDS_ID");
-    QVariantMap params;
-    const QString where = Conditions("D", "DVS_DATE", "DVS_NUMBER", m_run.company, m_run.start, m_run.end, m_run.number, params);
-    const DbResult items = m_connection.query(sql.arg(where), params);
-
-    bool ok = true;
-    int item = 0;
-    for (int i = 0; i < items.rowCount(); ++i) {
-        item = FirstOfDocument(items, i, "DOC_ID") ? 1 : item + 1;
-        const QString number = S(items, i, "NUMERO");
-        const QString product = S(items, i, "PRD_CODFISCAL");
-        SintegraRecord r(QStringLiteral("54"));
-        r.set("CNPJ", S(items, i, "DOC")).set("MODELO", S(items, i, "MODELO")).set("SERIE", S(items, i, "SERIE"))
-            .set("NUMERO", number).set("CFOP", S(items, i, "CFO_CODE")).set("CST", S(items, i, "CST"))
-            .set("ITEM", qint64(item)).set("PRODUTO", product).set("QUANTIDADE", M(items, i, "QUANTIDADE"))
-            .set("VALOR_PRODUTO", M(items, i, "VALOR")).set("DESCONTO", M(items, i, "DESCONTO"))
-            .set("BASE_ICMS", M(items, i, "BASE_ICMS")).set("BASE_ST", M(items, i, "BASE_ST"))
-            .set("VALOR_IPI", M(items, i, "IPI")).set("ALIQUOTA", M(items, i, "ALIQUOTA"));
-        const bool added = add(r, QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ") + number);
-        ok &= added;
-        if (added && !product.isEmpty() && !m_products.contains(product)) {
-            SintegraRecord p(QStringLiteral("75"));
-            p.set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end).set("PRODUTO", product)
-                .set("NCM", S(items, i, "NCM")).set("DESCRICAO", S(items, i, "PRD_DESCRIPTION"))
-                .set("UNIDADE", S(items, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money())
-                .set("ALIQUOTA_ICMS", M(items, i, "ALIQUOTA")).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
-            ok &= addProduct(p, product, QStringLiteral("Erro ao gerar Registro 54 Venda Nf-e: ") + number);
-        }
-        if (i + 1 == items.rowCount() || FirstOfDocument(items, i + 1, "DOC_ID")) {
-            QList<QVariant> values(items.row(i).begin(), items.row(i).end());
-            extraItems(DbResult(items.columns(), values), false, S(items, i, "CFO_CODE"), ok);
-        }
-    }
-    return ok;
+    return addItems(false);
 }
 
 bool SintegraInvoiceRecords::AddRecord70()
@@ -585,7 +660,7 @@ bool SintegraInvoiceRecords::AddRecord70()
             .set("OUTRAS", M(t, i, "VALUE_TOT") - M(t, i, "IDB_BCICMS"))
             .set("CIF_FOB", qint64(S(t, i, "DVB_PREPAID") == QLatin1String("S") ? 2 : 1))
             .set("SITUACAO", S(t, i, "DVB_STATUS") == QLatin1String("C") ? "S" : "N");
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 70 ( Nota Nro:") + S(t, i, "DVB_NUMBER") + QStringLiteral(")"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 70 ( Nota Nro:") + S(t, i, "DVB_NUMBER") + QStringLiteral(")"));
     }
     return ok;
 }
@@ -610,7 +685,7 @@ bool SintegraInvoiceRecords::AddRecord74()
             .set("VALOR", M(s, i, "PRECOCUSTO").mul(quantity)).set("POSSE", "1")
             .set("CNPJ_POSSUIDOR", S(m_company, 0, "COP_DOC")).set("IE_POSSUIDOR", IE(m_company, 0, "COP_INSESTADUAL"))
             .set("UF_POSSUIDOR", S(m_company, 0, "CIT_UF"));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 74 ( Produto:") + S(s, i, "CODIGO") + QStringLiteral(")"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 74 ( Produto:") + S(s, i, "CODIGO") + QStringLiteral(")"));
     }
     return ok;
 }
@@ -664,13 +739,18 @@ bool SintegraInvoiceRecords::AddRecord60M()
                 .set("COO_INICIAL", V(z, i, "RDZ_COOINI").toLongLong()).set("COO_FINAL", V(z, i, "RDZ_COO").toLongLong())
                 .set("CRZ", qint64(S(z, i, "RDZ_CRZ").toLongLong())).set("CRO", qint64(S(z, i, "RDZ_CRO").toLongLong()))
                 .set("VENDA_BRUTA", M(z, i, "RDZ_SALEBRT")).set("TOTAL_GERAL", M(z, i, "RDZ_SALETOT"));
-            ok &= add(r, failure);
+            ok &= add(std::move(r), failure);
         } catch (const TivraError& e) {
             WriteLogLines({e.message(), failure});
             ok = false;
         }
     }
 
+    // The rate and other totals of each reduction, by statements prepared once.
+    DbStatement ratesOf = m_connection.prepare(
+        QStringLiteral("SELECT RDA_ALIQUOTA, RDA_TOTALAQTA FROM SP_RECORD60ALQTA(:RDZ, :PST)"));
+    DbStatement othersOf = m_connection.prepare(QStringLiteral(
+        "SELECT FIRST 1 RDZ_CANCICMS, RDZ_DSCTICMS, RDZ_STICMS, RDZ_ISEICMS FROM SP_RECORD60OUTROS(:COMPANY, :RDZ, :PST)"));
     for (int i = 0; i < z.rowCount(); ++i) {
         const QString failure = QStringLiteral("Erro ao gerar Registro 60A ( Term:") + S(z, i, "RDZ_NUMECF")
             + QStringLiteral(" Data:") + D(z, i, "SYS_DATE").toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")");
@@ -679,15 +759,12 @@ bool SintegraInvoiceRecords::AddRecord60M()
         const auto add60A = [&](const QString& situation, Money value) {
             SintegraRecord r(QStringLiteral("60A"));
             r.set("DATA", D(z, i, "SYS_DATE")).set("SERIE_ECF", S(z, i, "RDZ_NUMSERIE")).set("SITUACAO", situation).set("VALOR", value);
-            ok &= add(r, failure);
+            ok &= add(std::move(r), failure);
         };
-        const DbResult rates = m_connection.query(
-            QStringLiteral("SELECT RDA_ALIQUOTA, RDA_TOTALAQTA FROM SP_RECORD60ALQTA(:RDZ, :PST)"), reduction);
+        const DbResult rates = ratesOf.query(reduction);
         for (int k = 0; k < rates.rowCount(); ++k)
             add60A(RateText(M(rates, k, "RDA_ALIQUOTA")), M(rates, k, "RDA_TOTALAQTA"));
-        const DbResult others = m_connection.query(
-            QStringLiteral("SELECT FIRST 1 RDZ_CANCICMS, RDZ_DSCTICMS, RDZ_STICMS, RDZ_ISEICMS FROM SP_RECORD60OUTROS(:COMPANY, :RDZ, :PST)"),
-            reduction);
+        const DbResult others = othersOf.query(reduction);
         if (others.isEmpty())
             continue;
         const struct {
@@ -744,15 +821,6 @@ struct DayColumns {
     {
     }
 };
-
-Money Amount(const QVariant& v)
-{
-    if (!v.isValid())
-        return Money();
-    if (v.metaType() == QMetaType::fromType<Money>())
-        return v.value<Money>();
-    return Money::fromDoubleRounded(v.toDouble());
-}
 
 bool WholeNumber(const QString& st)
 {
@@ -832,7 +900,7 @@ bool SintegraInvoiceRecords::AddRecord60D()
         r.set("DATA", std::get<1>(k)).set("SERIE_ECF", std::get<2>(k)).set("PRODUTO", product)
             .set("QUANTIDADE", Money::fromDoubleRounded(sums.quantity)).set("VALOR", sums.value)
             .set("BASE_ICMS", sums.base).set("SITUACAO", SituationOf(st)).set("VALOR_ICMS", Money::fromDoubleRounded(sums.icms));
-        if (!add(r, failure)) {
+        if (!add(std::move(r), failure)) {
             ok = false;
             continue;
         }
@@ -847,7 +915,7 @@ bool SintegraInvoiceRecords::AddRecord60D()
             .set("DESCRICAO", items.value(i, c.description).toString().trimmed())
             .set("UNIDADE", items.value(i, c.unit).toString().trimmed()).set("ALIQUOTA_IPI", Money())
             .set("ALIQUOTA_ICMS", integer ? Money::fromInt(rate) : Money()).set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
-        ok &= addProduct(p, product, failure);
+        ok &= addProduct(std::move(p), product, failure);
     }
     return ok;
 }
@@ -868,7 +936,7 @@ bool SintegraInvoiceRecords::AddRecord60I()
             .set("VALOR", Amount(items.value(i, c.value))).set("BASE_ICMS", Amount(items.value(i, c.base)))
             .set("SITUACAO", SituationOf(items.value(i, c.st).toString().trimmed()))
             .set("VALOR_ICMS", Amount(items.value(i, c.icms)));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60I ( Produto:") + product + QStringLiteral(" Número COO:")
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 60I ( Produto:") + product + QStringLiteral(" Número COO:")
                          + items.value(i, c.coo).toString().trimmed() + QStringLiteral(")"));
     }
     return ok;
@@ -897,7 +965,7 @@ bool SintegraInvoiceRecords::AddRecord60R()
         SintegraRecord r(QStringLiteral("60R"));
         r.set("MES_ANO", month).set("PRODUTO", std::get<2>(k)).set("QUANTIDADE", Money::fromDoubleRounded(sums.quantity))
             .set("VALOR", sums.value).set("BASE_ICMS", sums.base).set("SITUACAO", SituationOf(std::get<3>(k)));
-        ok &= add(r, QStringLiteral("Erro ao gerar Registro 60R ( Produto:") + std::get<2>(k) + QStringLiteral(")"));
+        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 60R ( Produto:") + std::get<2>(k) + QStringLiteral(")"));
     }
     return ok;
 }

@@ -51,8 +51,9 @@ public:
     void FillRecord10();
     void FillRecord11();
 
-    // The period's purchase / sales rows (one per document, CFOP and rate); a number
-    // above 0 keeps that document only. False, logged, when the rows cannot be read.
+    // The period's purchase / sales items, read once for 50 to 54 (summed per
+    // document, CFOP and rate for 50, 51 and 53); a number above 0 keeps that
+    // document only. False, logged, when the rows cannot be read.
     bool ProcessBuy(int company, const QDate& start, int number, const QDate& end);
     bool ProcessSale(int company, const QDate& start, int number, const QDate& end);
 
@@ -89,11 +90,30 @@ public:
 
 private:
     struct Totals;
-    QList<Totals> perDocumentAndCfop(const DbResult& rows, bool purchase) const;
-    bool add(const sintegra::SintegraRecord& record, const QString& failure);
+    // The items of one document, CFOP and rate (and, for sales, substitution rate) summed.
+    struct RateGroup {
+        int row = 0; // its first item row, for the document's own columns
+        bool firstOfDocument = false;
+        bool hasCfop = false; // the CFOP code, absent when the item has none
+        QString cfop;
+        Money rate, stDebit;
+        Money total, icmsBase, icms, ipi, stRetained, stBase;
+    };
+    // The company, period and number the items were read for.
+    struct Selection {
+        int company = 0;
+        QDate start, end;
+        int number = 0;
+    };
+    DbResult readItems(bool purchase, const Selection& selection) const;
+    static QList<RateGroup> rateGroups(const DbResult& items, bool purchase);
+    QList<Totals> perDocumentAndCfop(const QList<RateGroup>& groups, const DbResult& rows, bool purchase) const;
+    // The records 54 (and their 75) of the purchase or sales items.
+    bool addItems(bool purchase);
+    bool add(sintegra::SintegraRecord&& record, const QString& failure);
     // A record 75: the file keeps the first of each code, so later ones are not made.
-    bool addProduct(const sintegra::SintegraRecord& record, const QString& code, const QString& failure);
-    void extraItems(const DbResult& extra, bool purchase, const QString& cfop, bool& ok);
+    bool addProduct(sintegra::SintegraRecord&& record, const QString& code, const QString& failure);
+    void extraItems(const DbResult& items, int row, bool purchase, const QString& cfop, bool& ok);
     // The coupon items of the period up to the last Z date (SP_RECORD60), read once
     // for 60D, 60I and 60R.
     const DbResult& dayItems();
@@ -102,8 +122,10 @@ private:
     sintegra::SintegraFile& m_file;
     SintegraRun m_run;
     DbResult m_company;
-    DbResult m_buy;
+    DbResult m_buy;  // the items, a document's one after the other
     DbResult m_sale;
+    QList<RateGroup> m_buyGroups, m_saleGroups;
+    Selection m_buyRead, m_saleRead;
     QDate m_lastZ;
     QSet<QString> m_products; // the codes of the records 75 added
     DbResult m_dayItems;

@@ -8,8 +8,9 @@
 // (GenerateSpedFiscal) likewise, beside the bare SELECT of the purchases' items with
 // their suppliers and products and the company. The two sides take turns; the best
 // round of each counts.
-// Prints the figures and the ratio; asserts nothing.
-//     build/bench/bench_tax_files [documents] [rounds]
+// Prints the figures and the ratio; asserts nothing. Given a folder, keeps a copy of
+// each file written there (to compare two builds' files byte for byte).
+//     build/bench/bench_tax_files [documents] [rounds] [folder]
 
 #include "bench/support/ShopBench.h"
 #include "core/base/MessageRecorder.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -254,7 +256,7 @@ void PrintSections(DbConnection& db)
 // One file against the bare reads of its rows plus writing its bytes raw, in turns.
 template <size_t N>
 void Compare(DbConnection& db, int rounds, const char* file, const char* routine, const QString& raw,
-             const char* const (&rows)[N], const std::function<OutcomeWith<QString>()>& write)
+             const char* const (&rows)[N], const std::function<OutcomeWith<QString>()>& write, const QString& keep)
 {
     double writer = 1e18, bare = 1e18;
     QByteArray content;
@@ -273,6 +275,11 @@ void Compare(DbConnection& db, int rounds, const char* file, const char* routine
             QFile f(written.value);
             Check(f.open(QIODevice::ReadOnly), "cannot read the file back");
             content = f.readAll();
+            if (!keep.isEmpty()) {
+                QFile copy(keep + QLatin1Char('/') + QFileInfo(written.value).fileName());
+                Check(copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && copy.write(content) == content.size(),
+                      "cannot keep the file");
+            }
         }
         t.restart();
         values = BareSelect(db, rows);
@@ -296,6 +303,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int documents = std::max(2, app.arguments().value(1, QStringLiteral("50000")).toInt());
     const int rounds = std::max(1, app.arguments().value(2, QStringLiteral("3")).toInt());
+    const QString keep = app.arguments().value(3);
     QTemporaryDir home;
     ::setenv("TIVRA_HOME", QFile::encodeName(home.path()).constData(), 1);
     QString error;
@@ -315,7 +323,7 @@ int main(int argc, char** argv)
         Compare(db, rounds, "Sintegra", "WriteSintegraFile", raw, kSintegraRows, [&] {
             SintegraRequest request = Request();
             return WriteSintegraFile(db, request, out);
-        });
+        }, keep);
         PrintSections(db);
         Compare(db, rounds, "SPED Fiscal", "GenerateSpedFiscal", raw, kSpedRows, [&] {
             SpedFiscalRequest request;
@@ -324,7 +332,7 @@ int main(int argc, char** argv)
             request.end = kEnd;
             request.purchases = true;
             return GenerateSpedFiscal(db, request, out);
-        });
+        }, keep);
     } catch (const TivraError& e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         return 1;

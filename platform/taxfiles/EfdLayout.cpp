@@ -133,9 +133,9 @@ const QList<Field>& AllFields(const QString& code)
     return it.value();
 }
 
-const Field& FieldNamed(const QString& code, const char* name)
+const Field& FieldNamed(const QString& code, const QList<Field>& fields, const char* name)
 {
-    for (const Field& f : AllFields(code))
+    for (const Field& f : fields)
         if (qstrcmp(f.name, name) == 0)
             return f;
     throw TaxFileError(QStringLiteral("O registro %1 da EFD não tem o campo %2").arg(code, QString::fromLatin1(name)));
@@ -158,7 +158,7 @@ QByteArray Latin1(const QString& text)
 
 QByteArray Format(const QString& code, const Field& f, const EfdRecord::Value& v)
 {
-    const QString name = QString::fromLatin1(f.name);
+    const auto name = QLatin1String(f.name);
     switch (f.kind) {
     case K::Text: {
         QByteArray text = Latin1(std::get<QString>(v));
@@ -226,41 +226,44 @@ QList<Field> FieldsOf(const QString& code, int version)
 }
 
 EfdRecord::EfdRecord(const QString& code)
-    : m_code(code)
+    : m_code(code), m_fields(&AllFields(code))
 {
-    AllFields(code);
 }
 
 EfdRecord& EfdRecord::set(const char* field, const QString& value)
 {
-    const Kind k = FieldNamed(m_code, field).kind;
+    const Kind k = FieldNamed(m_code, *m_fields, field).kind;
     if (k != K::Text && k != K::Number)
         throw TaxFileError(QStringLiteral("O campo %1 do registro %2 não recebe texto").arg(QString::fromLatin1(field), m_code));
     m_values.insert(QString::fromLatin1(field), value);
+    m_line.clear();
     return *this;
 }
 
 EfdRecord& EfdRecord::set(const char* field, qint64 value)
 {
-    if (FieldNamed(m_code, field).kind != K::Number)
+    if (FieldNamed(m_code, *m_fields, field).kind != K::Number)
         throw TaxFileError(QStringLiteral("O campo %1 do registro %2 não recebe número").arg(QString::fromLatin1(field), m_code));
     m_values.insert(QString::fromLatin1(field), value);
+    m_line.clear();
     return *this;
 }
 
 EfdRecord& EfdRecord::set(const char* field, const QDate& value)
 {
-    if (FieldNamed(m_code, field).kind != K::Date)
+    if (FieldNamed(m_code, *m_fields, field).kind != K::Date)
         throw TaxFileError(QStringLiteral("O campo %1 do registro %2 não recebe data").arg(QString::fromLatin1(field), m_code));
     m_values.insert(QString::fromLatin1(field), value);
+    m_line.clear();
     return *this;
 }
 
 EfdRecord& EfdRecord::set(const char* field, Money value)
 {
-    if (FieldNamed(m_code, field).kind != K::Decimal)
+    if (FieldNamed(m_code, *m_fields, field).kind != K::Decimal)
         throw TaxFileError(QStringLiteral("O campo %1 do registro %2 não recebe valor").arg(QString::fromLatin1(field), m_code));
     m_values.insert(QString::fromLatin1(field), value);
+    m_line.clear();
     return *this;
 }
 
@@ -276,13 +279,19 @@ EfdRecord& EfdRecord::setDocument(const char* cnpjField, const char* cpfField, c
 
 QByteArray EfdRecord::line(int version) const
 {
+    if (!m_line.isEmpty() && m_lineVersion == version)
+        return m_line;
     QByteArray out = "|" + m_code.toLatin1() + "|";
-    for (const Field& f : FieldsOf(m_code, version)) {
+    for (const Field& f : *m_fields) {
+        if (version < f.fromVersion)
+            continue;
         const auto it = m_values.constFind(QString::fromLatin1(f.name));
         if (it != m_values.constEnd())
             out += Format(m_code, f, it.value());
         out += '|';
     }
+    m_line = out;
+    m_lineVersion = version;
     return out;
 }
 

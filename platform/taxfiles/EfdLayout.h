@@ -76,12 +76,16 @@ public:
 
     const QString& code() const { return m_code; }
     bool has(const char* field) const { return m_values.contains(QString::fromLatin1(field)); }
-    // The line in the given version, without its line break.
+    // The line in the given version, without its line break (laid out once, until a
+    // value changes).
     QByteArray line(int version) const;
 
 private:
     QString m_code;
+    const QList<Field>* m_fields; // the register's table, which lives as long as the program
     QHash<QString, Value> m_values;
+    mutable QByteArray m_line;
+    mutable int m_lineVersion = 0;
 };
 
 class EfdFile

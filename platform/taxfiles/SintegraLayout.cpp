@@ -3,9 +3,11 @@
 #include "platform/taxfiles/TaxText.h"
 
 #include <QMap>
+#include <QVarLengthArray>
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <tuple>
 #include <map>
 
@@ -105,23 +107,38 @@ QByteArray Pad(QByteArray text, int width, char fill, bool left)
     return left ? padding + text : text + padding;
 }
 
-QByteArray Zeros(const QString& digits, int width)
+// The pieces of a line are appended to it in place, without a value of their own.
+void PutLeft(QByteArray& out, const char* text, qsizetype size, int width, char fill)
 {
-    // A number that is longer than its field keeps its last digits.
-    const QString tail = digits.size() > width ? digits.right(width) : digits;
-    return Pad(tail.toLatin1(), width, '0', true);
+    // Right-aligned in `width`: a longer text keeps its first `width` characters.
+    if (size > width)
+        size = width;
+    out.append(width - size, fill);
+    out.append(text, size);
 }
 
-QByteArray Scaled(const Field& f, Money value, int decimals)
+// Only the digits of a number or text, zero-padded; a longer number keeps its last digits.
+void PutZeros(QByteArray& out, const char* digits, qsizetype size, int width)
+{
+    if (size > width) {
+        digits += size - width;
+        size = width;
+    }
+    out.append(width - size, '0');
+    out.append(digits, size);
+}
+
+void PutScaled(QByteArray& out, const Field& f, Money value, int decimals)
 {
     if (value.isNegative())
         throw TaxFileError(QStringLiteral("Valor negativo no campo %1 do registro Sintegra: %2")
                                .arg(QString::fromLatin1(f.name), value.toPlain(2)));
-    const QByteArray digits = QByteArray::number(value.toScaled(decimals, Rounding::HalfUp));
-    if (digits.size() > f.width)
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value.toScaled(decimals, Rounding::HalfUp)).ptr;
+    if (end - digits > f.width)
         throw TaxFileError(QStringLiteral("Valor grande demais para o campo %1 do registro Sintegra: %2")
                                .arg(QString::fromLatin1(f.name), value.toPlain(decimals)));
-    return Pad(digits, f.width, '0', true);
+    PutLeft(out, digits, end - digits, f.width, '0');
 }
 
 QString Key(const SintegraRecord& r, const char* field) { return r.field(field).trimmed(); }
@@ -163,9 +180,14 @@ SintegraRecord::SintegraRecord(const QString& type)
 
 int SintegraRecord::indexOf(const char* name) const
 {
-    for (int i = 0; i < int(m_layout->fields.size()); ++i)
-        if (qstrcmp(m_layout->fields[i].name, name) == 0)
+    const int count = int(m_layout->fields.size());
+    for (int k = 0; k < count; ++k) {
+        const int i = (m_next + k) % count;
+        if (qstrcmp(m_layout->fields[i].name, name) == 0) {
+            m_next = i + 1;
             return i;
+        }
+    }
     throw TaxFileError(QStringLiteral("O registro Sintegra %1 não tem o campo %2").arg(m_type, QString::fromLatin1(name)));
 }
 
@@ -200,50 +222,77 @@ SintegraRecord& SintegraRecord::set(const char* name, Money value)
     return store(name, value, [](Kind k) { return k == Kind::Cents || k == Kind::Thousandths; }, "valor");
 }
 
-QByteArray SintegraRecord::format(int index) const
+void SintegraRecord::format(int index, QByteArray& out) const
 {
     const Field& f = m_layout->fields[index];
     const Value* v = m_values[index] ? &*m_values[index] : nullptr;
     switch (f.kind) {
     case Kind::Fixed:
-        return QByteArray(f.fixed);
+        out.append(f.fixed);
+        return;
     case Kind::Blank:
-        return QByteArray(f.width, ' ');
-    case Kind::Text:
-        return Pad(v ? AsciiTaxText(std::get<QString>(*v)).toLatin1() : QByteArray(), f.width, ' ', false);
-    case Kind::Digits:
-        if (!v)
-            return QByteArray(f.width, '0');
-        if (const auto* n = std::get_if<qint64>(v))
-            return Zeros(QString::number(*n < 0 ? -*n : *n), f.width);
-        return Zeros(DigitsOnly(std::get<QString>(*v)), f.width);
+        out.append(f.width, ' ');
+        return;
+    case Kind::Text: {
+        // Cleaned to printable ASCII, left-aligned, cut at the width.
+        const QString text = v ? AsciiTaxText(std::get<QString>(*v)) : QString();
+        const qsizetype size = std::min<qsizetype>(text.size(), f.width);
+        for (qsizetype i = 0; i < size; ++i)
+            out.append(char(text[i].unicode()));
+        out.append(f.width - size, ' ');
+        return;
+    }
+    case Kind::Digits: {
+        if (!v) {
+            out.append(f.width, '0');
+            return;
+        }
+        if (const auto* n = std::get_if<qint64>(v)) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, *n < 0 ? -*n : *n).ptr;
+            PutZeros(out, digits, end - digits, f.width);
+            return;
+        }
+        QVarLengthArray<char, 32> digits;
+        for (const QChar c : std::get<QString>(*v))
+            if (c >= u'0' && c <= u'9')
+                digits.append(char(c.unicode()));
+        PutZeros(out, digits.constData(), digits.size(), f.width);
+        return;
+    }
     case Kind::Integer: {
-        if (!v)
-            return QByteArray(f.width, '0');
+        if (!v) {
+            out.append(f.width, '0');
+            return;
+        }
         const qint64 n = std::get<qint64>(*v);
-        const QByteArray digits = QByteArray::number(n);
-        if (n < 0 || digits.size() > f.width)
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        if (n < 0 || end - digits > f.width)
             throw TaxFileError(QStringLiteral("O número %1 não cabe no campo %2 do registro Sintegra %3")
                                    .arg(QString::number(n), QString::fromLatin1(f.name), m_type));
-        return Pad(digits, f.width, '0', true);
+        PutLeft(out, digits, end - digits, f.width, '0');
+        return;
     }
     case Kind::Date: {
         const QDate d = v ? std::get<QDate>(*v) : QDate();
-        if (!d.isValid())
-            return QByteArray(f.width, '0');
+        if (!d.isValid()) {
+            out.append(f.width, '0');
+            return;
+        }
         const int digits[] = {d.year() / 1000 % 10, d.year() / 100 % 10, d.year() / 10 % 10, d.year() % 10,
                               d.month() / 10, d.month() % 10, d.day() / 10, d.day() % 10};
-        QByteArray text(8, '0');
-        for (int i = 0; i < 8; ++i)
-            text[i] = char('0' + digits[i]);
-        return text;
+        for (const int digit : digits)
+            out.append(char('0' + digit));
+        return;
     }
     case Kind::Cents:
-        return Scaled(f, v ? std::get<Money>(*v) : Money(), 2);
+        PutScaled(out, f, v ? std::get<Money>(*v) : Money(), 2);
+        return;
     case Kind::Thousandths:
-        return Scaled(f, v ? std::get<Money>(*v) : Money(), 3);
+        PutScaled(out, f, v ? std::get<Money>(*v) : Money(), 3);
+        return;
     }
-    return {};
 }
 
 QString SintegraRecord::field(const char* name) const
@@ -260,16 +309,16 @@ QByteArray SintegraRecord::line() const
     out.reserve(LineWidth);
     // Item numbers above 990 are amounts without a product: no product code.
     bool noProduct = false;
-    if (m_type == QLatin1String("54")) {
+    if (qstrcmp(m_layout->type, "54") == 0) {
         const auto& item = m_values[indexOf("ITEM")];
         noProduct = item && std::get<qint64>(*item) > 990;
     }
     for (int i = 0; i < int(m_layout->fields.size()); ++i) {
         const Field& f = m_layout->fields[i];
         if (noProduct && qstrcmp(f.name, "PRODUTO") == 0)
-            out += QByteArray(f.width, ' ');
+            out.append(f.width, ' ');
         else
-            out += format(i);
+            format(i, out);
     }
     Q_ASSERT(out.size() == LineWidth);
     m_line = out;
@@ -279,6 +328,11 @@ QByteArray SintegraRecord::line() const
 void SintegraFile::add(const SintegraRecord& record)
 {
     m_records.append(record);
+}
+
+void SintegraFile::add(SintegraRecord&& record)
+{
+    m_records.append(std::move(record));
 }
 
 SintegraFile::Built SintegraFile::build() const

@@ -81,15 +81,18 @@ public:
     QByteArray line() const;
 
 private:
+    // Fields are mostly set in the layout's order: the search starts after the last one found.
     int indexOf(const char* name) const;
     const Field& fieldOf(const char* name) const { return m_layout->fields[indexOf(name)]; }
-    QByteArray format(int index) const;
+    // Appends the field's characters to `out`.
+    void format(int index, QByteArray& out) const;
     SintegraRecord& store(const char* name, Value value, bool (*accepts)(Kind), const char* what);
 
     QString m_type;
     const RecordLayout* m_layout;
     std::vector<std::optional<Value>> m_values; // by the layout's field order
     mutable QByteArray m_line;
+    mutable int m_next = 0; // where the next field search starts
 };
 
 class SintegraFile
@@ -103,6 +106,7 @@ public:
 
     // Any record but 90, which the file writes itself.
     void add(const SintegraRecord& record);
+    void add(SintegraRecord&& record);
 
     // The file in the layout's order: 10, 11, 50, 51, 53, 54, each 60M with its 60A,
     // 60D and 60I of the same equipment and day, 60R, 70, 74, 75 (one per product code,

@@ -2,8 +2,30 @@
 
 #include <QSaveFile>
 
+namespace {
+
+// Printable ASCII without `|`, with single blanks between words only: a text that
+// both cleanings give back unchanged (most names, codes and descriptions).
+bool AlreadyClean(const QString& text)
+{
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    if (n > 0 && (u[0] == u' ' || u[n - 1] == u' '))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x20 || c >= 0x7F || c == u'|' || (c == u' ' && u[i - 1] == u' '))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString CleanTaxText(const QString& text)
 {
+    if (AlreadyClean(text))
+        return text;
     QString out;
     out.reserve(text.size());
     bool blank = false;
@@ -26,6 +48,8 @@ QString CleanTaxText(const QString& text)
 
 QString AsciiTaxText(const QString& text)
 {
+    if (AlreadyClean(text))
+        return text;
     const QString decomposed = CleanTaxText(text).normalized(QString::NormalizationForm_KD);
     QString out;
     out.reserve(decomposed.size());
