@@ -365,15 +365,20 @@ Outcome DriveSaleNfeService::number(int invoiceId, int companyId, DrawnNumber& d
         drawn.code = code;
         return Outcome::Success();
     }
-    // Stored only when no active invoice of the company, model and series holds the
+    // Stored only when no other active document the shop issued for the company and
+    // series (a sales invoice here, an entry NF-e of the same counter) holds the
     // number: checked and written by one statement.
     const auto store = [&db, invoiceId, companyId](const DrawnNfeNumber& n) {
         return db.prepareOnce(QStringLiteral("UPDATE DRIVESALE SET DVS_NUMBER = :N, DVS_SERIE = :S, DVS_NUMBERDFE = :C "
                                              "WHERE DVS_ID = :ID AND COP_ID = :COP AND NOT EXISTS (SELECT 1 FROM DRIVESALE O "
                                              "WHERE O.COP_ID = :COP AND O.DVS_NUMBER = :N AND O.DVS_SERIE = :S "
-                                             "AND O.DVS_STATUS NOT IN ('C', 'I') AND O.DVS_ID <> :ID)"))
+                                             "AND O.DVS_STATUS NOT IN ('C', 'I') AND O.DVS_ID <> :ID) "
+                                             "AND NOT EXISTS (SELECT 1 FROM DRIVEBUY B WHERE B.COP_ID = :COP "
+                                             "AND B.DVB_NUMBER = :N AND B.DVB_SERIE = :SB AND B.DVB_THIRD = 'P' "
+                                             "AND B.DVB_STATUS NOT IN ('C', 'I'))"))
             .execute(QVariantMap{{QStringLiteral("N"), n.number},
                                  {QStringLiteral("S"), n.series},
+                                 {QStringLiteral("SB"), n.series.toInt()},
                                  {QStringLiteral("C"), n.code},
                                  {QStringLiteral("ID"), invoiceId},
                                  {QStringLiteral("COP"), companyId}});

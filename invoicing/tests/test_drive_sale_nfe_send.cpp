@@ -140,6 +140,17 @@ TEST_F(NfeSendTest, ANumberHeldByAnotherActiveInvoiceIsDrawnAgain)
     EXPECT_EQ(column(first, "DVS_NUMBER"), QStringLiteral("1"));
 }
 
+// The shop's own entry NF-e draws from the same counter: a number one of them holds is
+// passed over too.
+TEST_F(NfeSendTest, ANumberHeldByTheShopsOwnEntryDocumentIsDrawnAgain)
+{
+    exec(QStringLiteral("UPDATE DRIVEBUY SET DVB_NUMBER = 1, DVB_SERIE = 1, DVB_THIRD = 'P', DVB_STATUS = 'P' "
+                        "WHERE DVB_ID = 1"));
+    const int id = savedInvoice();
+    ASSERT_TRUE(send(id).ok());
+    EXPECT_EQ(column(id, "DVS_NUMBER"), QStringLiteral("2"));
+}
+
 TEST_F(NfeSendTest, ARejectionLeavesTheInvoiceOpenWithItsNumberAndNothingAuthorised)
 {
     // Number 1 of the company is already at the authority under another key (539).
