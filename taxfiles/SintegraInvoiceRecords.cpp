@@ -669,12 +669,13 @@ bool SintegraInvoiceRecords::AddRecord74()
 {
     // The stock the company holds at the inventory's end: its active rows up to that day.
     const QString sql = QStringLiteral(
-        "SELECT P.PRD_CODFISCAL AS CODIGO, CAST(SUM(X.PRS_QTDE) AS DECIMAL(18,4)) AS ESTOQUE, "
+        "SELECT P.PRD_CODFISCAL AS CODIGO, P.PRD_NCM AS NCM, P.PRD_DESCRIPTION, P.PRD_EMBSALE, "
+        "CAST(SUM(X.PRS_QTDE) AS DECIMAL(18,4)) AS ESTOQUE, "
         "(SELECT MAX(COALESCE(CAST(R.PRP_PRICEMARGZERO AS DECIMAL(18,4)), CAST(R.PRP_PRICECUST AS DECIMAL(18,4)))) "
         " FROM PRICEPRODUCT R WHERE R.PRD_ID = P.PRD_ID) AS PRECOCUSTO "
         "FROM PRODUCT P INNER JOIN PRODUCTXSTOCK X ON X.PRD_ID = P.PRD_ID AND X.PRS_STATUS = 'A' "
         "WHERE P.PRD_STATUS = 'A' AND X.SYS_DATE <= :INVENTORY_END AND X.COP_ID = :COMPANY "
-        "GROUP BY P.PRD_ID, P.PRD_CODFISCAL, P.PRD_DESCRIPTION ORDER BY P.PRD_DESCRIPTION");
+        "GROUP BY P.PRD_ID, P.PRD_CODFISCAL, P.PRD_NCM, P.PRD_DESCRIPTION, P.PRD_EMBSALE ORDER BY P.PRD_DESCRIPTION");
     const DbResult s = m_connection.query(sql, {{QStringLiteral("INVENTORY_END"), m_run.inventoryEnd},
                                                  {QStringLiteral("COMPANY"), m_run.company}});
     bool ok = true;
@@ -685,7 +686,20 @@ bool SintegraInvoiceRecords::AddRecord74()
             .set("VALOR", M(s, i, "PRECOCUSTO").mul(quantity)).set("POSSE", "1")
             .set("CNPJ_POSSUIDOR", S(m_company, 0, "COP_DOC")).set("IE_POSSUIDOR", IE(m_company, 0, "COP_INSESTADUAL"))
             .set("UF_POSSUIDOR", S(m_company, 0, "CIT_UF"));
-        ok &= add(std::move(r), QStringLiteral("Erro ao gerar Registro 74 ( Produto:") + S(s, i, "CODIGO") + QStringLiteral(")"));
+        const QString product = S(s, i, "CODIGO");
+        const QString failure = QStringLiteral("Erro ao gerar Registro 74 ( Produto:") + product + QStringLiteral(")");
+        const bool added = add(std::move(r), failure);
+        ok &= added;
+        // Every product an inventory line names has its 75, as the items' do.
+        if (added && !product.isEmpty() && !m_products.contains(product)) {
+            const QString ncm = S(s, i, "NCM");
+            SintegraRecord p(QStringLiteral("75"));
+            p.set("DATA_INICIAL", m_run.start).set("DATA_FINAL", m_run.end).set("PRODUTO", product)
+                .set("NCM", ncm.isEmpty() ? QStringLiteral("00000000") : ncm).set("DESCRICAO", S(s, i, "PRD_DESCRIPTION"))
+                .set("UNIDADE", S(s, i, "PRD_EMBSALE")).set("ALIQUOTA_IPI", Money()).set("ALIQUOTA_ICMS", Money())
+                .set("REDUCAO_BASE", Money()).set("BASE_ST", Money());
+            ok &= addProduct(std::move(p), product, failure);
+        }
     }
     return ok;
 }

@@ -146,6 +146,20 @@ TEST_F(SintegraInvoices, ItemsExtraItemsProductsTransportAndStock)
               QStringLiteral("20261130|P001|0000000007000|0000000001750|1|12345678000195|123456789110|SP"));
 }
 
+TEST_F(SintegraInvoices, AnInventoryAloneStillDescribesItsProductsIn75)
+{
+    sintegra::SintegraFile file;
+    SintegraInvoiceRecords records(db, file, Run());
+    ASSERT_TRUE(records.LoadCompany());
+    records.FillRecord10();
+    records.FillRecord11();
+    ASSERT_TRUE(records.AddRecord74());
+    const QList<Line> lines = ReadFile(file.build().content);
+    EXPECT_EQ(Column(OfType(lines, "74"), {"produto"}), QStringLiteral("P001"));
+    EXPECT_EQ(Column(OfType(lines, "75"), {"produto", "ncm", "descricao", "unidade", "dtini", "dtfim"}),
+              QStringLiteral("P001|00000000|Caneta azul|UN|20261101|20261130")); // the seeded product has no NCM
+}
+
 TEST_F(SintegraInvoices, ARecordThatCannotBeLaidOutIsLoggedAndLeftOut)
 {
     // A discount above the item's value makes a negative total.

@@ -189,7 +189,7 @@ TEST_F(SintegraSpedForm, TheSintegraPageRefusesInOrderAndShowsTheSwitchesTheRunC
         {{S::R54}, true, {S::R50, S::R54}, "10 11 50 54 75 90"},
         {{S::R60R}, true, {S::R60MA, S::R60R}, "10 11 90"},
         {{S::R51, S::R53, S::R70, S::R74}, false, {S::R50, S::R51, S::R53, S::R70, S::R74}, "10 11 90"},
-        {{S::R50, S::R51, S::R53, S::R74}, true, {S::R50, S::R51, S::R53, S::R74}, "10 11 50 51 53 74 90"},
+        {{S::R50, S::R51, S::R53, S::R74}, true, {S::R50, S::R51, S::R53, S::R74}, "10 11 50 51 53 74 75 90"},
     };
     for (const Case& c : cases) {
         FillSintegra(f, c.on);
